@@ -1,0 +1,9 @@
+// The editor family's own exception classes; their messages are fixed English texts.
+#pragma once
+#include "platform/exceptions.h"
+
+class EQuillopane : public Exception { using Exception::Exception; };
+class EKeywords : public EQuillopane { using EQuillopane::EQuillopane; };
+class EKeyControllerException : public EQuillopane { using EQuillopane::EQuillopane; };
+class EAmbigiousKeyPair : public EKeyControllerException { using EKeyControllerException::EKeyControllerException; };
+class EFileSaveError : public EQuillopane { using EQuillopane::EQuillopane; };

@@ -1,0 +1,80 @@
+#include "codepage.h"
+
+int Utf8SequenceLength(const unsigned char* p, size_t avail)
+{
+    if (avail == 0)
+        return 1;
+    unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int len;
+    uint32_t min;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        min = 0x10000;
+    } else {
+        return 1;
+    }
+    if (size_t(len) > avail)
+        return 1;
+    uint32_t cp = c & (0x7F >> len);
+    for (int i = 1; i < len; ++i) {
+        if (!IsUtf8Continuation(p[i]))
+            return 1;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 1;
+    return len;
+}
+
+char16_t Windows1252ToUnicode(unsigned char c)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    if (c >= 0x80 && c < 0xA0)
+        return high[c - 0x80];
+    return char16_t(c);
+}
+
+QString BytesToQString(std::string_view bytes)
+{
+    QString out;
+    out.reserve(qsizetype(bytes.size()));
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        // Runs of plain ASCII go in one step.
+        size_t j = i;
+        while (j < n && p[j] < 0x80)
+            ++j;
+        if (j > i) {
+            out.append(QLatin1StringView(reinterpret_cast<const char*>(p + i), qsizetype(j - i)));
+            i = j;
+            continue;
+        }
+        int len = Utf8SequenceLength(p + i, n - i);
+        if (len == 1) {
+            out.append(QChar(Windows1252ToUnicode(p[i])));
+        } else {
+            out.append(QString::fromUtf8(reinterpret_cast<const char*>(p + i), len));
+        }
+        i += size_t(len);
+    }
+    return out;
+}
+
+std::string QStringToBytes(const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), size_t(utf8.size()));
+}

@@ -1,0 +1,16 @@
+// The program's 8-bit text meets Qt here: UTF-8 sequences decode as such, any other byte as Windows-1252.
+#pragma once
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Length of the valid UTF-8 sequence starting at p (at most avail bytes), or 1 when p holds no valid sequence.
+int Utf8SequenceLength(const unsigned char* p, size_t avail);
+inline bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The Unicode character that Windows-1252 gives a byte (control positions without one map to themselves).
+char16_t Windows1252ToUnicode(unsigned char c);
+
+QString BytesToQString(std::string_view bytes);
+std::string QStringToBytes(const QString& text);

@@ -1,0 +1,40 @@
+#include "dialog_service.h"
+#include <cstdio>
+
+namespace {
+
+class TConsoleDialogs final : public TDialogService {
+public:
+    int MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgButtons buttons, int) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (buttons & Btn(mbOK))
+            return mrOk;
+        if (buttons & Btn(mbYes))
+            return mrYes;
+        if (buttons & Btn(mbCancel))
+            return mrCancel;
+        if (buttons & Btn(mbNo))
+            return mrNo;
+        return mrOk;
+    }
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+TConsoleDialogs consoleDialogs;
+TDialogService* current = nullptr;
+
+} // namespace
+
+TDialogService& Dialogs()
+{
+    return current ? *current : consoleDialogs;
+}
+
+TDialogService* SetDialogService(TDialogService* service)
+{
+    TDialogService* old = current;
+    current = service;
+    return old;
+}

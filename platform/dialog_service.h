@@ -1,0 +1,30 @@
+// The one way the program asks the user something: message boxes, input boxes and plain messages.
+// Tests install scripted answers; the widget layer installs the real dialogs.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+// Buttons are bit positions in a set; results are the modal results of the platform.
+enum TMsgDlgBtn { mbYes = 0, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbShow };
+using TMsgDlgButtons = uint32_t;
+constexpr TMsgDlgButtons Btn(TMsgDlgBtn b) { return TMsgDlgButtons(1) << b; }
+
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrShow = 11 };
+
+class TDialogService {
+public:
+    virtual ~TDialogService() = default;
+    virtual int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    // False when the user cancels; value holds the default on entry and the answer on return.
+    virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+};
+
+// The installed service; without one, a console service that writes to standard error and
+// answers with the first of OK, Yes, Cancel, No that the box offers.
+TDialogService& Dialogs();
+// Installs a service (not owned); nullptr goes back to the console service. Returns the previous one.
+TDialogService* SetDialogService(TDialogService* service);

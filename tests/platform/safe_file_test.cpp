@@ -1,0 +1,35 @@
+#include "platform/exceptions.h"
+#include "platform/safe_file.h"
+#include "test_support.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+TEST(SafeFile, WritesAtomicallyAndKeepsPermissions)
+{
+    bmtest::TempDir dir;
+    std::string path = dir.file("a.txt");
+    bmtest::WriteFileBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    WriteFileAtomically(path, std::string("new\0data", 8));
+    EXPECT_EQ(bmtest::ReadFileBytes(path), std::string("new\0data", 8));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(SafeFile, FailedWriteLeavesNoFileAndRaises)
+{
+    bmtest::TempDir dir;
+    EXPECT_THROW(WriteFileAtomically(dir.file("missing/sub/x.txt"), "x"), EFCreateError);
+}
+
+TEST(SafeFile, ReadWholeFileRefusesFoldersAndLargeFiles)
+{
+    bmtest::TempDir dir;
+    EXPECT_THROW(ReadWholeFile(dir.path().string()), EFOpenError);
+    std::string path = dir.file("b.bin");
+    bmtest::WriteFileBytes(path, "0123456789");
+    EXPECT_EQ(ReadWholeFile(path), "0123456789");
+    EXPECT_THROW(ReadWholeFile(path, 5), EFOpenError);
+    EXPECT_THROW(ReadWholeFile(dir.file("nope")), EFOpenError);
+}
