@@ -1,0 +1,21 @@
+// Expands mutated LZH containers: the input is everything after the magic.
+#include "editor/core/compressor.h"
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TMemoryStream in(std::string("!HZL") + std::string(reinterpret_cast<const char*>(data), size));
+    TMemoryStream out;
+    TCompressor c;
+    c.StreamMode = true;
+    c.InputStream = &in;
+    c.OutputStream = &out;
+    try {
+        int64_t produced = c.Decompress();
+        if (produced != out.GetSize())
+            __builtin_trap();
+    } catch (const ECompressorException&) {
+    }
+    return 0;
+}
