@@ -1,5 +1,6 @@
 #include "line_node.h"
 #include "platform/codepage.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,10 +16,19 @@ static char* AllocText(const char* text, int32_t length)
     return p;
 }
 
+// A new row keeps its first text in the same allocation as the node; later texts get their own.
+static char* InlineText(TLineNode* node) { return reinterpret_cast<char*>(node + 1); }
+
 TLineNode* NewLineNode(const char* text, int32_t length)
 {
-    auto* node = new TLineNode;
-    node->Text = AllocText(text, length);
+    void* block = std::malloc(sizeof(TLineNode) + size_t(length) + 1);
+    if (!block)
+        throw std::bad_alloc();
+    auto* node = new (block) TLineNode;
+    node->Text = InlineText(node);
+    if (length > 0)
+        std::memcpy(node->Text, text, size_t(length));
+    node->Text[length] = '\0';
     node->Length = length;
     if (length > 0 && std::memchr(text, '\t', size_t(length)))
         node->Flags |= lfHasTab;
@@ -28,7 +38,8 @@ TLineNode* NewLineNode(const char* text, int32_t length)
 void SetLineNodeText(TLineNode* node, const char* text, int32_t length)
 {
     char* p = AllocText(text, length);
-    std::free(node->Text);
+    if (node->Text != InlineText(node))
+        std::free(node->Text);
     node->Text = p;
     node->Length = length;
     delete[] node->Tokens;
@@ -43,9 +54,11 @@ void FreeLineNode(TLineNode* node)
 {
     if (!node)
         return;
-    std::free(node->Text);
+    if (node->Text != InlineText(node))
+        std::free(node->Text);
     delete[] node->Tokens;
-    delete node;
+    node->~TLineNode();
+    std::free(node);
 }
 
 void FreeLineNodes(TLineNode* node)
@@ -84,29 +97,99 @@ int32_t RowCutLength(const char* text, int32_t length)
     return limit;
 }
 
-TRowChain BuildRows(const char* text, int32_t length)
+void TRowBuilder::AddRow(const char* text, int32_t n)
 {
-    TRowChain chain;
+    TLineNode* node = NewLineNode(text, n);
+    if (continuation_)
+        node->Marks = lmContinuation;
+    continuation_ = text[n - 1] != '\r';
+    node->Prev = chain_.Last;
+    if (chain_.Last)
+        chain_.Last->Next = node;
+    else
+        chain_.First = node;
+    chain_.Last = node;
+    ++chain_.Count;
+    if (n > chain_.MaxLength)
+        chain_.MaxLength = n;
+}
+
+int32_t TRowBuilder::Cut(const char* text, int32_t length, bool final)
+{
     int32_t pos = 0;
-    bool continuation = false;
     while (pos < length) {
+        if (!final) {
+            // Without a CR ahead, a row can be cut only with a whole UTF-8 sequence past its end in view.
+            int32_t rest = length - pos;
+            if (rest < kMaxRowLength + 4 && !std::memchr(text + pos, '\r', size_t(std::min(rest, kMaxRowLength))))
+                break;
+        }
         int32_t n = RowCutLength(text + pos, length - pos);
-        TLineNode* node = NewLineNode(text + pos, n);
-        if (continuation)
-            node->Marks = lmContinuation;
-        continuation = text[pos + n - 1] != '\r';
-        node->Prev = chain.Last;
-        if (chain.Last)
-            chain.Last->Next = node;
-        else
-            chain.First = node;
-        chain.Last = node;
-        ++chain.Count;
-        if (n > chain.MaxLength)
-            chain.MaxLength = n;
+        AddRow(text + pos, n);
         pos += n;
     }
-    return chain;
+    return pos;
+}
+
+void TRowBuilder::Append(const char* text, int32_t length, bool final)
+{
+    if (!pending_.empty()) {
+        pending_.append(text, size_t(length));
+        int32_t used = Cut(pending_.data(), int32_t(pending_.size()), final);
+        pending_.erase(0, size_t(used));
+        return;
+    }
+    int32_t used = Cut(text, length, final);
+    pending_.assign(text + used, size_t(length - used));
+}
+
+TRowChain TRowBuilder::Finish()
+{
+    if (!pending_.empty()) {
+        Cut(pending_.data(), int32_t(pending_.size()), true);
+        pending_.clear();
+    }
+    TRowChain done = chain_;
+    chain_ = TRowChain();
+    continuation_ = false;
+    return done;
+}
+
+TRowBuilder::~TRowBuilder()
+{
+    FreeLineNodes(chain_.First);
+}
+
+TRowChain BuildRows(const char* text, int32_t length)
+{
+    TRowBuilder builder;
+    builder.Append(text, length, true);
+    return builder.Finish();
+}
+
+TRowChain BuildRowsFromRawText(std::string_view raw)
+{
+    TRowBuilder builder;
+    constexpr size_t kChunk = 1 << 16;
+    std::string out(kChunk + 8, '\0');
+    size_t pos = 0;
+    while (pos < raw.size()) {
+        // End each piece on a plain character, so that the piece normalises exactly as it would
+        // inside the whole text (line-end pairs and the last-character rule stay whole).
+        size_t end = std::min(raw.size(), pos + kChunk);
+        while (end < raw.size()) {
+            unsigned char c = static_cast<unsigned char>(raw[end - 1]);
+            if (c >= 32 || c == '\t')
+                break;
+            ++end;
+        }
+        if (end - pos + 1 > out.size())
+            out.resize(end - pos + 1);
+        int32_t n = NormalizeTextForStore(out.data(), raw.data() + pos, int32_t(end - pos));
+        pos = end;
+        builder.Append(out.data(), n, pos == raw.size());
+    }
+    return builder.Finish();
 }
 
 int32_t NormalizeTextForStore(char* out, const char* in, int32_t n)
@@ -115,6 +198,18 @@ int32_t NormalizeTextForStore(char* out, const char* in, int32_t n)
     int32_t i = 0;
     const auto* u = reinterpret_cast<const unsigned char*>(in);
     while (i < n - 1) {
+        // Plain characters go eight at a time while no byte below 32 is among them.
+        while (i + 8 < n) {
+            uint64_t x;
+            std::memcpy(&x, u + i, 8);
+            if ((x - 0x2020202020202020ull) & ~x & 0x8080808080808080ull)
+                break;
+            std::memcpy(out + o, &x, 8);
+            o += 8;
+            i += 8;
+        }
+        if (i >= n - 1)
+            break;
         unsigned char c = u[i];
         if (c >= 32 || c == '\t') {
             out[o++] = char(c);

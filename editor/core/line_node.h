@@ -48,12 +48,33 @@ struct TRowChain {
     int32_t MaxLength = 0;
 };
 
+// Builds a row chain from store-form text that arrives in pieces; a row may span pieces.
+class TRowBuilder {
+public:
+    TRowBuilder() = default;
+    ~TRowBuilder();
+    TRowBuilder(const TRowBuilder&) = delete;
+    TRowBuilder& operator=(const TRowBuilder&) = delete;
+    void Append(const char* text, int32_t length, bool final);
+    // The chain built so far, handed over to the caller.
+    TRowChain Finish();
+
+private:
+    void AddRow(const char* text, int32_t n);
+    int32_t Cut(const char* text, int32_t length, bool final);
+    TRowChain chain_;
+    bool continuation_ = false;
+    std::string pending_;
+};
+
 // Cuts store-form text into rows: a row ends after a CR or at kMaxRowLength characters; a row cut
 // without CR is continued by the next, which carries lmContinuation. A cut never splits a UTF-8
 // sequence: it moves back before the sequence's lead byte. Empty text gives an empty chain.
 TRowChain BuildRows(const char* text, int32_t length);
 // Where the row that starts at text ends (exclusive), by the rules of BuildRows.
 int32_t RowCutLength(const char* text, int32_t length);
+// Rows of raw text in any line-end form, passed through NormalizeTextForStore piece by piece.
+TRowChain BuildRowsFromRawText(std::string_view raw);
 
 // Copies n (>= 1) characters into store form and returns the output length; out needs n + 1 bytes
 // and gets a NUL after the text. CR LF, LF CR and a lone LF become CR; TAB and 32..255 are copied;

@@ -17,5 +17,5 @@ TPlainStoreView::~TPlainStoreView()
 
 void TPlainStoreView::SetRawText(std::string_view text)
 {
-    store_->SetText(NormalizeTextForStore(text));
+    store_->LoadRawText(text);
 }

@@ -102,7 +102,12 @@ TQP_Mark* TObjectList::Add(int32_t start, int32_t count, int32_t data)
     } else if (mark->Start < found->Start) {
         InsertBefore(mark, found);
     } else {
-        InsertBefore(mark, found->Next);
+        // After the found mark, and after any later one that starts no later, so the chain stays sorted
+        // when a long mark overlaps shorter ones behind it.
+        TQP_Mark* after = found;
+        while (after->Next && after->Next->Start <= mark->Start)
+            after = after->Next;
+        InsertBefore(mark, after->Next);
     }
     return mark;
 }

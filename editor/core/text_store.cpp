@@ -328,7 +328,14 @@ int32_t TTextStore::RowStart(int32_t index)
 }
 
 void TTextStore::ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                             const std::string& text, uint16_t firstMarks)
+                             std::string_view text, uint16_t firstMarks)
+{
+    ReplaceRowsWith(first, last, firstStart, firstIndex, BuildRows(text.data(), int32_t(text.size())),
+                    int32_t(text.size()), firstMarks);
+}
+
+void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
+                                 TRowChain chain, int32_t chainLength, uint16_t firstMarks)
 {
     TLineNode* before = first ? first->Prev : nullptr;
     TLineNode* after = last ? last->Next : nullptr;
@@ -340,7 +347,6 @@ void TTextStore::ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstSta
         oldLength += p->Length;
         bookmarkBits |= p->Marks & lmBookmarks;
     }
-    TRowChain chain = BuildRows(text.data(), int32_t(text.size()));
     if (last)
         last->Next = nullptr;
     FreeLineNodes(first);
@@ -384,7 +390,7 @@ void TTextStore::ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstSta
         }
     }
     lineCount_ += chain.Count - oldRows;
-    textLength_ += int32_t(text.size()) - oldLength;
+    textLength_ += chainLength - oldLength;
     if (chain.MaxLength > maxLineLength_)
         maxLineLength_ = chain.MaxLength;
 }
@@ -396,7 +402,7 @@ void TTextStore::InsertText(int32_t position, std::string_view text)
     position = std::clamp(position, 0, textLength_);
     int32_t count = int32_t(text.size());
     if (!firstLine_) {
-        ReplaceRows(nullptr, nullptr, 0, 0, std::string(text), 0);
+        ReplaceRows(nullptr, nullptr, 0, 0, text, 0);
     } else {
         TRowPosition at = RowAt(position);
         TLineNode* row = at.Row;
@@ -445,7 +451,7 @@ void TTextStore::DeleteText(int32_t position, int32_t count)
         markList_->TextDeleted(position, position + count);
 }
 
-void TTextStore::SetText(std::string_view text)
+void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
 {
     if (textLength_ > 0)
         TextChanged(0, -textLength_);
@@ -456,10 +462,24 @@ void TTextStore::SetText(std::string_view text)
     lineCount_ = 0;
     textLength_ = 0;
     std::fill(std::begin(bookmarkColumns_), std::end(bookmarkColumns_), 0);
-    if (!text.empty()) {
-        ReplaceRows(nullptr, nullptr, 0, 0, std::string(text), 0);
-        TextChanged(0, int32_t(text.size()));
+    if (chain.First) {
+        ReplaceRowsWith(nullptr, nullptr, 0, 0, chain, chainLength, 0);
+        TextChanged(0, chainLength);
     }
+}
+
+void TTextStore::SetText(std::string_view text)
+{
+    ReplaceAll(BuildRows(text.data(), int32_t(text.size())), int32_t(text.size()));
+}
+
+void TTextStore::LoadRawText(std::string_view raw)
+{
+    TRowChain chain = BuildRowsFromRawText(raw);
+    int32_t length = 0;
+    for (TLineNode* p = chain.First; p; p = p->Next)
+        length += p->Length;
+    ReplaceAll(chain, length);
 }
 
 std::string TTextStore::GetText() const

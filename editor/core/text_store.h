@@ -122,13 +122,18 @@ public:
     void DeleteText(int32_t position, int32_t count);
     // Replaces the whole text (store form) and clears every bookmark and mark, as loading does.
     void SetText(std::string_view text);
+    // The same for raw text in any line-end form, normalised on the way in.
+    void LoadRawText(std::string_view raw);
     std::string GetText() const;
     std::string GetText(int32_t position, int32_t count);
 
 private:
     void ShiftNumberedBookmarks(uint16_t marks, TLineNode* target);
     void ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                     const std::string& text, uint16_t firstMarks);
+                     std::string_view text, uint16_t firstMarks);
+    void ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
+                         TRowChain chain, int32_t chainLength, uint16_t firstMarks);
+    void ReplaceAll(TRowChain chain, int32_t chainLength);
     void PointListsAt(TQuillopaneView* view);
 
     TLineNode* firstLine_ = nullptr;

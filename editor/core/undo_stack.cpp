@@ -100,10 +100,9 @@ void TUndoStack::TrimToLimit()
     bool trimmed = false;
     while (bottom_ && byteSize_ > limit_) {
         trimmed = true;
-        if (!dropBottom()) {
-            // Whole edit blocks or groups go at a time: on to the next marker.
-            while (bottom_ && !dropBottom()) {
-            }
+        dropBottom();
+        // Whole edit blocks or groups go at a time: on to the marker that ends this one.
+        while (bottom_ && !dropBottom()) {
         }
     }
     if (trimmed) {
