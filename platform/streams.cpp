@@ -166,3 +166,11 @@ int64_t TFileStream::GetSize()
         return 0;
     return int64_t(st.st_size);
 }
+
+void TFileStream::SetSize(int64_t size)
+{
+    if (size < 0 || ::ftruncate(fd_, off_t(size)) != 0)
+        throw EStreamError("Stream size cannot be changed");
+    if (GetPosition() > size)
+        Seek(size, TSeekOrigin::soBeginning);
+}

@@ -64,6 +64,7 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t GetSize() override;
+    void SetSize(int64_t size) override; // EStreamError "Stream size cannot be changed" when the file refuses
     const std::string& FileName() const { return path_; }
 
 private:

@@ -1,0 +1,225 @@
+#include "esi_funcs.h"
+#include "web_func.h"
+#include "platform/codepage.h"
+#include "platform/date_format.h"
+#include "platform/exceptions.h"
+#include "platform/safe_file.h"
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr std::string_view kCommentEnd = "\"-->";
+
+struct Block {
+    size_t open;         // first character of the opening marker
+    size_t valueStart;   // behind the marker's double quote
+    size_t valueEnd;     // the double quote of "\"-->"
+    size_t contentStart; // behind "-->"
+    size_t contentEnd;   // the end marker
+};
+
+// The next complete block at or behind from; false when the next marker lacks its ends.
+bool FindBlock(std::string_view text, size_t from, std::string_view marker, std::string_view endMarker, Block& b)
+{
+    b.open = text.find(marker, from);
+    if (b.open == std::string_view::npos)
+        return false;
+    b.valueStart = b.open + marker.size();
+    b.valueEnd = text.find(kCommentEnd, b.valueStart);
+    if (b.valueEnd == std::string_view::npos)
+        return false;
+    b.contentStart = b.valueEnd + kCommentEnd.size();
+    b.contentEnd = text.find(endMarker, b.contentStart);
+    return b.contentEnd != std::string_view::npos;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
+int EsiUpdateDates(std::string& text, const QDateTime& now)
+{
+    static constexpr std::string_view marker = "<!--esi date=\"", endMarker = "<!--/esi date-->";
+    int count = 0;
+    size_t from = 0;
+    Block b;
+    while (FindBlock(text, from, marker, endMarker, b)) {
+        const std::string stamp = FormatDateTime(std::string_view(text).substr(b.valueStart, b.valueEnd - b.valueStart), now);
+        text.replace(b.contentStart, b.contentEnd - b.contentStart, stamp);
+        from = b.contentStart + stamp.size() + endMarker.size();
+        ++count;
+    }
+    return count;
+}
+
+int EsiIncludeFiles(std::string& text, const std::string& documentFolder)
+{
+    static constexpr std::string_view marker = "<!--esi file=\"", endMarker = "<!--/esi file-->";
+    std::error_code ec;
+    if (documentFolder.empty() || !std::filesystem::is_directory(documentFolder, ec))
+        return 0;
+    const std::string base = AddTrailingDelimiter(documentFolder);
+    int count = 0;
+    size_t from = 0;
+    Block b;
+    while (FindBlock(text, from, marker, endMarker, b)) {
+        from = b.contentEnd + endMarker.size();
+        const std::string path = ResolveRelativeUrl(base, std::string_view(text).substr(b.valueStart, b.valueEnd - b.valueStart));
+        if (!IsRegularFile(path))
+            continue;
+        std::unique_ptr<TFileStream> file;
+        try {
+            file = std::make_unique<TFileStream>(path, fmOpenRead);
+        } catch (const EStreamError&) {
+            continue;
+        }
+        const std::string included = ReadStreamText(*file);
+        text.replace(b.contentStart, b.contentEnd - b.contentStart, included);
+        from = b.contentStart + included.size() + endMarker.size();
+        ++count;
+    }
+    return count;
+}
+
+std::string EsiSetLocalhost(std::string_view text, std::string_view url)
+{
+    static constexpr std::string_view marker = "<!--esi localhost=\"";
+    std::string out(text);
+    size_t open = out.find(marker);
+    if (open != std::string::npos) {
+        const size_t start = open + marker.size();
+        const size_t end = out.find(kCommentEnd, start);
+        if (end != std::string::npos) {
+            out.replace(start, end - start, url);
+            return out;
+        }
+    }
+    const std::string comment = std::string(marker) + std::string(url) + std::string(kCommentEnd);
+    const size_t head = out.find("</head>");
+    if (head != std::string::npos)
+        out.insert(head, comment + "\n");
+    else
+        out += "\n" + comment;
+    return out;
+}
+
+std::string ReadStreamText(TStream& stream)
+{
+    std::string text;
+    char buffer[65536];
+    try {
+        for (;;) {
+            const int64_t n = stream.Read(buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            const std::string_view chunk(buffer, size_t(n));
+            const size_t nul = chunk.find('\0');
+            if (nul != std::string_view::npos) {
+                text += chunk.substr(0, nul);
+                break;
+            }
+            if (int64_t(text.size()) + n > kMaxWholeFileSize)
+                break;
+            text += chunk;
+        }
+    } catch (const std::exception&) {
+        // What was read stands.
+    }
+    return text;
+}
+
+std::string LoadTextFile(const std::string& path)
+{
+    try {
+        TFileStream file(path, fmOpenRead);
+        return ReadStreamText(file);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void WriteStreamText(std::string_view text, TStream& stream, bool truncate)
+{
+    try {
+        if (truncate)
+            stream.SetPosition(0);
+        stream.WriteBuffer(text.data(), int64_t(text.size()));
+        if (truncate)
+            stream.SetSize(int64_t(text.size()));
+    } catch (const std::exception&) {
+        // The caller asked for no report.
+    }
+}
+
+bool SaveTextFile(std::string_view text, const std::string& path)
+{
+    try {
+        WriteFileAtomically(path, text);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool IsTextStream(TStream& stream)
+{
+    unsigned char head[4096];
+    int64_t got = 0;
+    try {
+        stream.SetPosition(0);
+        got = stream.Read(head, sizeof head);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (got <= 0)
+        return false;
+    int odd = 0;
+    for (int64_t i = 0; i < got;) {
+        const unsigned char c = head[i];
+        if (c == 0)
+            return false;
+        if (c >= 0x80) {
+            const int len = Utf8SequenceLength(head + i, size_t(got - i));
+            if (len > 1) {
+                i += len;
+                continue;
+            }
+            ++odd;
+        } else if (c < 8 || (c >= 14 && c < 32) || c == 127) {
+            ++odd;
+        }
+        ++i;
+    }
+    return !(odd > 0 && 4096 / odd < 10);
+}
+
+bool IsTextFile(const std::string& path)
+{
+    try {
+        TFileStream file(path, fmOpenRead);
+        return IsTextStream(file);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string NormalizeLineBreaks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

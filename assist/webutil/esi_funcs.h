@@ -1,0 +1,30 @@
+// Edit-side include comments (date blocks, file blocks, preview address) and whole-file text reading and writing.
+#pragma once
+#include "platform/streams.h"
+#include <QDateTime>
+#include <string>
+#include <string_view>
+
+// Refreshes every "<!--esi date="..."-->...<!--/esi date-->" block with now written in its format.
+int EsiUpdateDates(std::string& text, const QDateTime& now = QDateTime::currentDateTime());
+// Refreshes every "<!--esi file="..."-->...<!--/esi file-->" block with the text of its file, the path
+// being a link relative to documentFolder. Nothing happens when that folder does not exist.
+int EsiIncludeFiles(std::string& text, const std::string& documentFolder);
+// The text with its "<!--esi localhost="..."-->" address set to url (the comment is added when missing).
+std::string EsiSetLocalhost(std::string_view text, std::string_view url);
+
+// The stream from its position to its end or first NUL; errors give what was read.
+std::string ReadStreamText(TStream& stream);
+std::string LoadTextFile(const std::string& path);
+// With truncate: the stream becomes exactly text; without: text is written at the position. Errors are ignored.
+void WriteStreamText(std::string_view text, TStream& stream, bool truncate);
+// Replaces the file with text, atomically. False when that failed (the old file is then unchanged).
+bool SaveTextFile(std::string_view text, const std::string& path);
+
+// Text unless a NUL byte or more than 409 odd bytes (controls other than 8-13, DEL, bytes outside valid
+// UTF-8 sequences) stand among the first 4096 bytes; an empty stream is not text.
+bool IsTextStream(TStream& stream);
+bool IsTextFile(const std::string& path);
+
+// CR LF, then every other CR, become LF.
+std::string NormalizeLineBreaks(std::string_view text);
