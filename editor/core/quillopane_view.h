@@ -2,11 +2,17 @@
 // The editor control implements it; TPlainStoreView is the window-less one of tools and tests.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 class TTextStore;
 class TQP_BreakpointData;
 struct TQP_Mark;
+class TQP_Settings;
+class TCustomEdStream;
+class TMacroKeywords;
+class TMacroPickList;
 
 class TQuillopaneView {
 public:
@@ -24,6 +30,26 @@ public:
     // Word rules of the editor, which whole-word search and templates share.
     virtual bool CharIsInWord(char c);
     virtual bool CharStartsWord(char c);
+
+    // The selection as character offsets (either order). The default is an empty selection at the caret.
+    virtual int32_t SelectionStart() { return CaretPosition(); }
+    virtual int32_t SelectionEnd() { return CaretPosition(); }
+    // Selects start..end with the caret at end; the default cannot move the caret and does nothing.
+    virtual void SetSelection(int32_t /*start*/, int32_t /*end*/) {}
+    // Replaces the selection by store-form text as one step of undo group `group` and puts the caret
+    // behind it. The default edits the store directly.
+    virtual void ReplaceSelection(std::string_view text, int32_t group);
+    // The settings the editor lays its rows out with; nil for the defaults.
+    virtual const TQP_Settings* Settings() { return nullptr; }
+    // The 0-based display column of a character offset, TABs spread to their stops.
+    virtual int32_t DisplayColumn(int32_t position);
+
+    // Hooks of code templates and auto-replace: the text may be changed, the replacement refused.
+    virtual void TemplateEvent(const std::string& /*name*/, std::string& /*text*/) {}
+    virtual void AutoReplaceEvent(TCustomEdStream& /*stream*/, bool& /*allowed*/, std::string& /*text*/,
+                                  const std::string& /*name*/) {}
+    // A pick list for a template list; nil when the editor cannot show one.
+    virtual std::unique_ptr<TMacroPickList> CreateMacroPickList(TMacroKeywords& owner);
 
     // Events of the store's lists, delivered to the editor that attached the store last.
     virtual void CustomBookmarkFreed(const std::string& /*name*/) {}
