@@ -68,14 +68,14 @@ std::string Unescape(std::string_view s)
 
 } // namespace
 
-std::string TIniFile::ReadValue(std::string_view raw)
+std::string TIniFile::ReadValue(std::string_view raw, size_t maxLength)
 {
     std::string_view v = TrimBlanks(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     std::string value = v.starts_with(kEscapeMark) ? Unescape(v.substr(kEscapeMark.size())) : std::string(v);
-    if (value.size() > kMaxValueLength)
-        value.resize(kMaxValueLength);
+    if (value.size() > maxLength)
+        value.resize(maxLength);
     return value;
 }
 
@@ -196,7 +196,7 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std
         std::string_view key, raw;
         for (const std::string& line : s->lines)
             if (ParseKeyLine(line, key, raw))
-                values.emplace_back(std::string(key), ReadValue(raw));
+                values.emplace_back(std::string(key), ReadValue(raw, maxValueLength_));
     }
     return values;
 }
@@ -207,7 +207,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
         std::string_view k, raw;
         for (const std::string& line : s->lines)
             if (ParseKeyLine(line, k, raw) && SameTextAscii(k, key))
-                return ReadValue(raw);
+                return ReadValue(raw, maxValueLength_);
     }
     return std::string(def);
 }

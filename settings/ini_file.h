@@ -56,7 +56,9 @@ public:
     void UpdateFile() const;
 
     // The value rules on the text after a line's "=".
-    static std::string ReadValue(std::string_view raw);
+    static std::string ReadValue(std::string_view raw, size_t maxLength = kMaxValueLength);
+    // Files of the program's own that hold longer values (the registry stand-in) lift the cut.
+    void SetMaxValueLength(size_t n) { maxValueLength_ = n; }
     // The stored form of a value (escaped only when it must be).
     static std::string StoredValue(std::string_view value);
 
@@ -72,6 +74,7 @@ private:
 
     std::string fileName_;
     bool readFailed_ = false;
+    size_t maxValueLength_ = kMaxValueLength;
     std::vector<std::string> preamble_;
     std::vector<Section> sections_;
 };
