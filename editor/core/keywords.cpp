@@ -2,7 +2,9 @@
 #include "ed_stream.h"
 #include "quillopane_errors.h"
 #include "platform/strutil.h"
+#include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -47,11 +49,19 @@ void TKeywords::AddKeyword(std::string_view word, int caseSensitive, intptr_t va
         if (*link && (*link)->Ch == c) {
             node = *link;
         } else {
+            TKeywordNode* parent = node;
             node = NewNode(c);
             node->Sibling = *link;
             *link = node;
-            if (firstLevel)
+            if (firstLevel) {
                 index_[c] = node;
+            } else {
+                const size_t at = size_t(std::lower_bound(parent->ChildChars.begin(), parent->ChildChars.end(), char(c),
+                                                          [](char a, char b) { return uint8_t(a) < uint8_t(b); }) -
+                                         parent->ChildChars.begin());
+                parent->ChildChars.insert(at, 1, char(c));
+                parent->ChildNodes.insert(parent->ChildNodes.begin() + std::ptrdiff_t(at), node);
+            }
         }
         node->States |= states;
         level = &node->Child;
@@ -71,7 +81,9 @@ const TKeywordRecord* TKeywords::Match(TCustomEdStream& stream, int caseSensitiv
                                        int32_t& startPosition, int32_t& startOffset, bool forward)
 {
     startPosition = stream.GetPosition();
-    const auto* ed = dynamic_cast<const TEdStream*>(&stream);
+    // The editor's own stream is by far the common one; the exact type test is cheaper than a cast.
+    const TEdStream* ed = typeid(stream) == typeid(TEdStream) ? static_cast<const TEdStream*>(&stream)
+                                                               : dynamic_cast<const TEdStream*>(&stream);
     startOffset = ed ? ed->Offset() : startPosition;
     length = 0;
     auto fold = [caseSensitive](char c) { return uint8_t(caseSensitive ? c : LowCaseChar(c)); };
@@ -108,9 +120,7 @@ const TKeywordRecord* TKeywords::Match(TCustomEdStream& stream, int caseSensitiv
             if (atTextStart || stream.Eof())
                 break;
             c = fold(stream.CurChar());
-            node = node->Child;
-            while (node && node->Ch < c)
-                node = node->Sibling;
+            node = node->ChildFor(c);
         }
     }
     if (best) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class TCustomEdStream;
 
@@ -23,6 +25,15 @@ struct TKeywordNode {
     TKeywordNode* Child = nullptr;
     TKeywordRecord* Keywords = nullptr;
     TStateSet States;               // union of the states of every keyword through this node
+    // The children once more as a compact sorted table, so that a walk does not chase the sibling list.
+    std::string ChildChars;
+    std::vector<TKeywordNode*> ChildNodes;
+
+    const TKeywordNode* ChildFor(uint8_t c) const
+    {
+        const size_t at = ChildChars.find(char(c));
+        return at == std::string::npos ? nullptr : ChildNodes[at];
+    }
 };
 
 class TKeywords : public TQP_Base {
