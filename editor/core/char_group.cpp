@@ -113,6 +113,8 @@ uint8_t ReadClassChar(TStringScanner& sc, bool& escaped)
 int32_t TQP_CharGroup::Parse(std::string_view text, int32_t position)
 {
     Clear();
+    if (text.empty())
+        return position;
     TStringScanner sc(text);
     sc.SetPosition(position);
     bool inClass = false;

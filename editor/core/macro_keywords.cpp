@@ -469,7 +469,14 @@ void TAutoReplace::Clear()
 void TAutoReplace::SaveToStream(TStream& stream) const
 {
     WriteEntries(stream);
-    StreamWriteShortString(stream, activationText_);
+    // The text goes out as a short string; a cut must not leave a "\{" without its "}".
+    std::string text = activationText_.substr(0, 255);
+    if (text.size() < activationText_.size()) {
+        const size_t open = text.rfind("\\{");
+        if (open != std::string::npos && text.find('}', open) == std::string::npos)
+            text.resize(open);
+    }
+    StreamWriteShortString(stream, text);
 }
 
 void TAutoReplace::LoadFromStream(TStream& stream)

@@ -41,7 +41,7 @@ TEST(CharGroupParse, ReadsCharactersRangesClassesAndEscapes)
         {"\\101", 1, "A", false, 5},       // octal
         {"\\u263", 1, "c", false, 6},      // hexadecimal, kept in one byte
         {"\\q", 1, "q", false, 3},
-        {"", 1, "", false, 0},
+        {"", 1, "", false, 1},             // nothing taken
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.Text);

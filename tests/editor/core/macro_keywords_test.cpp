@@ -127,6 +127,17 @@ TEST(MacroStream, LongDescriptionsAreCutToKeepTheStreamInStep)
     EXPECT_EQ(loaded.Entry(0).Text, "text");
 }
 
+TEST(MacroStream, ALongActivationTextIsCutBeforeAnOpenKeyName)
+{
+    TAutoReplace ar;
+    const std::string text = std::string(250, ';') + "\\{Return}";
+    ar.SetActivationKeys(text);
+    TAutoReplace loaded;
+    TMemoryStream ms(langset::StreamBytes(ar));
+    loaded.LoadFromStream(ms);
+    EXPECT_EQ(loaded.ActivationKeys(), std::string(250, ';'));
+}
+
 TEST(MacroStream, AssignFromAnotherClass)
 {
     TCodeTemplates t;
