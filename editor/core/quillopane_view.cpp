@@ -1,5 +1,6 @@
 #include "quillopane_view.h"
 #include "text_store.h"
+#include "quillopane_parser.h"
 #include "macro_keywords.h"
 #include "qp_settings.h"
 #include "platform/codepage.h"
@@ -62,4 +63,24 @@ int32_t TQuillopaneView::DisplayColumn(int32_t position)
 std::unique_ptr<TMacroPickList> TQuillopaneView::CreateMacroPickList(TMacroKeywords& /*owner*/)
 {
     return nullptr;
+}
+
+TQuillopaneView::~TQuillopaneView()
+{
+    // The list may shrink while schemes react; take it first.
+    const std::vector<TCustomQuillopaneParser*> schemes = std::move(freeNotifies_);
+    freeNotifies_.clear();
+    for (TCustomQuillopaneParser* scheme : schemes)
+        scheme->Notification(this);
+}
+
+void TQuillopaneView::FreeNotification(TCustomQuillopaneParser* scheme)
+{
+    if (scheme && std::find(freeNotifies_.begin(), freeNotifies_.end(), scheme) == freeNotifies_.end())
+        freeNotifies_.push_back(scheme);
+}
+
+void TQuillopaneView::RemoveFreeNotification(TCustomQuillopaneParser* scheme)
+{
+    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), scheme), freeNotifies_.end());
 }

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TTextStore;
+class TCustomQuillopaneParser;
 class TQP_BreakpointData;
 struct TQP_Mark;
 class TQP_Settings;
@@ -16,7 +18,11 @@ class TMacroPickList;
 
 class TQuillopaneView {
 public:
-    virtual ~TQuillopaneView() = default;
+    TQuillopaneView() = default;
+    TQuillopaneView(const TQuillopaneView&) = delete;
+    TQuillopaneView& operator=(const TQuillopaneView&) = delete;
+    // Sends the removal notice to every scheme registered through FreeNotification.
+    virtual ~TQuillopaneView();
 
     virtual TTextStore& Store() = 0;
     // Character offset of the caret.
@@ -57,4 +63,17 @@ public:
     virtual void MarkChanged(TQP_Mark& /*mark*/) {}
     virtual void BreakpointFreed(TQP_BreakpointData& /*breakpoint*/) {}
     virtual void BreakpointStateChanged(TQP_BreakpointData& /*breakpoint*/) {}
+
+    // Schemes that hold this editor: each is told (Notification) when the editor goes away. A scheme that
+    // goes first unregisters itself and calls SchemeFreed.
+    void FreeNotification(TCustomQuillopaneParser* scheme);
+    void RemoveFreeNotification(TCustomQuillopaneParser* scheme);
+    virtual void SchemeFreed(TCustomQuillopaneParser* /*scheme*/) {}
+    // Apply the active scheme again (the editor assigns its active slot to itself).
+    virtual void ReapplyScheme() {}
+    // Wrap and repaint again, after the shared wrap column changed.
+    virtual void Relayout() { Repaint(); }
+
+private:
+    std::vector<TCustomQuillopaneParser*> freeNotifies_;
 };
