@@ -71,12 +71,7 @@ void TQuillopaneParser::CompileFromStream(TStream& script, const std::string& in
     // Whatever the compilation fills before an error stays; the run-time state must see it.
     struct Refresh {
         TQuillopaneParser& p;
-        ~Refresh()
-        {
-            ++p.generation_;
-            p.keywords_->CurrentStates = p.tables_.StartSet;
-            p.SelectTokenTable();
-        }
+        ~Refresh() { p.TablesChanged(); }
     } refresh{*this};
     CompileScheme(*this, script, includeFolder);
 }
@@ -98,9 +93,15 @@ void TQuillopaneParser::Assign(const TCustomQuillopaneParser& source)
     for (int id = 0; id < groups.Count(); ++id)
         ids[size_t(id)] = uint16_t(keywords_->AddGroup(groups.Get(id)));
     tables_.RemapGroups(ids);
+    TablesChanged();
+}
+
+void TQuillopaneParser::TablesChanged()
+{
     ++generation_;
     keywords_->CurrentStates = tables_.StartSet;
     SelectTokenTable();
+    CopyStatesToExtraTables();
 }
 
 void TQuillopaneParser::Loaded()

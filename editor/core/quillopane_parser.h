@@ -130,9 +130,10 @@ public:
     void SetTolerantPop(bool on) { tolerantPop_ = on; }
     bool TolerantPop() const { return tolerantPop_; }
 
-    // Run-time look-ups are prepared once from the tables and the keyword table; whoever changes those
-    // directly (not through Clear, a compilation or Assign) calls this afterwards.
-    void TablesChanged() { ++generation_; }
+    // Run-time look-ups are prepared once from the tables and the keyword table. Whoever fills those
+    // directly (a loader of stored tables, after Clear) calls this at the end: it also puts the scanning
+    // state on the start set.
+    void TablesChanged();
 
     const TStateSet& CurrentStates() const;
     void SetCurrentStates(const TStateSet& states);

@@ -214,7 +214,7 @@ int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int3
     } leave{*this, value, record};
 
     // 2.
-    if (editor) {
+    if (editor && editor != currentEditor_) {
         currentEditor_ = editor;
         if (std::find(editors_.begin(), editors_.end(), editor) == editors_.end())
             AttachKnown(editor);

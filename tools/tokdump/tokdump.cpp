@@ -88,9 +88,9 @@ void PrintColoured(TTextStore& store, const TQP_Settings& settings)
             out += c;
         }
     }
-    out += "\x1b[0m";
-    if (!out.empty() && store.TextLength() > 0 && store.GetText().back() != '\r')
-        out += '\n';
+    // A last line without its line end.
+    if (current != -1)
+        out += "\x1b[0m\n";
     std::fputs(out.c_str(), stdout);
 }
 
