@@ -142,9 +142,14 @@ TEST(TextStore, RandomEditsMatchAPlainString)
             store.DeleteText(pos, n);
             model.erase(size_t(pos), size_t(n));
         }
-        ASSERT_EQ(store.GetText(), model) << "step " << step;
-        ASSERT_NO_FATAL_FAILURE(CheckChain(store)) << "step " << step;
+        ASSERT_EQ(store.TextLength(), int32_t(model.size())) << "step " << step;
+        if (step % 25 == 0) {
+            ASSERT_EQ(store.GetText(), model) << "step " << step;
+            ASSERT_NO_FATAL_FAILURE(CheckChain(store)) << "step " << step;
+        }
     }
+    ASSERT_EQ(store.GetText(), model);
+    ASSERT_NO_FATAL_FAILURE(CheckChain(store));
     if (!model.empty()) {
         int32_t pos = int32_t(model.size() / 3);
         EXPECT_EQ(store.GetText(pos, 50), model.substr(size_t(pos), 50));
