@@ -1,0 +1,185 @@
+// The shipped schemes restart correctly where the editor restarts them, and their bound states
+// keep the editor's pass going wherever a shorter pass would leave stale highlighting.
+#include "editor/core/line_node.h"
+#include "editor/core/qp_settings.h"
+#include "editor/core/text_store.h"
+#include "syntax_test_support.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <map>
+
+using namespace syntaxtest;
+
+namespace {
+
+std::vector<TStateSet> StackOf(const TQuillopaneParser& scheme)
+{
+    std::vector<TStateSet> stack;
+    for (auto* e = scheme.StateStack().Bottom(); e; e = e->Next)
+        stack.push_back(*e->Item);
+    return stack;
+}
+
+struct TRowEnd {
+    TStateSet States;
+    std::vector<TStateSet> Stack;
+    bool operator==(const TRowEnd&) const = default;
+};
+
+class SchemeRestart : public ::testing::TestWithParam<TSchemeInfo> {};
+
+std::string ParamName(const ::testing::TestParamInfo<TSchemeInfo>& p)
+{
+    std::string n = p.param.File;
+    return n.substr(0, n.find('.'));
+}
+
+// For every row as the dirty row: the pass restarted where the editor's rules pick gives every row
+// the bytes of a full scan, up to a row after the dirty row where the scheme's states and stack are
+// those of the full scan again (from there on the scan cannot differ).
+void ExpectRestartProperty(TQuillopaneParser& scheme, const std::string& text, const std::string& label)
+{
+    TPlainStoreView view;
+    view.SetRawText(text);
+    TTextStore& store = view.Store();
+    std::map<const TLineNode*, int> index;
+    std::vector<TRowEnd> ends;
+    {
+        THighlightScan full(scheme, view);
+        full.CommitRow = [&](TLineNode& row, std::vector<uint8_t>&, bool, bool) {
+            index[&row] = int(ends.size());
+            ends.push_back({scheme.CurrentStates(), StackOf(scheme)});
+            return true;
+        };
+        full.HighlightAll();
+    }
+    const std::string expected = StoredTokenBytes(view);
+    ASSERT_EQ(expected.size(), store.GetText().size());
+
+    for (int r = 0; r < store.LineCount(); ++r) {
+        const TRowPosition dirty = store.RowByIndex(r);
+        if (dirty.Row->Length == 0)
+            continue;
+        bool mismatch = false;
+        int badRow = -1;
+        THighlightScan scan(scheme, view);
+        scan.CommitRow = [&](TLineNode& row, std::vector<uint8_t>& bytes, bool, bool) {
+            const int i = index.at(&row);
+            if (std::memcmp(bytes.data(), row.Tokens, size_t(row.Length)) != 0 && !mismatch) {
+                mismatch = true;
+                badRow = i;
+            }
+            return !(mismatch || (i > r && ends[size_t(i)] == TRowEnd{scheme.CurrentStates(), StackOf(scheme)}));
+        };
+        const TRestartPoint rp = scan.Pass(dirty.Row, dirty.RowStart);
+        EXPECT_TRUE(scheme.GetAnchorStates().Contains(rp.Token) || rp.Position() == 0) << label << " row " << r;
+        if (mismatch) {
+            const TRowPosition bad = store.RowByIndex(badRow);
+            ADD_FAILURE() << label << ": dirty row " << r << " restarted at " << rp.Position() << " (value "
+                          << int(rp.Token) << ") gives other bytes in row " << badRow << ": "
+                          << std::string(bad.Row->Text, size_t(bad.Row->Length));
+            // The rows keep the wrong bytes: highlight them anew for the next rows' restarts.
+            THighlightScan(scheme, view).HighlightAll();
+            return;
+        }
+    }
+}
+
+TEST_P(SchemeRestart, RestartingAtTheChosenAnchorGivesTheBytesOfAFullScan)
+{
+    const TSchemeInfo& info = GetParam();
+    auto scheme = LoadScheme(info.File, info.Php);
+    ExpectRestartProperty(*scheme, scheme->Settings().ExampleText(), "example text");
+    for (const auto* f : CorpusFor(info))
+        ExpectRestartProperty(*scheme, f->Text, f->Name);
+}
+
+// The editor's stop rule: after a row whose bytes did not change the pass stops, unless the row is
+// the first of the pass or carries flag 16, the next row has no bytes, or the scheme is in a bound
+// state.
+bool EditorGoesOn(TQuillopaneParser& scheme, const TLineNode& row, const std::vector<uint8_t>& bytes,
+                  bool first, bool pending)
+{
+    if (pending || !row.Tokens || std::memcmp(bytes.data(), row.Tokens, size_t(row.Length)) != 0)
+        return true;
+    if (first || (row.Flags & lfResumeHighlight) || (row.Next && !row.Next->Tokens))
+        return true;
+    return scheme.InBoundState();
+}
+
+// Random edits, each followed by the pass the editor runs; the rows must then hold what a full scan
+// of the edited text gives.
+void ExpectEditsHighlightLikeAFullScan(TQuillopaneParser& scheme, const std::string& text,
+                                       const std::string& label, uint64_t seed)
+{
+    static const char* const pieces[] = {"x", " ", "\r", "\r\r", "/*", "*/", "/**", "//", "#", "\"", "'", "`",
+        "<", ">", "<?php ", "?>", "<?= ", "<!--", "-->", "{", "}", "(", ")", "[", "]", ";", "$a", "${",
+        "<<<EOT\r", "EOT;\r", "<<<'N'\r", "N;\r", "<script>", "</script>", "<style>", "</style>",
+        "style=\"", "onclick='", "=", "/", "\\", "@media x {", "url(", ":", "--", "-- x\r"};
+    schemecorpus::TRng rng(seed);
+    TPlainStoreView view;
+    view.SetRawText(text);
+    TTextStore& store = view.Store();
+    THighlightScan(scheme, view).HighlightAll();
+    for (int edit = 0; edit < 40; ++edit) {
+        const int32_t length = int32_t(store.GetText().size());
+        const int32_t at = rng.Below(length + 1);
+        std::string what;
+        if (rng.Chance(35) && at < length) {
+            const int32_t n = std::min<int32_t>(1 + rng.Below(24), length - at);
+            what = "delete " + std::to_string(n) + " at " + std::to_string(at);
+            store.DeleteText(at, n);
+        } else {
+            const std::string piece = rng.Pick(pieces);
+            what = "insert \"" + piece + "\" at " + std::to_string(at);
+            store.InsertText(at, piece);
+        }
+        // The store rebuilt the rows around the change without token bytes: the first of them is
+        // the editor's dirty row.
+        TRowPosition dirty = store.RowAt(at);
+        for (int i = 0; i < store.LineCount(); ++i) {
+            const TRowPosition p = store.RowByIndex(i);
+            if (!p.Row->Tokens) {
+                dirty = p;
+                break;
+            }
+        }
+        dirty.Row->Flags |= lfResumeHighlight;
+        THighlightScan scan(scheme, view);
+        scan.CommitRow = [&](TLineNode& row, std::vector<uint8_t>& bytes, bool first, bool pending) {
+            return EditorGoesOn(scheme, row, bytes, first, pending);
+        };
+        scan.Pass(dirty.Row, dirty.RowStart);
+        const std::string expected = TokenBytes(scheme, store.GetText());
+        const std::string got = StoredTokenBytes(view);
+        if (got != expected) {
+            size_t i = 0;
+            while (i < got.size() && got[i] == expected[i])
+                ++i;
+            const std::string t = store.GetText();
+            std::string near = t.substr(i > 40 ? i - 40 : 0, 40) + "|" + t.substr(i, 20);
+            for (char& c : what)
+                c = c == '\r' ? '~' : c;
+            for (char& c : near)
+                c = c == '\r' ? '~' : c;
+            ADD_FAILURE() << label << ", edit " << edit << " (" << what << "): stale byte at " << i << " near \""
+                          << near << "\" (~ is a line end)";
+            return;
+        }
+    }
+}
+
+TEST_P(SchemeRestart, EditsFollowedByTheEditorsPassHighlightLikeAFullScan)
+{
+    const TSchemeInfo& info = GetParam();
+    auto scheme = LoadScheme(info.File, info.Php);
+    scheme->SetTolerantPop(true);
+    uint64_t seed = 11;
+    ExpectEditsHighlightLikeAFullScan(*scheme, scheme->Settings().ExampleText(), "example text", seed);
+    for (const auto* f : CorpusFor(info))
+        ExpectEditsHighlightLikeAFullScan(*scheme, f->Text, f->Name, ++seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SchemeRestart, ::testing::ValuesIn(Schemes()), ParamName);
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "syntax_test_support.h"
+#include "editor/core/qp_settings.h"
+#include <stdexcept>
+
+namespace syntaxtest {
+
+const std::vector<TSchemeInfo>& Schemes()
+{
+    static const std::vector<TSchemeInfo> schemes = {
+        {"html.syn", "HTML", true, {"page", "template", "class", "script"}},
+        {"php.syn", "PHP", true, {"class", "script"}},
+        {"css.syn", "CSS", false, {"style"}},
+        {"js.syn", "JavaScript", false, {"code"}},
+        {"sql.syn", "SQL", false, {"query"}},
+        {"text.syn", "Text", false, {"page", "query"}},
+    };
+    return schemes;
+}
+
+const TSchemeInfo& SchemeInfo(const std::string& file)
+{
+    for (const TSchemeInfo& s : Schemes())
+        if (file == s.File)
+            return s;
+    throw std::invalid_argument("no scheme " + file);
+}
+
+std::string SchemePath(const std::string& file)
+{
+    return std::string(BM_SOURCE_DIR) + "/lib/syntax/" + file;
+}
+
+void AddPhpTables(TQuillopaneParser& scheme)
+{
+    static const char* const keywords[] = {"abstract", "array", "as", "break", "case", "catch", "const",
+        "continue", "declare", "default", "die", "do", "echo", "else", "elseif", "empty", "enddeclare",
+        "endfor", "endforeach", "endif", "endswitch", "endwhile", "eval", "exit", "extends", "final", "for",
+        "foreach", "if", "implements", "include", "include_once", "instanceof", "isset", "interface",
+        "global", "list", "new", "parent", "print", "private", "protected", "public", "require",
+        "require_once", "return", "self", "static", "switch", "throw", "try", "unset", "use", "var",
+        "virtual", "while"};
+    static const char* const constants[] = {"__CLASS__", "__FILE__", "__FUNCTION__", "__LINE__",
+        "__METHOD__", "NULL", "PHP_VERSION", "PHP_OS", "TRUE", "FALSE", "E_ERROR", "E_WARNING", "E_PARSE",
+        "E_NOTICE", "E_ALL", "PHP_EOL"};
+    static const char* const types[] = {"array", "bool", "boolean", "double", "float", "int", "integer",
+        "object", "real", "string"};
+    static const char* const tags[] = {"@abstract", "@access", "@author", "@param", "@return", "@see",
+        "@since", "@throws", "@todo", "@var", "@version", "@package"};
+    std::vector<std::pair<std::string, int32_t>> words;
+    auto add = [&words](const std::string& w, int32_t value) {
+        for (const auto& p : words)
+            if (p.first == w)
+                return;
+        words.emplace_back(w, value);
+    };
+    for (const char* f : {"strlen", "count", "htmlspecialchars", "array_map", "implode", "sprintf",
+                          "number_format", "json_encode", "in_array", "trim", "date", "preg_match"})
+        add(f, 110);
+    add("mysql_query", 111);
+    for (const char* w : keywords)
+        add(w, 112);
+    for (const char* w : constants)
+        add(w, 113);
+    for (const char* w : types)
+        add(w, 114);
+    TQP_Settings& settings = scheme.Settings();
+    settings.AddKeywordTable(TStateSet{100}, "[^_A-Za-z0-9]", 0, words);
+    words.clear();
+    for (const char* t : tags)
+        add(t, 130);
+    settings.AddKeywordTable(TStateSet{250}, "[^_A-Za-z0-9]", 0, words);
+}
+
+std::unique_ptr<TQuillopaneParser> LoadScheme(const std::string& file, bool php)
+{
+    auto scheme = std::make_unique<TQuillopaneParser>();
+    scheme->SetScript(SchemePath(file));
+    scheme->CompileScript();
+    if (php)
+        AddPhpTables(*scheme);
+    return scheme;
+}
+
+const std::vector<schemecorpus::TCorpusFile>& Corpus()
+{
+    static const std::vector<schemecorpus::TCorpusFile> corpus = schemecorpus::GenerateCorpus();
+    return corpus;
+}
+
+std::vector<const schemecorpus::TCorpusFile*> CorpusFor(const TSchemeInfo& info)
+{
+    std::vector<const schemecorpus::TCorpusFile*> files;
+    for (const auto& f : Corpus())
+        for (const std::string& prefix : info.Corpus)
+            if (f.Name.rfind(prefix, 0) == 0)
+                files.push_back(&f);
+    return files;
+}
+
+std::string TokenBytes(TQuillopaneParser& scheme, const std::string& text)
+{
+    TPlainStoreView view;
+    view.SetRawText(text);
+    THighlightScan(scheme, view).HighlightAll();
+    return StoredTokenBytes(view);
+}
+
+std::string StyleLetters(TQuillopaneParser& scheme, const std::string& text, const std::string& legend)
+{
+    std::string out;
+    for (char b : TokenBytes(scheme, text)) {
+        const size_t style = scheme.Settings().GetStyleIndex(uint8_t(b));
+        out += style < legend.size() ? legend[style] : '?';
+    }
+    return out;
+}
+
+} // namespace syntaxtest
