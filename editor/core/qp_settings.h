@@ -189,9 +189,12 @@ public:
     TKeyboardActionContoller& KeyController() { return *keyController_; }
     const TKeyboardActionContoller& KeyController() const { return *keyController_; }
 
+    // Exchanges every stored field with other's; the users, the owned lists' identity and the stream
+    // version stay. A loader that reads into a fresh object installs it with this.
+    void SwapContents(TQP_Settings& other) noexcept;
+
 private:
     void ReadFrom(TStream& stream);
-    void SwapContents(TQP_Settings& other) noexcept;
     static std::unique_ptr<TKeywords> BuildLookup(const std::vector<TKeywordDefinitions>& tables);
 
     std::string exampleText_;

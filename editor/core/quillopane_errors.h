@@ -7,3 +7,5 @@ class EKeywords : public EQuillopane { using EQuillopane::EQuillopane; };
 class EKeyControllerException : public EQuillopane { using EQuillopane::EQuillopane; };
 class EAmbigiousKeyPair : public EKeyControllerException { using EKeyControllerException::EKeyControllerException; };
 class EFileSaveError : public EQuillopane { using EQuillopane::EQuillopane; };
+// Stored tables of an older format met while the component is read from a stored form.
+class EQuillopaneParserError : public EQuillopane { using EQuillopane::EQuillopane; };

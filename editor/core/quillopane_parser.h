@@ -93,6 +93,18 @@ public:
     // After being loaded from a stored form.
     void Loaded();
 
+    // The compiled tables as one stream (format version 54 written, 50 and later read). A failed load
+    // leaves the scheme as it was; errors are raised as Exception "<Name>: <reason>". Tables of a version
+    // below 50 go to OnParserVersionError, or an information box, or while loading EQuillopaneParserError.
+    void SaveToStream(TStream& stream);
+    void LoadFromStream(TStream& stream);
+    // The style string of the settings; applying one refreshes the editors. A damaged string leaves the
+    // settings as they were and raises.
+    std::string GetStyleString() const;
+    void SetStyleString(const std::string& text);
+    // The style string and the key bindings under RegistryKey, named after the language.
+    void SaveToRegistry();
+
     void AttachEditor(TQuillopaneView* editor);
     void DetachEditor(TQuillopaneView* editor);
     void Notification(TQuillopaneView* editor) override;

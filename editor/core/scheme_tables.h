@@ -99,6 +99,8 @@ struct TSchemeTables {
     TSchemeTables() = default;
     TSchemeTables(const TSchemeTables& other) { *this = other; }
     TSchemeTables& operator=(const TSchemeTables& other);
+    TSchemeTables(TSchemeTables&&) noexcept = default;
+    TSchemeTables& operator=(TSchemeTables&&) noexcept = default;
 
     // Back to the state of a new component.
     void Clear() { *this = TSchemeTables(); }
