@@ -7,16 +7,23 @@
 
 namespace {
 
-const std::string kData =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/editor/core/data/").string();
+const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
+const std::string kData = (kSource / "tests/editor/core/data/").string();
+const std::string kLib = (kSource / "lib/syntax/").string();
+
+std::string Folder(const char* name)
+{
+    return std::filesystem::exists(kData + name) ? kData : kLib;
+}
 
 void BM_CompileScript(benchmark::State& state, const char* name)
 {
-    const std::string script = ReadWholeFile(kData + name);
+    const std::string folder = Folder(name);
+    const std::string script = ReadWholeFile(folder + name);
     TQuillopaneParser scheme;
     for (auto _ : state) {
         TMemoryStream ms(script);
-        scheme.CompileFromStream(ms, kData);
+        scheme.CompileFromStream(ms, folder);
         benchmark::ClobberMemory();
     }
 }
@@ -24,7 +31,7 @@ void BM_CompileScript(benchmark::State& state, const char* name)
 void BM_LoadCompiled(benchmark::State& state, const char* name)
 {
     TQuillopaneParser compiled;
-    compiled.SetScript(kData + name);
+    compiled.SetScript(Folder(name) + name);
     compiled.CompileScript();
     TMemoryStream saved;
     compiled.SaveToStream(saved);
@@ -40,7 +47,7 @@ void BM_LoadCompiled(benchmark::State& state, const char* name)
 void BM_SaveCompiled(benchmark::State& state, const char* name)
 {
     TQuillopaneParser scheme;
-    scheme.SetScript(kData + name);
+    scheme.SetScript(Folder(name) + name);
     scheme.CompileScript();
     for (auto _ : state) {
         TMemoryStream out;
@@ -56,4 +63,8 @@ BENCHMARK_CAPTURE(BM_LoadCompiled, html, "html.scm")->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(BM_SaveCompiled, html, "html.scm")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CompileScript, tables, "tables.scm")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadCompiled, tables, "tables.scm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileScript, php, "php.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadCompiled, php, "php.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileScript, lib_html, "html.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadCompiled, lib_html, "html.syn")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -6,8 +6,11 @@
 #include "syntax_keywords.h"
 #include "platform/stream_io.h"
 #include "platform/strutil.h"
+#include <algorithm>
 #include <array>
-#include <map>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -100,38 +103,76 @@ private:
     const TQP_CharGroupManager& groups_;
 };
 
+// Reads the tables part of a body from memory: every read is checked against what is left.
 class TBodyReader {
 public:
-    TBodyReader(TStream& s, TSyntaxKeywords& keywords) : s_(s), keywords_(keywords) {}
+    TBodyReader(std::string data, TSyntaxKeywords& keywords) : data_(std::move(data)), keywords_(keywords) {}
 
-    // Records share few groups: each stored form is parsed and registered once.
+    int64_t Remaining() const { return int64_t(data_.size() - pos_); }
+    const uint8_t* Take(size_t n)
+    {
+        if (data_.size() - pos_ < n)
+            throw EReadError("Stream read error");
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(data_.data()) + pos_;
+        pos_ += n;
+        return p;
+    }
+    uint8_t Byte() { return *Take(1); }
+    bool Flag() { return Byte() != 0; }
+    uint16_t Word()
+    {
+        const uint8_t* p = Take(2);
+        return uint16_t(p[0] | (p[1] << 8));
+    }
+    int32_t Integer()
+    {
+        const uint8_t* p = Take(4);
+        return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    }
+    TStateSet Set()
+    {
+        TStateSet set;
+        std::memcpy(set.Bits.data(), Take(32), 32);
+        return set;
+    }
+
+    // Records share few groups, often one after another: each stored form is parsed and registered once.
     uint16_t Group()
     {
-        std::array<uint8_t, kGroupBytes> raw;
-        s_.ReadBuffer(raw.data(), kGroupBytes);
+        TGroupBytes raw;
+        std::memcpy(raw.data(), Take(kGroupBytes), kGroupBytes);
+        if (haveLast_ && raw == last_)
+            return lastId_;
+        uint16_t id;
         auto known = ids_.find(raw);
-        if (known != ids_.end())
-            return known->second;
-        TMemoryStream ms(std::string(raw.begin(), raw.end()));
-        TQP_CharGroup g;
-        g.LoadFromStream(ms);
-        int id = keywords_.AddGroup(g);
-        if (id < 0 || id > 0xFFFF)
-            Damaged("too many character groups");
-        ids_.emplace(raw, uint16_t(id));
-        return uint16_t(id);
+        if (known != ids_.end()) {
+            id = known->second;
+        } else {
+            TMemoryStream ms(std::string(raw.begin(), raw.end()));
+            TQP_CharGroup g;
+            g.LoadFromStream(ms);
+            int registered = keywords_.AddGroup(g);
+            if (registered < 0 || registered > 0xFFFF)
+                Damaged("too many character groups");
+            id = uint16_t(registered);
+            ids_.emplace(raw, id);
+        }
+        haveLast_ = true;
+        last_ = raw;
+        lastId_ = id;
+        return id;
     }
 
     TSchemeFirstPart First(bool start)
     {
         TSchemeFirstPart p;
-        uint8_t first = StreamReadByte(s_);
-        p.First = !start && first != 0;
+        const bool first = Flag();
+        p.First = !start && first;
         p.Group = Group();
-        p.NotGroup = StreamReadByte(s_) != 0;
+        p.NotGroup = Flag();
         if (p.NotGroup) {
-            p.Custom = StreamReadByte(s_) != 0;
-            p.Value = StreamReadInteger(s_);
+            p.Custom = Flag();
+            p.Value = Integer();
         }
         return p;
     }
@@ -139,14 +180,14 @@ public:
     TSchemeEndPart End()
     {
         TSchemeEndPart e;
-        e.Include = StreamReadByte(s_) != 0;
-        e.NotGroup = StreamReadByte(s_) != 0;
+        e.Include = Flag();
+        e.NotGroup = Flag();
         if (e.NotGroup) {
-            e.Custom = StreamReadByte(s_) != 0;
-            e.Value = StreamReadInteger(s_);
+            e.Custom = Flag();
+            e.Value = Integer();
             return e;
         }
-        e.GroupCount = StreamReadByte(s_);
+        e.GroupCount = Byte();
         if (e.GroupCount > 4)
             Damaged("more than 4 end groups");
         for (uint8_t i = 0; i < e.GroupCount; ++i)
@@ -158,35 +199,55 @@ public:
     {
         auto t = std::make_unique<TTokenRecord>();
         t->Start = First(true);
-        t->ValidStates = StreamReadStateSet(s_);
+        t->ValidStates = Set();
         t->Body = First(false);
         t->End = End();
-        t->Token = StreamReadByte(s_);
+        t->Token = Byte();
         return t;
     }
 
-    // A count of records of at least recordBytes each, at most 256.
-    int32_t Count(int64_t recordBytes)
+    // A count of records of at least recordBytes each, at most max.
+    int32_t Count(int64_t recordBytes, int64_t max = 256)
     {
-        int64_t fits = s_.Remaining() / recordBytes;
-        return StreamReadCount(s_, int32_t(std::min<int64_t>(256, fits)));
+        const int32_t count = Integer();
+        if (count < 0 || count > std::min<int64_t>(max, Remaining() / recordBytes))
+            throw EReadError("Invalid count in stream");
+        return count;
     }
 
     // Per-state tables may carry range lists; nothing uses them, so they are read past.
     void SkipRanges()
     {
-        int32_t count = StreamReadCount(s_, int32_t(std::min<int64_t>(INT32_MAX, s_.Remaining() / kRangeBytes)));
-        for (int32_t i = 0; i < count; ++i) {
-            StreamReadWord(s_);
-            StreamReadWord(s_);
+        for (int32_t n = Count(kRangeBytes, INT32_MAX); n > 0; --n) {
+            Word();
+            Word();
             Token();
         }
     }
 
 private:
-    TStream& s_;
+    std::string data_;
+    size_t pos_ = 0;
     TSyntaxKeywords& keywords_;
-    std::map<std::array<uint8_t, kGroupBytes>, uint16_t> ids_;
+    using TGroupBytes = std::array<uint8_t, kGroupBytes>;
+    struct THash {
+        size_t operator()(const TGroupBytes& b) const noexcept
+        {
+            // Eight bytes at a time: the set is most of the key.
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (size_t i = 0; i + 8 <= b.size(); i += 8) {
+                uint64_t w;
+                std::memcpy(&w, b.data() + i, 8);
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 32;
+            }
+            return size_t(h ^ b[32] ^ (uint64_t(b.back()) << 8));
+        }
+    };
+    std::unordered_map<TGroupBytes, uint16_t, THash> ids_;
+    bool haveLast_ = false;
+    TGroupBytes last_{};
+    uint16_t lastId_ = 0;
 };
 
 // The state set stored for a trigger record: the first non-empty one in token order.
@@ -300,38 +361,40 @@ void ReadSchemeBody(TStream& s, uint16_t version, TQP_Settings& settings, TSynta
     keywords.LoadFromStream(s);
     tables.CaseSensitive = keywords.CaseFlag() != 0;
 
-    TBodyReader r(s, keywords);
+    std::string rest(size_t(std::max<int64_t>(0, s.Remaining())), '\0');
+    s.ReadBuffer(rest.data(), int64_t(rest.size()));
+    TBodyReader r(std::move(rest), keywords);
     for (int32_t n = r.Count(1 + kFirstPartBytes + kEndPartBytes); n > 0; --n) {
-        uint8_t token = StreamReadByte(s);
+        uint8_t token = r.Byte();
         auto h = std::make_unique<THandlerRecord>();
         h->Body = r.First(false);
         h->End = r.End();
         tables.Handlers[token] = std::move(h);
     }
     for (int32_t n = r.Count(1 + kTokenRecordBytes); n > 0; --n) {
-        uint8_t c = StreamReadByte(s);
+        uint8_t c = r.Byte();
         tables.DefaultTokens[c] = r.Token();
     }
     for (int32_t n = r.Count(1 + 32); n > 0; --n) {
-        uint8_t token = StreamReadByte(s);
-        tables.ContextStates[token] = StreamReadStateSet(s);
+        uint8_t token = r.Byte();
+        tables.ContextStates[token] = r.Set();
     }
     for (int32_t n = r.Count(1 + 3 * 32 + 3); n > 0; --n) {
-        uint8_t token = StreamReadByte(s);
+        uint8_t token = r.Byte();
         auto st = std::make_unique<TStateRecord>();
-        st->Valid = StreamReadStateSet(s);
-        st->Add = StreamReadStateSet(s);
-        st->Remove = StreamReadStateSet(s);
-        st->Container = StreamReadByte(s) != 0;
-        st->NoChange = StreamReadByte(s) != 0;
-        st->Flags = StreamReadByte(s);
+        st->Valid = r.Set();
+        st->Add = r.Set();
+        st->Remove = r.Set();
+        st->Container = r.Flag();
+        st->NoChange = r.Flag();
+        st->Flags = r.Byte();
         tables.StateRecords[token] = std::move(st);
     }
     for (int32_t n = r.Count(1 + 4); n > 0; --n) {
-        uint8_t state = StreamReadByte(s);
+        uint8_t state = r.Byte();
         auto table = std::make_unique<TTokenTable>();
         for (int32_t k = r.Count(1 + kTokenRecordBytes + 4); k > 0; --k) {
-            uint8_t c = StreamReadByte(s);
+            uint8_t c = r.Byte();
             (*table)[c] = r.Token();
             r.SkipRanges();
         }
@@ -339,20 +402,20 @@ void ReadSchemeBody(TStream& s, uint16_t version, TQP_Settings& settings, TSynta
         tables.StatesWithTables.Include(state);
     }
     tables.NoStateTables = tables.StatesWithTables.IsEmpty();
-    tables.AnchorSet = StreamReadStateSet(s);
-    tables.BoundSet = StreamReadStateSet(s);
-    tables.StartSet = StreamReadStateSet(s);
-    tables.UsesCustomParse = StreamReadByte(s) != 0;
+    tables.AnchorSet = r.Set();
+    tables.BoundSet = r.Set();
+    tables.StartSet = r.Set();
+    tables.UsesCustomParse = r.Flag();
 
     if (version >= kFirstTriggerTablesVersion) {
-        uint16_t count = StreamReadWord(s);
-        if (count > 256 || int64_t(count) * (1 + 64) > s.Remaining())
+        uint16_t count = r.Word();
+        if (count > 256 || int64_t(count) * (1 + 64) > r.Remaining())
             Damaged("trigger count out of range");
         for (uint16_t n = 0; n < count; ++n) {
-            uint8_t token = StreamReadByte(s);
+            uint8_t token = r.Byte();
             auto t = std::make_unique<TTriggerRecord>();
-            t->Tokens = StreamReadStateSet(s);
-            TStateSet states = StreamReadStateSet(s);
+            t->Tokens = r.Set();
+            TStateSet states = r.Set();
             for (int v = 0; v < 256; ++v)
                 if (t->Tokens.Contains(v))
                     t->States[size_t(v)] = states;
@@ -360,7 +423,7 @@ void ReadSchemeBody(TStream& s, uint16_t version, TQP_Settings& settings, TSynta
         }
     }
     // Later versions may add to the body; ours ends here.
-    if (version <= kSchemeTablesVersion && s.Remaining() != 0)
+    if (version <= kSchemeTablesVersion && r.Remaining() != 0)
         Damaged("bytes after the body");
 }
 

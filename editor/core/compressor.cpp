@@ -344,8 +344,13 @@ size_t KHExpandBlock(const uint8_t* block, size_t length, uint8_t* out)
             size_t len = size_t(block[i + 1] & 0x0F) + kMinCopy;
             if (distance > o || o + len > kKHBlockSize)
                 Fail(kDamagedBlock);
-            for (size_t k = 0; k < len; ++k, ++o)
-                out[o] = out[o - distance];
+            if (distance >= len) {
+                std::memcpy(out + o, out + o - distance, len);
+                o += len;
+            } else {
+                for (size_t k = 0; k < len; ++k, ++o)
+                    out[o] = out[o - distance];
+            }
             i += 2;
         }
     }

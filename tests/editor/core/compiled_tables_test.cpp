@@ -58,15 +58,23 @@ std::unique_ptr<TQuillopaneParser> CompileFile(const std::string& path)
 std::string SampleText()
 {
     return ReadWholeFile(kData + "sample.html") +
-           "begin x End \"str\" -- comment\n12; $abc->a ($b, 1.5e3)\nbegin abc End if(x(y)) 'q'\n";
+           "begin x End \"str\" -- comment\n12; $abc->a ($b, 1.5e3)\nbegin abc End if(x(y)) 'q'\n"
+           "<?php /** @param int $x */ function f($x) { return \"a{$x}\" . 'b' . 0x1F; } // c ?>\n"
+           "body { color: #fff; margin: 0 } /* c */ SELECT a, 'b' FROM t WHERE x = 1; -- c\n";
 }
 
+// The test fixtures and the program's own schemes.
 std::vector<std::string> SchemeFixtures()
 {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(kData))
         if (entry.path().extension() == ".scm")
             files.push_back(entry.path().string());
+    const std::filesystem::path lib = std::filesystem::path(BM_SOURCE_DIR) / "lib/syntax";
+    if (std::filesystem::is_directory(lib))
+        for (const auto& entry : std::filesystem::directory_iterator(lib))
+            if (entry.path().extension() == ".syn")
+                files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
