@@ -7,12 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TMemoryStream in(std::string("WRZL") + std::string(reinterpret_cast<const char*>(data), size));
     TMemoryStream out;
-    TCompressor c;
-    c.StreamMode = true;
-    c.InputStream = &in;
-    c.OutputStream = &out;
     try {
-        int64_t produced = c.Decompress();
+        int64_t produced = DecompressStream(in, out);
         if (produced != out.GetSize())
             __builtin_trap();
     } catch (const ECompressorException&) {

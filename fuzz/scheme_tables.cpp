@@ -15,12 +15,7 @@ std::string Wrapped(const std::string& input)
         return input;
     const std::string body = input.substr(2);
     TMemoryStream in(body), out;
-    TCompressor c;
-    c.StreamMode = true;
-    c.Method = cmKH;
-    c.InputStream = &in;
-    c.OutputStream = &out;
-    c.Compress();
+    CompressStream(in, out, cmKH);
     const uint32_t size = uint32_t(body.size());
     std::string stream = input.substr(0, 2);
     for (int i = 0; i < 4; ++i)

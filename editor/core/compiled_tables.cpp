@@ -434,12 +434,7 @@ void WriteSchemeTables(TStream& stream, TQP_Settings& settings, TSyntaxKeywords&
     CheckBodySize(body.GetSize());
     StreamWriteWord(stream, kSchemeTablesVersion);
     StreamWriteInteger(stream, int32_t(body.GetSize()));
-    TCompressor c;
-    c.StreamMode = true;
-    c.Method = cmKH;
-    c.InputStream = &body;
-    c.OutputStream = &stream;
-    c.Compress();
+    CompressStream(body, stream, cmKH);
 }
 
 void ReadSchemeTables(TStream& stream, uint16_t version, TQP_Settings& settings, TSyntaxKeywords& keywords,
@@ -459,11 +454,7 @@ void ReadSchemeTables(TStream& stream, uint16_t version, TQP_Settings& settings,
     stream.SetPosition(start);
     TMemoryStream body;
     body.Data().reserve(size_t(size));
-    TCompressor c;
-    c.StreamMode = true;
-    c.InputStream = &stream;
-    c.OutputStream = &body;
-    c.Decompress();
+    DecompressStream(stream, body);
     body.SetPosition(0);
     ReadSchemeBody(body, version, settings, keywords, tables);
 }

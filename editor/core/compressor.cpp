@@ -357,6 +357,22 @@ size_t KHExpandBlock(const uint8_t* block, size_t length, uint8_t* out)
     return o;
 }
 
+// File mode reads the input file and collects the output in memory; stream mode needs both streams.
+static void OpenStreams(const TMessages& m, const std::string& inputFileName, std::unique_ptr<TFileStream>& inFile,
+                        TMemoryStream& outFile, TStream*& in, TStream*& out)
+{
+    if (m.fileMode) {
+        inFile = OpenInputFile(inputFileName, m.OpenInput());
+        in = inFile.get();
+        out = &outFile;
+        return;
+    }
+    if (!in)
+        Fail(m.OpenInput());
+    if (!out)
+        Fail(m.OpenOutput());
+}
+
 int64_t TCompressor::Compress()
 {
     TMessages m{!StreamMode, InputFileName, OutputFileName};
@@ -368,16 +384,7 @@ int64_t TCompressor::Compress()
     TMemoryStream outFile;
     TStream* in = InputStream;
     TStream* out = OutputStream;
-    if (!StreamMode) {
-        inFile = OpenInputFile(InputFileName, m.OpenInput());
-        in = inFile.get();
-        out = &outFile;
-    } else {
-        if (!in)
-            Fail(m.OpenInput());
-        if (!out)
-            Fail(m.OpenOutput());
-    }
+    OpenStreams(m, InputFileName, inFile, outFile, in, out);
     int64_t size = in->GetSize();
     if (size < 0)
         Fail(m.Size());
@@ -404,16 +411,7 @@ int64_t TCompressor::Decompress()
     TMemoryStream outFile;
     TStream* in = InputStream;
     TStream* out = OutputStream;
-    if (!StreamMode) {
-        inFile = OpenInputFile(InputFileName, m.OpenInput());
-        in = inFile.get();
-        out = &outFile;
-    } else {
-        if (!in)
-            Fail(m.OpenInput());
-        if (!out)
-            Fail(m.OpenOutput());
-    }
+    OpenStreams(m, InputFileName, inFile, outFile, in, out);
     uint8_t header[8];
     if (ReadSome(*in, header, 8, m.Read()) < 8)
         Fail(m.Header());
@@ -478,4 +476,23 @@ int TCompressor::Advise()
         compressed += int64_t(KHCompressBlock(inBuf.data(), kKHBlockSize, outBuf.data()));
     }
     return compressed < int64_t(2 * kKHBlockSize) * Threshold / 100 ? 1 : 0;
+}
+
+int64_t CompressStream(TStream& in, TStream& out, uint8_t method)
+{
+    TCompressor c;
+    c.StreamMode = true;
+    c.Method = method;
+    c.InputStream = &in;
+    c.OutputStream = &out;
+    return c.Compress();
+}
+
+int64_t DecompressStream(TStream& in, TStream& out)
+{
+    TCompressor c;
+    c.StreamMode = true;
+    c.InputStream = &in;
+    c.OutputStream = &out;
+    return c.Decompress();
 }

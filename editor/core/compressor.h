@@ -47,3 +47,7 @@ public:
     // 1 when samples of the input compress well with KH, 0 for LZH.
     int Advise();
 };
+
+// Stream-mode shorthands: the whole of in compressed into out, or a container expanded from in's position.
+int64_t CompressStream(TStream& in, TStream& out, uint8_t method);
+int64_t DecompressStream(TStream& in, TStream& out);

@@ -97,12 +97,7 @@ std::string Integer(int32_t v)
 std::string Container(uint16_t version, const std::string& body)
 {
     TMemoryStream in(body), out;
-    TCompressor c;
-    c.StreamMode = true;
-    c.Method = cmKH;
-    c.InputStream = &in;
-    c.OutputStream = &out;
-    c.Compress();
+    CompressStream(in, out, cmKH);
     return Word(version) + Integer(int32_t(body.size())) + out.DataString();
 }
 

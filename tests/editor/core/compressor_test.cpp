@@ -41,12 +41,7 @@ std::string TextLike(size_t n)
 std::string CompressWith(const std::string& input, uint8_t method)
 {
     TMemoryStream in(input), out;
-    TCompressor c;
-    c.StreamMode = true;
-    c.Method = method;
-    c.InputStream = &in;
-    c.OutputStream = &out;
-    int64_t written = c.Compress();
+    int64_t written = CompressStream(in, out, method);
     EXPECT_EQ(written, out.GetSize());
     return out.DataString();
 }
@@ -54,11 +49,7 @@ std::string CompressWith(const std::string& input, uint8_t method)
 std::string Expand(const std::string& container)
 {
     TMemoryStream in(container), out;
-    TCompressor c;
-    c.StreamMode = true;
-    c.InputStream = &in;
-    c.OutputStream = &out;
-    int64_t produced = c.Decompress();
+    int64_t produced = DecompressStream(in, out);
     EXPECT_EQ(produced, out.GetSize());
     return out.DataString();
 }
