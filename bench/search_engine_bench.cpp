@@ -41,36 +41,25 @@ TPlainStoreView& HtmlView(size_t bytes, const std::string& tail)
     return *view;
 }
 
-void BM_PlainSearch(benchmark::State& state)
+void PlainSearch(benchmark::State& state, bool caseSensitive, const char* word)
 {
     static TPlainStoreView& view = HtmlView(100u << 20, "<p>searchTarget</p>");
     const int32_t len = view.Store().TextLength();
     TSkipTable table;
     for (auto _ : state) {
         auto stream = CreateEdStreamAt(&view, 0);
-        int32_t at = SearchEdStream(&view, *stream, len - 1, table, false, true, false, 0, "searchTarget");
+        int32_t at = SearchEdStream(&view, *stream, len - 1, table, false, caseSensitive, false, 0, word);
         if (at >= len)
             state.SkipWithError("not found");
         benchmark::DoNotOptimize(at);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * len);
 }
+
+void BM_PlainSearch(benchmark::State& state) { PlainSearch(state, true, "searchTarget"); }
 BENCHMARK(BM_PlainSearch)->Unit(benchmark::kMillisecond);
 
-void BM_PlainSearchNoCase(benchmark::State& state)
-{
-    static TPlainStoreView& view = HtmlView(100u << 20, "<p>searchTarget</p>");
-    const int32_t len = view.Store().TextLength();
-    TSkipTable table;
-    for (auto _ : state) {
-        auto stream = CreateEdStreamAt(&view, 0);
-        int32_t at = SearchEdStream(&view, *stream, len - 1, table, false, false, false, 0, "SEARCHTARGET");
-        if (at >= len)
-            state.SkipWithError("not found");
-        benchmark::DoNotOptimize(at);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * len);
-}
+void BM_PlainSearchNoCase(benchmark::State& state) { PlainSearch(state, false, "SEARCHTARGET"); }
 BENCHMARK(BM_PlainSearchNoCase)->Unit(benchmark::kMillisecond);
 
 void BM_RegexLiteralPrefix(benchmark::State& state)
