@@ -27,6 +27,29 @@ TDialogService* current = nullptr;
 
 } // namespace
 
+int TDialogService::MessageDlgPosHelp(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                      int helpContext, int, int, const std::string&)
+{
+    return MessageDlg(text, type, buttons, helpContext);
+}
+
+void TDialogService::ShowMessagePos(const std::string& text, int, int)
+{
+    ShowMessage(text);
+}
+
+int TDialogService::MessageDlgFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                                  TMsgDlgButtons buttons, int helpContext)
+{
+    return MessageDlg(FormatArgs(format, args), type, buttons, helpContext);
+}
+
+int TDialogService::MessageDlgPosHelpFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                                         TMsgDlgButtons buttons, int helpContext, int x, int y)
+{
+    return MessageDlgPosHelp(FormatArgs(format, args), type, buttons, helpContext, x, y, "");
+}
+
 TDialogService& Dialogs()
 {
     return current ? *current : consoleDialogs;

@@ -1,6 +1,7 @@
 // The one way the program asks the user something: message boxes, input boxes and plain messages.
 // Tests install scripted answers; the widget layer installs the real dialogs.
 #pragma once
+#include "format_args.h"
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,8 @@ constexpr TMsgDlgButtons Btn(TMsgDlgBtn b) { return TMsgDlgButtons(1) << b; }
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
                     mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrShow = 11 };
 
+// The dialog is centred on the screen unless a call places it. Results are TModalResult values; the Help
+// button never closes a dialog.
 class TDialogService {
 public:
     virtual ~TDialogService() = default;
@@ -21,6 +24,17 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // False when the user cancels; value holds the default on entry and the answer on return.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+
+    // x and y, when not negative, are the dialog's left and top edge; a negative one keeps the centred
+    // position in that direction. helpFile names the help that the Help button opens ("" the program's).
+    virtual int MessageDlgPosHelp(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
+                                  int x, int y, const std::string& helpFile);
+    virtual void ShowMessagePos(const std::string& text, int x, int y);
+    // The format filled with the arguments (FormatArgs); a translating service translates the format first.
+    virtual int MessageDlgFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                              TMsgDlgButtons buttons, int helpContext);
+    virtual int MessageDlgPosHelpFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                                     TMsgDlgButtons buttons, int helpContext, int x, int y);
 };
 
 // The installed service; without one, a console service that writes to standard error and
