@@ -1,9 +1,9 @@
 // Format strings filled with typed arguments ("%s", "%d", "%1:s", "%-8.3f"), read by a parser of our own.
 #pragma once
-#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // One argument of a format: an integer, a floating-point number or a text.
@@ -11,9 +11,9 @@ class TFormatArg {
 public:
     enum TKind { fkInteger, fkFloat, fkString };
 
-    template <std::integral T>
+    template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
     TFormatArg(T value) : kind_(fkInteger), integer_(int64_t(value)) {}
-    template <std::floating_point T>
+    template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0>
     TFormatArg(T value) : kind_(fkFloat), float_(double(value)) {}
     TFormatArg(const char* value) : kind_(fkString), text_(value ? value : "") {}
     TFormatArg(std::string value) : kind_(fkString), text_(std::move(value)) {}
