@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include <QProcess>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -34,6 +35,34 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
+               const std::string& folder, const std::map<std::string, std::string>& env, bool mergeErrors)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : env) {
+        if (value.empty())
+            environment.remove(QString::fromStdString(name));
+        else
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    process.setProcessEnvironment(environment);
+    if (!folder.empty())
+        process.setWorkingDirectory(QString::fromStdString(folder));
+    process.setProcessChannelMode(mergeErrors ? QProcess::MergedChannels : QProcess::SeparateChannels);
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    process.start(QString::fromStdString(program), list);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        output.clear();
+        return -1;
+    }
+    const QByteArray bytes = process.readAllStandardOutput();
+    output.assign(bytes.constData(), size_t(bytes.size()));
+    return process.exitCode();
 }
 
 } // namespace bmtest

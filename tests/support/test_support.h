@@ -1,7 +1,9 @@
 // Small helpers shared by the test executables: temporary folders and file fixtures.
 #pragma once
-#include <string>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace bmtest {
 
@@ -20,5 +22,12 @@ private:
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Runs an outside program with an argument list in folder (the current one when empty), env adding to or,
+// with an empty value, removing from the environment. Returns its exit code, or -1 when it did not run
+// to its end; output receives what it wrote to stdout (and stderr when mergeErrors).
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
+               const std::string& folder = {}, const std::map<std::string, std::string>& env = {},
+               bool mergeErrors = false);
 
 } // namespace bmtest
