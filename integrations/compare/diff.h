@@ -1,0 +1,50 @@
+// The line difference of the compare window: the fewest deleted and added lines between two lists.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+enum TDiffKind { dkAdd, dkDelete, dkChange };
+
+// Positions count from 0. Add: the Count right lines at Right are missing on the left before Left.
+// Delete: the Count left lines at Left are missing on the right before Right. Change: Count left lines
+// at Left stand where as many different right lines at Right stand. Between changes lines pair one to one.
+struct TDiffChange {
+    TDiffKind Kind;
+    int32_t Left;
+    int32_t Right;
+    int32_t Count;
+    bool operator==(const TDiffChange&) const = default;
+};
+
+// Work the exact search may do, in diagonals visited and lines compared. A pair that needs more gets a
+// correct change list that need not be the shortest.
+constexpr int64_t kDiffStepBudget = 5'000'000;
+
+// CRC-32 of IEEE 802.3 over the bytes; an empty line gives 0.
+uint32_t LineHash(std::string_view line);
+
+// The lines of a text, ended by CR LF, LF or CR; a final line end starts no empty line.
+std::vector<std::string_view> SplitDiffLines(std::string_view text);
+// The characters of a text for the character view: one UTF-8 sequence each, any other byte alone.
+std::vector<std::string_view> SplitUtf8Chars(std::string_view text);
+
+class TDiff {
+public:
+    // Compares two lists; lines are the same when their hashes and their bytes are. False only for lists
+    // too long to number.
+    bool Execute(std::span<const std::string_view> left, std::span<const std::string_view> right);
+    void Clear();
+
+    const std::vector<TDiffChange>& Changes() const { return changes_; }
+    int ChangeCount() const { return int(changes_.size()); }
+    // False when the step budget ran out and the result may hold more changed lines than needed.
+    bool Minimal() const { return minimal_; }
+
+    int64_t StepBudget = kDiffStepBudget;
+
+private:
+    std::vector<TDiffChange> changes_;
+    bool minimal_ = true;
+};

@@ -1,0 +1,211 @@
+#include "integrations/compare/diff.h"
+#include "test_support.h"
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+// Walks the change list over the left lines and builds the right ones from it; paired lines must be equal.
+std::vector<std::string> ApplyChanges(const Lines& left, const Lines& right, const std::vector<TDiffChange>& changes)
+{
+    std::vector<std::string> out;
+    size_t l = 0, r = 0;
+    auto pairUpTo = [&](size_t end) {
+        for (; l < end; ++l, ++r) {
+            if (r >= right.size() || left[l] != right[r]) {
+                ADD_FAILURE() << "left line " << l << " is paired with a different right line " << r;
+                return;
+            }
+            out.emplace_back(left[l]);
+        }
+    };
+    for (const TDiffChange& c : changes) {
+        EXPECT_GT(c.Count, 0);
+        EXPECT_GE(size_t(c.Left), l);
+        pairUpTo(size_t(c.Left));
+        EXPECT_EQ(size_t(c.Right), r);
+        if (c.Kind != dkDelete) {
+            for (int32_t i = 0; i < c.Count && r < right.size(); ++i)
+                out.emplace_back(right[r++]);
+        }
+        if (c.Kind != dkAdd)
+            l += size_t(c.Count);
+    }
+    pairUpTo(left.size());
+    EXPECT_EQ(r, right.size());
+    return out;
+}
+
+// Deleted plus added lines, a change counting on both sides.
+int64_t EditCount(const std::vector<TDiffChange>& changes)
+{
+    int64_t count = 0;
+    for (const TDiffChange& c : changes)
+        count += c.Kind == dkChange ? 2 * c.Count : c.Count;
+    return count;
+}
+
+int64_t LcsEditCount(const Lines& a, const Lines& b)
+{
+    std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+        for (size_t j = b.size(); j-- > 0;)
+            lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    return int64_t(a.size() + b.size()) - 2 * lcs[0][0];
+}
+
+std::vector<std::string> RandomLines(std::mt19937& rng, size_t count, int alphabet)
+{
+    std::vector<std::string> lines(count);
+    for (auto& line : lines)
+        line = "line " + std::to_string(rng() % unsigned(alphabet));
+    return lines;
+}
+
+// The second list: the first with some lines dropped, replaced and inserted.
+std::vector<std::string> Edited(std::mt19937& rng, const std::vector<std::string>& first, int alphabet, unsigned rate)
+{
+    std::vector<std::string> second;
+    for (const std::string& line : first) {
+        const unsigned what = rng() % 100;
+        if (what < rate)
+            continue;
+        if (what < 2 * rate)
+            second.push_back("line " + std::to_string(rng() % unsigned(alphabet)));
+        else
+            second.push_back(line);
+        if (rng() % 100 < rate)
+            second.push_back("new " + std::to_string(rng() % unsigned(alphabet)));
+    }
+    return second;
+}
+
+Lines Views(const std::vector<std::string>& lines) { return Lines(lines.begin(), lines.end()); }
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(Diff, LineHashIsCrc32)
+{
+    EXPECT_EQ(LineHash(""), 0u);
+    EXPECT_EQ(LineHash("123456789"), 0xCBF43926u);
+    EXPECT_EQ(LineHash("plumless"), LineHash("buckeroo"));
+}
+
+TEST(Diff, LinesThatShareAHashStillDiffer)
+{
+    TDiff diff;
+    const Lines left{"a", "plumless", "b"}, right{"a", "buckeroo", "b"};
+    ASSERT_TRUE(diff.Execute(left, right));
+    EXPECT_EQ(diff.Changes(), (std::vector<TDiffChange>{{dkChange, 1, 1, 1}}));
+}
+
+TEST(Diff, Splitting)
+{
+    EXPECT_EQ(SplitDiffLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitDiffLines("a\n\r\n\n"), (Lines{"a", "", ""}));
+    EXPECT_EQ(SplitDiffLines("\n\r"), (Lines{"", ""}));
+    EXPECT_EQ(SplitDiffLines(""), Lines{});
+    EXPECT_EQ(SplitUtf8Chars("aä€\xff"), (Lines{"a", "ä", "€", "\xff"}));
+    EXPECT_EQ(SplitUtf8Chars("\xc3"), (Lines{"\xc3"}));
+}
+
+TEST(Diff, KindsOfChange)
+{
+    struct {
+        const char* name;
+        Lines left, right;
+        std::vector<TDiffChange> changes;
+    } cases[] = {
+        {"one changed line", {"a", "b", "c"}, {"a", "x", "c"}, {{dkChange, 1, 1, 1}}},
+        {"one added line", {"a", "c"}, {"a", "b", "c"}, {{dkAdd, 1, 1, 1}}},
+        {"one deleted line", {"a", "b", "c"}, {"a", "c"}, {{dkDelete, 1, 1, 1}}},
+        {"identical", {"a", "b"}, {"a", "b"}, {}},
+        {"both empty", {}, {}, {}},
+        {"left empty", {}, {"a", "b"}, {{dkAdd, 0, 0, 2}}},
+        {"right empty", {"a", "b"}, {}, {{dkDelete, 0, 0, 2}}},
+        {"three deleted, one added", {"a", "p", "q", "r", "z"}, {"a", "x", "z"},
+         {{dkChange, 1, 1, 1}, {dkDelete, 2, 2, 2}}},
+        {"one deleted, three added", {"a", "p", "z"}, {"a", "x", "y", "w", "z"},
+         {{dkChange, 1, 1, 1}, {dkAdd, 2, 2, 2}}},
+        {"at both ends", {"p", "a", "q"}, {"a"}, {{dkDelete, 0, 0, 1}, {dkDelete, 2, 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        TDiff diff;
+        ASSERT_TRUE(diff.Execute(c.left, c.right)) << c.name;
+        EXPECT_EQ(diff.Changes(), c.changes) << c.name;
+        EXPECT_TRUE(diff.Minimal()) << c.name;
+    }
+}
+
+TEST(Diff, SmallPairsAreMinimal)
+{
+    std::mt19937 rng(107);
+    for (int round = 0; round < 3000; ++round) {
+        const int alphabet = 2 + int(rng() % 8);
+        const auto first = RandomLines(rng, rng() % 40, alphabet);
+        const auto second = rng() % 3 ? Edited(rng, first, alphabet, 1 + rng() % 40) : RandomLines(rng, rng() % 40, alphabet);
+        const Lines left = Views(first), right = Views(second);
+        TDiff diff;
+        ASSERT_TRUE(diff.Execute(left, right));
+        EXPECT_EQ(EditCount(diff.Changes()), LcsEditCount(left, right)) << round;
+        EXPECT_EQ(ApplyChanges(left, right, diff.Changes()), second) << round;
+    }
+}
+
+TEST(Diff, AgreesWithGnuDiffMinimal)
+{
+    std::mt19937 rng(6107);
+    bmtest::TempDir dir;
+    for (int round = 0; round < 40; ++round) {
+        const int alphabet = 3 + int(rng() % 200);
+        const auto first = RandomLines(rng, 50 + rng() % 1500, alphabet);
+        const auto second = Edited(rng, first, alphabet, 1 + rng() % 30);
+        bmtest::WriteFileBytes(dir.file("left"), Joined(first));
+        bmtest::WriteFileBytes(dir.file("right"), Joined(second));
+        std::string output;
+        const int code = bmtest::RunProgram("diff", {"--minimal", dir.file("left"), dir.file("right")}, output);
+        ASSERT_TRUE(code == 0 || code == 1) << "diff exit code " << code;
+        int64_t gnu = 0;
+        for (const std::string_view line : SplitDiffLines(output))
+            gnu += line.starts_with("< ") || line.starts_with("> ");
+        TDiff diff;
+        ASSERT_TRUE(diff.Execute(Views(first), Views(second)));
+        EXPECT_TRUE(diff.Minimal());
+        EXPECT_EQ(EditCount(diff.Changes()), gnu) << round;
+        EXPECT_EQ(ApplyChanges(Views(first), Views(second), diff.Changes()), second) << round;
+    }
+}
+
+TEST(Diff, PastTheBudgetTheResultStaysCorrect)
+{
+    std::mt19937 rng(9);
+    const auto first = RandomLines(rng, 20000, 4), second = RandomLines(rng, 20000, 4);
+    for (int64_t budget : {int64_t(0), int64_t(100'000), int64_t(5'000'000)}) {
+        TDiff diff;
+        diff.StepBudget = budget;
+        ASSERT_TRUE(diff.Execute(Views(first), Views(second)));
+        EXPECT_FALSE(diff.Minimal()) << budget;
+        EXPECT_EQ(ApplyChanges(Views(first), Views(second), diff.Changes()), second) << budget;
+        EXPECT_LE(EditCount(diff.Changes()), 40000);
+    }
+}
+
+TEST(Diff, Characters)
+{
+    const std::string left = "größer", right = "grösser";
+    const Lines a = SplitUtf8Chars(left), b = SplitUtf8Chars(right);
+    TDiff diff;
+    ASSERT_TRUE(diff.Execute(a, b));
+    EXPECT_EQ(diff.Changes(), (std::vector<TDiffChange>{{dkChange, 3, 3, 1}, {dkAdd, 4, 4, 1}}));
+}
