@@ -1,0 +1,168 @@
+// Speed of the line difference on two 100 000-line files: split, hash and compare, beside GNU diff on
+// the same files.
+#include "integrations/compare/diff.h"
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kLines = 100'000;
+
+// Source-code-like lines; one in seven is a brace, a blank line or the like that every file shares.
+std::string CodeLine(std::mt19937& rng)
+{
+    static const char* const common[] = {"", "}", "{", "    }", "        break;", "    return 0;"};
+    static const char* const words[] = {"int", "value", "return", "if", "for", "while", "const", "auto",
+                                        "std::string", "count", "index", "result", "buffer", "line", "item"};
+    if (rng() % 7 == 0)
+        return common[rng() % std::size(common)];
+    std::string line = "    ";
+    for (int i = 0, n = 2 + int(rng() % 6); i < n; ++i)
+        line += std::string(words[rng() % std::size(words)]) + (i + 1 < n ? " " : ";");
+    return line;
+}
+
+std::string CodeFile(std::mt19937& rng)
+{
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += CodeLine(rng) + "\n";
+    return text;
+}
+
+// The text with one line in a hundred deleted, replaced or followed by a new one.
+std::string OnePercentChanged(std::mt19937& rng, const std::string& text)
+{
+    std::string result;
+    for (const std::string_view line : SplitDiffLines(text)) {
+        const unsigned what = rng() % 300;
+        if (what == 0)
+            continue;
+        result += what == 1 ? CodeLine(rng) : std::string(line);
+        result += "\n";
+        if (what == 2)
+            result += CodeLine(rng) + "\n";
+    }
+    return result;
+}
+
+struct TFilePair {
+    std::string left, right;
+    std::string leftPath, rightPath;
+};
+
+class TBenchFiles {
+public:
+    TBenchFiles()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "bmbench-XXXXXX").string();
+        if (mkdtemp(templ.data()))
+            dir_ = templ;
+        std::mt19937 rng(6107);
+        onePercent.left = CodeFile(rng);
+        onePercent.right = OnePercentChanged(rng, onePercent.left);
+        whollyDifferent.left = onePercent.left;
+        whollyDifferent.right = CodeFile(rng);
+        Save(onePercent, "one-percent");
+        Save(whollyDifferent, "wholly-different");
+    }
+    ~TBenchFiles()
+    {
+        std::error_code ec;
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_, ec);
+    }
+
+    TFilePair onePercent, whollyDifferent;
+
+private:
+    void Save(TFilePair& pair, const std::string& name)
+    {
+        pair.leftPath = dir_ + "/" + name + "-left";
+        pair.rightPath = dir_ + "/" + name + "-right";
+        for (const auto& [path, text] : {std::pair(pair.leftPath, &pair.left), std::pair(pair.rightPath, &pair.right)}) {
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(text->data(), 1, text->size(), f);
+                std::fclose(f);
+            }
+        }
+    }
+
+    std::string dir_;
+};
+
+const TBenchFiles& Files()
+{
+    static const TBenchFiles files;
+    return files;
+}
+
+void CompareTexts(benchmark::State& state, const TFilePair& pair)
+{
+    int changes = 0;
+    bool minimal = true;
+    for (auto _ : state) {
+        const auto left = SplitDiffLines(pair.left);
+        const auto right = SplitDiffLines(pair.right);
+        TDiff diff;
+        if (!diff.Execute(left, right))
+            state.SkipWithError("not compared");
+        changes = diff.ChangeCount();
+        minimal = diff.Minimal();
+    }
+    state.counters["changes"] = changes;
+    state.counters["minimal"] = minimal;
+}
+
+// GNU diff on the same pair, its output thrown away; wall time of the whole run.
+void RunGnuDiff(benchmark::State& state, const TFilePair& pair, bool minimal)
+{
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::string program = "diff", flag = "--minimal";
+        std::vector<char*> argv{program.data()};
+        if (minimal)
+            argv.push_back(flag.data());
+        std::string left = pair.leftPath, right = pair.rightPath;
+        argv.push_back(left.data());
+        argv.push_back(right.data());
+        argv.push_back(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid;
+        int status = 0;
+        if (posix_spawnp(&pid, "diff", &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+            !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+            state.SkipWithError("diff did not run");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        posix_spawn_file_actions_destroy(&actions);
+    }
+}
+
+void BM_DiffOnePercent(benchmark::State& state) { CompareTexts(state, Files().onePercent); }
+BENCHMARK(BM_DiffOnePercent)->Unit(benchmark::kMillisecond);
+
+void BM_GnuDiffMinimalOnePercent(benchmark::State& state) { RunGnuDiff(state, Files().onePercent, true); }
+BENCHMARK(BM_GnuDiffMinimalOnePercent)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_DiffWhollyDifferent(benchmark::State& state) { CompareTexts(state, Files().whollyDifferent); }
+BENCHMARK(BM_DiffWhollyDifferent)->Unit(benchmark::kMillisecond);
+
+// Without --minimal: with it GNU diff needs most of a minute on this pair.
+void BM_GnuDiffWhollyDifferent(benchmark::State& state) { RunGnuDiff(state, Files().whollyDifferent, false); }
+BENCHMARK(BM_GnuDiffWhollyDifferent)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
