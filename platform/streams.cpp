@@ -65,6 +65,12 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
+    if (pos_ == int64_t(data_.size())) {
+        // Appending: no zero fill before the copy.
+        data_.append(static_cast<const char*>(buffer), size_t(count));
+        pos_ += count;
+        return count;
+    }
     if (pos_ + count > int64_t(data_.size()))
         data_.resize(size_t(pos_ + count));
     std::memcpy(data_.data() + pos_, buffer, size_t(count));

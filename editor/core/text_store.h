@@ -122,6 +122,8 @@ public:
     void DeleteText(int32_t position, int32_t count);
     // Replaces the whole text (store form) and clears every bookmark and mark, as loading does.
     void SetText(std::string_view text);
+    // The same for rows built elsewhere (a loader's chain of `length` characters), taken over by the store.
+    void SetRows(TRowChain chain, int32_t length) { ReplaceAll(chain, length); }
     // The same for raw text in any line-end form, normalised on the way in.
     void LoadRawText(std::string_view raw);
     std::string GetText() const;

@@ -1,0 +1,708 @@
+#include "editor/control/quillopane.h"
+#include "editor/control/macro_pick_list.h"
+#include "editor/control/quillopane_messages.h"
+#include "editor/control/quillopane_strings.h"
+#include "editor/core/breakpoints.h"
+#include "editor/core/macro_keywords.h"
+#include "editor/core/quillopane_errors.h"
+#include "editor/core/quillopane_parser.h"
+#include "editor/core/range_marks.h"
+#include "editor/core/tab_columns.h"
+#include "platform/codepage.h"
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+#include <algorithm>
+
+TCustomQuillopane::TCustomQuillopane(QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(std::make_shared<TTextStore>()),
+      ownSettings_(std::make_unique<TQP_Settings>()), lines_(std::make_unique<TQuillopaneStrings>(*this))
+{
+    settingsInUse_ = ownSettings_.get();
+    RememberWrapSettings();
+    doc_->AttachView(this);
+    doc_->UndoStack().Clear();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFrameShape(QFrame::StyledPanel);
+    QFont font("Courier New");
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(10);
+    setFont(font);
+    setGeometry(0, 0, 185, 89);
+    SetScrollBars(ssBoth);
+}
+
+TCustomQuillopane::~TCustomQuillopane()
+{
+    destroying_ = true;
+    for (TQP_Settings* settings : {settingsInUse_, ownSettings_.get()}) {
+        settings->Templates().DetachEditor(this);
+        settings->AutoReplace().DetachEditor(this);
+    }
+    for (TQuillopaneParser*& scheme : parsers_)
+        if (scheme) {
+            TQuillopaneParser* s = scheme;
+            scheme = nullptr;
+            s->DetachEditor(this);
+        }
+    doc_->DetachView(this);
+}
+
+// ---- what the core asks of an editor ----
+
+bool TCustomQuillopane::CharIsInWord(char c)
+{
+    return fn_CharIsInWord ? fn_CharIsInWord(c) : TQuillopaneView::CharIsInWord(c);
+}
+
+bool TCustomQuillopane::CharStartsWord(char c)
+{
+    return fn_CharStartsWord ? fn_CharStartsWord(c) : TQuillopaneView::CharStartsWord(c);
+}
+
+void TCustomQuillopane::Repaint()
+{
+    if (redraw_ && !updateLock_)
+        viewport()->update();
+}
+
+void TCustomQuillopane::TemplateEvent(const std::string& name, std::string& text)
+{
+    if (OnTemplateEvent)
+        OnTemplateEvent(*this, name, text);
+}
+
+void TCustomQuillopane::AutoReplaceEvent(TCustomEdStream& stream, bool& allowed, std::string& text,
+                                         const std::string& name)
+{
+    if (OnAutoReplace)
+        OnAutoReplace(*this, stream, allowed, text, name);
+}
+
+std::unique_ptr<TMacroPickList> TCustomQuillopane::CreateMacroPickList(TMacroKeywords& owner)
+{
+    return std::make_unique<TMacroPickListAdapter>(owner, viewport(), [this] {
+        const QPoint at = OffsetToPoint(caret_);
+        return QRect(at.x(), at.y(), 2, lineHeight_);
+    });
+}
+
+void TCustomQuillopane::CustomBookmarkFreed(const std::string& name)
+{
+    if (OnCustomBookmarkFree)
+        OnCustomBookmarkFree(*this, name);
+}
+
+void TCustomQuillopane::MarkFreed(TQP_Mark& mark)
+{
+    if (OnMarkFree)
+        OnMarkFree(*this, mark);
+}
+
+void TCustomQuillopane::MarkChanged(TQP_Mark& mark)
+{
+    if (OnMarkChange)
+        OnMarkChange(*this, mark);
+}
+
+void TCustomQuillopane::BreakpointFreed(TQP_BreakpointData& breakpoint) { DoBreakpointFree(breakpoint); }
+void TCustomQuillopane::BreakpointStateChanged(TQP_BreakpointData& breakpoint) { DoBreakpointStateChange(breakpoint); }
+
+void TCustomQuillopane::DoBreakpointFree(TQP_BreakpointData& breakpoint)
+{
+    if (OnBreakpointFree)
+        OnBreakpointFree(*this, breakpoint);
+}
+
+void TCustomQuillopane::DoBreakpointStateChange(TQP_BreakpointData& breakpoint)
+{
+    if (OnBreakpointStateChange)
+        OnBreakpointStateChange(*this, breakpoint);
+}
+
+void TCustomQuillopane::DoTokenSeen(int32_t& tokenValue, int32_t start, int32_t end)
+{
+    if (OnTokenSeen)
+        OnTokenSeen(*this, tokenValue, start, end);
+}
+
+void TCustomQuillopane::DoTextChange(int32_t start, int32_t extent)
+{
+    if (OnTextChange)
+        OnTextChange(*this, start, extent);
+}
+
+void TCustomQuillopane::SetCursor(TCursor cursor)
+{
+    if (cursor == 999)
+        cursor = crDefault;
+    const bool ours = (cursor_ >= 22 && cursor_ <= 31) || cursor_ == hyperCursor_;
+    if (cursor_ == crDefault || cursor_ == crIBeam || cursor_ == crHSplit || cursor_ == crVSplit || ours)
+        cursor_ = cursor;
+}
+
+void TCustomQuillopane::ExecuteAction(int32_t /*code*/, int32_t /*value*/, bool /*extend*/)
+{
+    // The action codes come with the keyboard and the action executor.
+}
+
+// ---- range marks ----
+
+TQP_Mark* TCustomQuillopane::AddMark(int32_t start, int32_t count, int32_t data)
+{
+    TQP_Mark* mark = doc_->EnsureMarkList().Add(start, count, data);
+    Repaint();
+    return mark;
+}
+
+bool TCustomQuillopane::FindMark(int32_t start, int32_t count, TQP_Mark*& mark)
+{
+    TObjectList* list = doc_->MarkList();
+    if (!list)
+        return false;
+    return list->FindMark(start, count, mark);
+}
+
+void TCustomQuillopane::SetMarkStart(TQP_Mark& mark, int32_t position)
+{
+    if (TObjectList* list = doc_->MarkList())
+        list->SetMarkStart(&mark, position);
+    Repaint();
+}
+
+void TCustomQuillopane::SetMarkEnd(TQP_Mark& mark, int32_t position)
+{
+    if (TObjectList* list = doc_->MarkList())
+        list->SetMarkEnd(&mark, position);
+    Repaint();
+}
+
+// ---- scheme slots ----
+
+TQuillopaneParser* TCustomQuillopane::Parser(int32_t slot) const
+{
+    return slot >= 1 && slot <= kParserSlots ? parsers_[size_t(slot - 1)] : nullptr;
+}
+
+void TCustomQuillopane::SetParser(int32_t slot, TQuillopaneParser* scheme)
+{
+    if (slot < 1 || slot > kParserSlots)
+        throw EQuillopane("Parser index out of range");
+    PutScheme(slot, scheme, false);
+}
+
+void TCustomQuillopane::SetActiveParser(int32_t slot)
+{
+    if (slot < 1 || slot > kParserSlots)
+        throw EQuillopane("Parser index out of range");
+    activeParser_ = slot;
+    PutScheme(slot, parsers_[size_t(slot - 1)], false);
+}
+
+void TCustomQuillopane::PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying)
+{
+    TQuillopaneParser*& held = parsers_[size_t(slot - 1)];
+    if (held && held != scheme && !schemeDying)
+        held->DetachEditor(this);
+    held = scheme;
+    if (scheme && !(scheme->ComponentState & csLoading))
+        scheme->AttachEditor(this);
+    if (slot != activeParser_)
+        return;
+    TQP_Settings* next = scheme ? &scheme->Settings() : ownSettings_.get();
+    if (next != settingsInUse_) {
+        // Templates and auto-replace reach the editor through the settings it uses.
+        if (!schemeDying) {
+            settingsInUse_->Templates().DetachEditor(this);
+            settingsInUse_->AutoReplace().DetachEditor(this);
+        }
+        settingsInUse_ = next;
+    }
+    if (loading_ || destroying_)
+        return;
+    if (hasFocus())
+        GotFocus();
+    if (settingsInUse_->HasOption(qpoWordWrap) != HasOption(rememberedOptions_, qpoWordWrap) ||
+        settingsInUse_->WrapAtColumn() != rememberedWrapColumn_)
+        relayoutPending_ = true;
+    RememberWrapSettings();
+    SettingsChanged(false);
+}
+
+void TCustomQuillopane::SchemeFreed(TCustomQuillopaneParser* scheme)
+{
+    // Every slot that holds the dying scheme lets it go, so that none points at it afterwards.
+    for (int32_t slot = 1; slot <= kParserSlots; ++slot)
+        if (parsers_[size_t(slot - 1)] == scheme)
+            PutScheme(slot, nullptr, true);
+}
+
+void TCustomQuillopane::ReapplyScheme()
+{
+    SetActiveParser(activeParser_);
+}
+
+void TCustomQuillopane::RememberWrapSettings()
+{
+    rememberedOptions_ = settingsInUse_->Options();
+    rememberedWrapColumn_ = settingsInUse_->WrapAtColumn();
+}
+
+// ---- settings-held properties ----
+
+void TCustomQuillopane::SettingsPropertyChanged()
+{
+    TQuillopaneParser* scheme = Parser(activeParser_);
+    if (scheme)
+        scheme->RefreshEditors();
+    else
+        SettingsChanged(false);
+}
+
+void TCustomQuillopane::SetOptions(TQuillopaneOptions options)
+{
+    Perform(QM_OPTIONS, qmSet, intptr_t(options));
+}
+
+void TCustomQuillopane::SetWordWrap(bool on)
+{
+    const uint32_t bit = OptionBit(qpoWordWrap);
+    SetOptions(on ? (Options() | bit) : (Options() & ~bit));
+}
+
+void TCustomQuillopane::SetWrapAtColumn(int32_t column)
+{
+    settingsInUse_->SetWrapAtColumn(uint16_t(column));
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetWrapOverride(const std::string& chars)
+{
+    settingsInUse_->SetWrapOverride(chars);
+    SettingsPropertyChanged();
+}
+
+std::string TCustomQuillopane::TabColumns() const
+{
+    return FormatTabColumns(settingsInUse_->GetTabColumns());
+}
+
+void TCustomQuillopane::SetTabColumns(const std::string& text)
+{
+    settingsInUse_->SetTabColumns(ParseTabColumns(text));
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetTabDefault(int32_t width)
+{
+    settingsInUse_->SetTabDefault(width);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetIndentStep(int32_t step)
+{
+    if (step < 1 || step > 19)
+        return;
+    settingsInUse_->SetIndentStep(step);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetGutter(int32_t width)
+{
+    const int32_t client = ClientWidth();
+    if (width != 0 && (client <= 0 || width < 34 || width > client / 5))
+        return;
+    settingsInUse_->SetGutter(width);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetGutterColor(int32_t color)
+{
+    settingsInUse_->SetGutterColor(color);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetGutterFont(const TQP_FontData& font)
+{
+    settingsInUse_->SetGutterFont(font);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetMargin(int32_t width)
+{
+    if (width < 0 || width > charWidth_)
+        return;
+    settingsInUse_->SetMargin(width);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetMarginColor(int32_t color)
+{
+    settingsInUse_->SetMarginColor(color);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetRightMargin(int32_t column)
+{
+    settingsInUse_->SetRightMargin(column);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::Setdef_TextColor(int32_t color)
+{
+    TQP_StyleEntry entry = settingsInUse_->GetTokenStyle(0);
+    entry.ForeColor = color;
+    settingsInUse_->SetTokenStyle(0, entry);
+    changeFlags_ |= cfColors;
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::Setdef_BackColor(int32_t color)
+{
+    TQP_StyleEntry entry = settingsInUse_->GetTokenStyle(0);
+    entry.BackColor = color;
+    entry.BackDefault = false;
+    settingsInUse_->SetTokenStyle(0, entry);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::Setdef_FontStyle(uint8_t style)
+{
+    TQP_StyleEntry entry = settingsInUse_->GetTokenStyle(0);
+    entry.FontStyle = style;
+    entry.ForeDefault = false;
+    settingsInUse_->SetTokenStyle(0, entry);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetSelTextColor(int32_t color)
+{
+    settingsInUse_->SetSelTextColor(color);
+    SettingsPropertyChanged();
+}
+
+void TCustomQuillopane::SetSelTextBack(int32_t color)
+{
+    settingsInUse_->SetSelTextBack(color);
+    SettingsPropertyChanged();
+}
+
+// ---- properties of the editor ----
+
+void TCustomQuillopane::SetGutterBackground(const QPixmap& pixmap)
+{
+    gutterBackground_ = pixmap;
+    Repaint();
+}
+
+void TCustomQuillopane::SetShowFocusLine(bool on)
+{
+    showFocusLine_ = on;
+    Repaint();
+}
+
+void TCustomQuillopane::SetHideSelection(bool on)
+{
+    hideSelection_ = on;
+    Repaint();
+}
+
+void TCustomQuillopane::SetBorderStyle(TBorderStyle style)
+{
+    borderStyle_ = style;
+    setFrameShape(style == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TCustomQuillopane::SetScrollBars(TScrollStyle style)
+{
+    scrollBars_ = style;
+    const bool h = style == ssHorizontal || style == ssBoth;
+    const bool v = style == ssVertical || style == ssBoth;
+    setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    UpdateScrollBars();
+}
+
+int32_t TCustomQuillopane::ClientWidth() const { return contentsRect().width(); }
+int32_t TCustomQuillopane::ClientHeight() const { return contentsRect().height(); }
+
+bool TCustomQuillopane::WantSpecialKey(int key) const
+{
+    return key == Qt::Key_Return && wantReturns_;
+}
+
+// ---- the cycle's settings, layout and view seams ----
+
+void TCustomQuillopane::SettingsChanged(bool dropTokens)
+{
+    if (!handlingFontChange_) {
+        const QString family = BytesToQString(settingsInUse_->FontName());
+        if (!family.isEmpty() && (font().family() != family || font().pointSize() != settingsInUse_->FontSize())) {
+            handlingFontChange_ = true;
+            QFont f = font();
+            f.setFamily(family);
+            if (settingsInUse_->FontSize() > 0)
+                f.setPointSize(settingsInUse_->FontSize());
+            setFont(f);
+            handlingFontChange_ = false;
+        }
+    }
+    changeFlags_ |= cfRepaintAll;
+    if (dropTokens) {
+        for (TLineNode* row = doc_->FirstLine(); row; row = row->Next) {
+            delete[] row->Tokens;
+            row->Tokens = nullptr;
+            row->Flags |= lfChanged;
+        }
+        if (doc_->FirstLine())
+            dirtyRow_ = 0;
+    }
+    if (relayoutPending_) {
+        relayoutPending_ = false;
+        RewrapRows(0, -1);
+    }
+    changeFlags_ |= cfColors;
+    DoChange();
+    UpdateScrollBars();
+    Repaint();
+}
+
+void TCustomQuillopane::RefreshLayout()
+{
+    RewrapRows(0, -1);
+    ScrollCaretIntoView(caret_);
+    changeFlags_ |= cfLayout;
+    DoChange();
+    Repaint();
+}
+
+void TCustomQuillopane::RewrapRows(int32_t /*firstRow*/, int32_t /*lastRow*/)
+{
+    // Word wrap cuts rows here once the line layout measures them; the store already keeps rows of at
+    // most 2047 characters.
+}
+
+void TCustomQuillopane::ScrollCaretIntoView(int32_t /*offset*/)
+{
+    // Scrolling follows the caret once the view measures rows and columns.
+}
+
+void TCustomQuillopane::UpdateScrollBars()
+{
+    if (updateLock_ || !redraw_ || loading_ || destroying_)
+        return;
+    verticalScrollBar()->setRange(0, std::max(0, doc_->LineCount() - 1));
+    verticalScrollBar()->setPageStep(std::max(1, visibleRows_));
+    verticalScrollBar()->setValue(topRow_);
+}
+
+void TCustomQuillopane::SetTopRow(int32_t row, bool repaint)
+{
+    ScrollTo(leftColumn_, row, repaint);
+}
+
+void TCustomQuillopane::ScrollTo(int32_t column, int32_t row, bool repaint)
+{
+    leftColumn_ = std::clamp(column, 0, std::max(0, doc_->MaxLineLength() - 1));
+    topRow_ = std::clamp(row, 0, std::max(0, doc_->LineCount() - 1));
+    if (repaint) {
+        changeFlags_ |= cfScrolled;
+        DoChange();
+        UpdateScrollBars();
+        Repaint();
+    }
+}
+
+QPoint TCustomQuillopane::OffsetToPoint(int32_t offset)
+{
+    const int32_t row = LineFromChar(offset);
+    if (row < topRow_)
+        return QPoint(-1, -1);
+    const int32_t left = Margin() + (settingsInUse_->HasOption(qpoShowGutter) ? Gutter() : 0);
+    return QPoint(left + (DisplayColumn(offset) - leftColumn_) * charWidth_, (row - topRow_) * lineHeight_);
+}
+
+int32_t TCustomQuillopane::PointToOffset(QPoint point)
+{
+    const int32_t rows = doc_->LineCount();
+    if (rows == 0)
+        return 0;
+    const int32_t row = std::clamp(topRow_ + point.y() / std::max(1, lineHeight_), 0, rows - 1);
+    const TRowPosition at = doc_->RowByIndex(row);
+    const int32_t left = Margin() + (settingsInUse_->HasOption(qpoShowGutter) ? Gutter() : 0);
+    const int32_t column = std::max(0, (point.x() - left) / std::max(1, charWidth_) + leftColumn_);
+    int32_t limit = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
+    return CharStartAtOrBefore(at.RowStart + std::min(column, limit));
+}
+
+// ---- Qt events ----
+
+void TCustomQuillopane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().base());
+    if (OnAfterPaint)
+        OnAfterPaint(*this);
+}
+
+void TCustomQuillopane::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    Resized();
+}
+
+void TCustomQuillopane::Resized()
+{
+    if (loading_ || destroying_)
+        return;
+    const int32_t left = Margin() + (settingsInUse_->HasOption(qpoShowGutter) ? Gutter() : 0);
+    visibleColumns_ = charWidth_ > 0 ? std::max(0, (ClientWidth() - left) / charWidth_) : 80;
+    visibleRows_ = lineHeight_ > 0 ? std::max(0, ClientHeight() / lineHeight_) : 40;
+    if (WordWrap() && WrapAtColumn() == 0)
+        RewrapRows(0, -1);
+    MarkAllRowsChanged();
+    changeFlags_ |= cfRepaintAll;
+}
+
+void TCustomQuillopane::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    GotFocus();
+}
+
+void TCustomQuillopane::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    LostFocus();
+}
+
+void TCustomQuillopane::GotFocus()
+{
+    if (!isVisible())
+        return;
+    settingsInUse_->Templates().SetEditor(this);
+    settingsInUse_->AutoReplace().SetEditor(this);
+    changeFlags_ |= cfRepaintAll;
+    Repaint();
+}
+
+void TCustomQuillopane::LostFocus()
+{
+    if (OnLoseFocus)
+        OnLoseFocus(*this);
+    changeFlags_ |= cfRepaintAll;
+    Repaint();
+}
+
+void TCustomQuillopane::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        EnabledChanged();
+    else if (event->type() == QEvent::FontChange && !handlingFontChange_)
+        FontChanged();
+}
+
+void TCustomQuillopane::EnabledChanged()
+{
+    changeFlags_ |= cfRepaintAll;
+    Repaint();
+}
+
+void TCustomQuillopane::FontChanged()
+{
+    if (loading_ || destroying_)
+        return;
+    settingsInUse_->SetFontName(QStringToBytes(font().family()));
+    if (font().pointSize() > 0)
+        settingsInUse_->SetFontSize(font().pointSize());
+    MarkAllRowsChanged();
+    handlingFontChange_ = true;
+    try {
+        SettingsPropertyChanged();
+    } catch (...) {
+        handlingFontChange_ = false;
+        throw;
+    }
+    handlingFontChange_ = false;
+    if (WordWrap())
+        RewrapRows(0, -1);
+    ScrollCaretIntoView(caret_);
+    DoChange();
+}
+
+void TCustomQuillopane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (settingsInUse_->HasOption(qpoProcessDroppedFiles) && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        QAbstractScrollArea::dragEnterEvent(event);
+}
+
+void TCustomQuillopane::dropEvent(QDropEvent* event)
+{
+    if (!settingsInUse_->HasOption(qpoProcessDroppedFiles) || !event->mimeData()->hasUrls()) {
+        QAbstractScrollArea::dropEvent(event);
+        return;
+    }
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.push_back(QStringToBytes(url.toLocalFile()));
+    const QPoint at = viewport()->mapFrom(this, event->position().toPoint());
+    FilesDropped(files, viewport()->rect().contains(at) ? at : QPoint(-1, -1));
+    event->acceptProposedAction();
+}
+
+void TCustomQuillopane::FilesDropped(const std::vector<std::string>& files, QPoint at)
+{
+    if (settingsInUse_->HasOption(qpoProcessDroppedFiles) && OnFilesDropped && !files.empty())
+        OnFilesDropped(*this, files, at);
+}
+
+void TCustomQuillopane::MarkAllRowsChanged()
+{
+    // Every row is repainted by the next paint event; the flag tells the painter, not the highlighter.
+    changeFlags_ |= cfRepaintAll;
+}
+
+// ---- the document ----
+
+std::shared_ptr<TUndoStack> TCustomQuillopane::UndoStack() const { return doc_->SharedUndoStack(); }
+
+void TCustomQuillopane::SetUndoStack(std::shared_ptr<TUndoStack> stack)
+{
+    openBlock_.reset();
+    doc_->SetUndoStack(std::move(stack));
+    DoChange();
+}
+
+void TCustomQuillopane::ShowDocument(std::shared_ptr<TTextStore> document)
+{
+    if (!document || document == doc_)
+        return;
+    const bool wasRedraw = redraw_;
+    redraw_ = false;
+    doc_->DetachView(this);
+    doc_ = std::move(document);
+    doc_->AttachView(this);
+    ApplyShownDocument();
+    redraw_ = wasRedraw;
+    changeFlags_ |= cfRepaintAll;
+    Repaint();
+}
+
+void TCustomQuillopane::ApplyShownDocument()
+{
+    dirtyRow_ = -1;
+    openBlock_.reset();
+    const int32_t length = doc_->TextLength();
+    anchor_ = std::clamp(anchor_, 0, length);
+    caret_ = std::clamp(caret_, 0, length);
+    topRow_ = std::clamp(topRow_, 0, std::max(0, doc_->LineCount() - 1));
+}

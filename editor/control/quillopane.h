@@ -1,0 +1,435 @@
+// The syntax-highlighting editor control: TCustomQuillopane carries the behaviour, TQuillopane publishes it.
+#pragma once
+#include "editor/control/quillopane_types.h"
+#include "editor/core/qp_settings.h"
+#include "editor/core/quillopane_view.h"
+#include "editor/core/range_marks.h"
+#include "editor/core/text_store.h"
+#include "editor/core/undo_stack.h"
+#include <QAbstractScrollArea>
+#include <QPixmap>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TQuillopaneParser;
+class TQuillopaneStrings;
+class TStream;
+
+// What the undo stack's browse queries hand back besides their result.
+struct TUndoQueryOut {
+    int32_t Id = 0;
+    TUndoStack::Entry* Entry = nullptr; // for UndoRedoTo
+};
+
+class TCustomQuillopane : public QAbstractScrollArea, public TQuillopaneView {
+public:
+    static constexpr const char* kVersion = "4.00.00.25";
+    static constexpr int kParserSlots = 6;
+
+    explicit TCustomQuillopane(QWidget* parent = nullptr);
+    ~TCustomQuillopane() override;
+
+    // ---- what the editor core asks of an editor ----
+    TTextStore& Store() override { return *doc_; }
+    int32_t CaretPosition() override { return caret_; }
+    int32_t SelectionStart() override { return anchor_; }
+    int32_t SelectionEnd() override { return caret_; }
+    void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
+    // One step of undo group `group`, then the end of the edit cycle.
+    void ReplaceSelection(std::string_view text, int32_t group) override;
+    const TQP_Settings* Settings() override { return settingsInUse_; }
+    bool CharIsInWord(char c) override;
+    bool CharStartsWord(char c) override;
+    void Repaint() override;
+    void TemplateEvent(const std::string& name, std::string& text) override;
+    void AutoReplaceEvent(TCustomEdStream& stream, bool& allowed, std::string& text, const std::string& name) override;
+    std::unique_ptr<TMacroPickList> CreateMacroPickList(TMacroKeywords& owner) override;
+    void CustomBookmarkFreed(const std::string& name) override;
+    void MarkFreed(TQP_Mark& mark) override;
+    void MarkChanged(TQP_Mark& mark) override;
+    void BreakpointFreed(TQP_BreakpointData& breakpoint) override;
+    void BreakpointStateChanged(TQP_BreakpointData& breakpoint) override;
+    void SchemeFreed(TCustomQuillopaneParser* scheme) override;
+    void ReapplyScheme() override;
+    void Relayout() override { RefreshLayout(); }
+
+    // ---- the control's own virtual operations ----
+    // Layout data of an options dialog this system never opens, kept as an opaque value.
+    virtual std::string ReadDialogData() const { return dialogData_; }
+    virtual void WriteDialogData(const std::string& data) { dialogData_ = data; }
+    // Ends an edit cycle: runs the highlighting pass and fires OnChange when any change flag is set.
+    virtual void DoChange();
+    // The window messages (quillopane_messages.h); a thin dispatcher over the typed operations.
+    virtual intptr_t Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    virtual void DoTokenSeen(int32_t& tokenValue, int32_t start, int32_t end);
+    virtual int32_t GetSelLength();
+    virtual int32_t GetSelStart();
+    virtual void SetSelLength(int32_t length);
+    virtual void SetSelStart(int32_t start);
+    virtual void SetScrollBars(TScrollStyle style);
+    virtual void DoBreakpointFree(TQP_BreakpointData& breakpoint);
+    virtual void DoBreakpointStateChange(TQP_BreakpointData& breakpoint);
+    virtual void SetCursor(TCursor cursor);
+    virtual void Rehighlight();
+    virtual void DoTextChange(int32_t start, int32_t extent);
+    virtual void LoadFromStream(TStream& stream);
+    // EFileSaveError "Bad TStream instance" for nil, "Could not save text to stream" after four short writes.
+    virtual void SaveToStream(TStream* stream);
+    virtual void ExecuteAction(int32_t code, int32_t value, bool extend);
+    virtual TQP_Mark* AddMark(int32_t start, int32_t count, int32_t data);
+    virtual bool FindMark(int32_t start, int32_t count, TQP_Mark*& mark);
+    virtual int32_t GetMarkStart(const TQP_Mark& mark) { return mark.Start; }
+    virtual void SetMarkStart(TQP_Mark& mark, int32_t position);
+    virtual void SetMarkEnd(TQP_Mark& mark, int32_t position);
+    virtual int32_t GetMarkEnd(const TQP_Mark& mark) { return mark.End; }
+
+    // ---- editing and the undo log ----
+    void DeleteSelection();
+    // Inserts at the caret (n = -1: the whole text) in store form; the caret goes behind it. Returns the
+    // number of characters the store got.
+    int32_t InsertText(std::string_view text, int32_t n = -1);
+    void ReplaceSelection(std::string_view text);
+    void BlockIndent(int32_t count, bool useTab);
+    void BlockUnindent(int32_t count);
+    void BeginUndoGroup(int32_t id);
+    void EndUndoGroup(int32_t id);
+    void Undo();
+    void Redo();
+    bool CanUndo();
+    bool CanRedo();
+    void EmptyUndoBuffer();
+    bool Modified();
+    void SetModified(bool modified);
+    // The undo stack's browse queries: code 1, 4, 8, 16 and 32 (16 and 32 with 0x1000000 join runs).
+    int32_t UndoQuery(int32_t code, TUndoQueryOut& out);
+    // Undoes or redoes until `entry` (from UndoQuery) is reached; an entry not in the stack does nothing.
+    void UndoRedoTo(TUndoStack::Entry* entry);
+    // The fill from display column a to b: TABs up to the stops with qpoUseTAB, then blanks.
+    std::string Fill(int32_t from, int32_t to);
+    void Clear();
+
+    // ---- selection and text ----
+    // Limits both ends to the text and to whole UTF-8 sequences; repaint = the full edit cycle.
+    void SetSel(int32_t anchor, int32_t caret, bool repaint);
+    TQP_SelectionPair GetSel() const { return {anchor_, caret_}; }
+    void SelectAll() { SetSel(0, doc_->TextLength(), true); }
+    std::string GetSelText();
+    void SetSelText(std::string_view text);
+    // The text in the form leaving the editor (CR LF or CR line ends as SelLineStyle says).
+    std::string GetText();
+    int32_t GetTextLen();
+    // Offsets that step over a whole UTF-8 sequence, never into one.
+    int32_t NextCharPos(int32_t offset);
+    int32_t PrevCharPos(int32_t offset);
+    int32_t CharStartAtOrBefore(int32_t offset);
+
+    // ---- rows ----
+    int32_t LineCount() const { return doc_->LineCount() > 0 ? doc_->LineCount() : 1; }
+    int32_t LineIndex(int32_t row) override;    // -1 = the caret's row; past the last row: the text length
+    int32_t LineFromChar(int32_t offset) override; // -1 = the caret
+    int32_t LineLength(int32_t offset);         // of the row holding offset, without its CR
+    std::string GetLine(int32_t row, int32_t maxCount = 4096); // without the CR; empty past the last row
+    int32_t TopRow() const { return topRow_; }
+    void SetTopRow(int32_t row, bool repaint);
+    int32_t LeftColumn() const { return leftColumn_; }
+    void SetLeftColumn(int32_t column) { leftColumn_ = column < 0 ? 0 : column; }
+    void ScrollTo(int32_t column, int32_t row, bool repaint);
+    int32_t DirtyRow() const { return dirtyRow_; }
+    void SetDirtyRow(int32_t row) { dirtyRow_ = row; }
+    // Token bytes of rows first..last (every row for nil), row after row; the number of bytes moved.
+    int32_t SetTokenBytes(const TQP_RowRange* rows, const uint8_t* bytes, int32_t size);
+    int32_t GetTokenBytes(const TQP_RowRange* rows, uint8_t* bytes, int32_t size);
+    // The pixel position of an offset's cell and the offset under a point; the layout part refines both.
+    virtual QPoint OffsetToPoint(int32_t offset);
+    virtual int32_t PointToOffset(QPoint point);
+
+    // ---- file and stream ----
+    // EFOpenError "File '%s' cannot be opened for reading" when the file does not exist.
+    void LoadFromFile(const std::string& fileName);
+    // Written beside the file and renamed over it; on failure the file, the text and the undo log stay.
+    void SaveToFile(const std::string& fileName);
+    // The selection (or start..end) rendered in a mode of message 0xC07: 0 plain, 1 CR LF, 8 LF, 2 RTF,
+    // 4 HTML. Returns the bytes written; complete turns false when the stream took less than it was given.
+    int64_t WriteSelection(int32_t mode, TStream& stream);
+    int64_t WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete = nullptr);
+    bool Loading() const { return loading_; }
+
+    // ---- the document, shared or own ----
+    std::shared_ptr<TTextStore> Document() const { return doc_; }
+    // Shows another editor's document; it lives as long as some editor shows it.
+    void ShowDocument(std::shared_ptr<TTextStore> document);
+    std::shared_ptr<TUndoStack> UndoStack() const;
+    void SetUndoStack(std::shared_ptr<TUndoStack> stack);
+
+    // ---- cycle state ----
+    uint32_t ChangeFlags() const { return changeFlags_; }
+    void AddChangeFlags(uint32_t flags) { changeFlags_ |= flags; }
+    bool Redraw() const { return redraw_; }
+    void SetRedraw(bool on);
+    bool UpdateLocked() const { return updateLock_; }
+    void SetUpdateLock(bool on, bool quiet);
+    bool InsertMode() const { return insertMode_; }
+    void SetInsertMode(bool on) { insertMode_ = on; }
+    // The settings-changed message: dropTokens also restarts highlighting from the first row.
+    void SettingsChanged(bool dropTokens);
+    void RefreshLayout();
+    void ScrollCaretIntoView(int32_t offset);
+    void UpdateScrollBars();
+
+    // ---- scheme slots and settings ----
+    int32_t ActiveParser() const { return activeParser_; }
+    // EQuillopane "Parser index out of range" outside 1..6.
+    void SetActiveParser(int32_t slot);
+    TQuillopaneParser* Parser(int32_t slot) const;
+    void SetParser(int32_t slot, TQuillopaneParser* scheme);
+    TQP_Settings& SettingsInUse() { return *settingsInUse_; }
+    TQP_Settings& OwnSettings() { return *ownSettings_; }
+
+    // Settings-held properties: writing one refreshes every editor of the scheme.
+    TQuillopaneOptions Options() const { return settingsInUse_->Options(); }
+    void SetOptions(TQuillopaneOptions options);
+    bool WordWrap() const { return settingsInUse_->HasOption(qpoWordWrap); }
+    void SetWordWrap(bool on);
+    int32_t WrapAtColumn() const { return settingsInUse_->WrapAtColumn(); }
+    void SetWrapAtColumn(int32_t column);
+    std::string WrapOverride() const { return settingsInUse_->WrapOverride(); }
+    void SetWrapOverride(const std::string& chars);
+    std::string TabColumns() const;
+    void SetTabColumns(const std::string& text);
+    int32_t TabDefault() const { return settingsInUse_->TabDefault(); }
+    void SetTabDefault(int32_t width);
+    int32_t IndentStep() const { return settingsInUse_->IndentStep(); }
+    void SetIndentStep(int32_t step);
+    int32_t Gutter() const { return settingsInUse_->Gutter(); }
+    void SetGutter(int32_t width);
+    int32_t GutterColor() const { return settingsInUse_->GutterColor(); }
+    void SetGutterColor(int32_t color);
+    TQP_FontData GutterFont() const { return settingsInUse_->GutterFont(); }
+    void SetGutterFont(const TQP_FontData& font);
+    int32_t Margin() const { return settingsInUse_->Margin(); }
+    void SetMargin(int32_t width);
+    int32_t MarginColor() const { return settingsInUse_->MarginColor(); }
+    void SetMarginColor(int32_t color);
+    int32_t RightMargin() const { return settingsInUse_->RightMargin(); }
+    void SetRightMargin(int32_t column);
+    int32_t def_TextColor() const { return settingsInUse_->GetTokenStyle(0).ForeColor; }
+    void Setdef_TextColor(int32_t color);
+    int32_t def_BackColor() const { return settingsInUse_->GetTokenStyle(0).BackColor; }
+    void Setdef_BackColor(int32_t color);
+    uint8_t def_FontStyle() const { return settingsInUse_->GetTokenStyle(0).FontStyle; }
+    void Setdef_FontStyle(uint8_t style);
+    int32_t SelTextColor() const { return settingsInUse_->SelTextColor(); }
+    void SetSelTextColor(int32_t color);
+    int32_t SelTextBack() const { return settingsInUse_->SelTextBack(); }
+    void SetSelTextBack(int32_t color);
+
+    // Properties of the editor itself.
+    const QPixmap& GutterBackground() const { return gutterBackground_; }
+    void SetGutterBackground(const QPixmap& pixmap);
+    bool ShowFocusLine() const { return showFocusLine_; }
+    void SetShowFocusLine(bool on);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool on) { readOnly_ = on; }
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool on);
+    bool WantTab() const { return wantTab_; }
+    void SetWantTab(bool on) { wantTab_ = on; }
+    bool WantReturns() const { return wantReturns_; }
+    void SetWantReturns(bool on) { wantReturns_ = on; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    // Flat scroll bars do not exist on this platform: the value is kept and changes nothing.
+    bool FlatScrollBars() const { return flatScrollBars_; }
+    void SetFlatScrollBars(bool on) { flatScrollBars_ = on; }
+    TFlatScrollStyle FlatScrollBarStyle() const { return flatScrollBarStyle_; }
+    void SetFlatScrollBarStyle(TFlatScrollStyle style) { flatScrollBarStyle_ = style; }
+    TCursor HyperCursor() const { return hyperCursor_; }
+    void SetHyperCursor(TCursor cursor) { hyperCursor_ = cursor; }
+    TCursor Cursor() const { return cursor_; }
+    TQuillopaneStrings& Lines() { return *lines_; }
+    TSelLineStyle SelLineStyle() const { return doc_->SelLineStyle(); }
+    void SetSelLineStyle(TSelLineStyle style) { doc_->SetSelLineStyle(style); }
+    TSaveFormat SaveFormat() const { return saveFormat_; }
+    void SetSaveFormat(TSaveFormat format) { saveFormat_ = format; }
+    TQP_ClipFormats ClipCopyFormats() const { return clipCopyFormats_; }
+    void SetClipCopyFormats(TQP_ClipFormats formats) { clipCopyFormats_ = formats; }
+    bool KeepUndoOnSaveFile() const { return keepUndoOnSaveFile_; }
+    void SetKeepUndoOnSaveFile(bool on) { keepUndoOnSaveFile_ = on; }
+    bool MonoPrint() const { return monoPrint_; }
+    void SetMonoPrint(bool on) { monoPrint_ = on; }
+    std::string Version() const { return kVersion; }
+    void SetVersion(const std::string&) {}
+    const std::string& PrintTitle() const { return printTitle_; }
+    void SetPrintTitle(const std::string& title) { printTitle_ = title; }
+    TPropEdPages VisiblePropEdPages() const { return visiblePropEdPages_; }
+    void SetVisiblePropEdPages(TPropEdPages pages) { visiblePropEdPages_ = pages; }
+    int32_t ClientWidth() const;
+    int32_t ClientHeight() const;
+    int32_t CharWidth() const { return charWidth_; }
+    int32_t VisibleRows() const { return visibleRows_; }
+    int32_t VisibleColumns() const { return visibleColumns_; }
+    // The keys the window wants for itself: RETURN with WantReturns (CM_WANTSPECIALKEY).
+    bool WantSpecialKey(int key) const;
+    // The dialog code of WM_GETDLGCODE: arrows and characters, with WantTab the TAB key too.
+    int32_t DialogCode() const { return wantTab_ ? 131 : 129; }
+
+    TCharTest fn_CharIsInWord;
+    TCharTest fn_CharStartsWord;
+
+    // Events.
+    TNotifyEvent OnChange;
+    TTextEvent OnTextChange;
+    TTokenSeenEvent OnTokenSeen;
+    TKeyboardActionEvent OnCommandRecognised;
+    TGutterClick OnGutterClick;
+    TMultiClickEvent OnTripleClick;
+    THyperEvent OnHyperlinkClick;
+    TNotifyEvent OnHyperlinkHover;
+    TFileDropEvent OnFilesDropped;
+    TDataDropEvent OnDataDrop;
+    TQuilpaneOLEDragEvent OnOLEDragOver;
+    TBookmarkEvent OnBookmarkSet;
+    TCustomBookmarkFreeEvent OnCustomBookmarkFree;
+    TQP_BreakpointEvent OnBreakpointFree;
+    TQP_BreakpointEvent OnBreakpointStateChange;
+    TMarkChangeEvent OnMarkChange;
+    TMarkChangeEvent OnMarkFree;
+    TMarkDrawEvent OnDrawMark;
+    TLineDrawEvent OnDrawLine;
+    THeaderFooterEvent OnPrintHeaderFooter;
+    TSearchFailEvent OnSearchFail;
+    TAutoReplaceEvent OnAutoReplace;
+    TMacroFireEvent OnTemplateEvent;
+    TQP_WordBreakProc OnWordBreakProc;
+    TNotifyEvent OnLoseFocus;
+    TNotifyEvent OnAfterPaint;
+    TBookmarkEvent OnBookmarkClear;   // never raised
+    TSpellWordEvent OnSpellWord;      // never raised
+    TLineTrackEvent OnTrackAdd;       // never raised
+    TLineTrackEvent OnTrackFree;      // never raised
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The editor scrolls by its own rules.
+    void scrollContentsBy(int, int) override {}
+
+    // Window-message handlers with Qt events behind them.
+    void Resized();
+    void GotFocus();
+    void LostFocus();
+    void EnabledChanged();
+    void FontChanged();
+    void FilesDropped(const std::vector<std::string>& files, QPoint at);
+
+    // The editing primitives under the undo log: store-form text, no normalising.
+    void InsertStoreText(std::string_view text);
+    void ReplaceRange(int32_t start, int32_t end, std::string_view storeText);
+    void HighlightFrom(int32_t row);
+    void RewrapRows(int32_t firstRow, int32_t lastRow);
+    void NoteEditedRow(int32_t row);
+    void MarkAllRowsChanged();
+
+private:
+    struct UndoBlock {
+        int32_t EditType = 1;
+        TQP_SelectionPair Before;
+        std::optional<std::string> OldText;
+        std::optional<std::string> NewText;
+    };
+    void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
+    void SettingsPropertyChanged();
+    void RememberWrapSettings();
+    void OpenUndoBlock(const TQP_SelectionPair& before, std::optional<std::string> oldText,
+                       std::optional<std::string> newText);
+    void CloseUndoBlock(int32_t editType);
+    void PushEditBlock(const TQP_SelectionPair& before, const std::optional<std::string>& oldText,
+                       const std::optional<std::string>& newText, const TQP_SelectionPair& after);
+    void PushGroupRecords(int32_t id, int32_t value);
+    void FailUndoLog(const char* message);
+    bool UndoStep(TUndoStack& stack, bool& inGroup);
+    bool RedoStep(TUndoStack& stack, bool& inGroup);
+    void ReplaceSelectionCore(std::string_view storeText);
+    void ReplaceSelectionRaw(std::string_view storeText);
+    void IndentLines(int32_t count, const std::string& fill, bool indent);
+    int32_t LogicalLineStart(int32_t offset);
+    int32_t NextLogicalLineStart(int32_t lineStart);
+    std::string StoreFormOf(std::string_view text) const;
+    void ApplyShownDocument();
+
+    std::shared_ptr<TTextStore> doc_;
+    std::unique_ptr<TQP_Settings> ownSettings_;
+    TQP_Settings* settingsInUse_ = nullptr;
+    uint32_t rememberedOptions_ = 0;
+    int32_t rememberedWrapColumn_ = 0;
+    bool relayoutPending_ = false;
+
+    int32_t anchor_ = 0;
+    int32_t caret_ = 0;
+    int32_t topRow_ = 0;
+    int32_t leftColumn_ = 0;
+    int32_t charWidth_ = 7;
+    int32_t lineHeight_ = 17;
+    int32_t visibleColumns_ = 80;
+    int32_t visibleRows_ = 40;
+    bool insertMode_ = true;
+    bool beyondEnd_ = false;
+    int32_t virtualColumn_ = 0;
+    int32_t rememberedColumn_ = 0;
+
+    std::array<TQuillopaneParser*, kParserSlots> parsers_{};
+    int32_t activeParser_ = 1;
+    bool highlightSuspended_ = false;
+    int32_t dirtyRow_ = -1;
+    uint32_t changeFlags_ = 0;
+    bool redraw_ = true;
+    bool updateLock_ = false;
+    bool loading_ = false;
+    bool destroying_ = false;
+    bool handlingFontChange_ = false;
+    int32_t clickState_ = 4;
+    std::string printTitle_;
+
+    // Undo log.
+    bool logging_ = true;
+    bool undoRunning_ = false;
+    std::optional<UndoBlock> openBlock_;
+
+    std::unique_ptr<TQuillopaneStrings> lines_;
+    QPixmap gutterBackground_;
+    std::string dialogData_;
+    bool showFocusLine_ = false;
+    bool readOnly_ = false;
+    bool hideSelection_ = true;
+    bool wantTab_ = true;
+    bool wantReturns_ = true;
+    TBorderStyle borderStyle_ = bsSingle;
+    TScrollStyle scrollBars_ = ssBoth;
+    bool flatScrollBars_ = false;
+    TFlatScrollStyle flatScrollBarStyle_ = fssFLAT;
+    TCursor hyperCursor_ = crDefault;
+    TCursor cursor_ = crIBeam;
+    TSaveFormat saveFormat_ = sfTEXT;
+    TQP_ClipFormats clipCopyFormats_ = qpTEXT | qpRTF;
+    bool keepUndoOnSaveFile_ = false;
+    bool monoPrint_ = true;
+    TPropEdPages visiblePropEdPages_ = ppOPTIONS | ppHIGHLIGHTING | ppKEYS | ppAUTOCORRECT | ppTEMPLATES;
+
+    friend class TQuillopaneStrings;
+};
+
+// The published editor: every property and event of TCustomQuillopane, nothing added.
+class TQuillopane final : public TCustomQuillopane {
+public:
+    using TCustomQuillopane::TCustomQuillopane;
+};

@@ -1,0 +1,481 @@
+// The editing primitives of the editor: delete the selection, insert at the caret, replace the selection,
+// block indent and unindent, and the selection and row queries they rest on.
+#include "editor/control/quillopane.h"
+#include "editor/core/undo_stack.h"
+#include "platform/codepage.h"
+#include <algorithm>
+
+// ---- positions ----
+
+int32_t TCustomQuillopane::CharStartAtOrBefore(int32_t offset)
+{
+    const int32_t length = doc_->TextLength();
+    if (offset <= 0)
+        return 0;
+    if (offset >= length)
+        return length;
+    const TRowPosition at = doc_->RowAt(offset);
+    const auto* text = reinterpret_cast<const unsigned char*>(at.Row->Text);
+    const int32_t i = offset - at.RowStart;
+    if (!IsUtf8Continuation(text[i]))
+        return offset;
+    int32_t lead = i;
+    while (lead > 0 && i - lead < 3 && IsUtf8Continuation(text[lead]))
+        --lead;
+    if (lead + Utf8SequenceLength(text + lead, size_t(at.Row->Length - lead)) > i)
+        return at.RowStart + lead;
+    return offset;
+}
+
+int32_t TCustomQuillopane::NextCharPos(int32_t offset)
+{
+    const int32_t length = doc_->TextLength();
+    if (offset >= length)
+        return length;
+    if (offset < 0)
+        return 0;
+    const TRowPosition at = doc_->RowAt(offset);
+    const int32_t i = offset - at.RowStart;
+    const auto* text = reinterpret_cast<const unsigned char*>(at.Row->Text);
+    return offset + Utf8SequenceLength(text + i, size_t(at.Row->Length - i));
+}
+
+int32_t TCustomQuillopane::PrevCharPos(int32_t offset)
+{
+    return offset <= 0 ? 0 : CharStartAtOrBefore(std::min(offset, doc_->TextLength()) - 1);
+}
+
+int32_t TCustomQuillopane::LineFromChar(int32_t offset)
+{
+    if (offset < 0)
+        offset = caret_;
+    return doc_->FirstLine() ? doc_->RowFromChar(offset) : 0;
+}
+
+int32_t TCustomQuillopane::LineIndex(int32_t row)
+{
+    if (row < 0)
+        row = LineFromChar(caret_);
+    const int32_t start = doc_->RowStart(row);
+    return start < 0 ? doc_->TextLength() : start;
+}
+
+int32_t TCustomQuillopane::LineLength(int32_t offset)
+{
+    if (offset < 0)
+        offset = caret_;
+    if (!doc_->FirstLine())
+        return 0;
+    const TRowPosition at = doc_->RowAt(offset);
+    return at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
+}
+
+std::string TCustomQuillopane::GetLine(int32_t row, int32_t maxCount)
+{
+    const TRowPosition at = doc_->RowByIndex(row);
+    if (!at.Row)
+        return {};
+    const int32_t n = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
+    return std::string(at.Row->Text, size_t(std::clamp(n, 0, std::max(0, maxCount))));
+}
+
+// ---- selection ----
+
+void TCustomQuillopane::SetSel(int32_t anchor, int32_t caret, bool repaint)
+{
+    const int32_t length = doc_->TextLength();
+    anchor = CharStartAtOrBefore(std::clamp(anchor, 0, length));
+    caret = CharStartAtOrBefore(std::clamp(caret, 0, length));
+    const bool same = std::min(anchor, caret) == std::min(anchor_, caret_) &&
+                      std::max(anchor, caret) == std::max(anchor_, caret_);
+    anchor_ = anchor;
+    caret_ = caret;
+    if (!repaint || !redraw_)
+        return;
+    if (same)
+        HighlightFrom(dirtyRow_);
+    else
+        changeFlags_ |= cfCaret;
+    if (!beyondEnd_)
+        ScrollCaretIntoView(caret_);
+    DoChange();
+    Repaint();
+}
+
+int32_t TCustomQuillopane::GetSelStart() { return std::min(anchor_, caret_); }
+
+int32_t TCustomQuillopane::GetSelLength()
+{
+    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    int32_t length = end - start;
+    if (SelLineStyle() == lsCRLF && length > 0) {
+        TRowPosition at = doc_->RowAt(start);
+        for (TLineNode* row = at.Row; row && at.RowStart < end; row = row->Next) {
+            if (row->EndsInCR() && at.RowStart + row->Length <= end)
+                ++length;
+            at.RowStart += row->Length;
+        }
+    }
+    return length;
+}
+
+void TCustomQuillopane::SetSelStart(int32_t start) { SetSel(start, start, true); }
+
+void TCustomQuillopane::SetSelLength(int32_t length)
+{
+    const int32_t start = std::min(anchor_, caret_);
+    SetSel(start, start + length, true);
+}
+
+// ---- the primitives ----
+
+void TCustomQuillopane::NoteEditedRow(int32_t row)
+{
+    changeFlags_ |= cfText;
+    // Rows before an edit never change, so the earliest edited row is where highlighting resumes.
+    if (dirtyRow_ < 0 || row < dirtyRow_)
+        dirtyRow_ = row;
+}
+
+std::string TCustomQuillopane::StoreFormOf(std::string_view text) const
+{
+    if (text.size() == 1)
+        return std::string(1, text[0] == '\n' ? '\r' : text[0]);
+    return NormalizeTextForStore(text);
+}
+
+void TCustomQuillopane::DeleteSelection()
+{
+    const int32_t length = doc_->TextLength();
+    const int32_t start = std::clamp(std::min(anchor_, caret_), 0, length);
+    const int32_t end = std::clamp(std::max(anchor_, caret_), 0, length);
+    if (start >= end || length == 0)
+        return;
+    const int32_t row = doc_->RowFromChar(start);
+    if (start == 0 && end == length) {
+        doc_->SetText({});
+        topRow_ = 0;
+        dirtyRow_ = -1;
+        anchor_ = caret_ = 0;
+        changeFlags_ |= cfText | cfRepaintAll;
+        DoTextChange(0, 0);
+    } else {
+        doc_->DeleteText(start, end - start);
+        NoteEditedRow(row);
+        topRow_ = std::min(topRow_, std::max(0, doc_->LineCount() - 1));
+    }
+    anchor_ = caret_ = start;
+    DoTextChange(start, -(end - start));
+    if (WordWrap())
+        RewrapRows(row, row);
+}
+
+int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
+{
+    if (n >= 0 && size_t(n) < text.size())
+        text = text.substr(0, size_t(n));
+    if (text.empty())
+        return 0;
+    const std::string stored = StoreFormOf(text);
+    InsertStoreText(stored);
+    return int32_t(stored.size());
+}
+
+void TCustomQuillopane::InsertStoreText(std::string_view text)
+{
+    if (text.empty())
+        return;
+    const int32_t at = std::clamp(caret_, 0, doc_->TextLength());
+    const int32_t rowsBefore = doc_->LineCount();
+    const int32_t row = doc_->FirstLine() ? doc_->RowFromChar(at) : 0;
+    doc_->InsertText(at, text);
+    caret_ = at + int32_t(text.size());
+    NoteEditedRow(row);
+    // Rows below moved: everything under the edit is painted again.
+    if (doc_->LineCount() != rowsBefore)
+        changeFlags_ |= cfRepaintAll;
+    DoTextChange(at, int32_t(text.size()));
+    if (WordWrap())
+        RewrapRows(row, doc_->RowFromChar(caret_));
+}
+
+void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text)
+{
+    const int32_t start = std::min(anchor_, caret_);
+    const int32_t end = std::max(anchor_, caret_);
+    if (start < end) {
+        const bool spansRows = doc_->RowFromChar(start) != doc_->RowFromChar(end);
+        DeleteSelection();
+        if (spansRows)
+            changeFlags_ |= cfRepaintAll;
+    }
+    anchor_ = caret_ = std::min(start, doc_->TextLength());
+    InsertStoreText(text);
+    anchor_ = caret_;
+    rememberedColumn_ = DisplayColumn(caret_);
+}
+
+void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_view storeText)
+{
+    anchor_ = start;
+    caret_ = end;
+    ReplaceSelectionRaw(storeText);
+}
+
+void TCustomQuillopane::ReplaceSelection(std::string_view text)
+{
+    ReplaceSelectionCore(StoreFormOf(text));
+}
+
+void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
+{
+    BeginUndoGroup(ugReplaceSelection);
+    // The group and the elementary block close on every path.
+    struct Close {
+        TCustomQuillopane& e;
+        bool opened = false;
+        ~Close()
+        {
+            if (opened)
+                e.openBlock_.reset();
+            e.EndUndoGroup(ugReplaceSelection);
+        }
+    } close{*this};
+
+    std::string text(storeText);
+    if (beyondEnd_ && anchor_ == caret_) {
+        text = Fill(DisplayColumn(caret_), virtualColumn_) + text;
+        beyondEnd_ = false;
+    }
+    if (!openBlock_ && !undoRunning_ && logging_) {
+        const auto [start, end] = NormalizeRange({anchor_, caret_});
+        std::optional<std::string> old;
+        if (start < end)
+            old = doc_->GetText(start, end - start);
+        OpenUndoBlock({anchor_, caret_}, std::move(old),
+                      text.empty() ? std::nullopt : std::optional<std::string>(text));
+        close.opened = true;
+    }
+    ReplaceSelectionRaw(text);
+    if (close.opened && openBlock_) {
+        CloseUndoBlock(1);
+        close.opened = false;
+    }
+    Rehighlight();
+}
+
+void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
+{
+    BeginUndoGroup(group);
+    struct End {
+        TCustomQuillopane& e;
+        int32_t group;
+        ~End() { e.EndUndoGroup(group); }
+    } end{*this, group};
+    ReplaceSelectionCore(text);
+    changeFlags_ |= cfCaret | cfText;
+    ScrollCaretIntoView(caret_);
+    DoChange();
+    Repaint();
+}
+
+void TCustomQuillopane::SetSelText(std::string_view text)
+{
+    ReplaceSelection(text);
+    if (redraw_) {
+        changeFlags_ |= cfCaret | cfText;
+        DoChange();
+        ScrollCaretIntoView(caret_);
+        Repaint();
+        UpdateScrollBars();
+    }
+}
+
+std::string TCustomQuillopane::Fill(int32_t from, int32_t to)
+{
+    return settingsInUse_->InsertFill(from, to);
+}
+
+void TCustomQuillopane::Clear()
+{
+    const bool wasRedraw = redraw_;
+    redraw_ = false;
+    doc_->SetText({});
+    anchor_ = caret_ = 0;
+    topRow_ = leftColumn_ = 0;
+    beyondEnd_ = false;
+    virtualColumn_ = 0;
+    dirtyRow_ = -1;
+    changeFlags_ |= cfText | cfCaret | cfRepaintAll;
+    DoTextChange(0, 0);
+    EmptyUndoBuffer();
+    redraw_ = wasRedraw;
+    DoChange();
+    Repaint();
+}
+
+// ---- block indent and unindent ----
+
+int32_t TCustomQuillopane::LogicalLineStart(int32_t offset)
+{
+    if (!doc_->FirstLine())
+        return 0;
+    TRowPosition at = doc_->RowAt(offset);
+    // After a final CR the offset starts a line of its own.
+    if (offset >= at.RowStart + at.Row->Length)
+        return offset;
+    while (at.Row->Prev && (at.Row->Marks & lmContinuation)) {
+        at.Row = at.Row->Prev;
+        at.RowStart -= at.Row->Length;
+    }
+    return at.RowStart;
+}
+
+int32_t TCustomQuillopane::NextLogicalLineStart(int32_t lineStart)
+{
+    if (!doc_->FirstLine() || lineStart >= doc_->TextLength())
+        return -1;
+    TRowPosition at = doc_->RowAt(lineStart);
+    while (!at.Row->EndsInCR() && at.Row->Next) {
+        at.RowStart += at.Row->Length;
+        at.Row = at.Row->Next;
+    }
+    const int32_t next = at.RowStart + at.Row->Length;
+    return next < doc_->TextLength() || at.Row->EndsInCR() ? next : -1;
+}
+
+void TCustomQuillopane::BlockIndent(int32_t count, bool useTab)
+{
+    if (count == 0)
+        count = IndentStep();
+    if (count <= 0)
+        return;
+    const bool tabs = useTab && settingsInUse_->HasOption(qpoUseTAB);
+    IndentLines(count, std::string(size_t(count), tabs ? '\t' : ' '), true);
+}
+
+void TCustomQuillopane::BlockUnindent(int32_t count)
+{
+    if (count == 0)
+        count = settingsInUse_->HasOption(qpoUseTAB) ? 1 : IndentStep();
+    if (count <= 0)
+        return;
+    IndentLines(count, {}, false);
+}
+
+namespace {
+
+// Bytes of the leading blanks (blank, TAB, a lone 160 or the UTF-8 no-break space) of a row, at most n of them.
+int32_t LeadingBlankBytes(const TLineNode& row, int32_t offset, int32_t n)
+{
+    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
+    int32_t i = offset;
+    for (int32_t taken = 0; taken < n && i < row.Length; ++taken) {
+        if (text[i] == ' ' || text[i] == '\t' || text[i] == 160)
+            ++i;
+        else if (text[i] == 0xC2 && i + 1 < row.Length && text[i + 1] == 0xA0)
+            i += 2;
+        else
+            break;
+    }
+    return i - offset;
+}
+
+} // namespace
+
+void TCustomQuillopane::IndentLines(int32_t count, const std::string& fill, bool indent)
+{
+    const auto [selStart, selEnd] = NormalizeRange({anchor_, caret_});
+    if (selStart >= selEnd || !doc_->FirstLine())
+        return;
+    const bool caretAtEnd = caret_ >= anchor_;
+    const int32_t group = indent ? ugBlockIndent : ugBlockUnindent;
+    int32_t start = selStart, end = selEnd;
+    int32_t line = LogicalLineStart(selStart);
+    // A selection that ends at a line's start does not take that line.
+    int32_t lastLine = LogicalLineStart(selEnd);
+    if (lastLine == selEnd && selEnd > selStart)
+        lastLine = LogicalLineStart(selEnd - 1);
+    bool grouped = false;
+    struct End {
+        TCustomQuillopane& e;
+        const bool& grouped;
+        int32_t group;
+        ~End()
+        {
+            if (grouped)
+                e.EndUndoGroup(group);
+        }
+    } endGroup{*this, grouped, group};
+
+    for (bool first = true;; first = false) {
+        const int32_t next = line < lastLine ? NextLogicalLineStart(line) : -1;
+        int32_t delta = 0;
+        if (indent) {
+            delta = int32_t(fill.size());
+        } else {
+            const TRowPosition at = doc_->RowAt(line);
+            if (line < at.RowStart + at.Row->Length)
+                delta = -LeadingBlankBytes(*at.Row, line - at.RowStart, count);
+        }
+        if (delta != 0) {
+            if (!grouped) {
+                BeginUndoGroup(group);
+                grouped = true;
+                changeFlags_ |= cfCaret | cfText;
+            }
+            if (indent) {
+                anchor_ = caret_ = line;
+                InsertStoreText(fill);
+                PushEditBlock({line, line}, std::nullopt, fill, {line + delta, line + delta});
+            } else {
+                std::string removed = doc_->GetText(line, -delta);
+                ReplaceRange(line, line - delta, {});
+                PushEditBlock({line, line - delta}, std::move(removed), std::nullopt, {line, line});
+            }
+            if (first && start > line)
+                start = std::max(line, start + delta);
+            end += delta;
+            lastLine += delta;
+        }
+        if (next < 0)
+            break;
+        line = next + delta;
+    }
+    if (!grouped)
+        return;
+    end = std::max(end, start);
+    SetSel(caretAtEnd ? start : end, caretAtEnd ? end : start, false);
+    ScrollCaretIntoView(caret_);
+    if (WordWrap())
+        RewrapRows(LineFromChar(start), LineFromChar(end));
+    changeFlags_ |= cfRepaintAll;
+    Repaint();
+}
+
+// ---- text leaving the editor ----
+
+std::string TCustomQuillopane::GetSelText()
+{
+    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    TMemoryStream out;
+    WriteRange(SelLineStyle() == lsCRLF ? 1 : 0, out, start, end);
+    return std::move(out.Data());
+}
+
+std::string TCustomQuillopane::GetText()
+{
+    TMemoryStream out;
+    WriteRange(SelLineStyle() == lsCRLF ? 1 : 0, out, 0, doc_->TextLength());
+    return std::move(out.Data());
+}
+
+int32_t TCustomQuillopane::GetTextLen()
+{
+    int64_t length = doc_->TextLength();
+    if (SelLineStyle() == lsCRLF)
+        for (TLineNode* row = doc_->FirstLine(); row; row = row->Next)
+            if (row->EndsInCR())
+                ++length;
+    return int32_t(std::min<int64_t>(length, INT32_MAX));
+}

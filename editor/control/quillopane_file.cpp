@@ -1,0 +1,211 @@
+// Loading and saving the editor's text: files and streams, the plain renderings with their line ends.
+#include "editor/control/quillopane.h"
+#include "editor/control/store_loader.h"
+#include "editor/core/quillopane_errors.h"
+#include "editor/core/quillopane_parser.h"
+#include "editor/core/undo_stack.h"
+#include "platform/safe_file.h"
+#include "platform/streams.h"
+#include "platform/strutil.h"
+#include <filesystem>
+
+namespace {
+
+// Gathers output and hands it to the stream in large writes; after a short write it takes nothing more.
+class TBufferedWriter {
+public:
+    explicit TBufferedWriter(TStream& stream) : stream_(stream) { buffer_.reserve(kSize); }
+    void Put(const char* p, size_t n)
+    {
+        if (failed_)
+            return;
+        if (buffer_.size() + n > kSize)
+            Flush();
+        if (n >= kSize) {
+            Write(p, n);
+            return;
+        }
+        buffer_.append(p, n);
+    }
+    void Flush()
+    {
+        if (!buffer_.empty())
+            Write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    int64_t Written() const { return written_; }
+    bool Failed() const { return failed_; }
+
+private:
+    static constexpr size_t kSize = 1 << 16;
+    void Write(const char* p, size_t n)
+    {
+        if (failed_)
+            return;
+        const int64_t w = stream_.Write(p, int64_t(n));
+        if (w > 0)
+            written_ += w;
+        if (w < int64_t(n))
+            failed_ = true;
+    }
+    TStream& stream_;
+    std::string buffer_;
+    int64_t written_ = 0;
+    bool failed_ = false;
+};
+
+// While a file is saved the stream save empties a stand-in log; the real one is settled after the rename.
+struct UndoAside {
+    TTextStore& store;
+    std::shared_ptr<TUndoStack> real;
+    explicit UndoAside(TTextStore& s) : store(s), real(s.SharedUndoStack()) { store.SetUndoStack(nullptr); }
+    ~UndoAside() { store.SetUndoStack(real); }
+};
+
+struct LoadingFlag {
+    bool& flag;
+    bool was;
+    explicit LoadingFlag(bool& f) : flag(f), was(f) { flag = true; }
+    ~LoadingFlag() { flag = was; }
+};
+
+int32_t SaveMode(TSaveFormat format, TSelLineStyle style)
+{
+    switch (format) {
+    case sfRTF:
+        return 2;
+    case sfHTML:
+        return 4;
+    case sfUNIX:
+        return 8;
+    default:
+        return style == lsCRLF ? 1 : 0;
+    }
+}
+
+} // namespace
+
+int64_t TCustomQuillopane::WriteSelection(int32_t mode, TStream& stream)
+{
+    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    return WriteRange(mode, stream, start, end);
+}
+
+int64_t TCustomQuillopane::WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete)
+{
+    // The rich renderings come with the text exchange; until then they are plain text with CR LF.
+    if (mode == 2 || mode == 4)
+        mode = 1;
+    TBufferedWriter out(stream);
+    start = std::clamp(start, 0, doc_->TextLength());
+    end = std::clamp(end, start, doc_->TextLength());
+    if (start < end) {
+        TRowPosition at = doc_->RowAt(start);
+        int32_t from = start - at.RowStart;
+        for (TLineNode* row = at.Row; row && at.RowStart + from < end && !out.Failed(); row = row->Next) {
+            const int32_t to = std::min(row->Length, end - at.RowStart);
+            const bool lineEnd = to == row->Length && row->EndsInCR();
+            if (lineEnd && mode == 8) {
+                out.Put(row->Text + from, size_t(to - from - 1));
+                out.Put("\n", 1);
+            } else {
+                out.Put(row->Text + from, size_t(to - from));
+                if (lineEnd && (mode & 1))
+                    out.Put("\n", 1);
+            }
+            at.RowStart += row->Length;
+            from = 0;
+        }
+    }
+    out.Flush();
+    if (complete)
+        *complete = !out.Failed();
+    return out.Written();
+}
+
+void TCustomQuillopane::LoadFromStream(TStream& stream)
+{
+    LoadingFlag loading(loading_);
+    int32_t length = 0;
+    TRowChain chain = ReadRowsFromStream(stream, length);
+    // From here on nothing throws before the rows belong to the store.
+    const bool wasRedraw = redraw_;
+    redraw_ = false;
+    highlightSuspended_ = true;
+    doc_->SetRows(chain, length);
+    anchor_ = caret_ = 0;
+    topRow_ = leftColumn_ = 0;
+    beyondEnd_ = false;
+    virtualColumn_ = 0;
+    rememberedColumn_ = 0;
+    DoTextChange(0, 0);
+    if (length > 0)
+        DoTextChange(0, length);
+    EmptyUndoBuffer();
+    changeFlags_ |= cfText | cfRepaintAll;
+    dirtyRow_ = doc_->FirstLine() ? 0 : -1;
+    highlightSuspended_ = false;
+    if (Parser(activeParser_))
+        SettingsChanged(false);
+    ScrollCaretIntoView(0);
+    redraw_ = wasRedraw;
+    loading_ = loading.was;
+    UpdateScrollBars();
+    changeFlags_ |= cfCaret | cfText;
+    DoChange();
+    Repaint();
+}
+
+void TCustomQuillopane::LoadFromFile(const std::string& fileName)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec))
+        throw EFOpenError(Format("File '%s' cannot be opened for reading", fileName.c_str()));
+    {
+        LoadingFlag loading(loading_);
+        TFileStream file(fileName, fmOpenRead);
+        LoadFromStream(file);
+    }
+    EmptyUndoBuffer();
+    if (settingsInUse_->HasOption(qpoTitleAsFilename))
+        printTitle_ = fileName;
+}
+
+void TCustomQuillopane::SaveToStream(TStream* stream)
+{
+    if (!stream)
+        throw EFileSaveError("Bad TStream instance");
+    const int32_t length = doc_->TextLength();
+    const int32_t mode = SaveMode(saveFormat_, SelLineStyle());
+    const int64_t position = stream->GetPosition();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0)
+            stream->SetPosition(position);
+        bool complete = false;
+        WriteRange(mode, *stream, 0, length, &complete);
+        if (complete) {
+            // Only a text that reached the stream whole counts as saved.
+            EmptyUndoBuffer();
+            return;
+        }
+    }
+    throw EFileSaveError("Could not save text to stream");
+}
+
+void TCustomQuillopane::SaveToFile(const std::string& fileName)
+{
+    TMemoryStream rendered;
+    // Room for the text with a line feed per row: one allocation, no regrowth.
+    rendered.Data().reserve(size_t(doc_->TextLength()) + size_t(doc_->LineCount()));
+    {
+        UndoAside aside(*doc_);
+        SaveToStream(&rendered);
+    }
+    WriteFileAtomically(fileName, rendered.DataString());
+    if (keepUndoOnSaveFile_)
+        doc_->UndoStack().MarkSaved();
+    else
+        EmptyUndoBuffer();
+    if (settingsInUse_->HasOption(qpoTitleAsFilename))
+        printTitle_ = fileName;
+}

@@ -1,0 +1,21 @@
+// Raw text read into rows: only the line ends change (CR LF, LF CR and LF become CR); every other byte stays.
+#pragma once
+#include "editor/core/line_node.h"
+#include <cstdint>
+
+class TStream;
+
+// Line ends to store form over text that arrives in pieces; a pair split between two pieces is one line end.
+class TLineEndFilter {
+public:
+    // Writes at most n bytes to out and returns how many.
+    int32_t Feed(const char* in, int32_t n, char* out);
+
+private:
+    char pairEnd_ = 0; // the character that would complete the line end just written
+};
+
+// The stream's content from its position to its end, in pieces of kLoadPiece bytes, as a row chain; length
+// gets the characters stored. EQuillopane "Text too large to load" past 2 GB; the chain is freed on errors.
+constexpr int32_t kLoadPiece = 8192;
+TRowChain ReadRowsFromStream(TStream& stream, int32_t& length);

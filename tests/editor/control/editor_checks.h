@@ -1,0 +1,53 @@
+// Checks shared by the editor control's tests: the store's row-chain invariants and text helpers.
+#pragma once
+#include "editor/control/quillopane.h"
+#include "editor/core/text_store.h"
+#include "platform/streams.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace edtest {
+
+// Every row links back, holds 1..2047 characters and a NUL after them, has no CR before its last
+// character, and carries the continuation mark exactly when the row before lacks a CR; the counts agree.
+inline void CheckChain(TTextStore& store)
+{
+    int32_t rows = 0, length = 0;
+    TLineNode* prev = nullptr;
+    for (TLineNode* p = store.FirstLine(); p; p = p->Next) {
+        ASSERT_EQ(p->Prev, prev);
+        ASSERT_GT(p->Length, 0);
+        ASSERT_LE(p->Length, kMaxRowLength);
+        ASSERT_EQ(p->Text[p->Length], '\0');
+        for (int32_t i = 0; i + 1 < p->Length; ++i)
+            ASSERT_NE(p->Text[i], '\r') << "CR inside a row";
+        ASSERT_EQ(bool(p->Marks & lmContinuation), prev && !prev->EndsInCR());
+        ++rows;
+        length += p->Length;
+        prev = p;
+    }
+    ASSERT_EQ(rows, store.LineCount());
+    ASSERT_EQ(length, store.TextLength());
+}
+
+// The text with "^" at the caret, or the selection between "[" and "]" ("]" ... "[" when the caret leads).
+inline std::string Marked(TCustomQuillopane& e)
+{
+    std::string t = e.Store().GetText();
+    const TQP_SelectionPair s = e.GetSel();
+    if (s.Anchor == s.Caret)
+        return t.insert(size_t(s.Caret), "^");
+    const int32_t a = std::min(s.Anchor, s.Caret), b = std::max(s.Anchor, s.Caret);
+    const bool caretFirst = s.Caret < s.Anchor;
+    t.insert(size_t(b), caretFirst ? "]" : "]^");
+    return t.insert(size_t(a), caretFirst ? "^[" : "[");
+}
+
+// Replaces the text without touching the undo log (as a load does).
+inline void SetStoreText(TCustomQuillopane& e, const std::string& text)
+{
+    TMemoryStream stream(text);
+    e.LoadFromStream(stream);
+}
+
+} // namespace edtest
