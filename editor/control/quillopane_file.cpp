@@ -62,11 +62,11 @@ struct UndoAside {
     ~UndoAside() { store.SetUndoStack(real); }
 };
 
+// Set while a load runs, cleared when it ends whichever way.
 struct LoadingFlag {
     bool& flag;
-    bool was;
-    explicit LoadingFlag(bool& f) : flag(f), was(f) { flag = true; }
-    ~LoadingFlag() { flag = was; }
+    explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+    ~LoadingFlag() { flag = false; }
 };
 
 int32_t SaveMode(TSaveFormat format, TSelLineStyle style)
@@ -149,7 +149,7 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
         SettingsChanged(false);
     ScrollCaretIntoView(0);
     redraw_ = wasRedraw;
-    loading_ = loading.was;
+    loading_ = false;
     UpdateScrollBars();
     changeFlags_ |= cfCaret | cfText;
     DoChange();
@@ -161,11 +161,8 @@ void TCustomQuillopane::LoadFromFile(const std::string& fileName)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec))
         throw EFOpenError(Format("File '%s' cannot be opened for reading", fileName.c_str()));
-    {
-        LoadingFlag loading(loading_);
-        TFileStream file(fileName, fmOpenRead);
-        LoadFromStream(file);
-    }
+    TFileStream file(fileName, fmOpenRead);
+    LoadFromStream(file);
     EmptyUndoBuffer();
     if (settingsInUse_->HasOption(qpoTitleAsFilename))
         printTitle_ = fileName;

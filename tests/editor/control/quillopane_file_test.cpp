@@ -163,9 +163,13 @@ TEST(QuillopaneFile, FilesWithUndoKeptOrEmptied)
     const std::string path = dir.file("page.html");
     bmtest::WriteFileBytes(path, "<p>\r\nold</p>\n");
     TQuillopane e;
+    int changes = 0;
+    e.OnChange = [&](TCustomQuillopane&) { ++changes; };
     e.LoadFromFile(path);
     EXPECT_EQ(e.Store().GetText(), "<p>\rold</p>\r");
     EXPECT_FALSE(e.Modified());
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(e.Loading());
 
     e.SetKeepUndoOnSaveFile(true);
     e.SetSel(3, 3, false);
