@@ -357,8 +357,9 @@ private:
                        const std::optional<std::string>& newText, const TQP_SelectionPair& after);
     void PushGroupRecords(int32_t id, int32_t value);
     void FailUndoLog(const char* message);
-    bool UndoStep(TUndoStack& stack, bool& inGroup);
-    bool RedoStep(TUndoStack& stack, bool& inGroup);
+    // One step of undo (back) or redo; true while the group it is in goes on.
+    bool ReplayStep(TUndoStack& stack, bool back, bool& inGroup);
+    void Replay(bool back);
     void ReplaceSelectionCore(std::string_view storeText);
     void ReplaceSelectionRaw(std::string_view storeText);
     void IndentLines(int32_t count, const std::string& fill, bool indent);

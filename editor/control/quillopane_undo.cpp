@@ -199,84 +199,52 @@ bool TCustomQuillopane::CanRedo() { return !doc_->UndoStack().IsAtTop(); }
 
 // ---- replaying the log ----
 
-bool TCustomQuillopane::UndoStep(TUndoStack& stack, bool& inGroup)
+bool TCustomQuillopane::ReplayStep(TUndoStack& stack, bool back, bool& inGroup)
 {
-    TUndoRecord& marker = Expect(stack.StepBack(), ukMarker);
+    auto next = [&]() { return back ? stack.StepBack() : stack.StepForward(); };
+    TUndoRecord& marker = Expect(next(), ukMarker);
     const int32_t id = marker.Data;
     auto closing = [&](int32_t value) {
-        TUndoRecord& again = Expect(stack.StepBack(), ukMarker);
+        TUndoRecord& again = Expect(next(), ukMarker);
         if (again.Value != value || again.Data != id)
             throw EQuillopane(kBadState);
     };
-    switch (marker.Value) {
-    case umGroupEnd:
-        Expect(stack.StepBack(), ukSelection);
-        closing(umGroupEnd);
+    // Undo meets a group's end first, redo its begin.
+    const int32_t opens = back ? umGroupEnd : umGroupBegin;
+    const int32_t closes = back ? umGroupBegin : umGroupEnd;
+    if (marker.Value == opens) {
+        Expect(next(), ukSelection);
+        closing(opens);
         inGroup = true;
         return true;
-    case umGroupBegin: {
-        TUndoRecord& selection = Expect(stack.StepBack(), ukSelection);
-        closing(umGroupBegin);
+    }
+    if (marker.Value == closes) {
+        TUndoRecord& selection = Expect(next(), ukSelection);
+        closing(closes);
         SetSel(selection.Data, selection.Extra, false);
         inGroup = false;
         return false;
     }
-    case umBlock: {
-        if (id != 1)
-            throw EQuillopane(kBadState);
-        TUndoRecord& after = Expect(stack.StepBack(), ukSelection);
-        Expect(stack.StepBack(), ukText);
-        TUndoRecord& old = Expect(stack.StepBack(), ukText);
-        TUndoRecord& before = Expect(stack.StepBack(), ukSelection);
-        closing(umBlock);
-        const int32_t from = std::min(before.Data, before.Extra);
-        const int32_t to = std::max(after.Data, after.Extra);
-        ReplaceRange(from, to, TextOf(old));
+    if (marker.Value != umBlock || id != 1)
+        throw EQuillopane(kBadState);
+    // The block's records oldest first: selection before, old text, new text, selection after.
+    TUndoRecord* r[4];
+    const int32_t kinds[4] = {ukSelection, ukText, ukText, ukSelection};
+    for (int i = 0; i < 4; ++i) {
+        const int k = back ? 3 - i : i;
+        r[k] = &Expect(next(), kinds[k]);
+    }
+    closing(umBlock);
+    const TUndoRecord& before = *r[0];
+    const TUndoRecord& after = *r[3];
+    if (back) {
+        ReplaceRange(std::min(before.Data, before.Extra), std::max(after.Data, after.Extra), TextOf(*r[1]));
         SetSel(before.Data, before.Extra, false);
-        return inGroup;
-    }
-    default:
-        throw EQuillopane(kBadState);
-    }
-}
-
-bool TCustomQuillopane::RedoStep(TUndoStack& stack, bool& inGroup)
-{
-    TUndoRecord& marker = Expect(stack.StepForward(), ukMarker);
-    const int32_t id = marker.Data;
-    auto closing = [&](int32_t value) {
-        TUndoRecord& again = Expect(stack.StepForward(), ukMarker);
-        if (again.Value != value || again.Data != id)
-            throw EQuillopane(kBadState);
-    };
-    switch (marker.Value) {
-    case umGroupBegin:
-        Expect(stack.StepForward(), ukSelection);
-        closing(umGroupBegin);
-        inGroup = true;
-        return true;
-    case umGroupEnd: {
-        TUndoRecord& selection = Expect(stack.StepForward(), ukSelection);
-        closing(umGroupEnd);
-        SetSel(selection.Data, selection.Extra, false);
-        inGroup = false;
-        return false;
-    }
-    case umBlock: {
-        if (id != 1)
-            throw EQuillopane(kBadState);
-        TUndoRecord& before = Expect(stack.StepForward(), ukSelection);
-        Expect(stack.StepForward(), ukText);
-        TUndoRecord& added = Expect(stack.StepForward(), ukText);
-        TUndoRecord& after = Expect(stack.StepForward(), ukSelection);
-        closing(umBlock);
-        ReplaceRange(std::min(before.Data, before.Extra), std::max(before.Data, before.Extra), TextOf(added));
+    } else {
+        ReplaceRange(std::min(before.Data, before.Extra), std::max(before.Data, before.Extra), TextOf(*r[2]));
         SetSel(after.Data, after.Extra, false);
-        return inGroup;
     }
-    default:
-        throw EQuillopane(kBadState);
-    }
+    return inGroup;
 }
 
 namespace {
@@ -305,18 +273,18 @@ struct ReplayScope {
 
 } // namespace
 
-void TCustomQuillopane::Undo()
+void TCustomQuillopane::Replay(bool back)
 {
     const std::shared_ptr<TUndoStack> keep = doc_->SharedUndoStack();
     TUndoStack& stack = *keep;
-    if (stack.Count() == 0)
+    if (back ? stack.Count() == 0 : stack.IsAtTop())
         return;
     openBlock_.reset();
     {
         ReplayScope scope(*this, undoRunning_, logging_);
         try {
             bool inGroup = false;
-            while (UndoStep(stack, inGroup))
+            while (ReplayStep(stack, back, inGroup))
                 Rehighlight();
         } catch (...) {
             EmptyUndoBuffer();
@@ -329,29 +297,8 @@ void TCustomQuillopane::Undo()
     DoChange();
 }
 
-void TCustomQuillopane::Redo()
-{
-    const std::shared_ptr<TUndoStack> keep = doc_->SharedUndoStack();
-    TUndoStack& stack = *keep;
-    if (stack.IsAtTop())
-        return;
-    openBlock_.reset();
-    {
-        ReplayScope scope(*this, undoRunning_, logging_);
-        try {
-            bool inGroup = false;
-            while (RedoStep(stack, inGroup))
-                Rehighlight();
-        } catch (...) {
-            EmptyUndoBuffer();
-            QApplication::beep();
-        }
-    }
-    Rehighlight();
-    ScrollCaretIntoView(caret_);
-    changeFlags_ |= cfCaret | cfText;
-    DoChange();
-}
+void TCustomQuillopane::Undo() { Replay(true); }
+void TCustomQuillopane::Redo() { Replay(false); }
 
 // ---- browse queries ----
 
