@@ -55,6 +55,17 @@ bool SameTextAscii(std::string_view a, std::string_view b)
     return a.size() == b.size() && CompareTextAscii(a, b) == 0;
 }
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 bool TryStrToInt(std::string_view text, int32_t& value)
 {
     size_t i = 0;
@@ -76,14 +87,8 @@ bool TryStrToInt(std::string_view text, int32_t& value)
     uint64_t acc = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
+        const int d = HexDigitValue(c);
+        if (d < 0 || d >= base)
             return false;
         acc = acc * uint64_t(base) + uint64_t(d);
         if (acc > 0xFFFFFFFFull)

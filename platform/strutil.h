@@ -14,6 +14,9 @@ std::string UpperCaseAscii(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
 int CompareTextAscii(std::string_view a, std::string_view b);
 
+// The value of a hexadecimal digit in either case, or -1.
+int HexDigitValue(char c);
+
 // Integer text as the platform reads it: optional sign, decimal, or hexadecimal after "$", "0x" or "0X".
 // Surrounding blanks are not allowed; the whole text must be a number that fits 32 bits.
 bool TryStrToInt(std::string_view text, int32_t& value);
