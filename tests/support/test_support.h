@@ -1,5 +1,6 @@
 // Small helpers shared by the test executables: temporary folders and file fixtures.
 #pragma once
+#include "platform/dialog_service.h"
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,6 +19,35 @@ public:
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 private:
     std::filesystem::path path_;
+};
+
+// Installs itself as the dialog service while it lives; records every box and answers OK.
+class TRecordingDialogs : public TDialogService {
+public:
+    TRecordingDialogs() : previous_(SetDialogService(this)) {}
+    ~TRecordingDialogs() override { SetDialogService(previous_); }
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
+    {
+        Texts.push_back(text);
+        LastType = type;
+        LastButtons = buttons;
+        return mrOk;
+    }
+    int MessageDlgPosHelp(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, int x,
+                          int y, const std::string&) override
+    {
+        LastX = x;
+        LastY = y;
+        return MessageDlg(text, type, buttons, helpContext);
+    }
+    void ShowMessage(const std::string& text) override { Texts.push_back(text); }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+    std::vector<std::string> Texts;
+    TMsgDlgType LastType = mtCustom;
+    TMsgDlgButtons LastButtons = 0;
+    int LastX = -1, LastY = -1; // where the last placed box was put
+private:
+    TDialogService* previous_;
 };
 
 std::string ReadFileBytes(const std::string& path);
