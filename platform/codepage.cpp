@@ -78,3 +78,13 @@ std::string QStringToBytes(const QString& text)
     QByteArray utf8 = text.toUtf8();
     return std::string(utf8.constData(), size_t(utf8.size()));
 }
+
+int AnsiCompareText(std::string_view a, std::string_view b)
+{
+    return QString::compare(BytesToQString(a), BytesToQString(b), Qt::CaseInsensitive);
+}
+
+bool AnsiSameText(std::string_view a, std::string_view b)
+{
+    return AnsiCompareText(a, b) == 0;
+}

@@ -14,3 +14,8 @@ char16_t Windows1252ToUnicode(unsigned char c);
 
 QString BytesToQString(std::string_view bytes);
 std::string QStringToBytes(const QString& text);
+
+// Text comparisons of the system locale's kind that ignore letter case in every script (the ASCII-only
+// rules of the editor family are in strutil.h).
+int AnsiCompareText(std::string_view a, std::string_view b);
+bool AnsiSameText(std::string_view a, std::string_view b);

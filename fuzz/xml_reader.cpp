@@ -1,0 +1,39 @@
+// Feeds arbitrary bytes to the data-file reader as a profile, a profile index and a theme list: an error
+// of the data family or a load, and what was loaded writes a text that reads back to the same text.
+#include "settings/file_profiles.h"
+#include "settings/syntax_collection.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+template <class Data>
+void Check(const std::string& text)
+{
+    Data data;
+    try {
+        data.LoadFromXML(text);
+    } catch (const EXMLDataError&) {
+        return;
+    }
+    // One pass trims what CDATA kept and cuts comma texts at a NUL; from then on the text is stable.
+    Data once;
+    once.LoadFromXML(data.AsXML());
+    const std::string stable = once.AsXML();
+    Data twice;
+    twice.LoadFromXML(stable);
+    if (twice.AsXML() != stable)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Check<TFileProfile>(text);
+    Check<TFileProfileCollection>(text);
+    Check<TSyntaxThemesCollection>(text);
+    return 0;
+}
