@@ -1,7 +1,7 @@
 // Keyword matching speed: a 2000-word table run over 10 MB of text, as the tokenizer walks it.
-#include "editor/core/ed_stream.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/syntax_keywords.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/lang/syntax_keywords.h"
 #include <benchmark/benchmark.h>
 #include <random>
 #include <string>

@@ -1,10 +1,10 @@
 // Highlighting a 10 MB page of HTML with CSS, JavaScript and PHP throughout with the shipped HTML
 // scheme (and PHP tables of the kind the program adds), through the highlighting pass the editor
 // uses.
-#include "editor/core/highlight_scan.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/qp_settings.h"
-#include "editor/core/quillopane_parser.h"
+#include "editor/core/scheme/highlight_scan.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include "tests/lib/syntax/corpus_gen.h"
 #include <benchmark/benchmark.h>
 #include <filesystem>

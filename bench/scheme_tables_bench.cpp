@@ -1,5 +1,5 @@
 // Loading a compiled scheme against compiling its script, for the fixture schemes of the tests.
-#include "editor/core/quillopane_parser.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include "platform/safe_file.h"
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -8,7 +8,7 @@
 namespace {
 
 const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
-const std::string kData = (kSource / "tests/editor/core/data/").string();
+const std::string kData = (kSource / "tests/editor/core/scheme/data/").string();
 const std::string kLib = (kSource / "lib/syntax/").string();
 
 std::string Folder(const char* name)

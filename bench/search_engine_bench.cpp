@@ -1,9 +1,9 @@
 // Speed of the editor's searches: a plain word over 100 MB of HTML, and a regular expression
 // with a literal prefix over 10 MB.
-#include "editor/core/ed_stream.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/re_parser.h"
-#include "editor/core/search_ed_stream.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/search/re_parser.h"
+#include "editor/core/search/search_ed_stream.h"
 #include <benchmark/benchmark.h>
 #include <random>
 #include <string>

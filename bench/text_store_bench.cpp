@@ -1,6 +1,6 @@
 // Building a store from a large HTML text and walking it with the character stream.
-#include "editor/core/ed_stream.h"
-#include "editor/core/plain_store_view.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/plain_store_view.h"
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <random>

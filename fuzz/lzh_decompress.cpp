@@ -1,5 +1,5 @@
 // Expands mutated LZH containers: the input is everything after the magic.
-#include "editor/core/compressor.h"
+#include "editor/core/compress/compressor.h"
 #include <cstdint>
 #include <string>
 

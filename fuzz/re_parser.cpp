@@ -1,9 +1,9 @@
 // Compiles a random pattern and runs it, and the plain search, over a small text.
 // Input: the pattern, then a NUL and the text (a fixed text when there is no NUL).
-#include "editor/core/ed_stream.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/re_parser.h"
-#include "editor/core/search_ed_stream.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/search/re_parser.h"
+#include "editor/core/search/search_ed_stream.h"
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -1,9 +1,9 @@
 // Random scheme script text through the scanner and the compiler, then the tables it left through the
 // tokenizer: compiling must end in success or an editor-family error, tokenizing in success.
-#include "editor/core/highlight_scan.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/qlp_compiler.h"
-#include "editor/core/quillopane_parser.h"
+#include "editor/core/scheme/highlight_scan.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/scheme/compiler/qlp_compiler.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>

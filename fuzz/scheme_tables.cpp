@@ -1,8 +1,8 @@
 // Loads mutated compiled tables. The input is a version word followed by an uncompressed body, which is
 // put into a container first so that mutations reach the body reader; the input is also loaded as it is.
 // A successful load must save, load and save again to the same bytes.
-#include "editor/core/compressor.h"
-#include "editor/core/quillopane_parser.h"
+#include "editor/core/compress/compressor.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include "platform/exceptions.h"
 #include <cstdint>
 #include <string>

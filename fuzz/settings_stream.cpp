@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings stream reader in each stream version it knows.
-#include "editor/core/qp_settings.h"
-#include "editor/core/quillopane_errors.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/base/quillopane_errors.h"
 #include "platform/streams.h"
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Random edits on a text store, checked against a plain string, with markers and a stream walk.
-#include "editor/core/breakpoints.h"
-#include "editor/core/ed_stream.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/range_marks.h"
+#include "editor/core/text/breakpoints.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/text/range_marks.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>

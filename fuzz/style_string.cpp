@@ -1,6 +1,6 @@
 // Applies mutated style strings to a settings object: an error of the program's family or success.
-#include "editor/core/qp_settings.h"
-#include "editor/core/style_string.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/lang/style_string.h"
 #include "platform/exceptions.h"
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The registry of the editor family kept in the program's "registry.ini": one section per key path.
 #pragma once
-#include "editor/core/registry_store.h"
+#include "editor/core/base/registry_store.h"
 #include "settings/ini_file.h"
 #include <string>
 

@@ -1,6 +1,6 @@
 // The pick list of code templates: owner-drawn rows of description and bold name, with incremental search.
 #pragma once
-#include "editor/core/macro_keywords.h"
+#include "editor/core/lang/macro_keywords.h"
 #include <QListWidget>
 #include <QPointer>
 #include <functional>

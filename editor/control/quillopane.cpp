@@ -2,12 +2,12 @@
 #include "editor/control/macro_pick_list.h"
 #include "editor/control/quillopane_messages.h"
 #include "editor/control/quillopane_strings.h"
-#include "editor/core/breakpoints.h"
-#include "editor/core/macro_keywords.h"
-#include "editor/core/quillopane_errors.h"
-#include "editor/core/quillopane_parser.h"
-#include "editor/core/range_marks.h"
-#include "editor/core/tab_columns.h"
+#include "editor/core/text/breakpoints.h"
+#include "editor/core/lang/macro_keywords.h"
+#include "editor/core/base/quillopane_errors.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/text/range_marks.h"
+#include "editor/core/lang/tab_columns.h"
 #include "platform/codepage.h"
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -234,7 +234,7 @@ void TCustomQuillopane::PutScheme(int32_t slot, TQuillopaneParser* scheme, bool 
     SettingsChanged(false);
 }
 
-void TCustomQuillopane::SchemeFreed(TCustomQuillopaneParser* scheme)
+void TCustomQuillopane::SchemeFreed(TEditorUser* scheme)
 {
     // Every slot that holds the dying scheme lets it go, so that none points at it afterwards.
     for (int32_t slot = 1; slot <= kParserSlots; ++slot)

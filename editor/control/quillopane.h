@@ -1,11 +1,12 @@
 // The syntax-highlighting editor control: TCustomQuillopane carries the behaviour, TQuillopane publishes it.
 #pragma once
 #include "editor/control/quillopane_types.h"
-#include "editor/core/qp_settings.h"
-#include "editor/core/quillopane_view.h"
-#include "editor/core/range_marks.h"
-#include "editor/core/text_store.h"
-#include "editor/core/undo_stack.h"
+#include "editor/core/lang/macro_keywords.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/text/quillopane_view.h"
+#include "editor/core/text/range_marks.h"
+#include "editor/core/text/text_store.h"
+#include "editor/core/text/undo_stack.h"
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <array>
@@ -25,7 +26,7 @@ struct TUndoQueryOut {
     TUndoStack::Entry* Entry = nullptr; // for UndoRedoTo
 };
 
-class TCustomQuillopane : public QAbstractScrollArea, public TQuillopaneView {
+class TCustomQuillopane : public QAbstractScrollArea, public TQuillopaneView, public TMacroPickListHost {
 public:
     static constexpr const char* kVersion = "4.00.00.25";
     static constexpr int kParserSlots = 6;
@@ -41,7 +42,9 @@ public:
     void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
     // One step of undo group `group`, then the end of the edit cycle.
     void ReplaceSelection(std::string_view text, int32_t group) override;
-    const TQP_Settings* Settings() override { return settingsInUse_; }
+    const TQP_Settings* Settings() { return settingsInUse_; }
+    // Rows are laid out with the tab stops of the settings in use.
+    int32_t DisplayColumn(int32_t position) override { return settingsInUse_->DisplayColumn(*doc_, position); }
     bool CharIsInWord(char c) override;
     bool CharStartsWord(char c) override;
     void Repaint() override;
@@ -53,7 +56,7 @@ public:
     void MarkChanged(TQP_Mark& mark) override;
     void BreakpointFreed(TQP_BreakpointData& breakpoint) override;
     void BreakpointStateChanged(TQP_BreakpointData& breakpoint) override;
-    void SchemeFreed(TCustomQuillopaneParser* scheme) override;
+    void SchemeFreed(TEditorUser* scheme) override;
     void ReapplyScheme() override;
     void Relayout() override { RefreshLayout(); }
 

@@ -1,7 +1,7 @@
 // The editing primitives of the editor: delete the selection, insert at the caret, replace the selection,
 // block indent and unindent, and the selection and row queries they rest on.
 #include "editor/control/quillopane.h"
-#include "editor/core/undo_stack.h"
+#include "editor/core/text/undo_stack.h"
 #include "platform/codepage.h"
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The window-message dispatcher: each message is a call of the typed operation behind it.
 #include "editor/control/quillopane_messages.h"
 #include "editor/control/quillopane.h"
-#include "editor/core/quillopane_parser.h"
-#include "editor/core/undo_stack.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/text/undo_stack.h"
 #include "platform/streams.h"
 #include <QApplication>
 #include <QClipboard>

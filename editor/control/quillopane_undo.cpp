@@ -1,9 +1,9 @@
 // The undo log: edit blocks and groups on the document's undo stack, undo and redo through the editing
 // primitives, the stack's browse queries, and the end of the edit cycle.
 #include "editor/control/quillopane.h"
-#include "editor/core/quillopane_errors.h"
-#include "editor/core/quillopane_parser.h"
-#include "editor/core/undo_stack.h"
+#include "editor/core/base/quillopane_errors.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/text/undo_stack.h"
 #include <QApplication>
 
 namespace {

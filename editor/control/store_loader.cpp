@@ -1,5 +1,5 @@
 #include "editor/control/store_loader.h"
-#include "editor/core/quillopane_errors.h"
+#include "editor/core/base/quillopane_errors.h"
 #include "platform/streams.h"
 #include <cstring>
 #include <limits>

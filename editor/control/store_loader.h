@@ -1,6 +1,6 @@
 // Raw text read into rows: only the line ends change (CR LF, LF CR and LF become CR); every other byte stays.
 #pragma once
-#include "editor/core/line_node.h"
+#include "editor/core/text/line_node.h"
 #include <cstdint>
 
 class TStream;

@@ -1,9 +1,9 @@
 #include "settings/manual_options.h"
 #include "settings/syntax_collection.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/qp_settings.h"
-#include "editor/core/quillopane_parser.h"
-#include "editor/core/style_string.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/lang/style_string.h"
 #include "platform/strutil.h"
 #include "test_support.h"
 #include <filesystem>

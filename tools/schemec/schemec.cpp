@@ -1,5 +1,5 @@
 // schemec: compiles a scheme script and writes its compiled tables (".scc").
-#include "editor/core/quillopane_parser.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include "platform/safe_file.h"
 #include <cstdio>
 #include <exception>

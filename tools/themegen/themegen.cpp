@@ -1,8 +1,8 @@
 // themegen: writes the shipped colour themes ("themes.xml") for the schemes that "syntax.xml" lists: for
 // each scheme a "Default" theme with the scheme's own colours and a "Dark" one derived from them.
-#include "editor/core/qp_settings.h"
-#include "editor/core/quillopane_parser.h"
-#include "editor/core/style_string.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/lang/style_string.h"
 #include "settings/syntax_collection.h"
 #include "platform/exceptions.h"
 #include <algorithm>

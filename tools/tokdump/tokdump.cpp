@@ -1,11 +1,11 @@
 // tokdump: compiles a scheme script, tokenizes a file with it and prints the token value of every
 // character, or the file coloured by token for a terminal.
-#include "editor/core/highlight_scan.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/qlp_compiler.h"
-#include "editor/core/qp_settings.h"
-#include "editor/core/quillopane_parser.h"
-#include "editor/core/text_store.h"
+#include "editor/core/scheme/highlight_scan.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/scheme/compiler/qlp_compiler.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/text/text_store.h"
 #include "platform/safe_file.h"
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Checks shared by the editor control's tests: the store's row-chain invariants and text helpers.
 #pragma once
 #include "editor/control/quillopane.h"
-#include "editor/core/text_store.h"
+#include "editor/core/text/text_store.h"
 #include "platform/streams.h"
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 // Editing operations and the undo log: random edits against a model, groups, queries, block indent.
 #include "editor_checks.h"
 #include "editor/control/quillopane_messages.h"
-#include "editor/core/undo_stack.h"
+#include "editor/core/text/undo_stack.h"
 #include "platform/codepage.h"
 #include <gtest/gtest.h>
 #include <random>

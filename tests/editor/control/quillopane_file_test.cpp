@@ -1,7 +1,7 @@
 // Loading and saving: line-end forms, the load pieces' boundary, bytes kept, short writes, atomic files.
 #include "editor_checks.h"
 #include "editor/control/store_loader.h"
-#include "editor/core/quillopane_errors.h"
+#include "editor/core/base/quillopane_errors.h"
 #include "platform/streams.h"
 #include "test_support.h"
 #include <gtest/gtest.h>

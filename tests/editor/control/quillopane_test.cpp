@@ -2,9 +2,9 @@
 #include "editor_checks.h"
 #include "editor/control/quillopane_messages.h"
 #include "editor/control/quillopane_strings.h"
-#include "editor/core/quillopane_errors.h"
-#include "editor/core/quillopane_parser.h"
-#include "editor/core/undo_stack.h"
+#include "editor/core/base/quillopane_errors.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/text/undo_stack.h"
 #include <gtest/gtest.h>
 
 using edtest::Marked;

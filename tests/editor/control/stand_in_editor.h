@@ -2,10 +2,10 @@
 // templates, auto-replace and key bindings the way the editor does, text drawn in a fixed cell grid.
 #pragma once
 #include "editor/control/macro_pick_list.h"
-#include "editor/core/keyboard_action_contoller.h"
-#include "editor/core/qp_settings.h"
-#include "editor/core/quillopane_view.h"
-#include "editor/core/text_store.h"
+#include "editor/core/lang/keyboard_action_contoller.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/text/quillopane_view.h"
+#include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
 #include "platform/gui/key_event_map.h"
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-class StandInEditor : public QWidget, public TQuillopaneView {
+class StandInEditor : public QWidget, public TQuillopaneView, public TMacroPickListHost {
 public:
     static constexpr int kCellWidth = 8;
     static constexpr int kLineHeight = 16;
@@ -47,7 +47,7 @@ public:
         anchor_ = start;
         caret_ = end;
     }
-    const TQP_Settings* Settings() override { return &settings_; }
+    int32_t DisplayColumn(int32_t position) override { return settings_.DisplayColumn(store_, position); }
     std::unique_ptr<TMacroPickList> CreateMacroPickList(TMacroKeywords& owner) override
     {
         return std::make_unique<TMacroPickListAdapter>(owner, this, [this] { return CaretRect(); });

@@ -1,7 +1,7 @@
 // The PHP highlighting against PHP's own tokenizer: php-cli runs php_categories.php on PHP files
 // and says, per byte, whether PHP takes it for a comment, a string, a variable, a number or an open
 // or close tag; the schemes' styles must agree on 99% of the bytes that either side puts there.
-#include "editor/core/qp_settings.h"
+#include "editor/core/lang/qp_settings.h"
 #include "syntax_test_support.h"
 #include "test_support.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // What the rest of the program relies on in every shipped scheme.
-#include "editor/core/qp_settings.h"
+#include "editor/core/lang/qp_settings.h"
 #include "syntax_test_support.h"
 #include <gtest/gtest.h>
 #include <set>

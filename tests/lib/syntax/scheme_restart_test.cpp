@@ -1,8 +1,8 @@
 // The shipped schemes restart correctly where the editor restarts them, and their bound states
 // keep the editor's pass going wherever a shorter pass would leave stale highlighting.
-#include "editor/core/line_node.h"
-#include "editor/core/qp_settings.h"
-#include "editor/core/text_store.h"
+#include "editor/core/text/line_node.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/text/text_store.h"
 #include "syntax_test_support.h"
 #include <gtest/gtest.h>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "syntax_test_support.h"
-#include "editor/core/qp_settings.h"
+#include "editor/core/lang/qp_settings.h"
 #include <stdexcept>
 
 namespace syntaxtest {

@@ -2,9 +2,9 @@
 // restarted highlighting passes, and token values shown as letters.
 #pragma once
 #include "corpus_gen.h"
-#include "editor/core/highlight_scan.h"
-#include "editor/core/plain_store_view.h"
-#include "editor/core/quillopane_parser.h"
+#include "editor/core/scheme/highlight_scan.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,0 +1,29 @@
+// The tokenizer's built-in recognisers and the start characters of the recogniser classes.
+#pragma once
+#include "editor/core/base/state_set.h"
+#include "editor/core/scheme/scheme_tables.h"
+#include "editor/core/text/ed_stream.h"
+#include <cstdint>
+
+// A recogniser consumes characters from the stream position, adding 1 to length for each, and
+// says whether it recognised something. Nothing is consumed at the end of the text.
+using TRecogniser = bool (*)(TEdStream& stream, int32_t& length);
+
+// Recogniser n (0..13), nil for any other number.
+TRecogniser BuiltInRecogniser(int32_t number);
+// The start characters of a recogniser class (10..20, class = number + 7); empty for any other class.
+TStateSet RecogniserClassStartSet(int32_t cls);
+
+bool RecognisePascalStringBody(TEdStream& s, int32_t& length);  // 0
+bool RecogniseWebAddress(TEdStream& s, int32_t& length);        // 1
+bool RecogniseLineAtLineStart(TEdStream& s, int32_t& length);   // 2
+bool RecogniseIdentifier(TEdStream& s, int32_t& length);        // 3, class 10
+bool RecogniseNumber(TEdStream& s, int32_t& length);            // 4, class 11
+bool RecognisePascalString(TEdStream& s, int32_t& length);      // 5, class 12
+bool RecogniseCString(TEdStream& s, int32_t& length);           // 6, class 13
+bool RecogniseCChar(TEdStream& s, int32_t& length);             // 7, class 14 (and 13, class 20)
+bool RecogniseSignedNumber(TEdStream& s, int32_t& length);      // 8, class 15
+bool RecogniseDigits(TEdStream& s, int32_t& length);            // 9, class 16
+bool RecogniseMailUrl(TEdStream& s, int32_t& length);           // 10, class 17
+bool RecogniseHtmlString(TEdStream& s, int32_t& length);        // 11, class 18
+bool RecogniseJsLineComment(TEdStream& s, int32_t& length);     // 12, class 19

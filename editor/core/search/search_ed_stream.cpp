@@ -1,0 +1,239 @@
+#include "editor/core/search/search_ed_stream.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/quillopane_view.h"
+#include "editor/core/text/text_store.h"
+#include "platform/strutil.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Text is searched in windows copied out of the rows, so a match may span rows and the inner
+// loops run over one flat buffer.
+constexpr int32_t kWindow = 64 * 1024;
+
+struct TUpperMap {
+    uint8_t Map[256];
+    TUpperMap()
+    {
+        for (int c = 0; c < 256; ++c)
+            Map[c] = uint8_t(UpCaseChar(char(c)));
+    }
+};
+const TUpperMap& UpperMap()
+{
+    static const TUpperMap map;
+    return map;
+}
+
+void BuildTables(std::string_view p, uint8_t* forward, uint8_t* backward)
+{
+    const size_t n = p.size();
+    const uint8_t fill = uint8_t(std::min<size_t>(n, 255));
+    std::memset(forward, fill, 256);
+    std::memset(backward, fill, 256);
+    for (size_t i = 0; i < n; ++i)
+        forward[uint8_t(p[i])] = uint8_t(std::min<size_t>(n - 1 - i, 255));
+    for (size_t i = n; i-- > 0;)
+        backward[uint8_t(p[i])] = uint8_t(std::min<size_t>(i, 255));
+}
+
+void PrepareSkipTable(TSkipTable& t, std::string_view pattern, bool caseSensitive)
+{
+    std::string upper = UpperCaseAscii(pattern);
+    bool same = caseSensitive ? t.Pattern == pattern : t.UpperPattern == upper;
+    if (same)
+        return;
+    t.Pattern.assign(pattern);
+    t.UpperPattern = std::move(upper);
+    BuildTables(t.Pattern, t.Forward, t.Backward);
+    BuildTables(t.UpperPattern, t.UpperForward, t.UpperBackward);
+}
+
+// Walks the row chain from a known row; moves are short because the search goes one way.
+struct TRowCursor {
+    TLineNode* Row;
+    int32_t Start;
+
+    void MoveTo(int32_t p)
+    {
+        while (p >= Start + Row->Length && Row->Next) {
+            Start += Row->Length;
+            Row = Row->Next;
+        }
+        while (p < Start && Row->Prev) {
+            Row = Row->Prev;
+            Start -= Row->Length;
+        }
+    }
+    char At(int32_t p)
+    {
+        MoveTo(p);
+        return Row->Text[p - Start];
+    }
+    // Copies count characters from p on, through map when one is given.
+    void Copy(char* out, int32_t p, int32_t count, const uint8_t* map)
+    {
+        MoveTo(p);
+        int32_t offset = p - Start;
+        while (count > 0 && Row) {
+            int32_t n = std::min(Row->Length - offset, count);
+            const char* src = Row->Text + offset;
+            if (map) {
+                for (int32_t i = 0; i < n; ++i)
+                    out[i] = char(map[uint8_t(src[i])]);
+            } else {
+                std::memcpy(out, src, size_t(n));
+            }
+            out += n;
+            count -= n;
+            if (count > 0) {
+                if (!Row->Next)
+                    break;
+                Start += Row->Length;
+                Row = Row->Next;
+                offset = 0;
+            }
+        }
+    }
+};
+
+bool IsWordChar(TQuillopaneView* editor, char c)
+{
+    return editor->CharIsInWord(c) || editor->CharStartsWord(c);
+}
+
+// The shift after the last pattern character matched and an earlier one did not: the distance to
+// its occurrence before the end (Horspool's rule), or n when it has none.
+int32_t RepeatShift(const uint8_t* pat, int32_t n, int32_t last)
+{
+    for (int32_t i = n - 2; i >= 0; --i)
+        if (pat[i] == pat[last])
+            return last - i;
+    return n;
+}
+
+// Forward scan of buf[0, w) for the first candidate at or after q; -1 when none.
+int32_t ScanForward(const uint8_t* b, int32_t w, int32_t q, const uint8_t* pat, int32_t n, const uint8_t* skip,
+                    int32_t repeat)
+{
+    const uint8_t last = pat[n - 1];
+    const int32_t qmax = w - n;
+    const uint8_t* end = b + n - 1;
+    while (q <= qmax) {
+        uint8_t c = end[q];
+        if (c != last) {
+            q += skip[c];
+            continue;
+        }
+        int32_t j = n - 2;
+        while (j >= 0 && b[q + j] == pat[j])
+            --j;
+        if (j < 0)
+            return q;
+        q += std::max(repeat, int32_t(skip[b[q + j]]) - (n - 1 - j));
+    }
+    return -1;
+}
+
+// Backward scan of candidates q, q - 1, ..., 0 whose text lies in buf; -1 when none.
+int32_t ScanBackward(const uint8_t* b, int32_t q, const uint8_t* pat, int32_t n, const uint8_t* skip, int32_t repeat)
+{
+    const uint8_t first = pat[0];
+    while (q >= 0) {
+        uint8_t c = b[q];
+        if (c != first) {
+            q -= skip[c];
+            continue;
+        }
+        int32_t j = 1;
+        while (j < n && b[q + j] == pat[j])
+            ++j;
+        if (j == n)
+            return q;
+        q -= std::max(repeat, int32_t(skip[b[q + j]]) - j);
+    }
+    return -1;
+}
+
+} // namespace
+
+int32_t SearchEdStream(TQuillopaneView* editor, TEdStream& stream, int32_t limit, TSkipTable& skipTable,
+                       bool wholeWord, bool caseSensitive, bool backward, int32_t start,
+                       std::string_view pattern)
+{
+    const int32_t none = int32_t(int64_t(limit) + 1);
+    TTextStore& store = editor->Store();
+    const int32_t length = store.TextLength();
+    const int32_t n = int32_t(std::min<size_t>(pattern.size(), INT32_MAX));
+    if (n == 0 || length == 0 || limit < 0)
+        return none;
+    PrepareSkipTable(skipTable, pattern, caseSensitive);
+
+    start = std::clamp(start, 0, length);
+    TRowPosition at = store.RowAt(start);
+    stream.SetNodePosition(at.Row, start - at.RowStart, at.RowStart);
+
+    // Matches must end (exclusive) at or before end.
+    const int32_t end = int32_t(std::min<int64_t>(int64_t(limit) + 1, length));
+    const auto* pat = reinterpret_cast<const uint8_t*>(caseSensitive ? skipTable.Pattern.data()
+                                                                     : skipTable.UpperPattern.data());
+    const uint8_t* skip = caseSensitive ? (backward ? skipTable.Backward : skipTable.Forward)
+                                        : (backward ? skipTable.UpperBackward : skipTable.UpperForward);
+    const uint8_t* map = caseSensitive ? nullptr : UpperMap().Map;
+    int32_t repeat = 1;
+    if (!backward) {
+        repeat = RepeatShift(pat, n, n - 1);
+    } else {
+        // Mirrored: the next occurrence of the first character after the start.
+        repeat = n;
+        for (int32_t i = 1; i < n; ++i)
+            if (pat[i] == pat[0]) {
+                repeat = i;
+                break;
+            }
+    }
+
+    TRowCursor cursor{at.Row, at.RowStart};
+    TRowCursor words = cursor;
+    auto accept = [&](int32_t p) {
+        if (!wholeWord)
+            return true;
+        if (p > 0 && IsWordChar(editor, words.At(p - 1)))
+            return false;
+        if (p + n - 1 >= limit || p + n >= length)
+            return true;
+        return !IsWordChar(editor, words.At(p + n));
+    };
+
+    const int32_t span = int32_t(std::min<int64_t>(int64_t(kWindow) + n - 1, INT32_MAX));
+    std::vector<char> window(size_t(std::min(span, length)));
+    auto* buf = reinterpret_cast<const uint8_t*>(window.data());
+
+    if (!backward) {
+        int32_t p = start; // first candidate of the window
+        while (int64_t(p) + n <= end) {
+            int32_t w = int32_t(std::min<int64_t>(end - p, span));
+            cursor.Copy(window.data(), p, w, map);
+            for (int32_t q = 0; (q = ScanForward(buf, w, q, pat, n, skip, repeat)) >= 0; ++q) {
+                if (accept(p + q))
+                    return p + q;
+            }
+            p += w - n + 1;
+        }
+    } else {
+        int32_t top = int32_t(std::min<int64_t>(int64_t(start) - n + 1, int64_t(end) - n));
+        while (top >= 0) {
+            int32_t low = std::max(0, top - (span - n));
+            int32_t w = top - low + n;
+            cursor.Copy(window.data(), low, w, map);
+            for (int32_t q = top - low; (q = ScanBackward(buf, q, pat, n, skip, repeat)) >= 0; --q) {
+                if (accept(low + q))
+                    return low + q;
+            }
+            top = low - 1;
+        }
+    }
+    return none;
+}

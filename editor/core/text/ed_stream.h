@@ -1,0 +1,78 @@
+// The read-only character stream over an editor's text store, walking its rows.
+#pragma once
+#include "editor/core/text/line_node.h"
+#include "platform/streams.h"
+#include <cstdint>
+#include <memory>
+
+class TQuillopaneView;
+
+class TCustomEdStream : public TStream {
+public:
+    virtual char CurChar() const = 0;
+    virtual int32_t GetPosition() const = 0;
+    virtual void SetPosition(int32_t position) = 0;
+    virtual bool Eof() const = 0;
+    virtual void Next() = 0;
+    virtual void Back() = 0;
+};
+
+class TEdStream final : public TCustomEdStream {
+public:
+    explicit TEdStream(TQuillopaneView* editor);
+
+    // Places the stream on row at offset, rowStart being the row's absolute start.
+    void SetNodePosition(TLineNode* row, int32_t offset, int32_t rowStart);
+
+    char CurChar() const override { return row_ ? row_->Text[offset_] : '\0'; }
+    int32_t GetPosition() const override { return position_; }
+    void SetPosition(int32_t position) override;
+    bool Eof() const override { return length_ == 0 || position_ > lastValid_; }
+    void Next() override
+    {
+        if (!row_)
+            return;
+        if (offset_ + 1 < row_->Length) {
+            ++offset_;
+            ++position_;
+        } else if (offset_ < row_->Length) {
+            TLineNode* next = row_->Next;
+            while (next && next->Length == 0 && next->Next)
+                next = next->Next;
+            if (next && next->Length > 0) {
+                row_ = next;
+                offset_ = 0;
+                ++rowNumber_;
+            } else {
+                ++offset_;
+            }
+            ++position_;
+        }
+    }
+    void Back() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override; // EStreamError "Cannot write to a read-only stream"
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return length_; }
+
+    TQuillopaneView* Editor() const { return editor_; }
+    TLineNode* Row() const { return row_; }
+    int32_t Offset() const { return offset_; }
+    int32_t RowNumber() const { return rowNumber_; }
+    int32_t Length() const { return length_; }
+
+private:
+    void RefreshLength();
+
+    TQuillopaneView* editor_;
+    int32_t lastValid_ = 0;
+    int32_t length_ = 0;
+    TLineNode* row_ = nullptr;
+    int32_t position_ = 0;
+    int32_t offset_ = 0;
+    int32_t rowNumber_ = 0;
+};
+
+// How every user gets a stream: position -1 is the caret, other negatives 0, beyond the end the text length.
+std::unique_ptr<TEdStream> CreateEdStreamAt(TQuillopaneView* editor, int32_t position);

@@ -1,0 +1,96 @@
+// Rows of the text store, the helpers that build and free them, and the store form of text.
+#pragma once
+#include "editor/core/base/state_set.h"
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+constexpr int32_t kMaxRowLength = 2047;
+
+// Row flags.
+constexpr uint32_t lfRepaint = 1;       // row needs repainting
+constexpr uint32_t lfChanged = 2;       // text or token bytes changed; a highlighting pass may start here
+constexpr uint32_t lfHasTab = 4;        // row contains a TAB
+constexpr uint32_t lfResumeHighlight = 16;
+// Row marks: bits 0-9 numbered bookmarks, bit 12 continuation of the row before.
+constexpr uint16_t lmContinuation = 4096;
+constexpr uint16_t lmBookmarks = 0x03FF;
+
+struct TLineNode {
+    int32_t Length = 0;       // characters, the final CR included when there is one
+    char* Text = nullptr;     // Length characters and a NUL
+    uint8_t* Tokens = nullptr; // one token value per character once highlighted
+    uint32_t Flags = 0;
+    uint16_t Marks = 0;
+    TLineNode* Next = nullptr;
+    TLineNode* Prev = nullptr;
+
+    bool EndsInCR() const { return Length > 0 && Text[Length - 1] == '\r'; }
+    std::string_view View() const { return std::string_view(Text, size_t(Length)); }
+};
+
+// A new unlinked row holding text (with its NUL); flags say TAB when it holds one.
+TLineNode* NewLineNode(const char* text, int32_t length);
+// Replaces a row's text; its token bytes are dropped.
+void SetLineNodeText(TLineNode* node, const char* text, int32_t length);
+void FreeLineNode(TLineNode* node);
+// Frees node and every node after it.
+void FreeLineNodes(TLineNode* node);
+// Offset of the row's start: the sum of the lengths of the rows before it (0 for nil).
+int32_t LineNodeOffset(const TLineNode* node);
+
+// A chain of rows made from store-form text.
+struct TRowChain {
+    TLineNode* First = nullptr;
+    TLineNode* Last = nullptr;
+    int32_t Count = 0;
+    int32_t MaxLength = 0;
+};
+
+// Builds a row chain from store-form text that arrives in pieces; a row may span pieces.
+class TRowBuilder {
+public:
+    TRowBuilder() = default;
+    ~TRowBuilder();
+    TRowBuilder(const TRowBuilder&) = delete;
+    TRowBuilder& operator=(const TRowBuilder&) = delete;
+    void Append(const char* text, int32_t length, bool final);
+    // The chain built so far, handed over to the caller.
+    TRowChain Finish();
+
+private:
+    void AddRow(const char* text, int32_t n);
+    int32_t Cut(const char* text, int32_t length, bool final);
+    TRowChain chain_;
+    bool continuation_ = false;
+    std::string pending_;
+};
+
+// Cuts store-form text into rows: a row ends after a CR or at kMaxRowLength characters; a row cut
+// without CR is continued by the next, which carries lmContinuation. A cut never splits a UTF-8
+// sequence: it moves back before the sequence's lead byte. Empty text gives an empty chain.
+TRowChain BuildRows(const char* text, int32_t length);
+// Where the row that starts at text ends (exclusive), by the rules of BuildRows.
+int32_t RowCutLength(const char* text, int32_t length);
+// Rows of raw text in any line-end form, passed through NormalizeTextForStore piece by piece.
+TRowChain BuildRowsFromRawText(std::string_view raw);
+
+// Copies n (>= 1) characters into store form and returns the output length; out needs n + 1 bytes
+// and gets a NUL after the text. CR LF, LF CR and a lone LF become CR; TAB and 32..255 are copied;
+// other control characters become "."; a final LF becomes CR.
+int32_t NormalizeTextForStore(char* out, const char* in, int32_t n);
+// The same for a whole string (empty in, empty out).
+std::string NormalizeTextForStore(std::string_view in);
+
+// Small helpers of the editor family.
+inline std::pair<int32_t, int32_t> NormalizeRange(std::pair<int32_t, int32_t> r)
+{
+    return r.first <= r.second ? r : std::pair<int32_t, int32_t>(r.second, r.first);
+}
+inline int32_t MinInt(int32_t a, int32_t b) { return a < b ? a : b; }
+inline int32_t MaxInteger(int32_t a, int32_t b) { return a > b ? a : b; }
+void SortIntegers(int32_t* values, int32_t low, int32_t high);
+void StrToBuffer(char* buffer, std::string_view text);
+TStateSet CharsToSet(std::string_view text);
+std::string ReverseString(std::string_view text);

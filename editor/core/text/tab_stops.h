@@ -1,0 +1,23 @@
+// The tab-stop rule, shared by the settings' row layout and the display columns of the window-less view.
+#pragma once
+#include <cstdint>
+
+class TTextStore;
+
+constexpr int32_t kDefaultTabWidth = 4;
+
+// The next tab stop after display column `column`: the first of `stops` (ascending, ended by a value
+// <= 0) above it, else the next multiple of `width` (a width below 1 counts as 1).
+int32_t NextTabStop(const int32_t* stops, int count, int32_t width, int32_t column);
+
+struct TTabStops {
+    const int32_t* Stops = nullptr;
+    int Count = 0;
+    int32_t Width = kDefaultTabWidth;
+
+    int32_t Next(int32_t column) const { return NextTabStop(Stops, Count, Width, column); }
+};
+
+// The 0-based display column of a character offset: TABs spread to their stops, a UTF-8 sequence is one
+// column, and after a final CR the position starts a line of its own.
+int32_t DisplayColumnAt(TTextStore& store, int32_t position, const TTabStops& tabs);

@@ -1,0 +1,514 @@
+#include "editor/core/text/text_store.h"
+#include "editor/core/base/quillopane_errors.h"
+#include "editor/core/text/breakpoints.h"
+#include "editor/core/text/quillopane_view.h"
+#include "editor/core/text/range_marks.h"
+#include "editor/core/text/undo_stack.h"
+#include "platform/strutil.h"
+#include <algorithm>
+#include <cstring>
+
+// ---- named bookmarks ----
+
+TCustomBookmarks::~TCustomBookmarks()
+{
+    TCustBookmark* m = first_;
+    while (m) {
+        TCustBookmark* next = m->Next;
+        delete m;
+        m = next;
+    }
+}
+
+size_t TCustomBookmarks::LowerBound(const std::string& name) const
+{
+    auto it = std::lower_bound(names_.begin(), names_.end(), name,
+                               [](const NameEntry& e, const std::string& n) { return CompareTextAscii(e.Name, n) < 0; });
+    return size_t(it - names_.begin());
+}
+
+int TCustomBookmarks::IndexOfName(const std::string& name) const
+{
+    size_t i = LowerBound(name);
+    if (i < names_.size() && CompareTextAscii(names_[i].Name, name) == 0)
+        return int(i);
+    return -1;
+}
+
+void TCustomBookmarks::Link(TCustBookmark* mark)
+{
+    TCustBookmark* prev = nullptr;
+    TCustBookmark* cur = first_;
+    while (cur && cur->Position <= mark->Position) {
+        prev = cur;
+        cur = cur->Next;
+    }
+    mark->Prev = prev;
+    mark->Next = cur;
+    if (prev)
+        prev->Next = mark;
+    else
+        first_ = mark;
+    if (cur)
+        cur->Prev = mark;
+}
+
+void TCustomBookmarks::Unlink(TCustBookmark* mark)
+{
+    if (mark->Prev)
+        mark->Prev->Next = mark->Next;
+    else
+        first_ = mark->Next;
+    if (mark->Next)
+        mark->Next->Prev = mark->Prev;
+    mark->Prev = mark->Next = nullptr;
+}
+
+void TCustomBookmarks::Add(const std::string& name, int32_t position)
+{
+    int i = IndexOfName(name);
+    if (i >= 0) {
+        TCustBookmark* m = names_[size_t(i)].Mark;
+        Unlink(m);
+        m->Position = position;
+        Link(m);
+        return;
+    }
+    auto* m = new TCustBookmark;
+    m->Name = name;
+    m->Position = position;
+    Link(m);
+    names_.insert(names_.begin() + std::ptrdiff_t(LowerBound(name)), NameEntry{name, m});
+}
+
+int32_t TCustomBookmarks::Find(const std::string& name) const
+{
+    int i = IndexOfName(name);
+    return i < 0 ? -1 : names_[size_t(i)].Mark->Position;
+}
+
+void TCustomBookmarks::Clear()
+{
+    TCustBookmark* m = first_;
+    first_ = nullptr;
+    std::vector<std::string> freed;
+    while (m) {
+        TCustBookmark* next = m->Next;
+        freed.push_back(m->Name);
+        delete m;
+        m = next;
+    }
+    names_.clear();
+    for (const std::string& name : freed)
+        if (OnCustomBookmarkFree)
+            OnCustomBookmarkFree(*this, name);
+}
+
+void TCustomBookmarks::TextInserted(int32_t count, int32_t position)
+{
+    for (TCustBookmark* m = first_; m; m = m->Next)
+        if (m->Position >= position)
+            m->Position += count;
+}
+
+void TCustomBookmarks::TextDeleted(int32_t count, int32_t position)
+{
+    TCustBookmark* m = first_;
+    while (m && m->Position < position)
+        m = m->Next;
+    while (m) {
+        TCustBookmark* next = m->Next;
+        int i = IndexOfName(m->Name);
+        if (i < 0)
+            break;
+        if (m->Position >= position + count) {
+            m->Position -= count;
+        } else {
+            std::string name = m->Name;
+            Unlink(m);
+            delete m;
+            names_.erase(names_.begin() + i);
+            if (OnCustomBookmarkFree)
+                OnCustomBookmarkFree(*this, name);
+        }
+        m = next;
+    }
+}
+
+// ---- the store ----
+
+TTextStore::TTextStore()
+    : undoStack_(std::make_shared<TUndoStack>()),
+      breakpoints_(std::make_unique<TQP_Breakpoints>(this)),
+      codeBreak_(std::make_unique<TQP_CodeBreak>(this))
+{
+}
+
+TTextStore::~TTextStore()
+{
+    // Nobody hears of what goes with the store.
+    views_.clear();
+    PointListsAt(nullptr);
+    bookmarks_.OnCustomBookmarkFree = nullptr;
+    if (markList_)
+        markList_->OnFree = markList_->OnChange = nullptr;
+    breakpoints_->OnFree = breakpoints_->OnStateChange = nullptr;
+    codeBreak_->OnFree = codeBreak_->OnStateChange = nullptr;
+    markList_.reset();
+    breakpoints_.reset();
+    codeBreak_.reset();
+    FreeLineNodes(firstLine_);
+}
+
+void TTextStore::SetFirstLine(TLineNode* node)
+{
+    firstLine_ = node;
+    currentLine_ = nullptr;
+}
+
+void TTextStore::SetCurrentLine(TLineNode* node)
+{
+    currentLine_ = node;
+    if (node) {
+        currentStart_ = LineNodeOffset(node);
+        int32_t index = 0;
+        for (TLineNode* p = node->Prev; p; p = p->Prev)
+            ++index;
+        currentIndex_ = index;
+    }
+}
+
+void TTextStore::SetUndoStack(std::shared_ptr<TUndoStack> stack)
+{
+    undoStack_ = stack ? std::move(stack) : std::make_shared<TUndoStack>();
+}
+
+void TTextStore::SetMarkList(std::unique_ptr<TObjectList> list)
+{
+    markList_ = std::move(list);
+    PointListsAt(EventView());
+}
+
+TObjectList& TTextStore::EnsureMarkList()
+{
+    if (!markList_) {
+        markList_ = std::make_unique<TObjectList>();
+        PointListsAt(EventView());
+    }
+    return *markList_;
+}
+
+void TTextStore::SetBookmarkColumn(int n, uint16_t column)
+{
+    if (n < 0 || n > 9)
+        throw EQuillopane("Bookmark index range error");
+    bookmarkColumns_[n] = column;
+}
+
+uint16_t TTextStore::GetBookmarkColumn(int n) const
+{
+    if (n < 0 || n > 9)
+        throw EQuillopane("Bookmark index range error");
+    return bookmarkColumns_[n];
+}
+
+void TTextStore::TextChanged(int32_t position, int32_t delta)
+{
+    breakpoints_->TextChanged(position, delta);
+    codeBreak_->TextChanged(position, delta);
+}
+
+void TTextStore::PointListsAt(TQuillopaneView* view)
+{
+    if (view) {
+        bookmarks_.OnCustomBookmarkFree = [view](TCustomBookmarks&, const std::string& name) { view->CustomBookmarkFreed(name); };
+        if (markList_) {
+            markList_->OnFree = [view](TQP_Mark& m) { view->MarkFreed(m); };
+            markList_->OnChange = [view](TQP_Mark& m) { view->MarkChanged(m); };
+        }
+        for (TQP_Breakpoints* list : {breakpoints_.get(), static_cast<TQP_Breakpoints*>(codeBreak_.get())}) {
+            if (!list)
+                continue;
+            list->SetEditor(view);
+            list->OnFree = [view](TQP_BreakpointData& b) { view->BreakpointFreed(b); };
+            list->OnStateChange = [view](TQP_BreakpointData& b) { view->BreakpointStateChanged(b); };
+        }
+    } else {
+        bookmarks_.OnCustomBookmarkFree = nullptr;
+        if (markList_)
+            markList_->OnFree = markList_->OnChange = nullptr;
+        for (TQP_Breakpoints* list : {breakpoints_.get(), static_cast<TQP_Breakpoints*>(codeBreak_.get())}) {
+            if (!list)
+                continue;
+            list->SetEditor(nullptr);
+            list->OnFree = list->OnStateChange = nullptr;
+        }
+    }
+}
+
+void TTextStore::AttachView(TQuillopaneView* view)
+{
+    views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+    views_.push_back(view);
+    PointListsAt(view);
+}
+
+void TTextStore::DetachView(TQuillopaneView* view)
+{
+    bool wasTarget = EventView() == view;
+    views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+    if (wasTarget)
+        PointListsAt(EventView());
+}
+
+TRowPosition TTextStore::RowAt(int32_t position)
+{
+    if (!firstLine_)
+        return {};
+    if (position < 0)
+        position = 0;
+    if (position > textLength_)
+        position = textLength_;
+    TLineNode* row = currentLine_;
+    int32_t start = currentStart_;
+    int32_t index = currentIndex_;
+    if (!row || position < start / 2) {
+        row = firstLine_;
+        start = 0;
+        index = 0;
+    }
+    while (position >= start + row->Length && row->Next) {
+        start += row->Length;
+        row = row->Next;
+        ++index;
+    }
+    while (position < start && row->Prev) {
+        row = row->Prev;
+        start -= row->Length;
+        --index;
+    }
+    currentLine_ = row;
+    currentStart_ = start;
+    currentIndex_ = index;
+    return {row, start, index};
+}
+
+TRowPosition TTextStore::RowByIndex(int32_t index)
+{
+    if (!firstLine_ || index < 0 || index >= lineCount_)
+        return {};
+    TLineNode* row = currentLine_;
+    int32_t start = currentStart_;
+    int32_t i = currentIndex_;
+    if (!row || index < i / 2) {
+        row = firstLine_;
+        start = 0;
+        i = 0;
+    }
+    while (i < index && row->Next) {
+        start += row->Length;
+        row = row->Next;
+        ++i;
+    }
+    while (i > index && row->Prev) {
+        row = row->Prev;
+        start -= row->Length;
+        --i;
+    }
+    currentLine_ = row;
+    currentStart_ = start;
+    currentIndex_ = i;
+    return {row, start, i};
+}
+
+int32_t TTextStore::RowStart(int32_t index)
+{
+    TRowPosition at = RowByIndex(index);
+    return at.Row ? at.RowStart : -1;
+}
+
+void TTextStore::ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
+                             std::string_view text, uint16_t firstMarks)
+{
+    ReplaceRowsWith(first, last, firstStart, firstIndex, BuildRows(text.data(), int32_t(text.size())),
+                    int32_t(text.size()), firstMarks);
+}
+
+void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
+                                 TRowChain chain, int32_t chainLength, uint16_t firstMarks)
+{
+    TLineNode* before = first ? first->Prev : nullptr;
+    TLineNode* after = last ? last->Next : nullptr;
+    int32_t oldRows = 0;
+    int32_t oldLength = 0;
+    uint16_t bookmarkBits = firstMarks & lmBookmarks;
+    for (TLineNode* p = first; p && p != after; p = p->Next) {
+        ++oldRows;
+        oldLength += p->Length;
+        bookmarkBits |= p->Marks & lmBookmarks;
+    }
+    if (last)
+        last->Next = nullptr;
+    FreeLineNodes(first);
+
+    for (TLineNode* p = chain.First; p; p = p->Next)
+        p->Flags |= lfChanged | lfRepaint;
+    if (chain.First) {
+        chain.First->Marks = uint16_t((firstMarks & lmContinuation) | bookmarkBits);
+        chain.First->Prev = before;
+        chain.Last->Next = after;
+        if (before)
+            before->Next = chain.First;
+        else
+            firstLine_ = chain.First;
+        if (after)
+            after->Prev = chain.Last;
+        currentLine_ = chain.First;
+        currentStart_ = firstStart;
+        currentIndex_ = firstIndex;
+    } else {
+        if (before)
+            before->Next = after;
+        else
+            firstLine_ = after;
+        if (after) {
+            after->Prev = before;
+            // Bookmarks of rows that went move to the row that now stands in their place.
+            after->Marks |= bookmarkBits;
+            after->Flags |= lfChanged | lfRepaint;
+            currentLine_ = after;
+            currentStart_ = firstStart;
+            currentIndex_ = firstIndex;
+        } else if (before) {
+            before->Marks |= bookmarkBits;
+            before->Flags |= lfChanged | lfRepaint;
+            currentLine_ = before;
+            currentStart_ = firstStart - before->Length;
+            currentIndex_ = firstIndex - 1;
+        } else {
+            currentLine_ = nullptr;
+        }
+    }
+    lineCount_ += chain.Count - oldRows;
+    textLength_ += chainLength - oldLength;
+    if (chain.MaxLength > maxLineLength_)
+        maxLineLength_ = chain.MaxLength;
+}
+
+void TTextStore::InsertText(int32_t position, std::string_view text)
+{
+    if (text.empty())
+        return;
+    position = std::clamp(position, 0, textLength_);
+    int32_t count = int32_t(text.size());
+    if (!firstLine_) {
+        ReplaceRows(nullptr, nullptr, 0, 0, text, 0);
+    } else {
+        TRowPosition at = RowAt(position);
+        TLineNode* row = at.Row;
+        int32_t offset = position - at.RowStart;
+        std::string composite;
+        composite.reserve(size_t(row->Length) + text.size());
+        composite.append(row->Text, size_t(offset));
+        composite.append(text);
+        composite.append(row->Text + offset, size_t(row->Length - offset));
+        ReplaceRows(row, row, at.RowStart, at.RowIndex, composite, row->Marks);
+    }
+    bookmarks_.TextInserted(count, position);
+    if (markList_)
+        markList_->TextInserted(position, count);
+    TextChanged(position, count);
+}
+
+void TTextStore::DeleteText(int32_t position, int32_t count)
+{
+    if (position < 0) {
+        count += position;
+        position = 0;
+    }
+    if (position >= textLength_ || count <= 0)
+        return;
+    count = std::min(count, textLength_ - position);
+    // Line markers decide against the rows as they were.
+    TextChanged(position, -count);
+
+    TRowPosition from = RowAt(position);
+    TRowPosition to = RowAt(position + count - 1);
+    TLineNode* last = to.Row;
+    int32_t tail = position + count - to.RowStart;
+    std::string composite;
+    composite.append(from.Row->Text, size_t(position - from.RowStart));
+    composite.append(last->Text + tail, size_t(last->Length - tail));
+    // A line that lost its end runs on into the next row: rebuild that row with it.
+    if ((composite.empty() || composite.back() != '\r') && last->Next) {
+        last = last->Next;
+        composite.append(last->Text, size_t(last->Length));
+    }
+    ReplaceRows(from.Row, last, from.RowStart, from.RowIndex, composite, from.Row->Marks);
+
+    bookmarks_.TextDeleted(count, position);
+    if (markList_)
+        markList_->TextDeleted(position, position + count);
+}
+
+void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
+{
+    if (textLength_ > 0)
+        TextChanged(0, -textLength_);
+    bookmarks_.Clear();
+    markList_.reset();
+    FreeLineNodes(firstLine_);
+    firstLine_ = currentLine_ = nullptr;
+    lineCount_ = 0;
+    textLength_ = 0;
+    std::fill(std::begin(bookmarkColumns_), std::end(bookmarkColumns_), 0);
+    if (chain.First) {
+        ReplaceRowsWith(nullptr, nullptr, 0, 0, chain, chainLength, 0);
+        TextChanged(0, chainLength);
+    }
+}
+
+void TTextStore::SetText(std::string_view text)
+{
+    ReplaceAll(BuildRows(text.data(), int32_t(text.size())), int32_t(text.size()));
+}
+
+void TTextStore::LoadRawText(std::string_view raw)
+{
+    TRowChain chain = BuildRowsFromRawText(raw);
+    int32_t length = 0;
+    for (TLineNode* p = chain.First; p; p = p->Next)
+        length += p->Length;
+    ReplaceAll(chain, length);
+}
+
+std::string TTextStore::GetText() const
+{
+    std::string out;
+    out.reserve(size_t(textLength_));
+    for (TLineNode* p = firstLine_; p; p = p->Next)
+        out.append(p->Text, size_t(p->Length));
+    return out;
+}
+
+std::string TTextStore::GetText(int32_t position, int32_t count)
+{
+    std::string out;
+    if (position < 0) {
+        count += position;
+        position = 0;
+    }
+    if (count <= 0 || position >= textLength_)
+        return out;
+    count = std::min(count, textLength_ - position);
+    TRowPosition at = RowAt(position);
+    TLineNode* row = at.Row;
+    int32_t offset = position - at.RowStart;
+    while (row && int32_t(out.size()) < count) {
+        int32_t n = std::min(row->Length - offset, count - int32_t(out.size()));
+        out.append(row->Text + offset, size_t(n));
+        row = row->Next;
+        offset = 0;
+    }
+    return out;
+}

@@ -1,0 +1,156 @@
+// The document behind one or more editors: the row chain, counts, undo stack, bookmarks and markers.
+#pragma once
+#include "editor/core/text/line_node.h"
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TUndoStack;
+class TObjectList;
+class TQP_Breakpoints;
+class TQP_CodeBreak;
+class TQuillopaneView;
+
+enum TSelLineStyle : uint8_t { lsCRLF = 0, lsLF = 1 };
+
+struct TCustBookmark {
+    std::string Name;
+    int32_t Position = 0;
+    TCustBookmark* Next = nullptr;
+    TCustBookmark* Prev = nullptr;
+};
+
+// Named bookmarks: a chain in position order and a name list sorted without regard to ASCII case.
+class TCustomBookmarks {
+public:
+    TCustomBookmarks() = default;
+    ~TCustomBookmarks();
+    TCustomBookmarks(const TCustomBookmarks&) = delete;
+    TCustomBookmarks& operator=(const TCustomBookmarks&) = delete;
+
+    std::function<void(TCustomBookmarks& sender, const std::string& name)> OnCustomBookmarkFree;
+
+    void Clear();
+    void TextInserted(int32_t count, int32_t position);
+    void TextDeleted(int32_t count, int32_t position);
+
+    // Adds a bookmark, or moves the one of that name.
+    void Add(const std::string& name, int32_t position);
+    // Position of the named bookmark, or -1.
+    int32_t Find(const std::string& name) const;
+    int Count() const { return int(names_.size()); }
+    const TCustBookmark* First() const { return first_; }
+
+private:
+    struct NameEntry {
+        std::string Name;
+        TCustBookmark* Mark;
+    };
+    size_t LowerBound(const std::string& name) const;
+    int IndexOfName(const std::string& name) const;
+    void Link(TCustBookmark* mark);
+    void Unlink(TCustBookmark* mark);
+
+    TCustBookmark* first_ = nullptr;
+    std::vector<NameEntry> names_;
+};
+
+// Where a character offset lies: its row, the row's start offset and the row's 0-based number.
+struct TRowPosition {
+    TLineNode* Row = nullptr;
+    int32_t RowStart = 0;
+    int32_t RowIndex = 0;
+};
+
+class TTextStore {
+public:
+    TTextStore();
+    ~TTextStore();
+    TTextStore(const TTextStore&) = delete;
+    TTextStore& operator=(const TTextStore&) = delete;
+
+    TLineNode* FirstLine() const { return firstLine_; }
+    TLineNode* CurrentLine() const { return currentLine_; }
+    int32_t LineCount() const { return lineCount_; }
+    int32_t TextLength() const { return textLength_; }
+    int32_t MaxLineLength() const { return maxLineLength_; }
+    TUndoStack& UndoStack() { return *undoStack_; }
+    TObjectList* MarkList() { return markList_.get(); }
+    TCustomBookmarks& Bookmarks() { return bookmarks_; }
+    TSelLineStyle SelLineStyle() const { return selLineStyle_; }
+    TQP_Breakpoints& Breakpoints() { return *breakpoints_; }
+    TQP_CodeBreak& CodeBreak() { return *codeBreak_; }
+
+    // Setters the editor uses while it rebuilds rows itself.
+    void SetFirstLine(TLineNode* node);
+    void SetCurrentLine(TLineNode* node);
+    void SetLineCount(int32_t n) { lineCount_ = n; }
+    void SetTextLength(int32_t n) { textLength_ = n; }
+    void SetMaxLineLength(int32_t n) { maxLineLength_ = n; }
+    void SetUndoStack(std::shared_ptr<TUndoStack> stack);
+    std::shared_ptr<TUndoStack> SharedUndoStack() const { return undoStack_; }
+    void SetMarkList(std::unique_ptr<TObjectList> list);
+    // Creates the mark list when there is none, with its callbacks pointed at the event view.
+    TObjectList& EnsureMarkList();
+    void SetSelLineStyle(TSelLineStyle s) { selLineStyle_ = s; }
+    // Numbered bookmark columns (1-based, 0 = not set); EQuillopane "Bookmark index range error" beyond 9.
+    void SetBookmarkColumn(int n, uint16_t column);
+    uint16_t GetBookmarkColumn(int n) const;
+
+    // Passes an insertion (delta > 0) or deletion (delta < 0) to the breakpoints, then the code-break marker.
+    // For a deletion the rows must still hold the deleted text, so whole deleted lines can be recognised.
+    void TextChanged(int32_t position, int32_t delta);
+
+    // Editors showing this store. Events of the bookmark and marker lists go to the last one attached;
+    // when it detaches they go back to the one before, or nowhere.
+    void AttachView(TQuillopaneView* view);
+    void DetachView(TQuillopaneView* view);
+    TQuillopaneView* EventView() const { return views_.empty() ? nullptr : views_.back(); }
+
+    // Position look-ups, cached on the current row.
+    TRowPosition RowAt(int32_t position);     // the row holding position (the last row at the text end)
+    TRowPosition RowByIndex(int32_t index);   // Row nil when index is out of range
+    int32_t RowFromChar(int32_t position) { return RowAt(position).RowIndex; }
+    int32_t RowStart(int32_t index);          // -1 when out of range
+
+    // Editing primitives: text in store form inserted at position, or count characters deleted there.
+    // Rows are rebuilt with BuildRows around the change; bookmarks, range marks and line markers follow.
+    void InsertText(int32_t position, std::string_view text);
+    void DeleteText(int32_t position, int32_t count);
+    // Replaces the whole text (store form) and clears every bookmark and mark, as loading does.
+    void SetText(std::string_view text);
+    // The same for rows built elsewhere (a loader's chain of `length` characters), taken over by the store.
+    void SetRows(TRowChain chain, int32_t length) { ReplaceAll(chain, length); }
+    // The same for raw text in any line-end form, normalised on the way in.
+    void LoadRawText(std::string_view raw);
+    std::string GetText() const;
+    std::string GetText(int32_t position, int32_t count);
+
+private:
+    void ShiftNumberedBookmarks(uint16_t marks, TLineNode* target);
+    void ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
+                     std::string_view text, uint16_t firstMarks);
+    void ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
+                         TRowChain chain, int32_t chainLength, uint16_t firstMarks);
+    void ReplaceAll(TRowChain chain, int32_t chainLength);
+    void PointListsAt(TQuillopaneView* view);
+
+    TLineNode* firstLine_ = nullptr;
+    TLineNode* currentLine_ = nullptr;
+    int32_t currentStart_ = 0; // offset and index of currentLine_, valid while it is set
+    int32_t currentIndex_ = 0;
+    int32_t lineCount_ = 0;
+    int32_t textLength_ = 0;
+    int32_t maxLineLength_ = 1;
+    std::shared_ptr<TUndoStack> undoStack_;
+    std::unique_ptr<TObjectList> markList_;
+    uint16_t bookmarkColumns_[10] = {};
+    TCustomBookmarks bookmarks_;
+    TSelLineStyle selLineStyle_ = lsCRLF;
+    std::unique_ptr<TQP_Breakpoints> breakpoints_;
+    std::unique_ptr<TQP_CodeBreak> codeBreak_;
+    std::vector<TQuillopaneView*> views_;
+};

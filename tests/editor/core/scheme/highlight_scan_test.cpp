@@ -1,0 +1,166 @@
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/compiler/qlp_compiler.h"
+#include "editor/core/text/text_store.h"
+#include "test_support.h"
+#include "tests/editor/core/scheme/scheme_test_support.h"
+#include <gtest/gtest.h>
+
+using namespace schemetest;
+
+namespace {
+
+std::unique_ptr<TQuillopaneParser> CompileFixture(const std::string& name)
+{
+    auto parser = std::make_unique<TQuillopaneParser>();
+    parser->SetScript(std::string(BM_TEST_DATA) + "/" + name);
+    parser->CompileScript();
+    return parser;
+}
+
+std::string Fixture(const std::string& name)
+{
+    return bmtest::ReadFileBytes(std::string(BM_TEST_DATA) + "/" + name);
+}
+
+// Frees the token bytes of the row at index and of every row after it.
+void DropTokensFrom(TTextStore& store, int index)
+{
+    int i = 0;
+    for (TLineNode* r = store.FirstLine(); r; r = r->Next, ++i)
+        if (i >= index) {
+            delete[] r->Tokens;
+            r->Tokens = nullptr;
+        }
+}
+
+// For every row as the dirty row: a pass from the restart point the rules pick, over a text whose rows
+// from the dirty row on have lost their bytes, gives the bytes of a full scan.
+void ExpectRestartProperty(TQuillopaneParser& scheme, const std::string& text)
+{
+    TPlainStoreView full;
+    full.SetRawText(text);
+    THighlightScan(scheme, full).HighlightAll();
+    const std::string expected = StoredTokenBytes(full);
+
+    TPlainStoreView view;
+    view.SetRawText(text);
+    THighlightScan scan(scheme, view);
+    scan.HighlightAll();
+    TTextStore& store = view.Store();
+    ASSERT_GT(store.LineCount(), 10);
+    for (int row = 0; row < store.LineCount(); ++row) {
+        DropTokensFrom(store, row);
+        const TRowPosition dirty = store.RowByIndex(row);
+        const TRestartPoint rp = scan.Pass(dirty.Row, dirty.RowStart);
+        EXPECT_TRUE(scheme.GetAnchorStates().Contains(rp.Token) || rp.Position() == 0) << "row " << row;
+        ASSERT_EQ(Render(StoredTokenBytes(view)), Render(expected)) << "dirty row " << row << ", restart at "
+                                                                    << rp.Position();
+    }
+}
+
+} // namespace
+
+TEST(HighlightScan, HtmlFixture)
+{
+    auto scheme = CompileFixture("html.scm");
+    EXPECT_EQ(scheme->Settings().LanguageName(), "HTML fixture");
+    const std::string html = "<p class=\"x\">a &amp; b</p><!-- c -->\r"
+                             "<script>var n = 1.5e3; // note\r</script>x";
+    const std::string tokens = Tokens(*scheme, html);
+    // <p class="x"> : tag start kept by the container, attribute names, the value, the tag end.
+    EXPECT_EQ(tokens.substr(0, 13), "13n333338444h");
+}
+
+TEST(HighlightScan, RestartPropertyOnTheHtmlFixture)
+{
+    auto scheme = CompileFixture("html.scm");
+    ExpectRestartProperty(*scheme, Fixture("sample.html"));
+}
+
+TEST(HighlightScan, RestartPropertyWithTheStateStack)
+{
+    auto scheme = CompileFixture("brackets.scm");
+    const std::string text = "if (a (b\r c) (d\r\r e)) 12\r"
+                             "x (\r 1 (2 (3\r)) if\r) 45 if\r"
+                             "(((\r)))\r"
+                             "plain line\r"
+                             "(open\r more (inner)\r still\r) done\r"
+                             "end 7\r";
+    // The stack really nests: ")" closes only as deep as it opened.
+    EXPECT_EQ(Tokens(*scheme, "a(b(c)d)e"), "013132320");
+    ExpectRestartProperty(*scheme, text);
+}
+
+namespace {
+
+// Quotes hold braces; "{" pushes. Restarting at a "{" inside a quote loses the quote, which the trigger
+// context of "{" restores from the quote text after the braces.
+const char kQuotesAndBraces[] = "%%language anchor = [0, 7]\r"
+                                "%%tokens 4 '\"' '' ? '' 0\r"
+                                "  InState 1 ( 5 '\"' '' ? '' 0  6 '[^\"{]' '' ? '' 0 )\r"
+                                "  InState 2 ( 9 '[^}]' '' ? '' 0 )\r"
+                                "%%states 4 (+[1] -[0]) 5 (+[0] -[1])\r"
+                                "%%words '{' '' 7 [0, 1] '}' '' 8 [2]\r"
+                                "%%states 7 push (+[2] -[0, 1]) 8 () pop\r";
+
+} // namespace
+
+TEST(HighlightScan, TriggerContextRestoresTheStatesAfterARestart)
+{
+    const std::string text = "x \"q\r {c} z\r y\" w\r";
+    const std::string full = "00466" "6798666" "665000";
+    for (bool withTrigger : {false, true}) {
+        auto scheme = Compile(std::string(kQuotesAndBraces) + (withTrigger ? "%%TriggerContexts 7 (6 [1])" : ""));
+        SCOPED_TRACE(withTrigger);
+        TPlainStoreView view;
+        view.SetRawText(text);
+        THighlightScan scan(*scheme, view);
+        scan.HighlightAll();
+        ASSERT_EQ(Render(StoredTokenBytes(view)), full);
+        // The third row changed: the pass restarts at the "{" of the second, with the states of the text.
+        DropTokensFrom(view.Store(), 2);
+        const TRowPosition dirty = view.Store().RowByIndex(2);
+        const TRestartPoint rp = scan.Pass(dirty.Row, dirty.RowStart);
+        EXPECT_EQ(rp.Position(), 6);
+        EXPECT_EQ(rp.Token, 7);
+        if (withTrigger)
+            EXPECT_EQ(Render(StoredTokenBytes(view)), full);
+        else
+            EXPECT_EQ(Render(StoredTokenBytes(view)), "00466" "6798000" "004666");
+    }
+}
+
+TEST(HighlightScan, SchemeNeedingCustomParseStoresNothingWithoutIt)
+{
+    auto scheme = Compile("%%tokens 1 'a' match (3)");
+    TPlainStoreView view;
+    view.SetRawText("abc\rdef");
+    THighlightScan(*scheme, view).HighlightAll();
+    for (TLineNode* r = view.Store().FirstLine(); r; r = r->Next)
+        EXPECT_EQ(r->Tokens, nullptr);
+    scheme->OnCustomParse = [](TCustomQuillopaneParser&, int32_t, TEdStream&, int32_t&, int32_t& value) {
+        value = 2;
+        return true;
+    };
+    EXPECT_EQ(Tokens(*scheme, "abc"), "200");
+}
+
+TEST(HighlightScan, CommitRowDecidesWhereThePassEnds)
+{
+    auto scheme = Compile("%%words 'k' '' 1 %%tokens 2 '\\'' '[^\\']' ? '\\'' 1 %%containers 2 (+[1] -[0])");
+    TPlainStoreView view;
+    view.SetRawText("k\r'a\rb'\rk\rk\r");
+    THighlightScan scan(*scheme, view);
+    std::vector<std::pair<std::string, bool>> commits;
+    scan.CommitRow = [&](TLineNode&, std::vector<uint8_t>& bytes, bool, bool pending) {
+        commits.emplace_back(Render(std::string(bytes.begin(), bytes.end())), pending);
+        return pending || commits.size() < 4;
+    };
+    scan.HighlightAll();
+    // The container's first row is committed when the token is read and again by the rescan, both
+    // times pending; the row where it ends is the first one the pass may stop after.
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"10", false}, {"222", true}, {"222", true}, {"220", false}};
+    EXPECT_EQ(commits, expected);
+    EXPECT_EQ(Render(StoredTokenBytes(view)), "10" "222" "220" "00" "00");
+}

@@ -1,0 +1,303 @@
+#include "editor/core/base/quillopane_errors.h"
+#include "editor/core/text/breakpoints.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/plain_store_view.h"
+#include "editor/core/text/text_store.h"
+#include "platform/codepage.h"
+#include "platform/exceptions.h"
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+std::string RowsOf(TTextStore& store)
+{
+    std::string out;
+    for (TLineNode* p = store.FirstLine(); p; p = p->Next) {
+        if (!out.empty())
+            out += '|';
+        if (p->Marks & lmContinuation)
+            out += '+';
+        for (char c : p->View())
+            out += c == '\r' ? '$' : c;
+    }
+    return out;
+}
+
+// Every row invariant the rest of the editor relies on.
+void CheckChain(TTextStore& store)
+{
+    int32_t rows = 0, length = 0;
+    TLineNode* prev = nullptr;
+    for (TLineNode* p = store.FirstLine(); p; p = p->Next) {
+        ASSERT_EQ(p->Prev, prev);
+        ASSERT_GT(p->Length, 0);
+        ASSERT_LE(p->Length, kMaxRowLength);
+        ASSERT_EQ(p->Text[p->Length], '\0');
+        for (int32_t i = 0; i + 1 < p->Length; ++i)
+            ASSERT_NE(p->Text[i], '\r') << "CR inside a row";
+        bool continues = prev && !prev->EndsInCR();
+        ASSERT_EQ(bool(p->Marks & lmContinuation), continues);
+        ++rows;
+        length += p->Length;
+        prev = p;
+    }
+    ASSERT_EQ(rows, store.LineCount());
+    ASSERT_EQ(length, store.TextLength());
+}
+
+} // namespace
+
+TEST(NormalizeTextForStore, Table)
+{
+    struct Case { std::string in, out; };
+    const Case cases[] = {
+        {"a\r\nb\nc\rd", "a\rb\rc\rd"},
+        {"a\n\rb", "a\rb"},
+        {"a\n\nb", "a\r\rb"},
+        {"a\r\rb", "a\r\rb"},
+        {std::string("a\0b\x07" "c", 5), "a.b.c"},
+        {"tab\there", "tab\there"},
+        {"\xE4\xC3\xA9\x7F", "\xE4\xC3\xA9\x7F"},
+        {"end\n", "end\r"},
+        {"end\r\n", "end\r"},
+        {"end\r", "end\r"},
+        {"x\x07", "x\x07"},                    // a final control character stays as it is
+        {std::string("x\0", 2), "x."},         // but a final NUL may not end the row early
+        {"\n", "\r"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalizeTextForStore(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(RowBuilder, LongLineIsCutIntoContinuationRows)
+{
+    TTextStore store;
+    store.SetText(std::string(5000, 'x') + "\r" + "next");
+    std::vector<int32_t> lengths;
+    std::vector<bool> continuation;
+    for (TLineNode* p = store.FirstLine(); p; p = p->Next) {
+        lengths.push_back(p->Length);
+        continuation.push_back(p->Marks & lmContinuation);
+    }
+    EXPECT_EQ(lengths, (std::vector<int32_t>{2047, 2047, 907, 4}));
+    EXPECT_EQ(continuation, (std::vector<bool>{false, true, true, false}));
+    CheckChain(store);
+}
+
+TEST(RowBuilder, FiveThousandCharactersWithoutLineEnd)
+{
+    TTextStore store;
+    store.SetText(std::string(5000, 'y'));
+    ASSERT_EQ(store.LineCount(), 3);
+    EXPECT_EQ(store.FirstLine()->Length, 2047);
+    EXPECT_EQ(store.FirstLine()->Next->Length, 2047);
+    EXPECT_EQ(store.FirstLine()->Next->Next->Length, 906);
+    EXPECT_EQ(store.MaxLineLength(), 2047);
+}
+
+TEST(RowBuilder, CutNeverSplitsAUtf8Sequence)
+{
+    // "é" is two bytes; place one so that it straddles the 2047th byte.
+    for (int lead = 2040; lead <= 2047; ++lead) {
+        std::string text = std::string(size_t(lead), 'a') + "\xC3\xA9" + std::string(100, 'b');
+        TRowChain chain = BuildRows(text.data(), int32_t(text.size()));
+        int32_t first = chain.First->Length;
+        EXPECT_FALSE(IsUtf8Continuation(static_cast<unsigned char>(text[size_t(first)]))) << lead;
+        EXPECT_GE(first, 2046);
+        FreeLineNodes(chain.First);
+    }
+    // A four-byte sequence right at the cut.
+    std::string text = std::string(2045, 'a') + "\xF0\x9F\x98\x80" + "z";
+    TRowChain chain = BuildRows(text.data(), int32_t(text.size()));
+    EXPECT_EQ(chain.First->Length, 2045);
+    FreeLineNodes(chain.First);
+    // Invalid bytes are single characters and may be cut anywhere.
+    std::string bad = std::string(2046, 'a') + "\xC3\xC3\xC3";
+    chain = BuildRows(bad.data(), int32_t(bad.size()));
+    EXPECT_EQ(chain.First->Length, 2047);
+    FreeLineNodes(chain.First);
+}
+
+TEST(TextStore, RandomEditsMatchAPlainString)
+{
+    std::mt19937 rng(1234);
+    TTextStore store;
+    std::string model;
+    const char alphabet[] = "ab\r\t\xC3\xA9";
+    for (int step = 0; step < 1500; ++step) {
+        if (model.empty() || rng() % 3 != 0) {
+            int32_t pos = int32_t(rng() % (model.size() + 1));
+            std::string piece;
+            size_t n = rng() % 8 == 0 ? 2000 + rng() % 3000 : 1 + rng() % 20;
+            for (size_t i = 0; i < n; ++i)
+                piece += alphabet[rng() % (sizeof alphabet - 1)];
+            store.InsertText(pos, piece);
+            model.insert(size_t(pos), piece);
+        } else {
+            int32_t pos = int32_t(rng() % model.size());
+            int32_t n = int32_t(1 + rng() % (rng() % 10 == 0 ? 5000 : 30));
+            n = std::min<int32_t>(n, int32_t(model.size()) - pos);
+            store.DeleteText(pos, n);
+            model.erase(size_t(pos), size_t(n));
+        }
+        ASSERT_EQ(store.TextLength(), int32_t(model.size())) << "step " << step;
+        if (step % 25 == 0) {
+            ASSERT_EQ(store.GetText(), model) << "step " << step;
+            ASSERT_NO_FATAL_FAILURE(CheckChain(store)) << "step " << step;
+        }
+    }
+    ASSERT_EQ(store.GetText(), model);
+    ASSERT_NO_FATAL_FAILURE(CheckChain(store));
+    if (!model.empty()) {
+        int32_t pos = int32_t(model.size() / 3);
+        EXPECT_EQ(store.GetText(pos, 50), model.substr(size_t(pos), 50));
+    }
+}
+
+TEST(TextStore, JoiningLinesMergesRows)
+{
+    TTextStore store;
+    store.SetText("ab\rcd\ref");
+    store.DeleteText(2, 1); // the first CR
+    EXPECT_EQ(RowsOf(store), "abcd$|ef");
+    store.DeleteText(0, 5);
+    EXPECT_EQ(RowsOf(store), "ef");
+    store.DeleteText(0, 2);
+    EXPECT_EQ(store.FirstLine(), nullptr);
+    EXPECT_EQ(store.LineCount(), 0);
+    store.InsertText(0, "x\r");
+    EXPECT_EQ(RowsOf(store), "x$");
+}
+
+TEST(TextStore, NumberedBookmarksAndColumns)
+{
+    TTextStore store;
+    store.SetBookmarkColumn(9, 4);
+    EXPECT_EQ(store.GetBookmarkColumn(9), 4);
+    try {
+        store.SetBookmarkColumn(10, 1);
+        FAIL();
+    } catch (const EQuillopane& e) {
+        EXPECT_STREQ(e.what(), "Bookmark index range error");
+    }
+    EXPECT_THROW(store.GetBookmarkColumn(-1), EQuillopane);
+
+    store.SetText("one\rtwo\rthree\r");
+    store.FirstLine()->Next->Marks |= 1 << 3; // bookmark 3 on "two"
+    store.DeleteText(4, 4);                   // the whole line "two"
+    int holders = 0;
+    for (TLineNode* p = store.FirstLine(); p; p = p->Next)
+        holders += (p->Marks >> 3) & 1;
+    EXPECT_EQ(holders, 1) << "a deleted row hands its bookmark on";
+}
+
+TEST(NamedBookmarks, ShiftOnInsertAndDelete)
+{
+    TTextStore store;
+    store.SetText(std::string(100, 'x'));
+    TCustomBookmarks& marks = store.Bookmarks();
+    std::vector<std::string> freed;
+    marks.OnCustomBookmarkFree = [&](TCustomBookmarks&, const std::string& name) { freed.push_back(name); };
+    marks.Add("before", 5);
+    marks.Add("inside", 20);
+    marks.Add("edge", 30);
+    marks.Add("after", 40);
+
+    store.InsertText(30, "12345"); // at exactly "edge": it moves on
+    EXPECT_EQ(marks.Find("before"), 5);
+    EXPECT_EQ(marks.Find("inside"), 20);
+    EXPECT_EQ(marks.Find("EDGE"), 35) << "names are found without regard to case";
+    EXPECT_EQ(marks.Find("after"), 45);
+
+    store.DeleteText(15, 10); // [15, 25) holds "inside"
+    EXPECT_EQ(freed, std::vector<std::string>{"inside"});
+    EXPECT_EQ(marks.Find("inside"), -1);
+    EXPECT_EQ(marks.Find("before"), 5);
+    EXPECT_EQ(marks.Find("edge"), 25);
+    EXPECT_EQ(marks.Find("after"), 35);
+    EXPECT_EQ(marks.Count(), 3);
+
+    // The chain stays in position order.
+    int32_t last = -1;
+    for (const TCustBookmark* m = marks.First(); m; m = m->Next) {
+        EXPECT_GE(m->Position, last);
+        last = m->Position;
+    }
+    marks.Clear();
+    EXPECT_EQ(freed.size(), 4u);
+    EXPECT_EQ(marks.Count(), 0);
+}
+
+namespace {
+
+class CountingView : public TPlainStoreView {
+public:
+    using TPlainStoreView::TPlainStoreView;
+    int bookmarkFrees = 0, markFrees = 0, markChanges = 0, breakpointFrees = 0, repaints = 0;
+    void CustomBookmarkFreed(const std::string&) override { ++bookmarkFrees; }
+    void MarkFreed(TQP_Mark&) override { ++markFrees; }
+    void MarkChanged(TQP_Mark&) override { ++markChanges; }
+    void BreakpointFreed(TQP_BreakpointData&) override { ++breakpointFrees; }
+    void Repaint() override { ++repaints; }
+};
+
+} // namespace
+
+TEST(TextStore, EventsGoToTheLastAttachedViewAndBackWhenItLeaves)
+{
+    CountingView first;
+    first.Store().SetText(std::string(50, 'x'));
+    first.Store().Bookmarks().Add("a", 10);
+    first.Store().Bookmarks().Add("b", 11);
+    {
+        CountingView second(first.Store());
+        first.Store().DeleteText(10, 1);
+        EXPECT_EQ(second.bookmarkFrees, 1);
+        EXPECT_EQ(first.bookmarkFrees, 0);
+    }
+    first.Store().DeleteText(10, 1);
+    EXPECT_EQ(first.bookmarkFrees, 1) << "events return to the remaining view";
+}
+
+TEST(TextStore, StoreOutlivingItsViewsSendsNothing)
+{
+    auto store = std::make_unique<TTextStore>();
+    {
+        CountingView view(*store);
+        store->SetText("abc\r");
+        store->Breakpoints().Add(std::make_unique<TQP_BreakpointData>(0, 0, "", false));
+    }
+    store.reset(); // the breakpoint is freed with no view to tell; must not touch the dead one
+    SUCCEED();
+}
+
+TEST(TextStore, LoadingRawTextInPiecesEqualsNormalisingItWhole)
+{
+    std::mt19937 rng(99);
+    const char alphabet[] = "abc\r\n\t\x07\xC3\xA9\xE2\x82\xAC";
+    for (int round = 0; round < 6; ++round) {
+        std::string raw;
+        size_t size = 65536 * 2 + rng() % 70000;
+        while (raw.size() < size) {
+            if (rng() % 50 == 0)
+                raw.append(2040 + rng() % 20, 'x'); // rows cut at full length near piece ends
+            else
+                raw += alphabet[rng() % (sizeof alphabet - 1)];
+        }
+        if (round == 1)
+            raw += '\n';
+        if (round == 2)
+            raw += std::string(1, '\0');
+        TTextStore whole, pieces;
+        whole.SetText(NormalizeTextForStore(raw));
+        pieces.LoadRawText(raw);
+        ASSERT_EQ(pieces.GetText(), whole.GetText()) << round;
+        ASSERT_EQ(pieces.LineCount(), whole.LineCount()) << round;
+        ASSERT_NO_FATAL_FAILURE(CheckChain(pieces));
+        TLineNode* a = whole.FirstLine();
+        for (TLineNode* b = pieces.FirstLine(); b; b = b->Next, a = a->Next)
+            ASSERT_EQ(a->Length, b->Length);
+    }
+}
