@@ -1,0 +1,1 @@
+void Skipped() { Dialogs().ShowMessage("In a test"); }
