@@ -2,33 +2,38 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
 const std::string kFixture = std::string(BM_TEST_DATA) + "/fixture.lng";
 
-// Runs drive on the modal dialog once it is shown, while the caller's exec() runs. A dialog that is still
-// open after five seconds is closed with -1, so a broken test fails instead of hanging.
+// Runs drive on the modal dialog once it is shown, while the caller's exec() runs. When that dialog is
+// still open after a minute it is closed with -1, so a broken test fails instead of hanging; the guard
+// never touches the dialog of a later call.
 void WhenModal(std::function<void(QDialog*)> drive)
 {
     auto* poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
+    auto driven = std::make_shared<QPointer<QDialog>>();
+    QObject::connect(poll, &QTimer::timeout, [poll, drive, driven] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
         poll->stop();
         poll->deleteLater();
+        *driven = dialog;
         drive(dialog);
     });
     poll->start();
-    QTimer::singleShot(5000, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->done(-1);
+    QTimer::singleShot(60000, [driven] {
+        if (*driven && (*driven)->isVisible())
+            (*driven)->done(-1);
     });
 }
 
