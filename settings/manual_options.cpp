@@ -102,6 +102,8 @@ void Exchange(Ini& ini, Opt& o, const std::string& programDir, std::optional<int
     ini.Bool("Debug", "ShowExeptions", o.ShowExeptions, false);
     ini.Bool("Debugger", "Show", o.Show, false);
     ini.Int("Debugger", "Port", o.Port, 17869);
+    ini.Str("Debugger", "Addr", o.Addr, "127.0.0.1");
+    ini.List("Debugger", "AllowedPeers", o.AllowedPeers, {});
     ini.Bool("ImageTags", "Border", o.Border, true);
     ini.Bool("ImageTags", "Alt", o.Alt, true);
     ini.Int("ImageTags", "AltValue", o.AltValue, 0);

@@ -54,6 +54,8 @@ public:
     bool ShowExeptions = false;             // [Debug]
     bool Show = false;                      // [Debugger]
     int32_t Port = 17869;
+    std::string Addr = "127.0.0.1";         // listening address; blank means loopback
+    std::vector<std::string> AllowedPeers;  // interpreters taken beside loopback
     bool Border = true, Alt = true;         // [ImageTags]
     int32_t AltValue = 0;
     bool LoadImagesFallback = true;

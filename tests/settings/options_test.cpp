@@ -35,7 +35,8 @@ TEST(ManualOptions, ReadsValuesAsThePlatformDoes)
                                  "[Editor]\nFontSize=266\nFontCharset=0x1FF\nXMLSingleTags='br,hr'\nTabStop=$10\n"
                                  "WordWrap=7\nRightMargin=12x\nXMLCompleteTagsMode=5\nOptions=0\n"
                                  "[PHP]\nVersion=4\nModules=zlib,Core,core,bcmath,\"\",zlib\n"
-                                 "[Plugins]\nToolbar=\"'a.so,b c.so'\"\n");
+                                 "[Plugins]\nToolbar=\"'a.so,b c.so'\"\n"
+                                 "[Debugger]\nAddr=0.0.0.0\nAllowedPeers=10.0.0.5, ::ffff:10.0.0.6\n");
     TManualOptions o("/p/");
     o.RightMargin = 1;
     o.Load(path); // no PHP version list: Version is not read
@@ -51,6 +52,8 @@ TEST(ManualOptions, ReadsValuesAsThePlatformDoes)
     EXPECT_EQ(o.Version, 0);
     EXPECT_EQ(o.Modules, (List{"", "bcmath", "Core", "zlib"})); // sorted, duplicates ignoring case dropped
     EXPECT_EQ(o.Toolbar, (List{"'a.so", "b", "c.so'"})); // the double quotes went first, so the text splits
+    EXPECT_EQ(o.Addr, "0.0.0.0");
+    EXPECT_EQ(o.AllowedPeers, (List{"10.0.0.5", "::ffff:10.0.0.6"}));
     o.Load(path, 9);
     EXPECT_EQ(o.Version, 4);
 

@@ -1,0 +1,255 @@
+#include "xdebug_tcp_server.h"
+#include "platform/strutil.h"
+#include "platform/xml_scanner.h"
+#include <QHostAddress>
+#include <algorithm>
+
+const char* XdebugCommandWord(uint8_t command)
+{
+    static const char* const words[kXdebugCommandCount] = {
+        "", "break", "bt", "cont", "delete", "finish", "help", "kill", "list", "next", "option",
+        "print", "pwd", "quit", "run", "show", "show-breakpoints", "show-local", "step"};
+    return command < kXdebugCommandCount ? words[command] : "";
+}
+
+namespace {
+
+// IPv4-mapped IPv6 addresses as the IPv4 ones they stand for.
+QHostAddress Unmapped(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ipv4) : address;
+}
+
+QHostAddress PeerHostAddress(const std::string& text)
+{
+    QHostAddress address;
+    if (!address.setAddress(QString::fromStdString(Trim(text))))
+        return {};
+    return Unmapped(address);
+}
+
+} // namespace
+
+std::string XdebugPeerText(const QHostAddress& address) { return Unmapped(address).toString().toStdString(); }
+
+bool XdebugPeerAllowed(const std::string& peer, const std::vector<std::string>& allowed, bool allowLoopback)
+{
+    const QHostAddress address = PeerHostAddress(peer);
+    if (address.isNull())
+        return false;
+    if (address.isLoopback())
+        return allowLoopback;
+    return std::any_of(allowed.begin(), allowed.end(), [&](const std::string& entry) {
+        const QHostAddress a = PeerHostAddress(entry);
+        return !a.isNull() && a.isEqual(address);
+    });
+}
+
+TXdebugTCPConnection::TXdebugTCPConnection(TXdebugTCPServer& server) : server_(server) {}
+
+TXdebugTCPConnection::~TXdebugTCPConnection() = default;
+
+TXdebugAction* TXdebugTCPConnection::SendCommand(uint8_t command, const std::string& arguments)
+{
+    const char* word = XdebugCommandWord(command);
+    if (arguments.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        Protocol(Format("Command \"%s\" not sent: its arguments hold a line break or NUL", word));
+        return nullptr;
+    }
+    TXdebugAction* action = Queue(command, arguments);
+    const std::string line = Trim(std::string(word) + " " + arguments);
+    if (!closing_)
+        SendText(line);
+    Protocol(">" + line);
+    if (command == xcKill || command == xcQuit)
+        Close();
+    return action;
+}
+
+void TXdebugTCPConnection::Receive(std::string_view text)
+{
+    size_t start = 0;
+    while (!closing_) {
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos)
+            break;
+        if (buffer_.size() + (lf - start) > kMaxLineLength) {
+            CloseOverLimit("a line is longer than 16 MiB");
+            return;
+        }
+        std::string line = std::move(buffer_);
+        buffer_.clear();
+        line.append(text.substr(start, lf - start));
+        start = lf + 1;
+        LineStep(line);
+    }
+    if (closing_)
+        return;
+    if (buffer_.size() + (text.size() - start) > kMaxLineLength) {
+        CloseOverLimit("a line is longer than 16 MiB");
+        return;
+    }
+    buffer_.append(text.substr(start));
+}
+
+void TXdebugTCPConnection::Close()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    Disconnect();
+    server_.QueueRemoval(*this);
+}
+
+void TXdebugTCPConnection::CloseOverLimit(const char* what)
+{
+    Protocol(Format("Connection from %s closed: %s", peerAddress_.c_str(), what));
+    Close();
+}
+
+void TXdebugTCPConnection::Protocol(const std::string& line) { server_.Protocol(this, line); }
+
+void TXdebugTCPConnection::LineStep(const std::string& line)
+{
+    const char first = line.empty() ? '\0' : line[0];
+    if (first == '+' || first == '-') {
+        SetStatus(first == '+' ? asSuccess : asError);
+        statusLine_ = true;
+    } else if (first == '?') {
+        const std::string_view rest = std::string_view(line).substr(1);
+        PromptStep(rest);
+        // The init prompt answers no command.
+        if (!statusLine_ && !rest.starts_with("init"))
+            SetStatus(asSuccess);
+    } else if (first != '\0') {
+        statusLine_ = false;
+        if (!AppendToResponse(line + "\r\n"))
+            return;
+    }
+    Protocol(line);
+}
+
+void TXdebugTCPConnection::PromptStep(std::string_view rest)
+{
+    if (rest.starts_with("init")) {
+        SetState(csInitPrompt);
+        // The script name comes as a reply of its own, after the start-up commands the state change
+        // sent, so that it finishes none of them.
+        const size_t blank = rest.find(' ', 1);
+        if (blank != std::string_view::npos && !closing_) {
+            TXdebugAction phpself(xcNone, "");
+            phpself.Response = "<xdebug><phpself>" + EscapeXmlText(rest.substr(blank + 1)) + "</phpself></xdebug>";
+            phpself.Status = asSuccess;
+            if (server_.OnClientActionFinished)
+                server_.OnClientActionFinished(server_, *this, phpself);
+        }
+    } else if (rest.starts_with("cmd")) {
+        SetState(csCommandPrompt);
+    }
+}
+
+void TXdebugTCPConnection::SetState(uint8_t state)
+{
+    state_ = state;
+    if (server_.OnClientStateChanged)
+        server_.OnClientStateChanged(server_, *this);
+}
+
+bool TXdebugTCPConnection::AppendToResponse(std::string_view text)
+{
+    TXdebugAction* target = current_ ? current_.get() : Queue(xcNone, "");
+    if (target->Response.size() + text.size() > kMaxResponseLength) {
+        CloseOverLimit("a reply is longer than 64 MiB");
+        return false;
+    }
+    target->Response.append(text);
+    return true;
+}
+
+TXdebugAction* TXdebugTCPConnection::Queue(uint8_t command, std::string arguments)
+{
+    auto action = std::make_unique<TXdebugAction>(command, std::move(arguments));
+    TXdebugAction* result = action.get();
+    if (current_)
+        queue_.push_back(std::move(action));
+    else
+        current_ = std::move(action);
+    return result;
+}
+
+void TXdebugTCPConnection::SetStatus(uint8_t status)
+{
+    if (!current_)
+        return;
+    current_->Status = status;
+    if (status != asSuccess && status != asError)
+        return;
+    std::unique_ptr<TXdebugAction> finished = std::move(current_);
+    if (!queue_.empty()) {
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    if (server_.OnClientActionFinished)
+        server_.OnClientActionFinished(server_, *this, *finished);
+}
+
+TXdebugTCPServer::~TXdebugTCPServer() = default;
+
+void TXdebugTCPServer::SetActive(bool active)
+{
+    if (active == listening_)
+        return;
+    if (active)
+        StartListening();
+    else
+        StopListening();
+}
+
+void TXdebugTCPServer::ConnectionMade(std::unique_ptr<TXdebugTCPConnection> connection)
+{
+    connection->ReadPeerAddress();
+    TXdebugTCPConnection& made = *connection;
+    connections_.push_back(std::move(connection));
+    if (OnClientConnected)
+        OnClientConnected(*this, made);
+}
+
+void TXdebugTCPServer::ConnectionLost(TXdebugTCPConnection& connection)
+{
+    connection.closing_ = true;
+    QueueRemoval(connection);
+}
+
+void TXdebugTCPServer::RefusePeer(const std::string& peer)
+{
+    Protocol(nullptr, "Refused a connection from " + peer);
+}
+
+void TXdebugTCPServer::QueueRemoval(TXdebugTCPConnection& connection)
+{
+    if (connection.removalQueued_)
+        return;
+    connection.removalQueued_ = true;
+    Post([this, c = &connection] { RemoveConnection(c); });
+}
+
+void TXdebugTCPServer::RemoveConnection(TXdebugTCPConnection* connection)
+{
+    const auto owns = [connection](const std::unique_ptr<TXdebugTCPConnection>& c) { return c.get() == connection; };
+    if (std::none_of(connections_.begin(), connections_.end(), owns))
+        return;
+    if (OnClientDisconnected)
+        OnClientDisconnected(*this, *connection);
+    // Its queued actions go with it, without events.
+    const auto it = std::find_if(connections_.begin(), connections_.end(), owns);
+    if (it != connections_.end())
+        connections_.erase(it);
+}
+
+void TXdebugTCPServer::Protocol(TXdebugTCPConnection* client, const std::string& line)
+{
+    if (OnClientProtocol)
+        OnClientProtocol(*this, client, line);
+}
