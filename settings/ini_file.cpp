@@ -3,6 +3,7 @@
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include <filesystem>
+#include <unordered_set>
 
 namespace {
 
@@ -170,14 +171,12 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 
 std::vector<std::string> TIniFile::ReadSections() const
 {
+    // A section repeated in another case is listed once, under its first spelling.
     std::vector<std::string> names;
-    for (const Section& s : sections_) {
-        bool seen = false;
-        for (const std::string& n : names)
-            seen = seen || SameTextAscii(n, s.name);
-        if (!seen)
+    std::unordered_set<std::string> seen;
+    for (const Section& s : sections_)
+        if (seen.insert(LowerCaseAscii(s.name)).second)
             names.push_back(s.name);
-    }
     return names;
 }
 

@@ -33,3 +33,12 @@ TEST(SafeFile, ReadWholeFileRefusesFoldersAndLargeFiles)
     EXPECT_THROW(ReadWholeFile(path, 5), EFOpenError);
     EXPECT_THROW(ReadWholeFile(dir.file("nope")), EFOpenError);
 }
+
+// A FIFO that nobody writes to is refused at once rather than blocking the reader.
+TEST(SafeFile, ReadWholeFileRefusesAFifoWithoutWriter)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_THROW(ReadWholeFile(path), EFOpenError);
+}

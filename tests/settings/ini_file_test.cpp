@@ -55,6 +55,21 @@ TEST(IniFile, ReadingRules)
     EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Editor", "OTHER"}));
 }
 
+// Many sections, some repeated in another case: each listed once, first spelling, file order.
+TEST(IniFile, ReadSectionsOfManySections)
+{
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string name = "Sec" + std::to_string(i);
+        text += "[" + name + "]\nK=1\n";
+        expected.push_back(name);
+        if (i % 3 == 0)
+            text += "[SEC" + std::to_string(i) + "]\nL=2\n";
+    }
+    EXPECT_EQ(FromText(text).ReadSections(), expected);
+}
+
 TEST(IniFile, NumbersAndBooleans)
 {
     struct { const char* text; int32_t number; bool flag; } cases[] = {

@@ -4,6 +4,8 @@
 
 class EQuillopane : public Exception { using Exception::Exception; };
 class EKeywords : public EQuillopane { using EQuillopane::EQuillopane; };
+// A keyword table that would outgrow its cap.
+class EKeywordTableFull : public EKeywords { using EKeywords::EKeywords; };
 class EKeyControllerException : public EQuillopane { using EQuillopane::EQuillopane; };
 class EAmbigiousKeyPair : public EKeyControllerException { using EKeyControllerException::EKeyControllerException; };
 class EFileSaveError : public EQuillopane { using EQuillopane::EQuillopane; };

@@ -4,7 +4,6 @@
 #include "platform/strutil.h"
 #include <algorithm>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -36,6 +35,8 @@ void TKeywords::AddKeyword(std::string_view word, int caseSensitive, intptr_t va
         for (const TKeywordRecord* r = end->Keywords; r; r = r->Next)
             if (r->States.Intersects(states))
                 throw EKeywords(Format("Duplicate keyword - '%s'", std::string(word).c_str()));
+    if (records_.size() >= kMaxKeywords || nodes_.size() + (w.size() - SharedPrefix(w)) > kMaxKeywordCharacters)
+        throw EKeywordTableFull("Keyword table too large");
 
     const int groupId = groups_.Add(group);
     TKeywordNode** level = &first_;
@@ -81,10 +82,7 @@ const TKeywordRecord* TKeywords::Match(TCustomEdStream& stream, int caseSensitiv
                                        int32_t& startPosition, int32_t& startOffset, bool forward)
 {
     startPosition = stream.GetPosition();
-    // The editor's own stream is by far the common one; the exact type test is cheaper than a cast.
-    const TEdStream* ed = typeid(stream) == typeid(TEdStream) ? static_cast<const TEdStream*>(&stream)
-                                                               : dynamic_cast<const TEdStream*>(&stream);
-    startOffset = ed ? ed->Offset() : startPosition;
+    startOffset = stream.RowOffset();
     length = 0;
     auto fold = [caseSensitive](char c) { return uint8_t(caseSensitive ? c : LowCaseChar(c)); };
 
@@ -132,6 +130,20 @@ const TKeywordRecord* TKeywords::Match(TCustomEdStream& stream, int caseSensitiv
     stream.Next();
     length = 1;
     return nullptr;
+}
+
+size_t TKeywords::SharedPrefix(std::string_view word) const
+{
+    size_t n = 0;
+    for (const TKeywordNode* level = first_; n < word.size(); ++n) {
+        const TKeywordNode* node = level;
+        while (node && node->Ch < uint8_t(word[n]))
+            node = node->Sibling;
+        if (!node || node->Ch != uint8_t(word[n]))
+            break;
+        level = node->Child;
+    }
+    return n;
 }
 
 const TKeywordNode* TKeywords::Find(std::string_view word, int caseSensitive) const

@@ -38,6 +38,11 @@ struct TKeywordNode {
 
 class TKeywords : public TQP_Base {
 public:
+    // Caps that bound a table's memory to a few hundred megabytes whatever a script or a stored table
+    // holds: characters of the trie (one node each) and keywords.
+    static constexpr size_t kMaxKeywordCharacters = size_t(1) << 19;
+    static constexpr size_t kMaxKeywords = size_t(1) << 19;
+
     TKeywords();
     ~TKeywords() override;
     TKeywords(const TKeywords&) = delete;
@@ -48,7 +53,8 @@ public:
 
     // Adds word (lower-cased when caseSensitive is 0) for states, the next character to belong to group.
     // EKeywords "Duplicate keyword - '%s'" when a keyword ending at the same place has states that meet
-    // states; the table is then unchanged. An empty word adds nothing.
+    // states, EKeywordTableFull "Keyword table too large" beyond the caps; the table is then unchanged.
+    // An empty word adds nothing.
     virtual void AddKeyword(std::string_view word, int caseSensitive, intptr_t value, const TStateSet& states,
                             const TQP_CharGroup& group);
     // The longest keyword at the stream's position valid in the current states whose following character
@@ -80,6 +86,8 @@ protected:
 
 private:
     TKeywordNode* NewNode(uint8_t ch);
+    // How many leading characters of word (already folded) the trie holds.
+    size_t SharedPrefix(std::string_view word) const;
     void FreeKeywords(TKeywordNode* node);
 
     uint8_t caseFlag_ = 0;

@@ -229,6 +229,21 @@ void TQP_Settings::AddKeywordTable(const TStateSet& states, std::string_view wor
     keywordLookup_ = std::move(lookup);
 }
 
+void TQP_Settings::SetKeywordTablesCase(uint8_t caseSensitive)
+{
+    std::vector<TKeywordDefinitions> tables = keywordTables_;
+    bool changed = false;
+    for (TKeywordDefinitions& t : tables) {
+        changed = changed || t.CaseFlag != caseSensitive;
+        t.CaseFlag = caseSensitive;
+    }
+    if (!changed)
+        return;
+    std::unique_ptr<TKeywords> lookup = BuildLookup(tables);
+    keywordTables_.swap(tables);
+    keywordLookup_ = std::move(lookup);
+}
+
 // The stream form.
 
 void TQP_Settings::SaveToStream(TStream& stream) const

@@ -185,6 +185,9 @@ public:
     const TKeywordDefinitions& KeywordTable(int i) const { return keywordTables_[size_t(i)]; }
     // The lookup built from the keyword tables; nil when there are none.
     TKeywords* KeywordLookup() const { return keywordLookup_.get(); }
+    // Files the words of every keyword table again under caseSensitive. EKeywords when that makes
+    // duplicates; the tables are then unchanged.
+    void SetKeywordTablesCase(uint8_t caseSensitive);
 
     TAutoReplace& AutoReplace() { return *autoReplace_; }
     const TAutoReplace& AutoReplace() const { return *autoReplace_; }

@@ -19,6 +19,18 @@ void TSyntaxKeywords::Clear()
     words_.clear();
 }
 
+void TSyntaxKeywords::SetCaseSensitivity(int caseSensitive)
+{
+    if (words_.empty() || (CaseFlag() != 0) == (caseSensitive != 0))
+        return;
+    TSyntaxKeywords refiled;
+    for (const auto& [word, end] : words_)
+        refiled.AddKeyword(word, caseSensitive, end.Value, end.States, end.Group);
+    Clear();
+    SwapTrie(refiled);
+    words_.swap(refiled.words_);
+}
+
 void TSyntaxKeywords::SaveToStream(TStream& stream) const
 {
     StreamWriteInteger(stream, CaseFlag());

@@ -26,6 +26,10 @@ public:
     void SaveToStream(TStream& stream) const override;
     void LoadFromStream(TStream& stream) override;
 
+    // Files every word again under caseSensitive, when the table holds words filed under the other flag.
+    // EKeywords for words that become duplicates; the table is then unchanged.
+    void SetCaseSensitivity(int caseSensitive);
+
     const std::vector<std::pair<std::string, TEndStyleObject>>& Words() const { return words_; }
 
 private:

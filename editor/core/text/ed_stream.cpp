@@ -21,6 +21,7 @@ void TEdStream::SetNodePosition(TLineNode* row, int32_t offset, int32_t rowStart
     row_ = row;
     offset_ = offset;
     position_ = rowStart + offset;
+    drift_ = 0;
     RefreshLength();
     rowNumber_ = editor_->LineFromChar(position_);
 }
@@ -48,19 +49,25 @@ void TEdStream::Back()
 void TEdStream::SetPosition(int32_t p)
 {
     if (row_) {
-        int32_t c = p - position_;
+        // The walk starts from where the row and offset stand, which a walk stopped at an end of the
+        // text left short of the position reported.
+        int32_t at = position_ - drift_;
+        int32_t c = p - at;
         if (c > 0) {
             while (c > 0) {
                 int32_t left = row_->Length - offset_;
                 if (c < left) {
                     offset_ += c;
+                    at += c;
                     break;
                 }
                 if (!row_->Next) {
                     offset_ = row_->Length;
+                    at += left;
                     break;
                 }
                 c -= left;
+                at += left;
                 row_ = row_->Next;
                 offset_ = 0;
                 ++rowNumber_;
@@ -70,18 +77,22 @@ void TEdStream::SetPosition(int32_t p)
             while (c > 0) {
                 if (c <= offset_) {
                     offset_ -= c;
+                    at -= c;
                     break;
                 }
                 if (!row_->Prev) {
+                    at -= offset_;
                     offset_ = 0;
                     break;
                 }
                 c -= offset_ + 1;
+                at -= offset_ + 1;
                 row_ = row_->Prev;
                 offset_ = row_->Length > 0 ? row_->Length - 1 : 0;
                 --rowNumber_;
             }
         }
+        drift_ = p - at;
     }
     position_ = p;
 }

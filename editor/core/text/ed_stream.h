@@ -15,6 +15,8 @@ public:
     virtual bool Eof() const = 0;
     virtual void Next() = 0;
     virtual void Back() = 0;
+    // The offset of the position inside its row; a stream without rows counts from the text start.
+    virtual int32_t RowOffset() const { return GetPosition(); }
 };
 
 class TEdStream final : public TCustomEdStream {
@@ -50,6 +52,7 @@ public:
         }
     }
     void Back() override;
+    int32_t RowOffset() const override { return offset_; }
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override; // EStreamError "Cannot write to a read-only stream"
@@ -72,6 +75,7 @@ private:
     int32_t position_ = 0;
     int32_t offset_ = 0;
     int32_t rowNumber_ = 0;
+    int32_t drift_ = 0; // position_ less the place of row_ and offset_ (not 0 only beyond the text)
 };
 
 // How every user gets a stream: position -1 is the caret, other negatives 0, beyond the end the text length.

@@ -59,6 +59,8 @@ private:
 
     void Language();
     void LanguageItem();
+    // The case setting holds for the whole script: words filed before it are filed again.
+    void RefileKeywords();
     void Words();
     void KwTables();
     void Handlers();
@@ -256,6 +258,21 @@ bool IsLanguageItem(int32_t token)
     }
 }
 
+void TSchemeCompiler::RefileKeywords()
+{
+    const uint8_t flag = t_.CaseSensitive ? 1 : 0;
+    try {
+        kw_.SetCaseSensitivity(flag);
+    } catch (const EQuillopane&) {
+        Error("Duplicate entry in %%word table");
+    }
+    try {
+        set_.SetKeywordTablesCase(flag);
+    } catch (const Exception& e) {
+        Error(e.what());
+    }
+}
+
 void TSchemeCompiler::Language()
 {
     for (;;) {
@@ -350,7 +367,10 @@ void TSchemeCompiler::LanguageItem()
     Expect(tkEquals, "'=' expected");
     switch (item) {
     case tkName: set_.SetLanguageName(String(false)); break;
-    case tkCase: t_.CaseSensitive = Expression() != 0; break;
+    case tkCase:
+        t_.CaseSensitive = Expression() != 0;
+        RefileKeywords();
+        break;
     case tkOptions: set_.SetOptions(Expression()); break;
     case tkWordWrapColumn: set_.SetWrapAtColumn(int32_t(Expression())); break;
     case tkGutter: set_.SetGutter(int32_t(Expression())); break;
@@ -480,6 +500,8 @@ void TSchemeCompiler::Words()
         const TStateSet states = Tok() == tkLBracket ? StateSet() : TStateSet{0};
         try {
             kw_.AddKeyword(word, t_.CaseSensitive ? 1 : 0, token, states, group);
+        } catch (const EKeywordTableFull& e) {
+            Error(e.what());
         } catch (const EQuillopane&) {
             Error("Duplicate entry in %%word table");
         }
@@ -512,6 +534,11 @@ void TSchemeCompiler::KwTables()
             Error("'[' expected");
         Next();
         const std::string wordEnd = String(true);
+        if (!wordEnd.empty()) {
+            // Checked here, so that a damaged class is a compile error with its place.
+            int32_t position = 1;
+            ParseGroup(wordEnd, position);
+        }
         Expect(tkLParen, "'(' expected");
         std::vector<std::pair<std::string, int32_t>> words;
         while (StartsExpression(Tok())) {
@@ -527,7 +554,11 @@ void TSchemeCompiler::KwTables()
             }
         }
         Expect(tkRParen, "')' expected");
-        set_.AddKeywordTable(states, wordEnd, t_.CaseSensitive ? 1 : 0, words);
+        try {
+            set_.AddKeywordTable(states, wordEnd, t_.CaseSensitive ? 1 : 0, words);
+        } catch (const Exception& e) {
+            Error(e.what());
+        }
     }
 }
 

@@ -191,6 +191,22 @@ TEST(CompiledTables, CaseSensitiveWithoutKeywordsSurvives)
     EXPECT_TRUE(copy->CaseSensitive());
 }
 
+// The case setting holds for the whole script, also for words and keyword tables before it: compiled
+// and loaded tables match keywords alike, with regard to case.
+TEST(CompiledTables, CaseSetAfterTheWordsHoldsForThem)
+{
+    for (const char* caseValue : {"1", "0"}) {
+        SCOPED_TRACE(caseValue);
+        auto p = Compile(std::string("%%words 'If' '' 1 'tHen' '' 2\r%%kwTables forstate [] endswith '' (3 is 'Else')\r"
+                                     "%%language case = ") + caseValue + "\r%%tokens 4 __STD_IDENTIFIER\r");
+        const std::string text = "If if IF tHen then Else else ELSE\r";
+        auto loaded = Loaded(Saved(*p));
+        EXPECT_EQ(Tokens(*loaded, text), Tokens(*p, text));
+        EXPECT_EQ(Tokens(*p, text), caseValue[0] == '1' ? "1104404402222044440333304444044440"
+                                                        : "1101101102222022220333303333033330");
+    }
+}
+
 TEST(CompiledTables, CustomParseAndRecogniserBodiesSurvive)
 {
     auto p = Compile("%%handlers\r 5 match (7) ?\r 6 '[0-9]' match (9) 1\r%%tokens 4 __STD_IDENTIFIER\r");

@@ -90,6 +90,23 @@ TEST_F(StreamFixture, SetPositionBeyondTheEndsKeepsThePositionButStopsTheRow)
     EXPECT_EQ(s->RowNumber(), 0);
 }
 
+// Back inside after a position beyond either end, the stream reads the characters of the new position.
+TEST_F(StreamFixture, SetPositionBackInsideAfterLeavingTheText)
+{
+    struct { int32_t outside; int32_t inside; char ch; int32_t row; } cases[] = {
+        {20, 3, 'c', 1}, {20, 0, 'a', 0}, {8, 6, 'e', 2}, {-4, 3, 'c', 1}, {-1, 5, 'd', 2}, {-4, 0, 'a', 0},
+    };
+    for (const auto& c : cases) {
+        auto s = CreateEdStreamAt(&view, 2);
+        s->SetPosition(c.outside);
+        s->SetPosition(c.inside);
+        EXPECT_EQ(s->GetPosition(), c.inside) << c.outside << " -> " << c.inside;
+        EXPECT_EQ(s->CurChar(), c.ch) << c.outside << " -> " << c.inside;
+        EXPECT_EQ(s->RowNumber(), c.row) << c.outside << " -> " << c.inside;
+        EXPECT_FALSE(s->Eof());
+    }
+}
+
 TEST_F(StreamFixture, ReadCopiesAcrossRowsAndStopsAtTheEnd)
 {
     auto s = CreateEdStreamAt(&view, 1);

@@ -2,6 +2,7 @@
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/text/ed_stream.h"
 #include "editor/core/text/plain_store_view.h"
+#include "editor/core/text/range_marks.h"
 #include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
@@ -71,30 +72,35 @@ TEST(NormalizeTextForStore, Table)
         EXPECT_EQ(NormalizeTextForStore(c.in), c.out) << testing::PrintToString(c.in);
 }
 
+// A line longer than a row is cut into continuation rows, with or without a line end behind it.
 TEST(RowBuilder, LongLineIsCutIntoContinuationRows)
 {
-    TTextStore store;
-    store.SetText(std::string(5000, 'x') + "\r" + "next");
-    std::vector<int32_t> lengths;
-    std::vector<bool> continuation;
-    for (TLineNode* p = store.FirstLine(); p; p = p->Next) {
-        lengths.push_back(p->Length);
-        continuation.push_back(p->Marks & lmContinuation);
+    struct Case {
+        std::string text;
+        std::vector<int32_t> lengths;
+        std::vector<bool> continuation;
+    };
+    const Case cases[] = {
+        {std::string(5000, 'x') + "\r" + "next", {2047, 2047, 907, 4}, {false, true, true, false}},
+        {std::string(5000, 'y'), {2047, 2047, 906}, {false, true, true}},
+        {std::string(2047, 'z') + "\r", {2047, 1}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        TTextStore store;
+        store.SetText(c.text);
+        std::vector<int32_t> lengths;
+        std::vector<bool> continuation;
+        for (TLineNode* p = store.FirstLine(); p; p = p->Next) {
+            lengths.push_back(p->Length);
+            continuation.push_back(p->Marks & lmContinuation);
+        }
+        EXPECT_EQ(lengths, c.lengths);
+        EXPECT_EQ(continuation, c.continuation);
+        EXPECT_EQ(store.LineCount(), int32_t(c.lengths.size()));
+        EXPECT_EQ(store.MaxLineLength(), 2047);
+        CheckChain(store);
     }
-    EXPECT_EQ(lengths, (std::vector<int32_t>{2047, 2047, 907, 4}));
-    EXPECT_EQ(continuation, (std::vector<bool>{false, true, true, false}));
-    CheckChain(store);
-}
-
-TEST(RowBuilder, FiveThousandCharactersWithoutLineEnd)
-{
-    TTextStore store;
-    store.SetText(std::string(5000, 'y'));
-    ASSERT_EQ(store.LineCount(), 3);
-    EXPECT_EQ(store.FirstLine()->Length, 2047);
-    EXPECT_EQ(store.FirstLine()->Next->Length, 2047);
-    EXPECT_EQ(store.FirstLine()->Next->Next->Length, 906);
-    EXPECT_EQ(store.MaxLineLength(), 2047);
 }
 
 TEST(RowBuilder, CutNeverSplitsAUtf8Sequence)
@@ -267,10 +273,22 @@ TEST(TextStore, StoreOutlivingItsViewsSendsNothing)
     {
         CountingView view(*store);
         store->SetText("abc\r");
+        store->Bookmarks().Add("a", 1);
+        store->EnsureMarkList().Add(0, 2, 0);
         store->Breakpoints().Add(std::make_unique<TQP_BreakpointData>(0, 0, "", false));
+        ASSERT_EQ(store->EventView(), &view);
+        ASSERT_EQ(store->Breakpoints().Editor(), &view);
     }
-    store.reset(); // the breakpoint is freed with no view to tell; must not touch the dead one
-    SUCCEED();
+    // Nothing the store frees later may reach the dead view: every list lets go of it.
+    EXPECT_EQ(store->EventView(), nullptr);
+    EXPECT_EQ(store->Breakpoints().Editor(), nullptr);
+    EXPECT_EQ(store->CodeBreak().Editor(), nullptr);
+    EXPECT_FALSE(store->Breakpoints().OnFree);
+    EXPECT_FALSE(store->CodeBreak().OnFree);
+    EXPECT_FALSE(store->Bookmarks().OnCustomBookmarkFree);
+    EXPECT_FALSE(store->MarkList()->OnFree);
+    EXPECT_FALSE(store->MarkList()->OnChange);
+    store.reset(); // frees the bookmark, the mark and the breakpoint with no view to tell
 }
 
 TEST(TextStore, LoadingRawTextInPiecesEqualsNormalisingItWhole)

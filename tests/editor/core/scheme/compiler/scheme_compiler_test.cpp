@@ -167,8 +167,10 @@ TEST(SchemeCompiler, WordsFollowTheCaseItemBeforeThem)
     auto sensitive = Compile("%%language case = 1 %%words 'Echo' '' 3");
     EXPECT_TRUE(KeywordIn(*sensitive, "Echo", {0}));
     EXPECT_FALSE(KeywordIn(*sensitive, "echo", {0}));
+    // The case setting holds for the whole script, also for words before it.
     auto late = Compile("%%words 'Echo' '' 3 %%language case = 1");
-    EXPECT_TRUE(KeywordIn(*late, "echo", {0}));
+    EXPECT_TRUE(KeywordIn(*late, "Echo", {0}));
+    EXPECT_FALSE(KeywordIn(*late, "echo", {0}));
 }
 
 TEST(SchemeCompiler, ExtraKeywordTables)
@@ -431,6 +433,10 @@ TEST(SchemeCompiler, ErrorMessages)
         {"%%kwTables forstate [] 'x'", At(1, 27, "'[' expected")},
         {"%%kwTables forstate [] endswith 'x' (1 'a')", At(1, 43, "String value expected")},
         {"%%tokens 1 'z-a' 'b' 'c' 0", At(1, 21, "Characters not in correct order for range specifier")},
+        {"%%kwTables forstate [] endswith '[z-a]' (1 is 'a')", At(1, 42, "Characters not in correct order for range specifier")},
+        {"%%kwTables forstate [1] endswith '' (1 is 'a')\r%%kwTables forstate [1, 2] endswith '' (2 is 'b')",
+         At(2, 50, "Ambigious key table state definition")},
+        {"%%words 'If' '' 1 'if' '' 2\r%%language case = 0", At(2, 11, "Duplicate entry in %%word table")},
         // without line and column
         {"%%map 256 1", "Range error, value outwith 0 .. 255"},
         {"%%language startstate = [5 .. 3]", "Range error, value outwith 5 .. 255"},
@@ -445,6 +451,19 @@ TEST(SchemeCompiler, ErrorMessages)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompileError(c.script), c.expected) << c.script;
+}
+
+// Keyword text beyond the table's cap is a compile error with its place, not gigabytes of trie.
+TEST(SchemeCompiler, KeywordTableHasACap)
+{
+    const std::string longWord(TKeywords::kMaxKeywordCharacters + 1, 'w');
+    EXPECT_EQ(CompileError("%%words 'ab' '' 1\r'" + longWord + "' '' 2"), At(2, int(longWord.size()) + 8, "Keyword table too large"));
+    std::string many = "%%words";
+    // Words of eight characters that share little: the cap is met after about a hundred thousand.
+    for (uint32_t i = 0; i < uint32_t(TKeywords::kMaxKeywordCharacters / 4); ++i)
+        many += Format(" '%08x' '' 1", unsigned(i * 2654435761u));
+    const std::string error = CompileError(many);
+    EXPECT_NE(error.find(": Keyword table too large"), std::string::npos) << error.substr(0, 200);
 }
 
 TEST(SchemeCompiler, TooManyEditableStyles)
