@@ -3,6 +3,7 @@
 #include "strutil.h"
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,20 +52,57 @@ std::string ReadWholeFile(const std::string& path, int64_t maxSize)
     return data;
 }
 
+TSafeFileStream::TSafeFileStream(const std::string& path)
+    : path_(path), file_(std::make_unique<QSaveFile>(QString::fromUtf8(path.data(), qsizetype(path.size()))))
+{
+    const QFileInfo old(file_->fileName());
+    if (!file_->open(QIODevice::WriteOnly))
+        Fail();
+    if (old.exists())
+        file_->setPermissions(old.permissions());
+}
+
+TSafeFileStream::~TSafeFileStream()
+{
+    if (file_->isOpen())
+        file_->cancelWriting();
+}
+
+void TSafeFileStream::Fail() const
+{
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", path_.c_str(), file_->errorString().toUtf8().constData()));
+}
+
+int64_t TSafeFileStream::Write(const void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const qint64 n = file_->write(static_cast<const char*>(buffer), qint64(count));
+    return n < 0 ? 0 : int64_t(n);
+}
+
+int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int64_t to = offset;
+    if (origin == TSeekOrigin::soCurrent)
+        to = file_->pos() + offset;
+    else if (origin == TSeekOrigin::soEnd)
+        to = file_->size() + offset;
+    if (origin != TSeekOrigin::soCurrent || offset != 0)
+        file_->seek(std::max<int64_t>(0, to));
+    return file_->pos();
+}
+
+void TSafeFileStream::Commit()
+{
+    if (!file_->commit())
+        Fail();
+}
+
 void WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
-    const QString name = QString::fromUtf8(path.data(), qsizetype(path.size()));
-    QFileInfo old(name);
-    QSaveFile file(name);
-    auto fail = [&](const QString& why) {
-        throw EFCreateError(Format("Cannot create file \"%s\". %s", path.c_str(), why.toUtf8().constData()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    if (old.exists())
-        file.setPermissions(old.permissions());
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        fail(file.errorString());
-    if (!file.commit())
-        fail(file.errorString());
+    TSafeFileStream file(path);
+    if (file.Write(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
+        file.Fail();
+    file.Commit();
 }

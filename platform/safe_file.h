@@ -1,8 +1,12 @@
 // Whole-file reading with a size cap, and atomic writing through a temporary file in the same folder.
 #pragma once
+#include "streams.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class QSaveFile;
 
 // Files larger than this are refused by readers that take a whole file into memory.
 constexpr int64_t kMaxWholeFileSize = int64_t(1) << 31;
@@ -13,3 +17,24 @@ std::string ReadWholeFile(const std::string& path, int64_t maxSize = kMaxWholeFi
 // Writes bytes to a temporary file beside path and renames it over path, keeping path's permissions.
 // On failure the old file stays whole and EFCreateError "Cannot create file \"%s\". %s" is raised.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// A file written in pieces through a temporary file beside path; Commit renames it over path, keeping
+// path's permissions. Without Commit the old file stays whole. A failed write writes nothing (a short
+// write); opening and Commit raise EFCreateError "Cannot create file \"%s\". %s".
+class TSafeFileStream : public TStream {
+public:
+    explicit TSafeFileStream(const std::string& path);
+    ~TSafeFileStream() override;
+    TSafeFileStream(const TSafeFileStream&) = delete;
+    TSafeFileStream& operator=(const TSafeFileStream&) = delete;
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void Commit();
+    // Raises the EFCreateError of the file's last error.
+    [[noreturn]] void Fail() const;
+
+private:
+    std::string path_;
+    std::unique_ptr<QSaveFile> file_;
+};

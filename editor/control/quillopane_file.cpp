@@ -191,14 +191,13 @@ void TCustomQuillopane::SaveToStream(TStream* stream)
 
 void TCustomQuillopane::SaveToFile(const std::string& fileName)
 {
-    TMemoryStream rendered;
-    // Room for the text with a line feed per row: one allocation, no regrowth.
-    rendered.Data().reserve(size_t(doc_->TextLength()) + size_t(doc_->LineCount()));
+    // Written straight into the file's temporary twin: no second copy of the text in memory.
+    TSafeFileStream file(fileName);
     {
         UndoAside aside(*doc_);
-        SaveToStream(&rendered);
+        SaveToStream(&file);
     }
-    WriteFileAtomically(fileName, rendered.DataString());
+    file.Commit();
     if (keepUndoOnSaveFile_)
         doc_->UndoStack().MarkSaved();
     else

@@ -42,3 +42,30 @@ TEST(SafeFile, ReadWholeFileRefusesAFifoWithoutWriter)
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     EXPECT_THROW(ReadWholeFile(path), EFOpenError);
 }
+
+TEST(SafeFile, StreamReplacesTheFileOnlyOnCommit)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("s.txt");
+    bmtest::WriteFileBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    {
+        TSafeFileStream out(path);
+        out.WriteBuffer("abandoned", 9);
+    }
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "old");
+    {
+        TSafeFileStream out(path);
+        out.WriteBuffer("xxnew", 5);
+        out.SetPosition(0);
+        out.WriteBuffer("ab", 2);
+        EXPECT_EQ(out.GetPosition(), 2);
+        EXPECT_EQ(bmtest::ReadFileBytes(path), "old");
+        out.Commit();
+    }
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "abnew");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_THROW(TSafeFileStream(dir.file("no/such/folder")), EFCreateError);
+}

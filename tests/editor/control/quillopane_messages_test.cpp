@@ -3,6 +3,8 @@
 #include "editor/control/quillopane_messages.h"
 #include "editor/control/quillopane_strings.h"
 #include "platform/streams.h"
+#include <QApplication>
+#include <QClipboard>
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -306,5 +308,63 @@ TEST(QuillopaneLines, SetTextOfTheSameTextChangesNothing)
     e.Lines().SetText("xa\r\nb");
     EXPECT_TRUE(e.CanUndo());
     e.Lines().SetText("other");
+    EXPECT_FALSE(e.CanUndo());
+}
+
+TEST(QuillopaneMessages, DroppedFilesOnlyWithTheOption)
+{
+    TQuillopane e;
+    std::vector<std::string> got;
+    QPoint at;
+    e.OnFilesDropped = [&](TCustomQuillopane&, const std::vector<std::string>& files, QPoint p) {
+        got = files;
+        at = p;
+    };
+    TQP_DroppedFiles drop{{"/tmp/a.html", "/tmp/b.css"}, QPoint(-1, -1)};
+    e.SetOptions(e.Options() & ~OptionBit(qpoProcessDroppedFiles));
+    e.Perform(WM_DROPFILES, uintptr_t(&drop), 0);
+    EXPECT_TRUE(got.empty());
+    e.SetOptions(e.Options() | OptionBit(qpoProcessDroppedFiles));
+    EXPECT_TRUE(e.acceptDrops());
+    e.Perform(WM_DROPFILES, uintptr_t(&drop), 0);
+    EXPECT_EQ(got, drop.Files);
+    EXPECT_EQ(at, QPoint(-1, -1));
+}
+
+TEST(QuillopaneMessages, CanPasteAsksTheClipboardForText)
+{
+    TQuillopane e;
+    QApplication::clipboard()->setText("pasted");
+    EXPECT_EQ(e.Perform(EM_CANPASTE, 0, 0), 1);
+    EXPECT_EQ(e.Perform(EM_CANPASTE, 1, 0), 1);
+    EXPECT_EQ(e.Perform(EM_CANPASTE, 2, 0), 0);
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(e.Perform(EM_CANPASTE, 0, 0), 0);
+}
+
+TEST(QuillopaneMessages, FontChangeReachesTheSettingsInUse)
+{
+    TQuillopane e;
+    QFont font("DejaVu Sans Mono");
+    font.setPointSize(13);
+    e.setFont(font);
+    EXPECT_EQ(e.SettingsInUse().FontName(), "DejaVu Sans Mono");
+    EXPECT_EQ(e.SettingsInUse().FontSize(), 13);
+}
+
+TEST(QuillopaneMessages, BlockIndentReportsEachLine)
+{
+    TQuillopane e;
+    SetStoreText(e, "a\rb\rc");
+    std::vector<std::pair<int32_t, int32_t>> changes;
+    e.OnTextChange = [&](TCustomQuillopane&, int32_t start, int32_t extent) { changes.push_back({start, extent}); };
+    e.SetOptions(e.Options() & ~OptionBit(qpoUseTAB));
+    e.SelectAll();
+    e.BlockIndent(2, false);
+    EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {4, 2}, {8, 2}}));
+    EXPECT_EQ(e.Store().GetText(), "  a\r  b\r  c");
+    // One undo step takes the whole indent back.
+    e.Undo();
+    EXPECT_EQ(e.Store().GetText(), "a\rb\rc");
     EXPECT_FALSE(e.CanUndo());
 }
