@@ -1,6 +1,6 @@
 // Loading and saving the editor's text: files and streams, the plain renderings with their line ends.
 #include "editor/control/quillopane.h"
-#include "editor/control/store_loader.h"
+#include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/undo_stack.h"

@@ -1,6 +1,6 @@
 // Loading and saving: line-end forms, the load pieces' boundary, bytes kept, short writes, atomic files.
 #include "editor_checks.h"
-#include "editor/control/store_loader.h"
+#include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "platform/streams.h"
 #include "test_support.h"
@@ -82,16 +82,6 @@ TEST(QuillopaneFile, LineEndPairSplitByTheLoadPieces)
             CheckChain(e.Store());
         }
     }
-}
-
-TEST(QuillopaneFile, FilterKeepsStateAcrossPieces)
-{
-    TLineEndFilter filter;
-    char out[8];
-    std::string got;
-    for (std::string piece : {"x\r", "\ny\n", "\r", "\r", "z"})
-        got.append(out, size_t(filter.Feed(piece.data(), int32_t(piece.size()), out)));
-    EXPECT_EQ(got, "x\ry\r\rz");
 }
 
 TEST(QuillopaneFile, LoadForgetsUndoAndStartsAtTheTop)

@@ -1,4 +1,4 @@
-#include "editor/control/store_loader.h"
+#include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "platform/streams.h"
 #include <cstring>
