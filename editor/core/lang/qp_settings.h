@@ -5,6 +5,7 @@
 #include "editor/core/base/state_set.h"
 #include "editor/core/lang/keywords.h"
 #include "editor/core/text/tab_stops.h"
+#include "platform/sys_colors.h"
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,11 +22,6 @@ struct TLineNode;
 
 // Font style bits of a style entry.
 constexpr uint8_t fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
-// System colours in the 0x80000000 | index form, resolved at paint time.
-constexpr int32_t clWindowText = int32_t(0x80000008);
-constexpr int32_t clHighlight = int32_t(0x8000000D);
-constexpr int32_t clHighlightText = int32_t(0x8000000E);
-constexpr int32_t clBtnFace = int32_t(0x8000000F);
 
 struct TQP_StyleEntry {
     uint8_t FontStyle = 0;

@@ -2,36 +2,14 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "test_support.h"
+#include "tests/assist/colors/palette_writer.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 
-// The RIFF palette layout the reader takes: form header, chunk header, version, count, entries.
-std::string WritePalette(const std::vector<TPaletteColor>& entries, const char* form = "PAL ")
-{
-    auto u16 = [](std::string& s, unsigned v) { s += char(v & 255); s += char(v >> 8 & 255); };
-    auto u32 = [&](std::string& s, unsigned v) { u16(s, v & 0xFFFF); u16(s, v >> 16); };
-    std::string data;
-    u16(data, 0x300);
-    u16(data, unsigned(entries.size()));
-    for (const TPaletteColor& e : entries)
-        data += {char(e.Red), char(e.Green), char(e.Blue), char(e.Flags)};
-    std::string file = "RIFF";
-    u32(file, unsigned(16 + data.size()));
-    file += form;
-    file += "data";
-    u32(file, unsigned(data.size()));
-    return file + data;
-}
-
-std::vector<TPaletteColor> Entries(int n)
-{
-    std::vector<TPaletteColor> e(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        e[size_t(i)] = {uint8_t(i), uint8_t(i >> 8), uint8_t(i * 7), uint8_t(i % 3)};
-    return e;
-}
+using bmtest::PaletteEntries;
+using bmtest::WritePalette;
 
 std::vector<TPaletteColor> Load(const std::string& bytes)
 {
@@ -46,26 +24,26 @@ std::vector<TPaletteColor> Load(const std::string& bytes)
 TEST(ColorPaletteFile, RoundTripsTablesWithFlags)
 {
     for (int n : {0, 1, 256, 65535})
-        EXPECT_EQ(Load(WritePalette(Entries(n))), Entries(n)) << n;
+        EXPECT_EQ(Load(WritePalette(PaletteEntries(n))), PaletteEntries(n)) << n;
 }
 
 TEST(ColorPaletteFile, ReadsAFileAndGivesItsColours)
 {
     bmtest::TempDir dir;
-    bmtest::WriteFileBytes(dir.file("Web.pal"), WritePalette(Entries(300)));
+    bmtest::WriteFileBytes(dir.file("Web.pal"), WritePalette(PaletteEntries(300)));
     TColorPaletteFile pal;
     pal.LoadFromFile(dir.file("Web.pal"));
     ASSERT_EQ(pal.Count(), 300);
-    EXPECT_EQ(pal[299], Entries(300)[299]);
+    EXPECT_EQ(pal[299], PaletteEntries(300)[299]);
     EXPECT_EQ(pal[5].Color(), RGB(5, 0, 35));
 }
 
 TEST(ColorPaletteFile, AnythingElseLoadsEmpty)
 {
-    const std::string good = WritePalette(Entries(4));
+    const std::string good = WritePalette(PaletteEntries(4));
     const std::string cases[] = {
         "",
-        WritePalette(Entries(4), "AVI "),
+        WritePalette(PaletteEntries(4), "AVI "),
         good.substr(0, good.size() - 1),  // one byte short
         good.substr(0, 11),
         good.substr(0, 23),
@@ -82,13 +60,13 @@ TEST(ColorPaletteFile, AnythingElseLoadsEmpty)
         EXPECT_EQ(pal.Count(), 4);
         pal.LoadFromStream(s); // a bad stream clears what was there
     }
-    EXPECT_EQ(Load(good + "trailing chunk"), Entries(4));
+    EXPECT_EQ(Load(good + "trailing chunk"), PaletteEntries(4));
 }
 
 TEST(ColorPaletteFile, MissingFileOrFolderRaisesAndKeepsTheList)
 {
     bmtest::TempDir dir;
-    bmtest::WriteFileBytes(dir.file("a.pal"), WritePalette(Entries(3)));
+    bmtest::WriteFileBytes(dir.file("a.pal"), WritePalette(PaletteEntries(3)));
     TColorPaletteFile pal;
     pal.LoadFromFile(dir.file("a.pal"));
     EXPECT_THROW(pal.LoadFromFile(dir.file("missing.pal")), EFOpenError);
