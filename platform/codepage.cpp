@@ -1,6 +1,9 @@
 #include "codepage.h"
 
-int Utf8SequenceLength(const unsigned char* p, size_t avail)
+namespace {
+
+// The length of the valid sequence at p and its code point, or 1 when there is none there.
+int DecodeUtf8(const unsigned char* p, size_t avail, uint32_t& cp)
 {
     if (avail == 0)
         return 1;
@@ -23,15 +26,60 @@ int Utf8SequenceLength(const unsigned char* p, size_t avail)
     }
     if (size_t(len) > avail)
         return 1;
-    uint32_t cp = c & (0x7F >> len);
+    uint32_t code = c & (0x7F >> len);
     for (int i = 1; i < len; ++i) {
         if (!IsUtf8Continuation(p[i]))
             return 1;
-        cp = (cp << 6) | (p[i] & 0x3F);
+        code = (code << 6) | (p[i] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return 1;
+    cp = code;
     return len;
+}
+
+} // namespace
+
+int Utf8SequenceLength(const unsigned char* p, size_t avail)
+{
+    uint32_t cp;
+    return DecodeUtf8(p, avail, cp);
+}
+
+char32_t ShownCharAt(const unsigned char* p, size_t avail, int& len)
+{
+    uint32_t cp = 0;
+    len = DecodeUtf8(p, avail, cp);
+    return len > 1 ? char32_t(cp) : char32_t(Windows1252ToUnicode(p[0]));
+}
+
+int UnicodeToWindows1252(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return int(c);
+    for (int b = 0x80; b < 0xA0; ++b)
+        if (Windows1252ToUnicode(static_cast<unsigned char>(b)) == c)
+            return b;
+    return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+        return;
+    }
+    if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += char(0x80 | (c & 0x3F));
 }
 
 char16_t Windows1252ToUnicode(unsigned char c)

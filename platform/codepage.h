@@ -11,6 +11,14 @@ inline bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The Unicode character that Windows-1252 gives a byte (control positions without one map to themselves).
 char16_t Windows1252ToUnicode(unsigned char c);
+// The byte whose Windows-1252 character c is, or -1 when there is none.
+int UnicodeToWindows1252(char32_t c);
+
+// The character shown at p (avail > 0): a valid UTF-8 sequence's code point, else the byte's Windows-1252
+// character. len receives the bytes it takes, as Utf8SequenceLength gives them.
+char32_t ShownCharAt(const unsigned char* p, size_t avail, int& len);
+// Appends the UTF-8 form of a code point (at most 0x10FFFF).
+void AppendUtf8(std::string& out, char32_t c);
 
 QString BytesToQString(std::string_view bytes);
 std::string QStringToBytes(const QString& text);

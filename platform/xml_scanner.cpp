@@ -1,4 +1,5 @@
 #include "xml_scanner.h"
+#include "codepage.h"
 #include "strutil.h"
 #include <cstring>
 
@@ -18,21 +19,6 @@ bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c =
 bool IsLooseNameChar(char c)
 {
     return !IsBlank(c) && c != '=' && c != '>' && c != '<' && c != '/' && c != '"' && c != '\'';
-}
-
-void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-    }
-    out += char(0x80 | (cp & 0x3F));
 }
 
 // The code of a numeric reference body ("#65", "#x41"), or 0 when it is none.

@@ -27,3 +27,36 @@ TEST(Codepage, QStringToBytesIsUtf8)
 {
     EXPECT_EQ(QStringToBytes(QString::fromUtf8("\xC3\xA9x")), "\xC3\xA9x");
 }
+
+TEST(Codepage, ShownCharacters)
+{
+    struct Case { const char* bytes; size_t n; char32_t c; int len; };
+    const Case cases[] = {
+        {"a", 1, U'a', 1}, {"\xC3\xA9", 2, U'\u00E9', 2}, {"\xE2\x82\xAC", 3, U'\u20AC', 3},
+        {"\xF0\x9F\x98\x80", 4, U'\U0001F600', 4},
+        {"\xE9x", 2, U'\u00E9', 1},        // a lone byte is its Windows-1252 character
+        {"\x80", 1, U'\u20AC', 1}, {"\x81", 1, U'\u0081', 1}, {"\xC3", 1, U'\u00C3', 1},
+    };
+    for (const Case& c : cases) {
+        int len = 0;
+        EXPECT_EQ(ShownCharAt(reinterpret_cast<const unsigned char*>(c.bytes), c.n, len), c.c) << c.bytes;
+        EXPECT_EQ(len, c.len) << c.bytes;
+    }
+}
+
+TEST(Codepage, Windows1252CodesOfCharacters)
+{
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(UnicodeToWindows1252(Windows1252ToUnicode(static_cast<unsigned char>(b))), b);
+    EXPECT_EQ(UnicodeToWindows1252(U'\u20AC'), 0x80);
+    EXPECT_EQ(UnicodeToWindows1252(U'\u0080'), -1); // 0x80 shows the euro sign
+    EXPECT_EQ(UnicodeToWindows1252(U'\u4E2D'), -1);
+}
+
+TEST(Codepage, AppendUtf8)
+{
+    std::string out;
+    for (char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'})
+        AppendUtf8(out, c);
+    EXPECT_EQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
