@@ -172,18 +172,60 @@ void SortXMLProperties(TXMLClassInfo& info)
               [](const TXMLPropertyInfo& a, const TXMLPropertyInfo& b) { return ComparePropertyNames(a.Name, b.Name) < 0; });
 }
 
+// Writes lists and their items; the names of the enclosing elements decide whether a text can go into CDATA.
+class TXMLWriter {
+public:
+    using TEnclosing = std::vector<std::string_view>;
+
+    static void Properties(const TXMLPersistent& object, TEnclosing& enclosing, std::string& out)
+    {
+        for (const TXMLPropertyInfo& p : object.ClassInfo().Properties) {
+            out += '<' + p.Name + '>';
+            enclosing.push_back(p.Name);
+            if (p.Kind == TXMLPropertyKind::List)
+                Items(p.List(const_cast<TXMLPersistent&>(object)), enclosing, out);
+            else if (p.CData && p.Kind == TXMLPropertyKind::Text)
+                out += CDataOrEscaped(std::get<std::string>(p.Get(object)), enclosing);
+            else
+                out += FormatValue(p.Kind, p.Get(object));
+            enclosing.pop_back();
+            out += "</" + p.Name + '>';
+            out += kXMLLineEnd;
+        }
+    }
+
+    static void Items(const TXMLCollection& list, TEnclosing& enclosing, std::string& out)
+    {
+        const std::string& name = list.ItemClass().ElementName;
+        enclosing.push_back(name);
+        for (const auto& item : list.items_) {
+            out += '<' + name + '>';
+            Properties(*item, enclosing, out);
+            out += "</" + name + '>';
+            out += kXMLLineEnd;
+        }
+        enclosing.pop_back();
+    }
+
+private:
+    // The reader takes CDATA content as it stands, but finds the element's end by its closing tag, so a
+    // text holding a tag of an enclosing element (or the CDATA end) is escaped.
+    static std::string CDataOrEscaped(const std::string& text, const TEnclosing& enclosing)
+    {
+        bool safe = !text.empty() && text.find("]]>") == std::string::npos;
+        for (size_t i = 0; safe && i < enclosing.size(); ++i) {
+            const std::string name(enclosing[i]);
+            safe = text.find('<' + name + '>') == std::string::npos && text.find("</" + name + '>') == std::string::npos;
+        }
+        return safe ? "<![CDATA[" + text + "]]>" : EscapeXMLValue(text);
+    }
+};
+
 std::string TXMLPersistent::PropertiesAsXML() const
 {
+    TXMLWriter::TEnclosing enclosing{ClassInfo().ElementName};
     std::string out;
-    for (const TXMLPropertyInfo& p : ClassInfo().Properties) {
-        out += '<' + p.Name + '>';
-        if (p.Kind == TXMLPropertyKind::List)
-            out += p.List(const_cast<TXMLPersistent&>(*this)).ItemsAsXML();
-        else
-            out += FormatValue(p.Kind, p.Get(*this));
-        out += "</" + p.Name + '>';
-        out += kXMLLineEnd;
-    }
+    TXMLWriter::Properties(*this, enclosing, out);
     return out;
 }
 
@@ -255,21 +297,19 @@ void TXMLCollection::LoadFromXML(std::string_view text)
 
 std::string TXMLCollection::ItemsAsXML() const
 {
-    const std::string& name = ItemClass().ElementName;
+    TXMLWriter::TEnclosing enclosing;
     std::string out;
-    for (const auto& item : items_) {
-        out += '<' + name + '>';
-        out += item->PropertiesAsXML();
-        out += "</" + name + '>';
-        out += kXMLLineEnd;
-    }
+    TXMLWriter::Items(*this, enclosing, out);
     return out;
 }
 
 std::string TXMLCollection::AsXML() const
 {
     const std::string name = ListElementName(ClassName());
-    return '<' + name + '>' + ItemsAsXML() + "</" + name + '>';
+    TXMLWriter::TEnclosing enclosing{name};
+    std::string out = '<' + name + '>';
+    TXMLWriter::Items(*this, enclosing, out);
+    return out + "</" + name + '>';
 }
 
 void TXMLObject::LoadFromFile(const std::string& fileName)

@@ -28,6 +28,9 @@ struct TXMLPropertyInfo {
     std::function<void(TXMLPersistent&, TXMLValue)> Set;
     std::function<TXMLCollection&(TXMLPersistent&)> List;
     const TXMLClassInfo& (*ListItemClass)() = nullptr;
+    // A text written inside <![CDATA[ ]]>, so that its edge blanks and line ends read back; a text that
+    // the reader could not find its way out of again is escaped as usual.
+    bool CData = false;
 };
 
 // A data class: its name, the element it is stored as and its properties in file order.
@@ -109,6 +112,7 @@ protected:
 
 private:
     friend class TXMLReader;
+    friend class TXMLWriter;
     std::vector<std::unique_ptr<TXMLCollectionItem>> items_;
     bool loadFailed_ = false;
 };
@@ -173,6 +177,13 @@ public:
         return Add(name, KindOf<V>(),
                    [get](const TXMLPersistent& o) { return TXMLValue(Stored(std::invoke(get, static_cast<const T&>(o)))); },
                    std::move(setter));
+    }
+
+    // Marks the property added last as written in CDATA (a text property).
+    TXMLClassBuilder& CData()
+    {
+        info_.Properties.back().CData = true;
+        return *this;
     }
 
     // A nested list owned by T: a TXMLCollectionOf member, or a member function that returns one.

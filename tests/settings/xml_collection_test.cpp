@@ -348,3 +348,57 @@ TEST(XMLCollection, TooManyItemsIsDamage)
                  EXMLDataError);
     EXPECT_EQ(list.Count(), 3);
 }
+
+namespace {
+
+class TNoteCollectionItem : public TXMLCollectionItem {
+public:
+    explicit TNoteCollectionItem(TXMLCollection& c) : TXMLCollectionItem(c) {}
+    static const TXMLClassInfo& StaticClassInfo()
+    {
+        using T = TNoteCollectionItem;
+        static const TXMLClassInfo info = TXMLClassBuilder<T>::Item("TNoteCollectionItem").Field("Body", &T::Body).CData().Build();
+        return info;
+    }
+    const TXMLClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    std::string Body;
+};
+
+class TNoteCollection : public TXMLCollectionOf<TNoteCollection, TNoteCollectionItem> {
+public:
+    const char* ClassName() const override { return "TNoteCollection"; }
+};
+
+} // namespace
+
+TEST(XMLCollection, CDataTextsKeepTheirEdgesUnlessTheReaderCouldNotFindTheirEnd)
+{
+    struct Case {
+        std::string body;
+        bool cdata;   // written inside CDATA
+        bool exact;   // reads back unchanged
+    };
+    const std::vector<Case> cases = {
+        {"  <b>\r\n</b>\n ", true, true},
+        {"\t&#x41; & <![CDATA[", true, true},
+        {"", false, true},
+        {"a]]>b", false, true},          // the CDATA end: escaped
+        {" </Body> ", false, false},     // the property's own closing tag: escaped, edges trimmed
+        {"<Note>", false, true},
+        {"x</Note-list>", false, true},
+        {"<Notes>", true, true},          // a name that only begins like one of the file's
+    };
+    for (const Case& c : cases) {
+        TNoteCollection list;
+        list.Add().Body = c.body;
+        const std::string xml = list.AsXML();
+        EXPECT_EQ(xml.find("<Body><![CDATA[") != std::string::npos, c.cdata) << c.body;
+        TNoteCollection back;
+        back.LoadFromXML(kHeader + xml);
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(back.GetItem(0).Body == c.body, c.exact) << c.body;
+        if (c.exact) {
+            EXPECT_EQ(back.AsXML(), xml) << c.body;
+        }
+    }
+}
