@@ -208,11 +208,11 @@ public:
     }
 
 private:
-    // The reader takes CDATA content as it stands, but finds the element's end by its closing tag, so a
-    // text holding a tag of an enclosing element (or the CDATA end) is escaped.
+    // The reader takes CDATA content as it stands, but finds the element's end by its closing tag and the
+    // file's end at a NUL, so a text holding a tag of an enclosing element, a NUL (or the CDATA end) is escaped.
     static std::string CDataOrEscaped(const std::string& text, const TEnclosing& enclosing)
     {
-        bool safe = !text.empty() && text.find("]]>") == std::string::npos;
+        bool safe = !text.empty() && text.find("]]>") == std::string::npos && text.find('\0') == std::string::npos;
         for (size_t i = 0; safe && i < enclosing.size(); ++i) {
             const std::string name(enclosing[i]);
             safe = text.find('<' + name + '>') == std::string::npos && text.find("</" + name + '>') == std::string::npos;

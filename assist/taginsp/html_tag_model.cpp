@@ -82,7 +82,8 @@ bool ReadParam(std::string_view s, size_t& pos, THTMLDecodedTag& tag)
         } else {
             param.Value = UnquotedValue(s, pos);
         }
-        param.Kind = SameTextAscii(param.Name, param.Value) ? THTMLParamKind::Boolean : THTMLParamKind::Text;
+        param.Kind = !param.Name.empty() && SameTextAscii(param.Name, param.Value) ? THTMLParamKind::Boolean
+                                                                                  : THTMLParamKind::Text;
     } else {
         pos = afterName;
         if (pos == n && param.Name.size() > 1 && param.Name.back() == '/') {
@@ -169,7 +170,9 @@ std::string ParamText(const THTMLParamCollectionItem& param, bool longBool)
     if (param.Kind == THTMLParamKind::Boolean) {
         if (param.Value.empty() || param.Value == "false")
             return {};
-        return longBool ? ' ' + param.Name + "=\"" + param.Name + '"' : ' ' + param.Name;
+        // A name holding both quotes could not be read back as its own value.
+        const bool bothQuotes = param.Name.find('"') != std::string::npos && param.Name.find('\'') != std::string::npos;
+        return longBool && !bothQuotes ? ' ' + param.Name + '=' + QuotedValue(param.Name) : ' ' + param.Name;
     }
     if (param.Value.empty())
         return param.Written ? ' ' + param.Name + "=\"\"" : std::string();

@@ -383,6 +383,7 @@ TEST(XMLCollection, CDataTextsKeepTheirEdgesUnlessTheReaderCouldNotFindTheirEnd)
         {"\t&#x41; & <![CDATA[", true, true},
         {"", false, true},
         {"a]]>b", false, true},          // the CDATA end: escaped
+        {std::string("a\0b", 3), false, true}, // a NUL would end the file
         {" </Body> ", false, false},     // the property's own closing tag: escaped, edges trimmed
         {"<Note>", false, true},
         {"x</Note-list>", false, true},

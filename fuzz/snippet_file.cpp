@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to the readers of the snippet, tag-definition and tag-help files: an error of
+// the data family or a load, and what was loaded writes a text that reads back to the same text.
+#include "assist/snippets/html_page_collection.h"
+#include "assist/taginsp/html_def_collection.h"
+#include "assist/taginsp/html_helper_collection.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+template <class Data>
+void Check(const std::string& text)
+{
+    Data data;
+    try {
+        data.LoadFromXML(text);
+    } catch (const EXMLDataError&) {
+        return;
+    }
+    // One pass trims what could not stay in CDATA; from then on the text is stable.
+    Data once;
+    once.LoadFromXML(data.AsXML());
+    const std::string stable = once.AsXML();
+    Data twice;
+    twice.LoadFromXML(stable);
+    if (twice.AsXML() != stable)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Check<THTMLPageCollection>(text);
+    Check<THTMLDefCollection>(text);
+    Check<THTMLHelperCollection>(text);
+    return 0;
+}
