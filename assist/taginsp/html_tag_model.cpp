@@ -140,11 +140,13 @@ THTMLDecodedTag DecodeHTMLTag(std::string_view text)
         tag.ReadOnly = true;
         return tag;
     }
+    // The name ends at any control character too, as trimming does, so a written name reads back.
     size_t pos = 0;
-    while (pos < s.size() && !IsBlank(s[pos]))
+    while (pos < s.size() && static_cast<unsigned char>(s[pos]) > ' ')
         ++pos;
     tag.Name = std::string(s.substr(0, pos));
-    if (pos == s.size() && tag.Name.size() > 1 && tag.Name.back() == '/') {
+    // A name ending in "/" could not be written back, so its closing "/"s always end an empty tag.
+    while (tag.Name.size() > 1 && tag.Name.back() == '/') {
         tag.Name.pop_back();
         tag.EmptyTag = true;
     }
@@ -184,8 +186,14 @@ std::string EncodeHTMLTag(const std::string& name, bool emptyTag, bool closeTag,
 {
     std::string out = closeTag ? "</" : "<";
     out += name;
-    for (int i = 0; i < params.Count(); ++i)
-        out += ParamText(params.GetItem(i), longBool);
+    for (int i = 0; i < params.Count(); ++i) {
+        // A bare name followed by a nameless value would read back as that name's value, and one
+        // ending in "/" as the end of an empty tag.
+        const std::string& paramName = params.GetItem(i).Name;
+        const bool nextNameless = i + 1 < params.Count() && params.GetItem(i + 1).Name.empty();
+        const bool slashEnd = !paramName.empty() && paramName.back() == '/';
+        out += ParamText(params.GetItem(i), longBool || nextNameless || slashEnd);
+    }
     out += emptyTag ? " />" : ">";
     return out;
 }
