@@ -1,4 +1,5 @@
 // The editor control with its text: loading and saving a 50 MB file, and single-character edits in 10 MB.
+#include "bench/widget_bench_main.h"
 #include "editor/control/quillopane.h"
 #include "platform/streams.h"
 #include <QApplication>
@@ -130,12 +131,7 @@ BENCHMARK(BM_RandomTyping)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunWidgetBenchmarks(argc, argv);
     std::filesystem::remove(SourceFile());
-    return 0;
+    return result;
 }

@@ -2,6 +2,7 @@
 // merges it with a 40-line definition and rebuilds its grid, and the help panel builds the tag's page.
 #include "assist/taginsp/widgets/html_helper.h"
 #include "assist/taginsp/widgets/html_tag_inspector.h"
+#include "bench/widget_bench_main.h"
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,11 +77,5 @@ BENCHMARK(BM_CaretMoveBetweenTwoTags)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

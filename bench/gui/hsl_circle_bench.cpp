@@ -1,6 +1,7 @@
 // Colour circle speed at 600 x 600: the square redrawn for a new hue, and a whole repaint, as a ring drag
 // needs them at every mouse move.
 #include "assist/colors/widgets/hsl_circle.h"
+#include "bench/widget_bench_main.h"
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -67,11 +68,5 @@ BENCHMARK(BM_CircleResize)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
