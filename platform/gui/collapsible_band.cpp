@@ -6,6 +6,8 @@ TCollapsibleBand::TCollapsibleBand(const QString& objectName, const QString& cap
     : QWidget(parent), header_(new QToolButton(this)), body_(new QWidget(this))
 {
     setObjectName(objectName);
+    // Named so that the phrase translator, which passes over unnamed controls, reaches the caption.
+    header_->setObjectName(objectName + "_Header");
     header_->setText(caption);
     header_->setCheckable(true);
     header_->setChecked(true);

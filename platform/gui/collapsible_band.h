@@ -9,7 +9,8 @@ class QVBoxLayout;
 class TCollapsibleBand : public QWidget {
     Q_OBJECT
 public:
-    // objectName names the band where the workspace layout stores its state.
+    // objectName names the band where the workspace layout stores its state; the header is objectName
+    // + "_Header".
     TCollapsibleBand(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
 
     // Fill the body with a layout of its own; its height follows what it holds.

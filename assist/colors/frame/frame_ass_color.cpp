@@ -9,6 +9,7 @@
 #include "platform/dialog_service.h"
 #include "platform/gui/collapsible_band.h"
 #include "platform/sys_colors.h"
+#include "settings/ui/phrase_translator.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +39,7 @@ QSpinBox* NumberBox(const char* name, int maximum, QWidget* parent)
     return box;
 }
 
-// A band whose body holds rows of a label and a control.
+// A band whose body holds rows of a label and a control; the caption is translated with the form.
 TCollapsibleBand* Band(const char* name, const char* caption, QGridLayout*& rows)
 {
     auto* band = new TCollapsibleBand(name, Text(caption));
@@ -54,13 +55,21 @@ struct TLabelledBar {
     QWidget* Bar;
 };
 
+// A label named after the control it captions, so that the translator reaches it.
+QLabel* CaptionOf(const QString& controlName, const char* caption, QWidget* parent)
+{
+    auto* label = new QLabel(Text(caption), parent);
+    label->setObjectName("Label_" + controlName);
+    return label;
+}
+
 // Each bar under its caption.
 void AddBars(QGridLayout* rows, std::initializer_list<TLabelledBar> bars)
 {
     int row = 0;
     for (const TLabelledBar& b : bars) {
         b.Bar->setObjectName(b.Name);
-        rows->addWidget(new QLabel(Text(b.Caption), b.Bar->parentWidget()), row++, 0);
+        rows->addWidget(CaptionOf(b.Name, b.Caption, b.Bar->parentWidget()), row++, 0);
         rows->addWidget(b.Bar, row++, 0);
     }
 }
@@ -86,6 +95,7 @@ TFrameAssColor::TFrameAssColor(TColorAssistantHost& host, QWidget* parent) : QWi
     Connect();
     ApplyColor(0, TSource::Text);
     HSLCircle->SetRGBColor(0);
+    Phrases().TranslateForm(this);
 }
 
 TFrameAssColor::~TFrameAssColor()
@@ -103,21 +113,21 @@ void TFrameAssColor::BuildToolBar()
     ToolBar = new QToolBar(this);
     ToolBar->setIconSize({16, 16});
     auto add = [&](const char* name, const char* hint, QStyle::StandardPixmap icon) {
+        // The tool tip is the text, so it follows the translated text.
         QAction* a = ToolBar->addAction(style()->standardIcon(icon), Text(hint));
         a->setObjectName(name);
-        a->setToolTip(Text(hint));
         return a;
     };
-    Btn_insert = add("Btn_insert", "Insert color", QStyle::SP_ArrowLeft);
-    btn_copy = add("btn_copy", "Copy color", QStyle::SP_FileDialogNewFolder);
-    btn_paste = add("btn_paste", "Insert clipboard", QStyle::SP_DialogApplyButton);
-    btn_colordlg = add("btn_colordlg", "Open color dialog", QStyle::SP_DesktopIcon);
+    Btn_insert = add("Btn_insert", Phrase("Insert color"), QStyle::SP_ArrowLeft);
+    btn_copy = add("btn_copy", Phrase("Copy color"), QStyle::SP_FileDialogNewFolder);
+    btn_paste = add("btn_paste", Phrase("Insert clipboard"), QStyle::SP_DialogApplyButton);
+    btn_colordlg = add("btn_colordlg", Phrase("Open color dialog"), QStyle::SP_DesktopIcon);
 }
 
 TCollapsibleBand* TFrameAssColor::BuildInputBand()
 {
     QGridLayout* rows;
-    TCollapsibleBand* band = Band("RAScrollMaxBand_Input", "Eingabe", rows);
+    TCollapsibleBand* band = Band("RAScrollMaxBand_Input", Phrase("Eingabe"), rows);
     QWidget* body = band->Body();
     SpinColor_Red = NumberBox("SpinColor_Red", 255, body);
     SpinColor_Green = NumberBox("SpinColor_Green", 255, body);
@@ -129,11 +139,12 @@ TCollapsibleBand* TFrameAssColor::BuildInputBand()
                                                        {"B", SpinColor_Blue}, {"H", SpinColor_Hue},
                                                        {"S", SpinColor_Sat},  {"L", SpinColor_Lum}};
     for (int i = 0; i < 6; ++i) {
-        rows->addWidget(new QLabel(Text(boxes[i].first), body), i % 3, i / 3 * 2);
+        rows->addWidget(CaptionOf(boxes[i].second->objectName(), boxes[i].first, body), i % 3, i / 3 * 2);
         rows->addWidget(boxes[i].second, i % 3, i / 3 * 2 + 1);
         boxes[i].second->installEventFilter(this);
     }
-    cboxSaveColors = new QCheckBox(Text("Save colors only"), body);
+    cboxSaveColors = new QCheckBox(body);
+    cboxSaveColors->setText("Save colors only");
     cboxSaveColors->setObjectName("cboxSaveColors");
     rows->addWidget(cboxSaveColors, 3, 0, 1, 4);
     return band;
@@ -142,21 +153,21 @@ TCollapsibleBand* TFrameAssColor::BuildInputBand()
 TCollapsibleBand* TFrameAssColor::BuildRGBBand()
 {
     QGridLayout* rows;
-    TCollapsibleBand* band = Band("RAScrollMaxBand_RGB", "RGB", rows);
+    TCollapsibleBand* band = Band("RAScrollMaxBand_RGB", Phrase("RGB"), rows);
     QWidget* body = band->Body();
     RGBTrackerRed = new TRGBTracker(rgbtm_Red, body);
     RGBTrackerGreen = new TRGBTracker(rgbtm_Green, body);
     RGBTrackerBlue = new TRGBTracker(rgbtm_Blue, body);
-    AddBars(rows, {{"RGBTrackerRed", "Rot", RGBTrackerRed},
-                   {"RGBTrackerGreen", "Grün", RGBTrackerGreen},
-                   {"RGBTrackerBlue", "Blau", RGBTrackerBlue}});
+    AddBars(rows, {{"RGBTrackerRed", Phrase("Rot"), RGBTrackerRed},
+                   {"RGBTrackerGreen", Phrase("Grün"), RGBTrackerGreen},
+                   {"RGBTrackerBlue", Phrase("Blau"), RGBTrackerBlue}});
     return band;
 }
 
 TCollapsibleBand* TFrameAssColor::BuildHSLBand()
 {
     QGridLayout* rows;
-    TCollapsibleBand* band = Band("RAScrollMaxBand_HSL", "HSL", rows);
+    TCollapsibleBand* band = Band("RAScrollMaxBand_HSL", Phrase("HSL"), rows);
     QWidget* body = band->Body();
     HueTracker = new THueTracker(body);
     SatTracker = new TSatTracker(body);
@@ -167,16 +178,16 @@ TCollapsibleBand* TFrameAssColor::BuildHSLBand()
     SatTracker->LumTracker = LumTracker;
     LumTracker->HueTracker = HueTracker;
     LumTracker->SatTracker = SatTracker;
-    AddBars(rows, {{"HueTracker", "Farbwert", HueTracker},
-                   {"SatTracker", "Sättigung", SatTracker},
-                   {"LumTracker", "Helligkeit", LumTracker}});
+    AddBars(rows, {{"HueTracker", Phrase("Farbwert"), HueTracker},
+                   {"SatTracker", Phrase("Sättigung"), SatTracker},
+                   {"LumTracker", Phrase("Helligkeit"), LumTracker}});
     return band;
 }
 
 TCollapsibleBand* TFrameAssColor::BuildCircleBand()
 {
     QGridLayout* rows;
-    TCollapsibleBand* band = Band("RAScrollMaxBand_Circle", "Farbkreis", rows);
+    TCollapsibleBand* band = Band("RAScrollMaxBand_Circle", Phrase("Farbkreis"), rows);
     HSLCircle = new THSLCircle(band->Body());
     HSLCircle->setObjectName("HSLCircle");
     HSLCircle->setMinimumHeight(140);
@@ -189,9 +200,10 @@ TCollapsibleBand* TFrameAssColor::BuildCircleBand()
 TCollapsibleBand* TFrameAssColor::BuildPaletteBand()
 {
     QGridLayout* rows;
-    RAScrollMaxBand_Palette = Band("RAScrollMaxBand_Palette", "Palette", rows);
+    RAScrollMaxBand_Palette = Band("RAScrollMaxBand_Palette", Phrase("Palette"), rows);
     QWidget* body = RAScrollMaxBand_Palette->Body();
-    btn_loadpal = new QPushButton(Text("Load file"), body);
+    btn_loadpal = new QPushButton(body);
+    btn_loadpal->setText("Load file");
     btn_loadpal->setObjectName("btn_loadpal");
     ComboBoxPalFiles = new TPathComboBox(body);
     ComboBoxPalFiles->setObjectName("ComboBoxPalFiles");

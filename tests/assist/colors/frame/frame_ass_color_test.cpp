@@ -6,6 +6,7 @@
 #include "assist/colors/widgets/hsl_circle.h"
 #include "platform/dialog_service.h"
 #include "platform/gui/collapsible_band.h"
+#include "settings/ui/phrase_translator.h"
 #include "test_support.h"
 #include "tests/assist/colors/palette_writer.h"
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -305,4 +307,39 @@ TEST_F(FrameAssColor, LongPathsAreShortenedInTheBox)
     EXPECT_LT(shown.size(), int(deep.size()));
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_EQ(frame->ComboBoxPalFiles->PathAt(0), deep);
+}
+
+TEST_F(FrameAssColor, ItsTextsComeFromTheLanguageFile)
+{
+    struct TCase {
+        const char* file;
+        const char* input, *red, *insert, *safe, *load;
+    };
+    const TCase cases[] = {
+        {"english.lng", "Input", "Red", "Insert color", "Save colors only", "Load file"},
+        {"german.lng", "Eingabe", "Rot", "Farbe einfügen", "Nur websichere Farben", "Datei laden"},
+    };
+    for (const TCase& c : cases) {
+        TPhraseTranslator phrases;
+        phrases.Dictionary = std::string(BM_SOURCE_DIR "/lib/lang/") + c.file;
+        TPhraseTranslator* before = SetPhrases(&phrases);
+        TFrameAssColor translated(host);
+        SetPhrases(before);
+        auto text = [&](const char* name) {
+            QObject* o = translated.findChild<QObject*>(name);
+            if (auto* b = qobject_cast<QAbstractButton*>(o))
+                return b->text();
+            if (auto* l = qobject_cast<QLabel*>(o))
+                return l->text();
+            return QString("no control %1").arg(name);
+        };
+        EXPECT_EQ(text("RAScrollMaxBand_Input_Header"), QString::fromUtf8(c.input)) << c.file;
+        EXPECT_EQ(text("Label_RGBTrackerRed"), QString::fromUtf8(c.red)) << c.file;
+        EXPECT_EQ(translated.Btn_insert->text(), QString::fromUtf8(c.insert)) << c.file;
+        EXPECT_EQ(translated.Btn_insert->toolTip(), QString::fromUtf8(c.insert)) << c.file;
+        EXPECT_EQ(text("cboxSaveColors"), QString::fromUtf8(c.safe)) << c.file;
+        EXPECT_EQ(text("btn_loadpal"), QString::fromUtf8(c.load)) << c.file;
+        EXPECT_EQ(text("Label_SpinColor_Red"), "R") << c.file;
+        EXPECT_EQ(translated.EditColor->text(), "#000000") << c.file;
+    }
 }
