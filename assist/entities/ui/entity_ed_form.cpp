@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/exceptions.h"
+#include "settings/ui/phrase_translator.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +26,8 @@ QPushButton* NewButton(const char* name, const char* caption, QWidget* parent)
 
 TEntityEdForm::TEntityEdForm(QWidget* parent)
     : QDialog(parent), list_(new QListWidget(this)), entityEdit_(new QLineEdit(this)), codeEdit_(new QLineEdit(this)),
-      add_(NewButton("btn_add", "&Add", this)), delete_(NewButton("btn_delete", "&Delete", this)),
-      ok_(NewButton("btn_ok", "&Ok", this)), cancel_(NewButton("btn_cancel", "&Cancel", this))
+      add_(NewButton("btn_add", Phrase("&Add"), this)), delete_(NewButton("btn_delete", Phrase("&Delete"), this)),
+      ok_(NewButton("btn_ok", Phrase("&Ok"), this)), cancel_(NewButton("btn_cancel", Phrase("&Cancel"), this))
 {
     setObjectName("EntityEdForm");
     setWindowTitle("Entities");
@@ -34,10 +35,10 @@ TEntityEdForm::TEntityEdForm(QWidget* parent)
     entityEdit_->setObjectName("Edit_Entity");
     entityEdit_->setMaxLength(1);
     codeEdit_->setObjectName("Edit_EntityCode");
-    auto* entityLabel = new QLabel("Entity", this);
+    auto* entityLabel = new QLabel(Phrase("Entity"), this);
     entityLabel->setObjectName("Label_Entity");
     entityLabel->setBuddy(entityEdit_);
-    auto* codeLabel = new QLabel("Entity code", this);
+    auto* codeLabel = new QLabel(Phrase("Entity code"), this);
     codeLabel->setObjectName("Label_EntityCode");
     codeLabel->setBuddy(codeEdit_);
 
@@ -75,6 +76,7 @@ TEntityEdForm::TEntityEdForm(QWidget* parent)
     connect(ok_, &QPushButton::clicked, this, [this] { OkClicked(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     RowSelected(-1);
+    Phrases().TranslateForm(this);
 }
 
 bool TEntityEdForm::LoadFromFile(const std::string& path)

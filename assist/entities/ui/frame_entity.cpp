@@ -1,6 +1,7 @@
 #include "frame_entity.h"
 #include "assist/changes/chg_func.h"
 #include "platform/codepage.h"
+#include "settings/ui/phrase_translator.h"
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -42,11 +43,11 @@ TFrameEntity::TFrameEntity(QWidget* parent)
     setObjectName("FrameEntity");
     toolBar_->setObjectName("ToolBar_Entity");
     toolBar_->setIconSize(QSize(16, 16));
-    insert_ = toolBar_->addAction(TextIcon("+&", palette()), "Insert entity code");
+    insert_ = toolBar_->addAction(TextIcon("+&", palette()), Phrase("Insert entity code"));
     insert_->setObjectName("btn_entity_insert");
-    copy_ = toolBar_->addAction(TextIcon("&&", palette()), "Copy entity code");
+    copy_ = toolBar_->addAction(TextIcon("&&", palette()), Phrase("Copy entity code"));
     copy_->setObjectName("btn_entity_copy");
-    hex_ = toolBar_->addAction(TextIcon("&#x", palette()), "XML hexadecimal codes");
+    hex_ = toolBar_->addAction(TextIcon("&#x", palette()), Phrase("XML hexadecimal codes"));
     hex_->setObjectName("btn_hexnum");
     hex_->setCheckable(true);
     toolBar_->addSeparator();
@@ -69,7 +70,7 @@ TFrameEntity::TFrameEntity(QWidget* parent)
     panel_->OnEntityButtonClick = [this](QObject*, const std::string& c, const std::string& r) { ButtonClicked(c, r); };
     panel_->OnEntityButtonRightClick = [this](QObject*, const std::string& c, const std::string& r) {
         ButtonRightClicked(c, r);
-    };
+    };    Phrases().TranslateForm(this);
 }
 
 bool TFrameEntity::HexNumbers() const
