@@ -17,6 +17,11 @@ int UnicodeToWindows1252(char32_t c);
 // The character shown at p (avail > 0): a valid UTF-8 sequence's code point, else the byte's Windows-1252
 // character. len receives the bytes it takes, as Utf8SequenceLength gives them.
 char32_t ShownCharAt(const unsigned char* p, size_t avail, int& len);
+// Display columns a character takes: 2 for the wide and full-width characters of East Asian scripts and
+// emoji (a fixed table, never the process locale), else 1.
+int CharColumns(char32_t c);
+// The columns and the bytes (len) of the character shown at p (avail > 0).
+int ShownCharColumns(const unsigned char* p, size_t avail, int& len);
 // Appends the UTF-8 form of a code point (at most 0x10FFFF).
 void AppendUtf8(std::string& out, char32_t c);
 

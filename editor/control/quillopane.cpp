@@ -26,6 +26,7 @@ TCustomQuillopane::TCustomQuillopane(QWidget* parent)
     doc_->AttachView(this);
     doc_->UndoStack().Clear();
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFrameShape(QFrame::StyledPanel);
@@ -35,6 +36,9 @@ TCustomQuillopane::TCustomQuillopane(QWidget* parent)
     setFont(font);
     setGeometry(0, 0, 185, 89);
     SetScrollBars(ssBoth);
+    ownSettings_->AddUser(this);
+    ComputeMetrics();
+    rememberedCell_ = charWidth_;
 }
 
 TCustomQuillopane::~TCustomQuillopane()
@@ -50,6 +54,8 @@ TCustomQuillopane::~TCustomQuillopane()
             scheme = nullptr;
             s->DetachEditor(this);
         }
+    settingsInUse_->RemoveUser(this);
+    ownSettings_->RemoveUser(this);
     doc_->DetachView(this);
 }
 
@@ -220,17 +226,15 @@ void TCustomQuillopane::PutScheme(int32_t slot, TQuillopaneParser* scheme, bool 
         if (!schemeDying) {
             settingsInUse_->Templates().DetachEditor(this);
             settingsInUse_->AutoReplace().DetachEditor(this);
+            settingsInUse_->RemoveUser(this);
         }
         settingsInUse_ = next;
     }
     if (loading_ || destroying_)
         return;
+    settingsInUse_->AddUser(this);
     if (hasFocus())
         GotFocus();
-    if (settingsInUse_->HasOption(qpoWordWrap) != HasOption(rememberedOptions_, qpoWordWrap) ||
-        settingsInUse_->WrapAtColumn() != rememberedWrapColumn_)
-        relayoutPending_ = true;
-    RememberWrapSettings();
     SettingsChanged(false);
 }
 
@@ -251,6 +255,7 @@ void TCustomQuillopane::RememberWrapSettings()
 {
     rememberedOptions_ = settingsInUse_->Options();
     rememberedWrapColumn_ = settingsInUse_->WrapAtColumn();
+    rememberedWrapOverride_ = settingsInUse_->WrapOverride();
 }
 
 // ---- settings-held properties ----
@@ -452,16 +457,19 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
             handlingFontChange_ = false;
         }
     }
+    settingsInUse_->RebuildFonts();
+    ComputeMetrics();
+    // A new wrap setting, or a new font under word wrap, needs a new cut of every line.
+    const bool wrap = settingsInUse_->HasOption(qpoWordWrap);
+    if (wrap != HasOption(rememberedOptions_, qpoWordWrap) ||
+        (wrap && (settingsInUse_->WrapAtColumn() != rememberedWrapColumn_ ||
+                  settingsInUse_->WrapOverride() != rememberedWrapOverride_ || charWidth_ != rememberedCell_)))
+        relayoutPending_ = true;
+    RememberWrapSettings();
+    rememberedCell_ = charWidth_;
     changeFlags_ |= cfRepaintAll;
-    if (dropTokens) {
-        for (TLineNode* row = doc_->FirstLine(); row; row = row->Next) {
-            delete[] row->Tokens;
-            row->Tokens = nullptr;
-            row->Flags |= lfChanged;
-        }
-        if (doc_->FirstLine())
-            dirtyRow_ = 0;
-    }
+    if (dropTokens)
+        DropAllTokens();
     if (relayoutPending_) {
         relayoutPending_ = false;
         RewrapRows(0, -1);
@@ -479,12 +487,6 @@ void TCustomQuillopane::RefreshLayout()
     changeFlags_ |= cfLayout;
     DoChange();
     Repaint();
-}
-
-void TCustomQuillopane::RewrapRows(int32_t /*firstRow*/, int32_t /*lastRow*/)
-{
-    // Word wrap cuts rows here once the line layout measures them; the store already keeps rows of at
-    // most 2047 characters.
 }
 
 void TCustomQuillopane::ScrollCaretIntoView(int32_t /*offset*/)
@@ -518,28 +520,6 @@ void TCustomQuillopane::ScrollTo(int32_t column, int32_t row, bool repaint)
     }
 }
 
-QPoint TCustomQuillopane::OffsetToPoint(int32_t offset)
-{
-    const int32_t row = LineFromChar(offset);
-    if (row < topRow_)
-        return QPoint(-1, -1);
-    const int32_t left = Margin() + (settingsInUse_->HasOption(qpoShowGutter) ? Gutter() : 0);
-    return QPoint(left + (DisplayColumn(offset) - leftColumn_) * charWidth_, (row - topRow_) * lineHeight_);
-}
-
-int32_t TCustomQuillopane::PointToOffset(QPoint point)
-{
-    const int32_t rows = doc_->LineCount();
-    if (rows == 0)
-        return 0;
-    const int32_t row = std::clamp(topRow_ + point.y() / std::max(1, lineHeight_), 0, rows - 1);
-    const TRowPosition at = doc_->RowByIndex(row);
-    const int32_t left = Margin() + (settingsInUse_->HasOption(qpoShowGutter) ? Gutter() : 0);
-    const int32_t column = std::max(0, (point.x() - left) / std::max(1, charWidth_) + leftColumn_);
-    int32_t limit = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
-    return CharStartAtOrBefore(at.RowStart + std::min(column, limit));
-}
-
 // ---- Qt events ----
 
 void TCustomQuillopane::paintEvent(QPaintEvent*)
@@ -560,11 +540,12 @@ void TCustomQuillopane::Resized()
 {
     if (loading_ || destroying_)
         return;
-    const int32_t left = Margin() + (settingsInUse_->HasOption(qpoShowGutter) ? Gutter() : 0);
-    visibleColumns_ = charWidth_ > 0 ? std::max(0, (ClientWidth() - left) / charWidth_) : 80;
-    visibleRows_ = lineHeight_ > 0 ? std::max(0, ClientHeight() / lineHeight_) : 40;
-    if (WordWrap() && WrapAtColumn() == 0)
+    visibleColumns_ = std::max(0, (ClientWidth() - TextLeft()) / charWidth_);
+    visibleRows_ = std::max(0, ClientHeight() / lineHeight_);
+    if (WordWrap() && WrapAtColumn() == 0 && width() != wrappedWidth_) {
+        wrappedWidth_ = width();
         RewrapRows(0, -1);
+    }
     MarkAllRowsChanged();
     changeFlags_ |= cfRepaintAll;
 }
@@ -630,6 +611,7 @@ void TCustomQuillopane::FontChanged()
         throw;
     }
     handlingFontChange_ = false;
+    ComputeMetrics();
     if (WordWrap())
         RewrapRows(0, -1);
     ScrollCaretIntoView(caret_);

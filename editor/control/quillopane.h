@@ -146,9 +146,60 @@ public:
     // Token bytes of rows first..last (every row for nil), row after row; the number of bytes moved.
     int32_t SetTokenBytes(const TQP_RowRange* rows, const uint8_t* bytes, int32_t size);
     int32_t GetTokenBytes(const TQP_RowRange* rows, uint8_t* bytes, int32_t size);
-    // The pixel position of an offset's cell and the offset under a point; the layout part refines both.
+    // The pixel position (in the viewport) of an offset's cell and the offset whose cell holds a point.
     virtual QPoint OffsetToPoint(int32_t offset);
     virtual int32_t PointToOffset(QPoint point);
+
+    // ---- highlighting ----
+    // Makes row the dirty row with flag 16 and runs one pass; -1 only clears the pass budget.
+    void HighlightFrom(int32_t row);
+    // A pass from the first row without a budget: every row gets token bytes.
+    void HighlightAll();
+    // Frees every row's token bytes and makes the first row dirty: the next pass runs through the text.
+    void DropAllTokens();
+    // The token value of the character at offset (0 for a row never highlighted or beyond the row).
+    uint8_t TokenAt(int32_t offset);
+    // The token value of the character under the last mouse position; 255 where there is none.
+    uint8_t TokenAtMouse();
+    // The run of characters around offset sharing its token value (across rows, at most 4096).
+    void GetTokenTextAt(int32_t offset, int32_t& start, std::string& text);
+    // Rows the pass may write for the scheme: visible rows + 2 from HighlightFrom, -1 for HighlightAll.
+    int32_t PassBudget() const { return passBudget_; }
+    // Rows whose token bytes the last pass committed.
+    int32_t LastPassRows() const { return lastPassRows_; }
+
+    // ---- line layout ----
+    // Measures the control's font on the viewport: cell width, heights, fixed pitch, visible columns and rows.
+    void ComputeMetrics();
+    int32_t LineHeight() const { return lineHeight_; }
+    int32_t TextHeight() const { return textHeight_; }
+    int32_t Leading() const { return leading_; }
+    int32_t WWidth() const { return wWidth_; }
+    bool FixedPitch() const { return fixedPitch_; }
+    // Margin plus, with qpoShowGutter, Gutter: where the text area starts.
+    int32_t TextLeft() const;
+    // The zones left of the text: the gutter, then the margin strip.
+    bool InGutter(int32_t x) const;
+    bool InMarginStrip(int32_t x) const;
+    // The next tab stop after display column c of the settings in use.
+    int32_t NextTabColumn(int32_t column) const { return settingsInUse_->NextTabColumn(column); }
+    // Byte index and display column of row `row` (0-based both); see the row maps in tab_stops.h.
+    int32_t CharToDisplayCol(int32_t index, int32_t row);
+    int32_t DisplayColToChar(int32_t column, int32_t row);
+    // Logical line and character column to display column and row, and back (1-based all).
+    void LineColToDisplay(int32_t line, int32_t column, int32_t& displayColumn, int32_t& displayRow);
+    void DisplayToLineCol(int32_t row, int32_t column, int32_t& charColumn, int32_t& line);
+    // Hit-testing in a row: the index whose cell holds x (the next one in a cell's right half), and the
+    // x where an index's cell starts (-1 left of the left column).
+    int32_t PixelToCharIndex(int32_t row, int32_t x);
+    int32_t CharIndexToPixel(int32_t row, int32_t index);
+    int32_t PixelToDisplayCol(int32_t x) const;
+    int32_t DisplayColToPixel(int32_t column) const;
+    // The width word wrap cuts at, in pixels.
+    int32_t WrapWidth() const;
+    // The fonts of the settings in use (made when missing).
+    const QFont& StyleFont(int style);
+    std::unique_ptr<TStyleFonts> CreateStyleFonts() override;
 
     // ---- file and stream ----
     // EFOpenError "File '%s' cannot be opened for reading" when the file does not exist.
@@ -324,6 +375,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     // The editor scrolls by its own rules.
     void scrollContentsBy(int, int) override {}
 
@@ -338,9 +390,10 @@ protected:
     // The editing primitives under the undo log: store-form text, no normalising.
     void InsertStoreText(std::string_view text);
     void ReplaceRange(int32_t start, int32_t end, std::string_view storeText);
-    void HighlightFrom(int32_t row);
     void RewrapRows(int32_t firstRow, int32_t lastRow);
     void NoteEditedRow(int32_t row);
+    // After an edit of rows firstRow..lastRow: a new cut of their lines under word wrap or when long.
+    void RewrapEdited(int32_t firstRow, int32_t lastRow);
     void MarkAllRowsChanged();
 
 private:
@@ -350,7 +403,20 @@ private:
         std::optional<std::string> OldText;
         std::optional<std::string> NewText;
     };
+    struct TWrapRule;
+    TWrapRule MakeWrapRule();
+    // Rewraps the logical line starting at row `first`; returns the row after it.
+    TLineNode* RewrapLine(const TWrapRule& rule, TLineNode* first, int32_t firstStart, int32_t& firstIndex,
+                          bool& recountLongest);
+    int32_t CutPiece(const TWrapRule& rule, const char* text, int32_t length, int32_t start);
+    int32_t WordBreak(const char* text, int32_t length, int32_t start, int32_t cut, int32_t cap);
+    // The pixel width of the character at index of row (its TAB cells for a TAB at display column column).
+    double CharPixels(const TLineNode& row, int32_t index, int32_t column, int& bytes, int32_t& columns);
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
+    void RunPass(TQuillopaneParser& scheme, const TRowPosition& dirty);
+    void ApplyCaps(uint8_t caps, int32_t start, int32_t end);
+    // With qpoApplyCaps: the row the caret left is highlighted again, so capitalisation reaches it.
+    void NoteCaretRowForCaps();
     void SettingsPropertyChanged();
     void RememberWrapSettings();
     void OpenUndoBlock(const TQP_SelectionPair& before, std::optional<std::string> oldText,
@@ -382,8 +448,15 @@ private:
     int32_t caret_ = 0;
     int32_t topRow_ = 0;
     int32_t leftColumn_ = 0;
+    std::string rememberedWrapOverride_;
+    int32_t rememberedCell_ = 0;
+    int32_t wrappedWidth_ = -1;
     int32_t charWidth_ = 7;
+    int32_t wWidth_ = 8;
+    int32_t textHeight_ = 17;
+    int32_t leading_ = 0;
     int32_t lineHeight_ = 17;
+    bool fixedPitch_ = false;
     int32_t visibleColumns_ = 80;
     int32_t visibleRows_ = 40;
     bool insertMode_ = true;
@@ -395,6 +468,11 @@ private:
     int32_t activeParser_ = 1;
     bool highlightSuspended_ = false;
     int32_t dirtyRow_ = -1;
+    int32_t passBudget_ = 0;
+    int32_t lastPassRows_ = 0;
+    bool highlighting_ = false;
+    int32_t capsCaretRow_ = -1;
+    std::optional<QPoint> mousePoint_;
     uint32_t changeFlags_ = 0;
     bool redraw_ = true;
     bool updateLock_ = false;

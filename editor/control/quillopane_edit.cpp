@@ -129,6 +129,21 @@ void TCustomQuillopane::SetSelLength(int32_t length)
 
 // ---- the primitives ----
 
+void TCustomQuillopane::RewrapEdited(int32_t firstRow, int32_t lastRow)
+{
+    if (WordWrap()) {
+        RewrapRows(firstRow, lastRow);
+        return;
+    }
+    // Without word wrap only a line of several rows (2048 characters or more) is cut anew.
+    TRowPosition at = doc_->RowByIndex(firstRow);
+    for (TLineNode* row = at.Row; row && at.RowIndex <= lastRow + 1; row = row->Next, ++at.RowIndex)
+        if ((row->Marks & lmContinuation) || (row->Next && (row->Next->Marks & lmContinuation))) {
+            RewrapRows(firstRow, lastRow);
+            return;
+        }
+}
+
 void TCustomQuillopane::NoteEditedRow(int32_t row)
 {
     changeFlags_ |= cfText;
@@ -166,8 +181,7 @@ void TCustomQuillopane::DeleteSelection()
     }
     anchor_ = caret_ = start;
     DoTextChange(start, -(end - start));
-    if (WordWrap())
-        RewrapRows(row, row);
+    RewrapEdited(row, row);
 }
 
 int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
@@ -195,8 +209,7 @@ void TCustomQuillopane::InsertStoreText(std::string_view text)
     if (doc_->LineCount() != rowsBefore)
         changeFlags_ |= cfRepaintAll;
     DoTextChange(at, int32_t(text.size()));
-    if (WordWrap())
-        RewrapRows(row, doc_->RowFromChar(caret_));
+    RewrapEdited(row, doc_->RowFromChar(caret_));
 }
 
 void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text)
@@ -447,8 +460,7 @@ void TCustomQuillopane::IndentLines(int32_t count, const std::string& fill, bool
     end = std::max(end, start);
     SetSel(caretAtEnd ? start : end, caretAtEnd ? end : start, false);
     ScrollCaretIntoView(caret_);
-    if (WordWrap())
-        RewrapRows(LineFromChar(start), LineFromChar(end));
+    RewrapEdited(LineFromChar(start), LineFromChar(end));
     changeFlags_ |= cfRepaintAll;
     Repaint();
 }

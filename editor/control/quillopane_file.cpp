@@ -133,6 +133,9 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
     redraw_ = false;
     highlightSuspended_ = true;
     doc_->SetRows(chain, length);
+    dirtyRow_ = -1;
+    if (WordWrap())
+        RewrapRows(0, -1);
     anchor_ = caret_ = 0;
     topRow_ = leftColumn_ = 0;
     beyondEnd_ = false;

@@ -413,32 +413,6 @@ void TCustomQuillopane::UndoRedoTo(TUndoStack::Entry* entry)
 
 // ---- the end of the edit cycle ----
 
-void TCustomQuillopane::DoChange()
-{
-    if (updateLock_ || loading_ || destroying_ || !redraw_)
-        return;
-    if (dirtyRow_ >= 0)
-        HighlightFrom(dirtyRow_);
-    if (changeFlags_ && OnChange)
-        OnChange(*this);
-    changeFlags_ = 0;
-    dirtyRow_ = -1;
-}
-
-void TCustomQuillopane::HighlightFrom(int32_t row)
-{
-    if (row < 0)
-        return;
-    dirtyRow_ = row;
-    Rehighlight();
-}
-
-void TCustomQuillopane::Rehighlight()
-{
-    // One pass from the dirty row runs here once the editor highlights; the pass ends by clearing it.
-    dirtyRow_ = -1;
-}
-
 void TCustomQuillopane::SetRedraw(bool on)
 {
     redraw_ = on;

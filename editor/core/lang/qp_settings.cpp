@@ -32,6 +32,7 @@ TQP_Settings::~TQP_Settings() = default;
 
 void TQP_Settings::Reset()
 {
+    fonts_.reset();
     exampleText_.clear();
     languageName_ = "<Custom language>";
     wrapOverride_ = ">|:";
@@ -63,6 +64,37 @@ void TQP_Settings::Reset()
     keyController_->Assign(DefaultKeyController());
     autoReplace_->Clear();
     templates_->Clear();
+}
+
+void TQP_Settings::AddUser(TQuillopaneView* user)
+{
+    if (!user || std::find(users_.begin(), users_.end(), user) != users_.end())
+        return;
+    users_.push_back(user);
+    if (users_.size() == 1)
+        RebuildFonts();
+}
+
+void TQP_Settings::RemoveUser(TQuillopaneView* user)
+{
+    auto it = std::find(users_.begin(), users_.end(), user);
+    if (it == users_.end())
+        return;
+    users_.erase(it);
+    if (users_.empty())
+        fonts_.reset();
+}
+
+void TQP_Settings::RebuildFonts()
+{
+    if (users_.empty())
+        return;
+    if (!fonts_)
+        for (TQuillopaneView* user : users_)
+            if ((fonts_ = user->CreateStyleFonts()))
+                break;
+    if (fonts_)
+        fonts_->Rebuild(*this);
 }
 
 void TQP_Settings::SetTabDefault(int32_t width)
@@ -143,16 +175,17 @@ void TQP_Settings::ExpandTabs(const TLineNode& row, int32_t selStart, int32_t se
             ++i;
             continue;
         }
-        // One column per character; a UTF-8 sequence is one character.
-        const int n = text[i] >= 0x80 ? Utf8SequenceLength(text + i, size_t(length - i)) : 1;
+        // A UTF-8 sequence is one character of one column, or two for a wide one.
+        int n = 1;
+        const int width = hasTab ? ShownCharColumns(text + i, size_t(length - i), n) : 1;
         for (int k = 0; k < n; ++k) {
             layout.CharToCol.push_back(column);
             layout.Text.push_back(char(text[i + k]));
             if (tokens)
                 layout.Tokens.push_back(row.Tokens[i + k]);
         }
-        layout.ColToChar.push_back(i);
-        ++column;
+        layout.ColToChar.insert(layout.ColToChar.end(), size_t(width), i);
+        column += width;
         i += n;
     }
     layout.CharToCol.push_back(column);

@@ -4,6 +4,7 @@
 #include "editor/core/base/quillopane_options.h"
 #include "editor/core/base/state_set.h"
 #include "editor/core/lang/keywords.h"
+#include "editor/core/text/quillopane_view.h"
 #include "editor/core/text/tab_stops.h"
 #include "platform/sys_colors.h"
 #include <array>
@@ -185,6 +186,15 @@ public:
     // duplicates; the tables are then unchanged.
     void SetKeywordTablesCase(uint8_t caseSensitive);
 
+    // Controls that paint with these settings, each once. The first makes the style fonts (RebuildFonts);
+    // when the last leaves they are freed.
+    void AddUser(TQuillopaneView* user);
+    void RemoveUser(TQuillopaneView* user);
+    int32_t UserCount() const { return int32_t(users_.size()); }
+    // One font per used style entry, made anew (only while there are users).
+    void RebuildFonts();
+    TStyleFonts* StyleFonts() const { return fonts_.get(); }
+
     TAutoReplace& AutoReplace() { return *autoReplace_; }
     const TAutoReplace& AutoReplace() const { return *autoReplace_; }
     TCodeTemplates& Templates() { return *templates_; }
@@ -233,5 +243,7 @@ private:
     std::vector<TKeywordDefinitions> keywordTables_;
     std::unique_ptr<TKeywords> keywordLookup_;
     TQP_FontData gutterFont_;
+    std::vector<TQuillopaneView*> users_;
+    std::unique_ptr<TStyleFonts> fonts_;
     int32_t streamVersion_ = kCurrentStreamVersion;
 };

@@ -70,9 +70,9 @@ void TQuillopaneParser::TablesChanged()
     CopyStatesToExtraTables();
 }
 
-// The settings register the editors that paint with them (for their style fonts) once they keep a user list.
-void TQuillopaneParser::AddSettingsUser(TQuillopaneView*) {}
-void TQuillopaneParser::RemoveSettingsUser(TQuillopaneView*) {}
+// The settings know the editors that paint with them, for their style fonts.
+void TQuillopaneParser::AddSettingsUser(TQuillopaneView* editor) { settings_->AddUser(editor); }
+void TQuillopaneParser::RemoveSettingsUser(TQuillopaneView* editor) { settings_->RemoveUser(editor); }
 
 void TQuillopaneParser::AttachKnown(TQuillopaneView* editor)
 {

@@ -19,6 +19,14 @@ static char* AllocText(const char* text, int32_t length)
 // A new row keeps its first text in the same allocation as the node; later texts get their own.
 static char* InlineText(TLineNode* node) { return reinterpret_cast<char*>(node + 1); }
 
+bool RowNeedsLayout(const char* text, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i)
+        if (text[i] == '\t' || (static_cast<unsigned char>(text[i]) & 0x80))
+            return true;
+    return false;
+}
+
 TLineNode* NewLineNode(const char* text, int32_t length)
 {
     void* block = std::malloc(sizeof(TLineNode) + size_t(length) + 1);
@@ -30,7 +38,7 @@ TLineNode* NewLineNode(const char* text, int32_t length)
         std::memcpy(node->Text, text, size_t(length));
     node->Text[length] = '\0';
     node->Length = length;
-    if (length > 0 && std::memchr(text, '\t', size_t(length)))
+    if (RowNeedsLayout(text, length))
         node->Flags |= lfHasTab;
     return node;
 }
@@ -44,10 +52,24 @@ void SetLineNodeText(TLineNode* node, const char* text, int32_t length)
     node->Length = length;
     delete[] node->Tokens;
     node->Tokens = nullptr;
-    if (length > 0 && std::memchr(text, '\t', size_t(length)))
+    if (RowNeedsLayout(text, length))
         node->Flags |= lfHasTab;
     else
         node->Flags &= ~lfHasTab;
+}
+
+void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens)
+{
+    if (!node->Tokens)
+        node->Tokens = new uint8_t[size_t(std::max(node->Length, 1))];
+    if (node->Length > 0)
+        std::memcpy(node->Tokens, tokens, size_t(node->Length));
+}
+
+void ClearLineNodeTokens(TLineNode* node)
+{
+    delete[] node->Tokens;
+    node->Tokens = nullptr;
 }
 
 void FreeLineNode(TLineNode* node)

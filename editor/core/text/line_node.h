@@ -11,7 +11,7 @@ constexpr int32_t kMaxRowLength = 2047;
 // Row flags.
 constexpr uint32_t lfRepaint = 1;       // row needs repainting
 constexpr uint32_t lfChanged = 2;       // text or token bytes changed; a highlighting pass may start here
-constexpr uint32_t lfHasTab = 4;        // row contains a TAB
+constexpr uint32_t lfHasTab = 4;        // row holds a TAB or a multi-byte character: not one column per byte
 constexpr uint32_t lfResumeHighlight = 16;
 // Row marks: bits 0-9 numbered bookmarks, bit 12 continuation of the row before.
 constexpr uint16_t lmContinuation = 4096;
@@ -30,10 +30,16 @@ struct TLineNode {
     std::string_view View() const { return std::string_view(Text, size_t(Length)); }
 };
 
-// A new unlinked row holding text (with its NUL); flags say TAB when it holds one.
+// Whether a row of this text needs its columns laid out (a TAB or a byte of a multi-byte character).
+bool RowNeedsLayout(const char* text, int32_t length);
+// A new unlinked row holding text (with its NUL); flags say TAB when RowNeedsLayout.
 TLineNode* NewLineNode(const char* text, int32_t length);
 // Replaces a row's text; its token bytes are dropped.
 void SetLineNodeText(TLineNode* node, const char* text, int32_t length);
+// Gives the row Length token bytes copied from tokens (its block is kept when it has one).
+void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens);
+// Drops the row's token bytes: it reads as never highlighted.
+void ClearLineNodeTokens(TLineNode* node);
 void FreeLineNode(TLineNode* node);
 // Frees node and every node after it.
 void FreeLineNodes(TLineNode* node);

@@ -2,6 +2,7 @@
 // The editor control implements it; TPlainStoreView is the window-less one of tools and tests.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,15 @@ class TQP_BreakpointData;
 struct TQP_Mark;
 class TCustomEdStream;
 class TQuillopaneView;
+class TQP_Settings;
+
+// Run-time fonts of the style entries of one settings object. The painting side makes them (an editor's
+// CreateStyleFonts); the settings hold them while they have users.
+class TStyleFonts {
+public:
+    virtual ~TStyleFonts() = default;
+    virtual void Rebuild(const TQP_Settings& settings) = 0;
+};
 
 // A component that holds editors (a scheme): it hears through Notification when one of them goes away.
 class TEditorUser {
@@ -73,6 +83,8 @@ public:
     virtual void SchemeFreed(TEditorUser* /*scheme*/) {}
     // Apply the active scheme again (the editor assigns its active slot to itself).
     virtual void ReapplyScheme() {}
+    // The style fonts of settings this editor paints with; a view without a window makes none.
+    virtual std::unique_ptr<TStyleFonts> CreateStyleFonts() { return nullptr; }
     // Wrap and repaint again, after the shared wrap column changed.
     virtual void Relayout() { Repaint(); }
 

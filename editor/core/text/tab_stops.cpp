@@ -17,22 +17,50 @@ int32_t NextTabStop(const int32_t* stops, int count, int32_t width, int32_t colu
     return width + column - column % width;
 }
 
-int32_t DisplayColumnAt(TTextStore& store, int32_t position, const TTabStops& tabs)
+int32_t RowColumnAt(const TLineNode& row, int32_t index, const TTabStops& tabs)
 {
-    const TRowPosition at = store.RowAt(position);
-    if (!at.Row || (position - at.RowStart >= at.Row->Length && at.Row->EndsInCR()))
-        return 0;
-    const int32_t upTo = std::min(position - at.RowStart, at.Row->Length);
-    const auto* text = reinterpret_cast<const unsigned char*>(at.Row->Text);
+    const int32_t upTo = std::clamp(index, 0, row.Length);
+    if (!(row.Flags & lfHasTab))
+        return upTo;
+    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
     int32_t column = 0;
     for (int32_t i = 0; i < upTo;) {
         if (text[i] == '\t') {
             column = tabs.Next(column);
             ++i;
         } else {
-            ++column;
-            i += Utf8SequenceLength(text + i, size_t(at.Row->Length - i));
+            int n = 1;
+            column += ShownCharColumns(text + i, size_t(row.Length - i), n);
+            i += n;
         }
     }
     return column;
+}
+
+int32_t RowIndexAtColumn(const TLineNode& row, int32_t column, int32_t limit, const TTabStops& tabs)
+{
+    limit = std::clamp(limit, 0, row.Length);
+    if (!(row.Flags & lfHasTab))
+        return std::clamp(column, 0, limit);
+    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
+    int32_t i = 0;
+    for (int32_t reached = 0; i < limit && reached < column;) {
+        if (text[i] == '\t') {
+            reached = tabs.Next(reached);
+            ++i;
+        } else {
+            int n = 1;
+            reached += ShownCharColumns(text + i, size_t(row.Length - i), n);
+            i += n;
+        }
+    }
+    return std::min(i, limit);
+}
+
+int32_t DisplayColumnAt(TTextStore& store, int32_t position, const TTabStops& tabs)
+{
+    const TRowPosition at = store.RowAt(position);
+    if (!at.Row || (position - at.RowStart >= at.Row->Length && at.Row->EndsInCR()))
+        return 0;
+    return RowColumnAt(*at.Row, position - at.RowStart, tabs);
 }

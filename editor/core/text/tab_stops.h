@@ -18,6 +18,13 @@ struct TTabStops {
     int32_t Next(int32_t column) const { return NextTabStop(Stops, Count, Width, column); }
 };
 
+struct TLineNode;
+
+// The display column at byte index of a row (index limited to the row) and the byte index where the walk
+// over the row's characters first reaches column (at most limit).
+int32_t RowColumnAt(const TLineNode& row, int32_t index, const TTabStops& tabs);
+int32_t RowIndexAtColumn(const TLineNode& row, int32_t column, int32_t limit, const TTabStops& tabs);
+
 // The 0-based display column of a character offset: TABs spread to their stops, a UTF-8 sequence is one
-// column, and after a final CR the position starts a line of its own.
+// character of one column (two for a wide one), and after a final CR the position starts a line of its own.
 int32_t DisplayColumnAt(TTextStore& store, int32_t position, const TTabStops& tabs);

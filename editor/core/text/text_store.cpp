@@ -395,6 +395,23 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
         maxLineLength_ = chain.MaxLength;
 }
 
+void TTextStore::RecountMaxLineLength()
+{
+    int32_t longest = 1;
+    for (TLineNode* p = firstLine_; p; p = p->Next)
+        longest = std::max(longest, p->Length);
+    maxLineLength_ = longest;
+}
+
+void TTextStore::RelayoutRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
+                              TRowChain chain)
+{
+    int32_t length = 0;
+    for (TLineNode* p = chain.First; p; p = p->Next)
+        length += p->Length;
+    ReplaceRowsWith(first, last, firstStart, firstIndex, chain, length, first->Marks);
+}
+
 void TTextStore::InsertText(int32_t position, std::string_view text)
 {
     if (text.empty())

@@ -90,6 +90,12 @@ public:
     void SetLineCount(int32_t n) { lineCount_ = n; }
     void SetTextLength(int32_t n) { textLength_ = n; }
     void SetMaxLineLength(int32_t n) { maxLineLength_ = n; }
+    // The length of the longest row, counted again.
+    void RecountMaxLineLength();
+    // A new cut of the same text: chain's rows take the place of rows first..last (first starting at
+    // offset firstStart, row number firstIndex). The first new row keeps the old rows' bookmarks and the
+    // continuation mark of first; the text, bookmarks, marks and markers stay where they are.
+    void RelayoutRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex, TRowChain chain);
     void SetUndoStack(std::shared_ptr<TUndoStack> stack);
     std::shared_ptr<TUndoStack> SharedUndoStack() const { return undoStack_; }
     void SetMarkList(std::unique_ptr<TObjectList> list);

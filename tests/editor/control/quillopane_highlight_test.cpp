@@ -1,0 +1,252 @@
+// The editor's highlighting pass: incremental passes equal a full highlighting, where passes stop,
+// capitalisation, the pass events and the token queries.
+#include "editor_checks.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/highlight_scan.h"
+#include "syntax_test_support.h"
+#include "platform/streams.h"
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using edtest::SetStoreText;
+
+namespace {
+
+// Block comments and strings, the states an edit can open and close far away.
+std::unique_ptr<TQuillopaneParser> FixtureScheme()
+{
+    auto scheme = std::make_unique<TQuillopaneParser>();
+    TMemoryStream script(std::string("%%words '/*' '' 3 %%tokens 1 __STD_C_STRING %%handlers 3 '[^]' ? '*/' 1"));
+    scheme->CompileFromStream(script, std::string());
+    return scheme;
+}
+
+// Token bytes of a full pass over the editor's text, in a window-less view of its own.
+std::string FullBytes(TQuillopaneParser& scheme, TCustomQuillopane& e)
+{
+    return syntaxtest::TokenBytes(scheme, e.Store().GetText());
+}
+
+struct TEditCase {
+    std::string Label;
+    TQuillopaneParser* Scheme;
+    std::string Text;
+};
+
+// Random edits through the editor's own operations; after each the stored bytes must be a full pass's.
+void ExpectIncrementalEqualsFull(const TEditCase& c, bool wrap, uint64_t seed)
+{
+    static const char* const pieces[] = {"x", " ", "\r", "\r\r", "/*", "*/", "//", "#", "\"", "'", "`", "<", ">",
+        "<?php ", "?>", "<!--", "-->", "{", "}", "(", ")", ";", "$a", "<<<EOT\r", "EOT;\r", "<script>",
+        "</script>", "<style>", "</style>", "style=\"", "=", "\\", "url(", "--", "select ", "\t", "words and more "};
+    TQuillopane e;
+    e.setFont(QFont("DejaVu Sans Mono", 10));
+    e.SetWrapAtColumn(12);
+    e.SetWordWrap(wrap);
+    e.SetParser(1, c.Scheme);
+    SetStoreText(e, c.Text);
+    ASSERT_EQ(StoredTokenBytes(e), FullBytes(*c.Scheme, e)) << c.Label << " after loading";
+    schemecorpus::TRng rng(seed);
+    for (int edit = 0; edit < 30; ++edit) {
+        const int32_t length = e.Store().TextLength();
+        const int32_t at = e.CharStartAtOrBefore(rng.Below(length + 1));
+        std::string what;
+        if (rng.Chance(10) && e.CanUndo()) {
+            what = "undo";
+            e.Undo();
+        } else if (rng.Chance(35) && at < length) {
+            const int32_t end = e.CharStartAtOrBefore(std::min(length, at + 1 + rng.Below(24)));
+            what = "delete " + std::to_string(at) + ".." + std::to_string(end);
+            e.SetSel(at, end, true);
+            e.SetSelText("");
+        } else {
+            const std::string piece = rng.Pick(pieces);
+            what = "insert \"" + piece + "\" at " + std::to_string(at);
+            e.SetSel(at, at, true);
+            e.SetSelText(piece);
+        }
+        edtest::CheckChain(e.Store());
+        const std::string got = StoredTokenBytes(e);
+        const std::string expected = FullBytes(*c.Scheme, e);
+        if (got != expected) {
+            size_t i = 0;
+            while (i < got.size() && i < expected.size() && got[i] == expected[i])
+                ++i;
+            ADD_FAILURE() << c.Label << (wrap ? " wrapped" : "") << ", edit " << edit << " (" << what
+                          << "): first stale byte at " << i;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+TEST(QuillopaneHighlight, IncrementalPassesEqualAFullPassOnEveryScheme)
+{
+    std::vector<std::unique_ptr<TQuillopaneParser>> schemes;
+    std::vector<TEditCase> cases;
+    schemes.push_back(FixtureScheme());
+    cases.push_back({"fixture", schemes.back().get(), "a \"b\" /* c\r d */ e\rf \"g\r/* h */\r"});
+    for (const syntaxtest::TSchemeInfo& info : syntaxtest::Schemes()) {
+        schemes.push_back(syntaxtest::LoadScheme(info.File, info.Php));
+        TQuillopaneParser* scheme = schemes.back().get();
+        cases.push_back({info.File, scheme, scheme->Settings().ExampleText()});
+        const auto corpus = syntaxtest::CorpusFor(info);
+        if (!corpus.empty())
+            cases.push_back({info.File + std::string(" ") + corpus.front()->Name, scheme, corpus.front()->Text});
+    }
+    uint64_t seed = 5;
+    for (const TEditCase& c : cases)
+        for (bool wrap : {false, true})
+            ExpectIncrementalEqualsFull(c, wrap, ++seed);
+}
+
+TEST(QuillopaneHighlight, TypingInTheMiddleOfALargeFileRetokenizesAFewRows)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    std::string text = "<?php\r";
+    while (text.size() < 1000000)
+        text += "$total = strlen($name) + 42; // a comment\r";
+    TQuillopane e;
+    e.SetParser(1, scheme.get());
+    SetStoreText(e, text);
+    EXPECT_EQ(e.LastPassRows(), e.Store().LineCount()) << "loading highlights every row";
+    const int32_t middle = e.LineIndex(e.Store().LineCount() / 2) + 3;
+    e.SetSel(middle, middle, true);
+    e.SetSelText("x");
+    EXPECT_LE(e.LastPassRows(), 3);
+    EXPECT_GE(e.LastPassRows(), 2);
+    // An opened block comment runs on to the text's end.
+    e.SetSel(middle, middle, true);
+    e.SetSelText("/*");
+    EXPECT_GT(e.LastPassRows(), e.Store().LineCount() / 2 - 5);
+    EXPECT_EQ(StoredTokenBytes(e), syntaxtest::TokenBytes(*scheme, e.Store().GetText()));
+}
+
+TEST(QuillopaneHighlight, PassEventsAndTokenValueChanges)
+{
+    auto scheme = FixtureScheme();
+    TQuillopane e;
+    e.SetParser(1, scheme.get());
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    e.OnTokenSeen = [&](TCustomQuillopane&, int32_t& value, int32_t start, int32_t end) {
+        seen.emplace_back(start, end);
+        if (value == 1)
+            value = 7; // a handler may store another value
+    };
+    SetStoreText(e, "a \"b\"");
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), std::make_pair(-1, -1));
+    EXPECT_EQ(seen.back(), std::make_pair(-2, -2));
+    EXPECT_EQ(e.TokenAt(2), 7);
+    EXPECT_EQ(e.TokenAt(0), 0);
+    int32_t start = 0;
+    std::string run;
+    e.GetTokenTextAt(3, start, run);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(run, "\"b\"");
+    e.GetTokenTextAt(99, start, run);
+    EXPECT_EQ(start, 99);
+    EXPECT_EQ(run, "");
+}
+
+TEST(QuillopaneHighlight, TokenRunsCrossRows)
+{
+    auto scheme = FixtureScheme();
+    TQuillopane e;
+    e.SetParser(1, scheme.get());
+    SetStoreText(e, "x /* one\rtwo */ y");
+    int32_t start = 0;
+    std::string run;
+    e.GetTokenTextAt(10, start, run);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(run, "/* one\rtwo */");
+    e.DropAllTokens();
+    EXPECT_EQ(e.TokenAt(3), 0) << "a row never highlighted";
+    e.GetTokenTextAt(3, start, run);
+    EXPECT_EQ(run, "");
+    e.HighlightAll();
+    EXPECT_EQ(e.TokenAt(3), 3);
+    EXPECT_EQ(e.PassBudget(), -1);
+}
+
+TEST(QuillopaneHighlight, ASchemeWithCustomTokensAndNoHandlerLeavesRowsWithoutBytes)
+{
+    auto scheme = std::make_unique<TQuillopaneParser>();
+    TMemoryStream script(std::string("%%tokens 1 'a' match (3)"));
+    scheme->CompileFromStream(script, std::string());
+    ASSERT_TRUE(scheme->UsesCustomParse());
+    TQuillopane e;
+    e.SetParser(1, scheme.get());
+    SetStoreText(e, "a \"b\"\rc");
+    for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
+        EXPECT_EQ(r->Tokens, nullptr);
+}
+
+TEST(QuillopaneHighlight, AStrayCloserNeverRaisesWhileTyping)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    scheme->SetTolerantPop(false);
+    TQuillopane e;
+    e.SetParser(1, scheme.get());
+    SetStoreText(e, "<?php\r$a = 1;\r");
+    for (const char* closer : {"}", ")", "]", "?>", "*/", "</script>", "-->"}) {
+        e.SetSel(6, 6, true);
+        EXPECT_NO_THROW(e.SetSelText(closer)) << closer;
+    }
+    EXPECT_FALSE(scheme->TolerantPop()) << "the scheme's own setting comes back";
+    EXPECT_EQ(StoredTokenBytes(e).size(), size_t(e.Store().TextLength()));
+}
+
+TEST(QuillopaneHighlight, CapitalisationReachesARowOnceTheCaretLeavesIt)
+{
+    auto scheme = syntaxtest::LoadScheme("sql.syn", false);
+    ASSERT_FALSE(scheme->CaseSensitive());
+    const uint8_t keywordStyle = scheme->Settings().GetStyleIndex(2);
+    scheme->Settings().SetCapitalisation(keywordStyle, 2);
+    scheme->Settings().SetOptions(scheme->Settings().Options() | OptionBit(qpoApplyCaps));
+    TQuillopane e;
+    e.SetParser(1, scheme.get());
+    SetStoreText(e, "\rx");
+    e.SetSel(0, 0, true);
+    for (char c : std::string("select"))
+        e.ReplaceSelection(std::string(1, c), ugTyping);
+    EXPECT_EQ(e.Store().GetText(), "select\rx") << "not while the caret is on the row";
+    EXPECT_TRUE(e.Modified());
+    const int32_t undoSteps = e.UndoStack()->Count();
+    e.SetSel(8, 8, true);
+    EXPECT_EQ(e.Store().GetText(), "SELECT\rx");
+    EXPECT_EQ(e.UndoStack()->Count(), undoSteps) << "no undo record for capitalisation";
+    while (e.CanUndo())
+        e.Undo();
+    EXPECT_EQ(e.Store().GetText(), "\rx");
+
+    // A loaded text is capitalised at once, except on the caret's row.
+    SetStoreText(e, "select 1\rselect 2");
+    EXPECT_EQ(e.Store().GetText(), "select 1\rSELECT 2");
+    EXPECT_FALSE(e.Modified());
+}
+
+TEST(QuillopaneHighlight, TokenAtMouse)
+{
+    auto scheme = FixtureScheme();
+    TQuillopane e;
+    e.setFont(QFont("DejaVu Sans Mono", 10));
+    e.resize(400, 300);
+    e.SetParser(1, scheme.get());
+    SetStoreText(e, "ab \"cd\"\rx");
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    EXPECT_EQ(e.TokenAtMouse(), 255) << "no mouse position yet";
+    const QPoint string = e.OffsetToPoint(4) + QPoint(1, e.LineHeight() / 2);
+    QTest::mouseMove(e.viewport(), string);
+    EXPECT_EQ(e.TokenAtMouse(), 1);
+    QTest::mouseMove(e.viewport(), e.OffsetToPoint(0) + QPoint(1, e.LineHeight() / 2));
+    EXPECT_EQ(e.TokenAtMouse(), 0);
+    QTest::mouseMove(e.viewport(), QPoint(e.TextLeft() + 2, e.LineHeight() * 5));
+    EXPECT_EQ(e.TokenAtMouse(), 255) << "below the text";
+}
