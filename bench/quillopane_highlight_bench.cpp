@@ -4,8 +4,7 @@
 #include "editor/core/scheme/quillopane_parser.h"
 #include "platform/streams.h"
 #include "tests/lib/syntax/corpus_gen.h"
-#include <QApplication>
-#include <benchmark/benchmark.h>
+#include "bench/widget_bench_main.h"
 #include <chrono>
 #include <filesystem>
 #include <malloc.h>
@@ -130,13 +129,4 @@ BENCHMARK(BM_OpenLargePhpFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }
