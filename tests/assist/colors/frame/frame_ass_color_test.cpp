@@ -313,11 +313,11 @@ TEST_F(FrameAssColor, ItsTextsComeFromTheLanguageFile)
 {
     struct TCase {
         const char* file;
-        const char* input, *red, *insert, *safe, *load;
+        const char *input, *red, *sat, *insert, *safe, *load;
     };
     const TCase cases[] = {
-        {"english.lng", "Input", "Red", "Insert color", "Save colors only", "Load file"},
-        {"german.lng", "Eingabe", "Rot", "Farbe einfügen", "Nur websichere Farben", "Datei laden"},
+        {"english.lng", "Input", "Red", "Saturation", "Insert color", "Save colors only", "Load file"},
+        {"german.lng", "Eingabe", "Rot", "Sättigung", "Farbe einfügen", "Nur websichere Farben", "Datei laden"},
     };
     for (const TCase& c : cases) {
         TPhraseTranslator phrases;
@@ -335,6 +335,7 @@ TEST_F(FrameAssColor, ItsTextsComeFromTheLanguageFile)
         };
         EXPECT_EQ(text("RAScrollMaxBand_Input_Header"), QString::fromUtf8(c.input)) << c.file;
         EXPECT_EQ(text("Label_RGBTrackerRed"), QString::fromUtf8(c.red)) << c.file;
+        EXPECT_EQ(text("Label_SatTracker"), QString::fromUtf8(c.sat)) << c.file; // a key beyond ASCII
         EXPECT_EQ(translated.Btn_insert->text(), QString::fromUtf8(c.insert)) << c.file;
         EXPECT_EQ(translated.Btn_insert->toolTip(), QString::fromUtf8(c.insert)) << c.file;
         EXPECT_EQ(text("cboxSaveColors"), QString::fromUtf8(c.safe)) << c.file;
