@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/strutil.h"
 #include "platform/virtual_keys.h"
+#include "settings/ui/phrase_translator.h"
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -43,6 +44,26 @@ void SetLine(QLineEdit& edit, const std::string& text)
     edit.setModified(false);
 }
 
+// A label named for the translator, captioning buddy.
+QLabel* Label(QWidget* parent, const char* name, QWidget* buddy)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setBuddy(buddy);
+    return label;
+}
+
+// A row of the form: the named label captioning buddy, beside field (buddy itself unless given).
+QLabel* AddRow(QFormLayout& form, QWidget* parent, const char* name, QWidget* buddy, QLayout* field = nullptr)
+{
+    QLabel* label = Label(parent, name, buddy);
+    if (field)
+        form.addRow(label, field);
+    else
+        form.addRow(label, buddy);
+    return label;
+}
+
 void SetMemo(QPlainTextEdit& memo, const std::string& text)
 {
     memo.setPlainText(BytesToQString(text));
@@ -76,11 +97,13 @@ THTMLButtonEditForm::THTMLButtonEditForm(QWidget* parent) : QDialog(parent)
     pages_->addTab(BuildInfos(), "&Infos");
     layout->addWidget(pages_, 1);
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("&Ok", this);
+    auto* ok = new QPushButton(this);
     ok->setObjectName("btn_ok");
+    ok->setText("&Ok");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("&Cancel", this);
+    auto* cancel = new QPushButton(this);
     cancel->setObjectName("btn_cancel");
+    cancel->setText("&Cancel");
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -88,6 +111,7 @@ THTMLButtonEditForm::THTMLButtonEditForm(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     original_.Add().HTMLTags().Add();
+    Phrases().TranslateForm(this);
 }
 
 QWidget* THTMLButtonEditForm::BuildGeneral()
@@ -104,12 +128,13 @@ QWidget* THTMLButtonEditForm::BuildGeneral()
     shortcut_ = new QComboBox(page);
     shortcut_->setObjectName("cb_shortcut");
     shortcut_->setIconSize(QSize(20, 12));
-    shortcut_->addItem("None");
+    shortcut_->addItem(BytesToQString(Phrases().Translate("None")));
     for (uint16_t value : TagShortCuts())
         shortcut_->addItem(BytesToQString(ShortCutToText(value)));
     type_ = new QComboBox(page);
     type_->setObjectName("cb_type");
-    type_->addItems({"Internal", "File", "ActiveScript"});
+    for (const char* mode : {Phrase("Internal"), Phrase("File"), Phrase("ActiveScript")})
+        type_->addItem(BytesToQString(Phrases().Translate(mode)));
     file_ = new QLineEdit(page);
     file_->setObjectName("edt_file");
     fileButton_ = new QToolButton(page);
@@ -120,12 +145,12 @@ QWidget* THTMLButtonEditForm::BuildGeneral()
     fileRow->addWidget(fileButton_);
     engine_ = new QComboBox(page);
     engine_->setObjectName("cb_scriptlanguage");
-    form->addRow("&Title", title_);
-    form->addRow("&Mnemonic", steno_);
-    form->addRow("Short&cut", shortcut_);
-    form->addRow("T&ype", type_);
-    form->addRow("&File", fileRow);
-    form->addRow("ActiveScript language", engine_);
+    AddRow(*form, page, "lbl_title", title_)->setText("&Title");
+    AddRow(*form, page, "lbl_steno", steno_)->setText("&Mnemonic");
+    AddRow(*form, page, "lbl_shortcut", shortcut_)->setText("Short&cut");
+    AddRow(*form, page, "lbl_type", type_)->setText("T&ype");
+    AddRow(*form, page, "lbl_file", file_, fileRow)->setText("&File");
+    AddRow(*form, page, "lbl_scriptlanguage", engine_)->setText("ActiveScript language");
     connect(shortcut_, &QComboBox::activated, this, &THTMLButtonEditForm::ShortCutChosen);
     connect(type_, &QComboBox::currentIndexChanged, this, &THTMLButtonEditForm::TypeChosen);
     connect(fileButton_, &QToolButton::clicked, this, &THTMLButtonEditForm::BrowseFile);
@@ -141,10 +166,10 @@ QWidget* THTMLButtonEditForm::BuildData()
     begin_->setObjectName("memo_begin");
     end_ = new QPlainTextEdit(page);
     end_->setObjectName("memo_end");
-    auto* first = new QLabel("&First Part", page);
-    first->setBuddy(begin_);
-    auto* second = new QLabel("&Second Part", page);
-    second->setBuddy(end_);
+    QLabel* first = Label(page, "lbl_begin", begin_);
+    first->setText("&First Part");
+    QLabel* second = Label(page, "lbl_end", end_);
+    second->setText("&Second Part");
     layout->addWidget(first);
     layout->addWidget(begin_, 1);
     layout->addWidget(second);
@@ -169,15 +194,17 @@ QWidget* THTMLButtonEditForm::BuildInfos()
     caption_->setObjectName("edt_caption");
     hint_ = new QLineEdit(page);
     hint_->setObjectName("edt_hint");
-    form->addRow("Language", language_);
-    form->addRow("Ca&ption", caption_);
-    form->addRow("&Hint", hint_);
+    AddRow(*form, page, "lbl_language", language_)->setText("Language");
+    AddRow(*form, page, "lbl_caption", caption_)->setText("Ca&ption");
+    AddRow(*form, page, "lbl_hint", hint_)->setText("&Hint");
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
-    add_ = new QPushButton("&Add", page);
+    add_ = new QPushButton(page);
     add_->setObjectName("btn_add");
-    delete_ = new QPushButton("&Delete", page);
+    add_->setText("&Add");
+    delete_ = new QPushButton(page);
     delete_->setObjectName("btn_delete");
+    delete_->setText("&Delete");
     buttons->addWidget(add_);
     buttons->addWidget(delete_);
     buttons->addStretch(1);
@@ -194,12 +221,16 @@ QWidget* THTMLButtonEditForm::BuildInfos()
 void THTMLButtonEditForm::SetScriptEngines(const std::vector<TScriptEngineInfo>& engines)
 {
     engine_->clear();
-    for (const TScriptEngineInfo& e : engines) {
-        QPixmap mark(12, 12);
-        mark.fill(e.Installed ? QColor(0, 128, 0) : QColor(128, 128, 128));
-        engine_->addItem(QIcon(mark), BytesToQString(e.Name));
-    }
+    for (const TScriptEngineInfo& e : engines)
+        AddEngine(e);
     engine_->setCurrentIndex(-1);
+}
+
+void THTMLButtonEditForm::AddEngine(const TScriptEngineInfo& engine)
+{
+    QPixmap mark(12, 12);
+    mark.fill(engine.Installed ? QColor(0, 128, 0) : QColor(128, 128, 128));
+    engine_->addItem(QIcon(mark), BytesToQString(engine.Name));
 }
 
 QColor THTMLButtonEditForm::ShortCutColor(int entry) const
@@ -320,7 +351,7 @@ void THTMLButtonEditForm::AddInfo()
     auto* row = new QTreeWidgetItem(infos_);
     row->setText(0, language);
     if (language.isEmpty())
-        row->setText(1, BytesToQString(NewTextCaption));
+        row->setText(1, BytesToQString(Phrases().Translate("new")));
     infos_->setCurrentItem(row);
 }
 
@@ -346,7 +377,13 @@ void THTMLButtonEditForm::SetTag(const THTMLTagCollectionItem& tag)
     type_->setCurrentIndex(mode);
     TypeChosen(mode);
     SetLine(*file_, tag.Filename);
-    engine_->setCurrentIndex(engine_->findText(BytesToQString(tag.ScriptLanguage)));
+    int engine = engine_->findText(BytesToQString(tag.ScriptLanguage), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (engine < 0 && !tag.ScriptLanguage.empty()) {
+        // An engine this machine does not know stays the tag's until another is chosen.
+        AddEngine({tag.ScriptLanguage, false});
+        engine = engine_->count() - 1;
+    }
+    engine_->setCurrentIndex(engine);
     SetMemo(*begin_, tag.HTMLTagBegin);
     SetMemo(*end_, tag.HTMLTagEnd);
     FillInfos(tag.HTMLTagInfos());

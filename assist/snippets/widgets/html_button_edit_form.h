@@ -2,6 +2,7 @@
 // engine, the two texts, and the captions and hints per language. It works on copies.
 #pragma once
 #include "assist/snippets/html_page_collection.h"
+#include "settings/internal_options.h"
 #include <QColor>
 #include <QDialog>
 #include <QValidator>
@@ -47,8 +48,6 @@ public:
     // Asks for a file to use; the default is the open dialog with OpenFilter.
     std::function<bool(std::string& file)> OnBrowseFile;
     std::string OpenFilter;
-    // The caption of an added text when every language has one already.
-    std::string NewTextCaption = "new";
 
     // How many tags of the file use each shortcut; choosing a shortcut moves one use.
     void SetShortCutUse(const TShortCutUse& use) { use_ = use; }
@@ -87,6 +86,7 @@ private:
     QWidget* BuildGeneral();
     QWidget* BuildData();
     QWidget* BuildInfos();
+    void AddEngine(const TScriptEngineInfo& engine);
     void ShortCutChosen(int entry);
     void TypeChosen(int mode);
     void BrowseFile();
@@ -113,7 +113,7 @@ private:
     QLineEdit* hint_;
     QPushButton* add_;
     QPushButton* delete_;
-    std::vector<std::string> languages_{"en", "de", "pl", "fi"};
+    std::vector<std::string> languages_ = TInternalOptions().LanguageCodes;
     TShortCutUse use_{};
     int shortcutEntry_ = 0;
     bool filling_ = false;

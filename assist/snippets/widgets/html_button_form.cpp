@@ -1,6 +1,7 @@
 #include "html_button_form.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "settings/ui/phrase_translator.h"
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -67,23 +68,25 @@ THTMLButtonForm::THTMLButtonForm(QWidget* parent) : QDialog(parent)
     tree_ = new TSnippetTree(*this);
     layout->addWidget(tree_, 1);
     auto* buttons = new QVBoxLayout;
-    const auto button = [&](const char* name, const char* text, void (THTMLButtonForm::*slot)()) {
-        auto* b = new QPushButton(text, this);
+    const auto button = [&](const char* name, void (THTMLButtonForm::*slot)()) {
+        auto* b = new QPushButton(this);
         b->setObjectName(name);
         b->setAutoDefault(false);
         buttons->addWidget(b);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    button("btn_edit", "&Edit", &THTMLButtonForm::EditSelected);
-    button("btn_newtag", "New &Tag", &THTMLButtonForm::NewTag);
-    button("btn_newpage", "New &Page", &THTMLButtonForm::NewPage);
-    button("btn_delete", "&Delete", &THTMLButtonForm::DeleteSelected);
+    button("btn_edit", &THTMLButtonForm::EditSelected)->setText("&Edit");
+    button("btn_newtag", &THTMLButtonForm::NewTag)->setText("New &Tag");
+    button("btn_newpage", &THTMLButtonForm::NewPage)->setText("New &Page");
+    button("btn_delete", &THTMLButtonForm::DeleteSelected)->setText("&Delete");
     buttons->addStretch(1);
-    button("btn_ok", "&Ok", &THTMLButtonForm::OkClicked);
-    button("btn_cancel", "&Cancel", &THTMLButtonForm::reject);
+    button("btn_ok", &THTMLButtonForm::OkClicked)->setText("&Ok");
+    button("btn_cancel", &THTMLButtonForm::reject)->setText("&Cancel");
     layout->addLayout(buttons);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { EditSelected(); });
+    Language = Phrases().LanguageID();
+    Phrases().TranslateForm(this);
 }
 
 bool THTMLButtonForm::LoadFromFile(const std::string& path)

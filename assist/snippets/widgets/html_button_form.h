@@ -3,6 +3,7 @@
 #pragma once
 #include "assist/snippets/html_page_collection.h"
 #include "html_button_edit_form.h"
+#include "settings/internal_options.h"
 #include <QDialog>
 #include <QTreeWidget>
 #include <functional>
@@ -34,10 +35,10 @@ public:
 
     explicit THTMLButtonForm(QWidget* parent = nullptr);
 
-    // The interface language of the captions.
-    std::string Language = "en";
+    // The interface language of the captions: the phrase translator's.
+    std::string Language;
     // Passed on to the single-item editor.
-    std::vector<std::string> Languages{"en", "de", "pl", "fi"};
+    std::vector<std::string> Languages = TInternalOptions().LanguageCodes;
     std::vector<TScriptEngineInfo> ScriptEngines;
     std::string DataDir;
     std::string OpenFilter;

@@ -1,9 +1,11 @@
 #include "assist/snippets/widgets/html_button_form.h"
+#include "settings/ui/phrase_translator.h"
 #include "test_support.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -130,6 +132,15 @@ TEST(TagEditForm, TypeEnablesItsFieldsAndFilesAreStoredRelative)
     form.EngineBox().setCurrentIndex(0);
     form.GetTag(tag);
     EXPECT_EQ(tag.ScriptLanguage, "JScript");
+
+    // An engine this machine lacks is offered as missing and stays the tag's.
+    tag.ScriptLanguage = "PerlScript";
+    THTMLButtonEditForm other;
+    other.SetScriptEngines({{"JScript", true}});
+    other.SetTag(tag);
+    EXPECT_EQ(other.EngineBox().currentText(), "PerlScript");
+    other.GetTag(tag);
+    EXPECT_EQ(tag.ScriptLanguage, "PerlScript");
 }
 
 TEST(TagEditForm, InfosAddTheMissingLanguagesThenANewText)
@@ -334,4 +345,42 @@ TEST(TagTreeForm, EditingATagChangesItsNodeAndF2OpensTheEditor)
     EXPECT_EQ(shownPage, THTMLButtonEditForm::pgData);
     EXPECT_EQ(form.EditPage, THTMLButtonEditForm::pgInfos);
     EXPECT_EQ(form.Tree().topLevelItem(0)->child(0)->text(0), "Strong");
+}
+
+TEST(TagTreeForm, FormsCaptionsAndListsSpeakTheInterfaceLanguage)
+{
+    TPhraseTranslator german;
+    german.Dictionary = std::string(BM_SOURCE_DIR) + "/lib/lang/german.lng";
+    struct Installed {
+        TPhraseTranslator* before;
+        ~Installed() { SetPhrases(before); }
+    } installed{SetPhrases(&german)};
+    bmtest::TempDir dir;
+    THTMLPageCollection pages;
+    THTMLPageCollectionItem& page = AddPage(pages, "Text");
+    TTagTextCollectionItem& de = page.PageInfos().Add();
+    de.lng = "de";
+    de.c = "Texte";
+    AddTag(page, "Bold");
+    ASSERT_TRUE(pages.SaveToFile(dir.file("htmlbtn.xml")));
+
+    THTMLButtonForm form;
+    EXPECT_EQ(form.Language, "de");
+    EXPECT_EQ(form.findChild<QPushButton*>("btn_newpage")->text(), "Neue &Seite");
+    ASSERT_TRUE(form.LoadFromFile(dir.file("htmlbtn.xml")));
+    EXPECT_EQ(TreeText(form.Tree()), (std::vector<std::string>{"Texte: Bold"}));
+    std::vector<QString> shown;
+    form.RunEditor = [&](THTMLButtonEditForm& editor) {
+        shown = {editor.Pages().tabText(THTMLButtonEditForm::pgGeneral), editor.findChild<QLabel*>("lbl_steno")->text(),
+                 editor.ShortCutBox().itemText(0), editor.TypeBox().itemText(tmFile),
+                 editor.InfoList().headerItem()->text(2)};
+        editor.SetLanguages({"de"});
+        editor.AddButton().click();
+        editor.AddButton().click();
+        shown.push_back(editor.InfoList().currentItem()->text(1));
+        return int(QDialog::Rejected);
+    };
+    form.Tree().setCurrentItem(form.Tree().topLevelItem(0)->child(0));
+    form.EditSelected();
+    EXPECT_EQ(shown, (std::vector<QString>{"&Allgemein", "&K\u00fcrzel", "Keine", "Datei", "Hinweis", "neu"}));
 }
