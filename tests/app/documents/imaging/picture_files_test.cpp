@@ -1,0 +1,106 @@
+#include "app/documents/imaging/picture_files.h"
+#include "picture_fixtures.h"
+#include "test_support.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+namespace {
+
+using imgtest::TGifFrameSpec;
+
+TEST(PictureFiles, KindByExtensionInAnyCase)
+{
+    EXPECT_EQ(ImageKindOfFileName("/a/b.JPG"), ikJPEG);
+    EXPECT_EQ(ImageKindOfFileName("b.jpeg"), ikJPEG);
+    EXPECT_EQ(ImageKindOfFileName("b.Png"), ikPNG);
+    EXPECT_EQ(ImageKindOfFileName("b.gif"), ikGIF);
+    EXPECT_EQ(ImageKindOfFileName("b.bmp"), ikNone);
+    EXPECT_EQ(ImageKindOfFileName("/a.gif/b"), ikNone);
+}
+
+TEST(PictureFiles, JPEGQualityGivesFewerBytesAndDecodesAtTheSameSize)
+{
+    const TBitmap24 picture = imgtest::Pattern(120, 80);
+    int64_t previous = INT64_MAX;
+    for (int quality : {90, 50, 10}) {
+        const TJPEGPreview preview = JPEGRoundTrip(picture, quality);
+        EXPECT_LT(preview.Size, previous) << "quality " << quality;
+        previous = preview.Size;
+        EXPECT_EQ(preview.Picture.Width, 120);
+        EXPECT_EQ(preview.Picture.Height, 80);
+    }
+}
+
+TEST(PictureFiles, WrittenJPEGsDecodeWithDjpegAtTheirSize)
+{
+    bmtest::TempDir dir;
+    const std::string file = dir.file("out.jpg");
+    bmtest::WriteFileBytes(file, EncodeJPEG(imgtest::Pattern(37, 21), 75));
+    std::string output;
+    ASSERT_EQ(bmtest::RunProgram(BM_DJPEG, {"-pnm", "-outfile", dir.file("out.ppm"), file}, output), 0) << output;
+    const std::string ppm = bmtest::ReadFileBytes(dir.file("out.ppm"));
+    EXPECT_EQ(ppm.substr(0, 9), "P6\n37 21\n");
+}
+
+TEST(PictureFiles, PNGReadsBackPixelForPixel)
+{
+    const TBitmap24 picture = imgtest::Pattern(19, 11);
+    EXPECT_EQ(DecodePNG(imgtest::WritePng(picture)), picture);
+}
+
+TEST(PictureFiles, AGIFOpensWithItsFramesComposed)
+{
+    // Frame 1 fills the screen red, frame 2 paints a blue corner over it with index 0 transparent,
+    // frame 3 a green pixel after frame 2 went back to the background.
+    const std::vector<TGifFrameSpec> frames = {
+        {0, 0, 2, 2, {1, 1, 1, 1}, 10, 1, -1},
+        {1, 1, 1, 1, {3}, 20, 2, -1},
+        {0, 0, 2, 1, {0, 2}, 0, 0, 0},
+    };
+    const TGifPicture gif = DecodeGIF(imgtest::WriteGif(2, 2, frames));
+    ASSERT_EQ(gif.Frames.size(), 3u);
+    EXPECT_EQ(gif.Width, 2);
+    EXPECT_EQ(gif.Frames[0].DelayMs, 100);
+    EXPECT_EQ(gif.Frames[1].DelayMs, 200);
+    EXPECT_EQ(gif.Frames[1].Picture.PixelColor(0, 0), 0x0000FFu);
+    EXPECT_EQ(gif.Frames[1].Picture.PixelColor(1, 1), 0xFF0000u);
+    const TBitmap24& last = gif.Frames[2].Picture;
+    EXPECT_EQ(last.PixelColor(0, 0), 0x0000FFu); // transparent: the red below stays
+    EXPECT_EQ(last.PixelColor(1, 0), 0x00FF00u);
+    EXPECT_EQ(last.PixelColor(1, 1), 0x000000u); // disposed to the background (index 0, black)
+}
+
+TEST(PictureFiles, DamagedFilesRaiseAndNeverCrash)
+{
+    const std::string jpeg = EncodeJPEG(imgtest::Pattern(16, 16), 80);
+    const std::string png = imgtest::WritePng(imgtest::Pattern(16, 16));
+    const std::string gif = imgtest::WriteGif(2, 2, {{0, 0, 2, 2, {1, 2, 3, 0}, 0, 0, -1}});
+    EXPECT_THROW(DecodeJPEG(jpeg.substr(0, 20)), EPictureError);
+    EXPECT_THROW(DecodeJPEG("not a picture"), EPictureError);
+    EXPECT_THROW(DecodePNG(png.substr(0, png.size() / 2)), EPictureError);
+    EXPECT_THROW(DecodePNG(""), EPictureError);
+    EXPECT_THROW(DecodeGIF(gif.substr(0, 20)), EPictureError);
+    EXPECT_THROW(DecodeGIF("GIF89a"), EPictureError);
+    // A frame header that claims 20000 x 20000 pixels is refused before anything is allocated.
+    std::string huge = png;
+    huge[16] = 0, huge[17] = 0, huge[18] = 0x4E, huge[19] = 0x20, huge[20] = 0, huge[21] = 0, huge[22] = 0x4E, huge[23] = 0x20;
+    EXPECT_THROW(DecodePNG(huge), EPictureError);
+}
+
+TEST(PictureFiles, LoadByExtension)
+{
+    bmtest::TempDir dir;
+    bmtest::WriteFileBytes(dir.file("a.png"), imgtest::WritePng(imgtest::Pattern(3, 4)));
+    bmtest::WriteFileBytes(dir.file("b.gif"), imgtest::WriteGif(2, 2, {{0, 0, 2, 2, {1, 2, 3, 0}, 0, 0, -1}}));
+    const TLoadedPicture png = LoadPictureFile(dir.file("a.png"));
+    EXPECT_EQ(png.Kind, ikPNG);
+    EXPECT_EQ(png.Bitmap.Height, 4);
+    const TLoadedPicture gif = LoadPictureFile(dir.file("b.gif"));
+    EXPECT_EQ(gif.Kind, ikGIF);
+    EXPECT_EQ(gif.Gif.Frames.size(), 1u);
+    EXPECT_THROW(LoadPictureFile(dir.file("missing.jpg")), EFOpenError);
+    bmtest::WriteFileBytes(dir.file("c.jpg"), imgtest::WritePng(imgtest::Pattern(3, 4)));
+    EXPECT_THROW(LoadPictureFile(dir.file("c.jpg")), EPictureError);
+}
+
+} // namespace
