@@ -1,5 +1,9 @@
-// Feeds arbitrary bytes to the data-file reader as a profile, a profile index and a theme list: an error
-// of the data family or a load, and what was loaded writes a text that reads back to the same text.
+// Feeds arbitrary bytes to the data-file reader as a profile, a profile index, a theme list, snippets, tag
+// definitions and tag help: an error of the data family or a load, and what was loaded writes a text
+// that reads back to the same text.
+#include "assist/snippets/html_page_collection.h"
+#include "assist/taginsp/html_def_collection.h"
+#include "assist/taginsp/html_helper_collection.h"
 #include "settings/file_profiles.h"
 #include "settings/syntax_collection.h"
 #include <cstddef>
@@ -35,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check<TFileProfile>(text);
     Check<TFileProfileCollection>(text);
     Check<TSyntaxThemesCollection>(text);
+    Check<THTMLPageCollection>(text);
+    Check<THTMLDefCollection>(text);
+    Check<THTMLHelperCollection>(text);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "assist/taginsp/html_tag_model.h"
 #include "plain_codec.h"
+#include "def_files.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <random>
@@ -27,16 +28,7 @@ std::string Describe(const THTMLParamCollection& params)
     return out;
 }
 
-void WriteDefs(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& items)
-{
-    THTMLDefCollection defs;
-    for (const auto& [title, lines] : items) {
-        THTMLDefCollectionItem& item = defs.Add();
-        item.Title = title;
-        item.SetDefinition(lines);
-    }
-    ASSERT_TRUE(defs.SaveToFile(path));
-}
+using bmtest::WriteDefs;
 
 struct Defined {
     bmtest::TempDir dir;

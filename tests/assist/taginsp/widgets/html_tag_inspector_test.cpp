@@ -1,5 +1,6 @@
 #include "assist/taginsp/widgets/html_helper.h"
 #include "assist/taginsp/widgets/html_tag_inspector.h"
+#include "tests/assist/taginsp/def_files.h"
 #include "test_support.h"
 #include <QApplication>
 #include <QComboBox>
@@ -11,16 +12,7 @@
 
 namespace {
 
-void WriteDefs(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& items)
-{
-    THTMLDefCollection defs;
-    for (const auto& [title, lines] : items) {
-        THTMLDefCollectionItem& item = defs.Add();
-        item.Title = title;
-        item.SetDefinition(lines);
-    }
-    ASSERT_TRUE(defs.SaveToFile(path));
-}
+using bmtest::WriteDefs;
 
 struct InspectorFixture : ::testing::Test {
     bmtest::TempDir dir;
