@@ -31,7 +31,7 @@ public:
         Texts.push_back(text);
         LastType = type;
         LastButtons = buttons;
-        return mrOk;
+        return Answer;
     }
     int MessageDlgPosHelp(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, int x,
                           int y, const std::string&) override
@@ -43,6 +43,7 @@ public:
     void ShowMessage(const std::string& text) override { Texts.push_back(text); }
     bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
     std::vector<std::string> Texts;
+    int Answer = mrOk; // what every message box answers
     TMsgDlgType LastType = mtCustom;
     TMsgDlgButtons LastButtons = 0;
     int LastX = -1, LastY = -1; // where the last placed box was put
