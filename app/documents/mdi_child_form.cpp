@@ -14,14 +14,14 @@ TMDIChildForm::TMDIChildForm(const TManualOptions& options, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     OnActivate = [this](TMDIChildForm* sender) { FormActivate(sender); };
-    connect(this, &QMdiSubWindow::windowStateChanged, this, &TMDIChildForm::StateChanged);
 }
 
 TMDIChildForm::~TMDIChildForm()
 {
     // The area may have dropped this window from its list already.
     const QList<QMdiSubWindow*> windows = mdiArea() ? mdiArea()->subWindowList() : QList<QMdiSubWindow*>();
-    const auto others = std::count_if(windows.cbegin(), windows.cend(), [this](const QMdiSubWindow* w) { return w != this; });
+    const auto others =
+        std::count_if(windows.cbegin(), windows.cend(), [this](const QMdiSubWindow* w) { return w != this; });
     if (TDocumentHost* host = DocumentHost(); host && others == 0)
         host->UpdateDocumentUI(true);
 }
@@ -42,12 +42,24 @@ void TMDIChildForm::FormActivate(TMDIChildForm*)
         host->UpdateDocumentUI(false);
 }
 
-void TMDIChildForm::StateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
+bool TMDIChildForm::event(QEvent* event)
 {
-    const bool was = oldState.testFlag(Qt::WindowActive), is = newState.testFlag(Qt::WindowActive);
-    if (!was && is && OnActivate)
+    // The area's own signal comes after it has taken the new active window, which the handlers ask for.
+    if (event->type() == QEvent::ParentChange) {
+        disconnect(areaConnection_);
+        if (QMdiArea* area = mdiArea())
+            areaConnection_ = connect(area, &QMdiArea::subWindowActivated, this, &TMDIChildForm::AreaActivated);
+    }
+    return QMdiSubWindow::event(event);
+}
+
+void TMDIChildForm::AreaActivated(QMdiSubWindow* window)
+{
+    const bool was = active_;
+    active_ = window == this;
+    if (!was && active_ && OnActivate)
         OnActivate(this);
-    else if (was && !is && OnDeactivate)
+    else if (was && !active_ && OnDeactivate)
         OnDeactivate(this);
 }
 

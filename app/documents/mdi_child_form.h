@@ -35,12 +35,15 @@ public:
     QMenu* menu_edit;
 
 protected:
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void StateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+    void AreaActivated(QMdiSubWindow* window);
 
     std::string hint_;
+    QMetaObject::Connection areaConnection_;
+    bool active_ = false;
 };
