@@ -1,0 +1,28 @@
+// The splash window shown while the main window starts, with its status line and close timer.
+#pragma once
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QTimer;
+
+class TSplashForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSplashForm(QWidget* parent = nullptr);
+    ~TSplashForm() override;
+
+    // Creates the one splash (when there is none), shows and repaints it.
+    static void ShowSplash();
+    // Without a splash (never shown, or closed) these do nothing.
+    static void SetStatus(const std::string& text);
+    static void StartCloseTimer();
+
+    QLabel* Image1;
+    QLabel* LabelSplash;
+    // 250 ms, started by StartCloseTimer; its tick is the main window's.
+    QTimer* Timer;
+};
+
+// The splash while it is shown, else nullptr.
+TSplashForm* SplashForm();

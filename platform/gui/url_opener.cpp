@@ -1,0 +1,33 @@
+#include "url_opener.h"
+#include "platform/codepage.h"
+#include "platform/strutil.h"
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+TUrlReceiver& Receiver()
+{
+    static TUrlReceiver receiver;
+    return receiver;
+}
+
+} // namespace
+
+bool OpenUrl(const std::string& address)
+{
+    const QUrl url(BytesToQString(Trim(address)), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return false;
+    if (const TUrlReceiver& receiver = Receiver())
+        return receiver(url);
+    return QDesktopServices::openUrl(url);
+}
+
+TUrlReceiver SetUrlReceiver(TUrlReceiver receiver)
+{
+    TUrlReceiver previous = std::move(Receiver());
+    Receiver() = std::move(receiver);
+    return previous;
+}
