@@ -1,4 +1,5 @@
 #include "info_form.h"
+#include "splash_form.h"
 #include "platform/codepage.h"
 #include "platform/gui/url_opener.h"
 #include "settings/ui/phrase_translator.h"
@@ -6,7 +7,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 
 namespace {
 
@@ -20,20 +20,6 @@ QLabel* Caption(QWidget* parent, const char* name)
     return label;
 }
 
-QPixmap InfoPicture()
-{
-    QPixmap picture(96, 96);
-    picture.fill(QColor(0x2B, 0x4C, 0x6F));
-    QPainter painter(&picture);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(48);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("B4"));
-    return picture;
-}
-
 } // namespace
 
 TInfoForm::TInfoForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -43,7 +29,7 @@ TInfoForm::TInfoForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setMouseTracking(true);
     ImageInfo = new QLabel(this);
     ImageInfo->setObjectName(QStringLiteral("ImageInfo"));
-    ImageInfo->setPixmap(InfoPicture());
+    ImageInfo->setPixmap(ProgramPicture(96, 96, 48, QStringLiteral("B4")));
     ImageInfo->installEventFilter(this);
     LabelProgram = new QLabel(QStringLiteral("Brindlemark 4"), this);
     LabelVersion = new QLabel(QCoreApplication::applicationVersion().isEmpty()

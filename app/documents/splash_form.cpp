@@ -10,23 +10,23 @@ namespace {
 
 TSplashForm* gSplash = nullptr;
 
-QPixmap SplashPicture()
+} // namespace
+
+TSplashForm* SplashForm() { return gSplash; }
+
+QPixmap ProgramPicture(int width, int height, int pixelSize, const QString& text)
 {
-    QPixmap picture(360, 160);
+    QPixmap picture(width, height);
     picture.fill(QColor(0x2B, 0x4C, 0x6F));
     QPainter painter(&picture);
     painter.setPen(Qt::white);
     QFont font = painter.font();
-    font.setPixelSize(34);
+    font.setPixelSize(pixelSize);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Brindlemark 4"));
+    painter.drawText(picture.rect(), Qt::AlignCenter, text);
     return picture;
 }
-
-} // namespace
-
-TSplashForm* SplashForm() { return gSplash; }
 
 TSplashForm::TSplashForm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -35,7 +35,7 @@ TSplashForm::TSplashForm(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(SplashPicture());
+    Image1->setPixmap(ProgramPicture(360, 160, 34, QStringLiteral("Brindlemark 4")));
     LabelSplash = new QLabel(this);
     LabelSplash->setObjectName(QStringLiteral("LabelSplash"));
     LabelSplash->setText("...");

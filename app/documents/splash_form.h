@@ -24,5 +24,8 @@ public:
     QTimer* Timer;
 };
 
+// The program's name on its plain ground, the picture of the splash and the about box.
+QPixmap ProgramPicture(int width, int height, int pixelSize, const QString& text);
+
 // The splash while it is shown, else nullptr.
 TSplashForm* SplashForm();
