@@ -3,12 +3,15 @@
 #include "editor/core/scheme/highlight_scan.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/plain_store_view.h"
+#include "editor/core/text/row_pool.h"
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <filesystem>
 #include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -101,10 +104,23 @@ std::string SchemeFile(const char* name)
     return (exe.parent_path() / "lib" / "syntax" / name).string();
 }
 
+// What the heap and the row pool hold.
 size_t HeapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + rowpool::HeldBytes();
+}
+
+// Resident memory of the process, whatever allocator holds it.
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // 100 MB of HTML in lines of 31 bytes (30 characters and the line end), loaded and highlighted whole.
@@ -122,18 +138,22 @@ void BM_LoadAndHighlight100MB(benchmark::State& state)
     scheme.SetScript(SchemeFile("html.syn"));
     scheme.CompileScript();
     double perByte = 0;
+    double residentPerByte = 0;
     for (auto _ : state) {
         const size_t before = HeapInUse();
+        const size_t residentBefore = ResidentBytes();
         {
             TPlainStoreView view;
             view.SetRawText(raw);
             THighlightScan(scheme, view).HighlightAll();
             perByte = double(HeapInUse() - before) / double(raw.size());
+            residentPerByte = double(ResidentBytes() - residentBefore) / double(raw.size());
             state.PauseTiming();
         }
         state.ResumeTiming();
     }
     state.counters["held_bytes_per_text_byte"] = perByte;
+    state.counters["resident_bytes_per_text_byte"] = residentPerByte;
 }
 BENCHMARK(BM_LoadAndHighlight100MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -61,12 +61,12 @@ TCustomQuillopane::~TCustomQuillopane()
 
 // ---- what the core asks of an editor ----
 
-bool TCustomQuillopane::CharIsInWord(char c)
+bool TCustomQuillopane::CharIsInWord(char c) const
 {
     return fn_CharIsInWord ? fn_CharIsInWord(c) : TQuillopaneView::CharIsInWord(c);
 }
 
-bool TCustomQuillopane::CharStartsWord(char c)
+bool TCustomQuillopane::CharStartsWord(char c) const
 {
     return fn_CharStartsWord ? fn_CharStartsWord(c) : TQuillopaneView::CharStartsWord(c);
 }

@@ -35,18 +35,18 @@ public:
     ~TCustomQuillopane() override;
 
     // ---- what the editor core asks of an editor ----
-    TTextStore& Store() override { return *doc_; }
-    int32_t CaretPosition() override { return caret_; }
-    int32_t SelectionStart() override { return anchor_; }
-    int32_t SelectionEnd() override { return caret_; }
+    TTextStore& Store() const override { return *doc_; }
+    int32_t CaretPosition() const override { return caret_; }
+    int32_t SelectionStart() const override { return anchor_; }
+    int32_t SelectionEnd() const override { return caret_; }
     void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
     // One step of undo group `group`, then the end of the edit cycle.
     void ReplaceSelection(std::string_view text, int32_t group) override;
     const TQP_Settings* Settings() { return settingsInUse_; }
     // Rows are laid out with the tab stops of the settings in use.
-    int32_t DisplayColumn(int32_t position) override { return settingsInUse_->DisplayColumn(*doc_, position); }
-    bool CharIsInWord(char c) override;
-    bool CharStartsWord(char c) override;
+    int32_t DisplayColumn(int32_t position) const override { return settingsInUse_->DisplayColumn(*doc_, position); }
+    bool CharIsInWord(char c) const override;
+    bool CharStartsWord(char c) const override;
     void Repaint() override;
     void TemplateEvent(const std::string& name, std::string& text) override;
     void AutoReplaceEvent(TCustomEdStream& stream, bool& allowed, std::string& text, const std::string& name) override;
@@ -132,8 +132,8 @@ public:
 
     // ---- rows ----
     int32_t LineCount() const { return doc_->LineCount() > 0 ? doc_->LineCount() : 1; }
-    int32_t LineIndex(int32_t row) override;    // -1 = the caret's row; past the last row: the text length
-    int32_t LineFromChar(int32_t offset) override; // -1 = the caret
+    int32_t LineIndex(int32_t row) const override;    // -1 = the caret's row; past the last row: the text length
+    int32_t LineFromChar(int32_t offset) const override; // -1 = the caret
     int32_t LineLength(int32_t offset);         // of the row holding offset, without its CR
     std::string GetLine(int32_t row, int32_t maxCount = 4096); // without the CR; empty past the last row
     int32_t TopRow() const { return topRow_; }

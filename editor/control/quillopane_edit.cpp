@@ -45,14 +45,14 @@ int32_t TCustomQuillopane::PrevCharPos(int32_t offset)
     return offset <= 0 ? 0 : CharStartAtOrBefore(std::min(offset, doc_->TextLength()) - 1);
 }
 
-int32_t TCustomQuillopane::LineFromChar(int32_t offset)
+int32_t TCustomQuillopane::LineFromChar(int32_t offset) const
 {
     if (offset < 0)
         offset = caret_;
     return doc_->FirstLine() ? doc_->RowFromChar(offset) : 0;
 }
 
-int32_t TCustomQuillopane::LineIndex(int32_t row)
+int32_t TCustomQuillopane::LineIndex(int32_t row) const
 {
     if (row < 0)
         row = LineFromChar(caret_);

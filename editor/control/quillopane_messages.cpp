@@ -356,9 +356,7 @@ int32_t TCustomQuillopane::SetTokenBytes(const TQP_RowRange* rows, const uint8_t
 {
     bool reachedEnd = false;
     const int32_t used = ForRows(*doc_, rows, size, [&](TLineNode& row, int32_t at) {
-        delete[] row.Tokens;
-        row.Tokens = new uint8_t[size_t(std::max(row.Length, 1))];
-        std::memcpy(row.Tokens, bytes + at, size_t(row.Length));
+        SetLineNodeTokens(&row, bytes + at);
         row.Flags |= lfChanged | lfRepaint;
         reachedEnd = row.Next == nullptr;
     });

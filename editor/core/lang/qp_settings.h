@@ -167,7 +167,7 @@ public:
     // The next tab stop after display column c: the first tab column above c, else the next multiple of TabDefault.
     int32_t NextTabColumn(int32_t column) const { return TabStops().Next(column); }
     // The 0-based display column of a character offset of store, laid out with these tab stops.
-    int32_t DisplayColumn(TTextStore& store, int32_t position) const { return DisplayColumnAt(store, position, TabStops()); }
+    int32_t DisplayColumn(const TTextStore& store, int32_t position) const { return DisplayColumnAt(store, position, TabStops()); }
     // Lays out a row; selStart and selEnd are byte offsets relative to the row start.
     void ExpandTabs(const TLineNode& row, int32_t selStart, int32_t selEnd, TTabLayout& layout) const;
     // The blanks that fill from display column from to column to (TABs first with qpoUseTAB).

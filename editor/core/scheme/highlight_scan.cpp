@@ -75,10 +75,8 @@ THighlightScan::THighlightScan(TQuillopaneParser& scheme, TQuillopaneView& edito
 
 void THighlightScan::StoreRowBytes(TLineNode& row, const std::vector<uint8_t>& bytes)
 {
-    if (!row.Tokens)
-        row.Tokens = new uint8_t[size_t(std::max(row.Length, 1))];
-    std::memcpy(row.Tokens, bytes.data(), size_t(row.Length));
-    row.Flags = (row.Flags & ~(lfChanged | lfResumeHighlight)) | lfRepaint;
+    SetLineNodeTokens(&row, bytes.data());
+    row.Flags = uint16_t((row.Flags & ~(lfChanged | lfResumeHighlight)) | lfRepaint);
 }
 
 void THighlightScan::HighlightAll()

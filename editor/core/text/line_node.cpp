@@ -1,23 +1,17 @@
-#include "line_node.h"
+#include "editor/core/text/line_node.h"
+#include "editor/core/text/row_pool.h"
 #include "platform/codepage.h"
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
-static char* AllocText(const char* text, int32_t length)
-{
-    char* p = static_cast<char*>(std::malloc(size_t(length) + 1));
-    if (!p)
-        throw std::bad_alloc();
-    if (length > 0)
-        std::memcpy(p, text, size_t(length));
-    p[length] = '\0';
-    return p;
-}
+namespace {
 
-// A new row keeps its first text in the same allocation as the node; later texts get their own.
-static char* InlineText(TLineNode* node) { return reinterpret_cast<char*>(node + 1); }
+// A row's text follows its node in the same block of the row pool.
+char* InlineText(TLineNode* node) { return reinterpret_cast<char*>(node + 1); }
+
+} // namespace
 
 bool RowNeedsLayout(const char* text, int32_t length)
 {
@@ -29,10 +23,9 @@ bool RowNeedsLayout(const char* text, int32_t length)
 
 TLineNode* NewLineNode(const char* text, int32_t length)
 {
-    void* block = std::malloc(sizeof(TLineNode) + size_t(length) + 1);
-    if (!block)
-        throw std::bad_alloc();
-    auto* node = new (block) TLineNode;
+    if (length < 0 || length > kMaxRowLength)
+        throw std::length_error("row too long");
+    auto* node = new (rowpool::Allocate(sizeof(TLineNode) + size_t(length) + 1)) TLineNode;
     node->Text = InlineText(node);
     if (length > 0)
         std::memcpy(node->Text, text, size_t(length));
@@ -43,32 +36,17 @@ TLineNode* NewLineNode(const char* text, int32_t length)
     return node;
 }
 
-void SetLineNodeText(TLineNode* node, const char* text, int32_t length)
-{
-    char* p = AllocText(text, length);
-    if (node->Text != InlineText(node))
-        std::free(node->Text);
-    node->Text = p;
-    node->Length = length;
-    delete[] node->Tokens;
-    node->Tokens = nullptr;
-    if (RowNeedsLayout(text, length))
-        node->Flags |= lfHasTab;
-    else
-        node->Flags &= ~lfHasTab;
-}
-
 void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens)
 {
     if (!node->Tokens)
-        node->Tokens = new uint8_t[size_t(std::max(node->Length, 1))];
+        node->Tokens = static_cast<uint8_t*>(rowpool::Allocate(size_t(std::max(node->Length, 1))));
     if (node->Length > 0)
         std::memcpy(node->Tokens, tokens, size_t(node->Length));
 }
 
 void ClearLineNodeTokens(TLineNode* node)
 {
-    delete[] node->Tokens;
+    rowpool::Free(node->Tokens);
     node->Tokens = nullptr;
 }
 
@@ -76,11 +54,9 @@ void FreeLineNode(TLineNode* node)
 {
     if (!node)
         return;
-    if (node->Text != InlineText(node))
-        std::free(node->Text);
-    delete[] node->Tokens;
+    rowpool::Free(node->Tokens);
     node->~TLineNode();
-    std::free(node);
+    rowpool::Free(node);
 }
 
 void FreeLineNodes(TLineNode* node)

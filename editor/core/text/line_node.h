@@ -9,33 +9,36 @@
 constexpr int32_t kMaxRowLength = 2047;
 
 // Row flags.
-constexpr uint32_t lfRepaint = 1;       // row needs repainting
-constexpr uint32_t lfChanged = 2;       // text or token bytes changed; a highlighting pass may start here
-constexpr uint32_t lfHasTab = 4;        // row holds a TAB or a multi-byte character: not one column per byte
-constexpr uint32_t lfResumeHighlight = 16;
+constexpr uint16_t lfRepaint = 1;       // row needs repainting
+constexpr uint16_t lfChanged = 2;       // text or token bytes changed; a highlighting pass may start here
+constexpr uint16_t lfHasTab = 4;        // row holds a TAB or a multi-byte character: not one column per byte
+constexpr uint16_t lfResumeHighlight = 16;
 // Row marks: bits 0-9 numbered bookmarks, bit 12 continuation of the row before.
 constexpr uint16_t lmContinuation = 4096;
 constexpr uint16_t lmBookmarks = 0x03FF;
 
+// A row and its text share one block of the row pool, and its token bytes take one more once it is
+// highlighted; a row's text never changes (an edit puts new rows in place of old ones). The fields are
+// ordered so that the node takes 40 bytes; the flags use bits 0-4 only, so 16 bits hold them.
 struct TLineNode {
-    int32_t Length = 0;       // characters, the final CR included when there is one
     char* Text = nullptr;     // Length characters and a NUL
-    uint8_t* Tokens = nullptr; // one token value per character once highlighted
-    uint32_t Flags = 0;
-    uint16_t Marks = 0;
+    uint8_t* Tokens = nullptr; // one token value per character once highlighted (SetLineNodeTokens)
     TLineNode* Next = nullptr;
     TLineNode* Prev = nullptr;
+    int32_t Length = 0;       // characters, the final CR included when there is one
+    uint16_t Flags = 0;
+    uint16_t Marks = 0;
 
     bool EndsInCR() const { return Length > 0 && Text[Length - 1] == '\r'; }
     std::string_view View() const { return std::string_view(Text, size_t(Length)); }
 };
+static_assert(sizeof(TLineNode) == 40);
 
 // Whether a row of this text needs its columns laid out (a TAB or a byte of a multi-byte character).
 bool RowNeedsLayout(const char* text, int32_t length);
-// A new unlinked row holding text (with its NUL); flags say TAB when RowNeedsLayout.
+// A new unlinked row holding text (with its NUL); flags say TAB when RowNeedsLayout. std::length_error
+// beyond kMaxRowLength characters.
 TLineNode* NewLineNode(const char* text, int32_t length);
-// Replaces a row's text; its token bytes are dropped.
-void SetLineNodeText(TLineNode* node, const char* text, int32_t length);
 // Gives the row Length token bytes copied from tokens (its block is kept when it has one).
 void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens);
 // Drops the row's token bytes: it reads as never highlighted.

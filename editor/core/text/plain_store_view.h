@@ -11,8 +11,8 @@ public:
     explicit TPlainStoreView(TTextStore& shared);
     ~TPlainStoreView() override;
 
-    TTextStore& Store() override { return *store_; }
-    int32_t CaretPosition() override { return caret_; }
+    TTextStore& Store() const override { return *store_; }
+    int32_t CaretPosition() const override { return caret_; }
     void SetCaret(int32_t position) { caret_ = position; }
     // Replaces the text with raw text in any line-end form.
     void SetRawText(std::string_view text);

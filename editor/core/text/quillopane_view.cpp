@@ -3,22 +3,22 @@
 #include "editor/core/text/text_store.h"
 #include <algorithm>
 
-int32_t TQuillopaneView::LineFromChar(int32_t position)
+int32_t TQuillopaneView::LineFromChar(int32_t position) const
 {
     return Store().RowFromChar(position);
 }
 
-int32_t TQuillopaneView::LineIndex(int32_t line)
+int32_t TQuillopaneView::LineIndex(int32_t line) const
 {
     return Store().RowStart(line);
 }
 
-bool TQuillopaneView::CharIsInWord(char c)
+bool TQuillopaneView::CharIsInWord(char c) const
 {
     return c == '\'' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
 }
 
-bool TQuillopaneView::CharStartsWord(char c)
+bool TQuillopaneView::CharStartsWord(char c) const
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
@@ -34,7 +34,7 @@ void TQuillopaneView::ReplaceSelection(std::string_view text, int32_t /*group*/)
     SetSelection(start + int32_t(text.size()), start + int32_t(text.size()));
 }
 
-int32_t TQuillopaneView::DisplayColumn(int32_t position)
+int32_t TQuillopaneView::DisplayColumn(int32_t position) const
 {
     return DisplayColumnAt(Store(), position, TTabStops());
 }

@@ -39,22 +39,24 @@ public:
     // Sends the removal notice to every user registered through FreeNotification.
     virtual ~TQuillopaneView();
 
-    virtual TTextStore& Store() = 0;
+    // The store the editor shows. A view is a handle on a shared document, so a const view still gives
+    // the store to edit.
+    virtual TTextStore& Store() const = 0;
     // Character offset of the caret.
-    virtual int32_t CaretPosition() = 0;
+    virtual int32_t CaretPosition() const = 0;
     // The editor's line-from-character query: the 0-based row that holds position.
-    virtual int32_t LineFromChar(int32_t position);
+    virtual int32_t LineFromChar(int32_t position) const;
     // The editor's line-to-offset query: where row line starts (-1 when there is no such row).
-    virtual int32_t LineIndex(int32_t line);
+    virtual int32_t LineIndex(int32_t line) const;
     virtual void Repaint() {}
 
     // Word rules of the editor, which whole-word search and templates share.
-    virtual bool CharIsInWord(char c);
-    virtual bool CharStartsWord(char c);
+    virtual bool CharIsInWord(char c) const;
+    virtual bool CharStartsWord(char c) const;
 
     // The selection as character offsets (either order). The default is an empty selection at the caret.
-    virtual int32_t SelectionStart() { return CaretPosition(); }
-    virtual int32_t SelectionEnd() { return CaretPosition(); }
+    virtual int32_t SelectionStart() const { return CaretPosition(); }
+    virtual int32_t SelectionEnd() const { return CaretPosition(); }
     // Selects start..end with the caret at end; the default cannot move the caret and does nothing.
     virtual void SetSelection(int32_t /*start*/, int32_t /*end*/) {}
     // Replaces the selection by store-form text as one step of undo group `group` and puts the caret
@@ -62,7 +64,7 @@ public:
     virtual void ReplaceSelection(std::string_view text, int32_t group);
     // The 0-based display column of a character offset, TABs spread to their stops. The default lays the
     // row out with the default tab stops; an editor with settings lays it out with theirs.
-    virtual int32_t DisplayColumn(int32_t position);
+    virtual int32_t DisplayColumn(int32_t position) const;
 
     // Hooks of code templates and auto-replace: the text may be changed, the replacement refused.
     virtual void TemplateEvent(const std::string& /*name*/, std::string& /*text*/) {}

@@ -57,7 +57,7 @@ int32_t RowIndexAtColumn(const TLineNode& row, int32_t column, int32_t limit, co
     return std::min(i, limit);
 }
 
-int32_t DisplayColumnAt(TTextStore& store, int32_t position, const TTabStops& tabs)
+int32_t DisplayColumnAt(const TTextStore& store, int32_t position, const TTabStops& tabs)
 {
     const TRowPosition at = store.RowAt(position);
     if (!at.Row || (position - at.RowStart >= at.Row->Length && at.Row->EndsInCR()))

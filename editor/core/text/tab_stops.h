@@ -27,4 +27,4 @@ int32_t RowIndexAtColumn(const TLineNode& row, int32_t column, int32_t limit, co
 
 // The 0-based display column of a character offset: TABs spread to their stops, a UTF-8 sequence is one
 // character of one column (two for a wide one), and after a final CR the position starts a line of its own.
-int32_t DisplayColumnAt(TTextStore& store, int32_t position, const TTabStops& tabs);
+int32_t DisplayColumnAt(const TTextStore& store, int32_t position, const TTabStops& tabs);

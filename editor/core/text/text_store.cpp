@@ -10,16 +10,6 @@
 
 // ---- named bookmarks ----
 
-TCustomBookmarks::~TCustomBookmarks()
-{
-    TCustBookmark* m = first_;
-    while (m) {
-        TCustBookmark* next = m->Next;
-        delete m;
-        m = next;
-    }
-}
-
 size_t TCustomBookmarks::LowerBound(const std::string& name) const
 {
     auto it = std::lower_bound(names_.begin(), names_.end(), name,
@@ -35,33 +25,12 @@ int TCustomBookmarks::IndexOfName(const std::string& name) const
     return -1;
 }
 
-void TCustomBookmarks::Link(TCustBookmark* mark)
+TCustBookmark* TCustomBookmarks::PlaceFor(int32_t position) const
 {
-    TCustBookmark* prev = nullptr;
-    TCustBookmark* cur = first_;
-    while (cur && cur->Position <= mark->Position) {
-        prev = cur;
+    TCustBookmark* cur = chain_.First();
+    while (cur && cur->Position <= position)
         cur = cur->Next;
-    }
-    mark->Prev = prev;
-    mark->Next = cur;
-    if (prev)
-        prev->Next = mark;
-    else
-        first_ = mark;
-    if (cur)
-        cur->Prev = mark;
-}
-
-void TCustomBookmarks::Unlink(TCustBookmark* mark)
-{
-    if (mark->Prev)
-        mark->Prev->Next = mark->Next;
-    else
-        first_ = mark->Next;
-    if (mark->Next)
-        mark->Next->Prev = mark->Prev;
-    mark->Prev = mark->Next = nullptr;
+    return cur;
 }
 
 void TCustomBookmarks::Add(const std::string& name, int32_t position)
@@ -69,15 +38,15 @@ void TCustomBookmarks::Add(const std::string& name, int32_t position)
     int i = IndexOfName(name);
     if (i >= 0) {
         TCustBookmark* m = names_[size_t(i)].Mark;
-        Unlink(m);
-        m->Position = position;
-        Link(m);
+        std::unique_ptr<TCustBookmark> own = chain_.Unlink(m);
+        own->Position = position;
+        chain_.InsertBefore(std::move(own), PlaceFor(position));
         return;
     }
-    auto* m = new TCustBookmark;
-    m->Name = name;
-    m->Position = position;
-    Link(m);
+    auto own = std::make_unique<TCustBookmark>();
+    own->Name = name;
+    own->Position = position;
+    TCustBookmark* m = chain_.InsertBefore(std::move(own), PlaceFor(position));
     names_.insert(names_.begin() + std::ptrdiff_t(LowerBound(name)), NameEntry{name, m});
 }
 
@@ -89,15 +58,10 @@ int32_t TCustomBookmarks::Find(const std::string& name) const
 
 void TCustomBookmarks::Clear()
 {
-    TCustBookmark* m = first_;
-    first_ = nullptr;
     std::vector<std::string> freed;
-    while (m) {
-        TCustBookmark* next = m->Next;
+    for (const TCustBookmark* m = chain_.First(); m; m = m->Next)
         freed.push_back(m->Name);
-        delete m;
-        m = next;
-    }
+    chain_.Clear();
     names_.clear();
     for (const std::string& name : freed)
         if (OnCustomBookmarkFree)
@@ -106,14 +70,14 @@ void TCustomBookmarks::Clear()
 
 void TCustomBookmarks::TextInserted(int32_t count, int32_t position)
 {
-    for (TCustBookmark* m = first_; m; m = m->Next)
+    for (TCustBookmark* m = chain_.First(); m; m = m->Next)
         if (m->Position >= position)
             m->Position += count;
 }
 
 void TCustomBookmarks::TextDeleted(int32_t count, int32_t position)
 {
-    TCustBookmark* m = first_;
+    TCustBookmark* m = chain_.First();
     while (m && m->Position < position)
         m = m->Next;
     while (m) {
@@ -125,8 +89,7 @@ void TCustomBookmarks::TextDeleted(int32_t count, int32_t position)
             m->Position -= count;
         } else {
             std::string name = m->Name;
-            Unlink(m);
-            delete m;
+            chain_.Erase(m);
             names_.erase(names_.begin() + i);
             if (OnCustomBookmarkFree)
                 OnCustomBookmarkFree(*this, name);
@@ -158,24 +121,6 @@ TTextStore::~TTextStore()
     breakpoints_.reset();
     codeBreak_.reset();
     FreeLineNodes(firstLine_);
-}
-
-void TTextStore::SetFirstLine(TLineNode* node)
-{
-    firstLine_ = node;
-    currentLine_ = nullptr;
-}
-
-void TTextStore::SetCurrentLine(TLineNode* node)
-{
-    currentLine_ = node;
-    if (node) {
-        currentStart_ = LineNodeOffset(node);
-        int32_t index = 0;
-        for (TLineNode* p = node->Prev; p; p = p->Prev)
-            ++index;
-        currentIndex_ = index;
-    }
 }
 
 void TTextStore::SetUndoStack(std::shared_ptr<TUndoStack> stack)
@@ -261,67 +206,52 @@ void TTextStore::DetachView(TQuillopaneView* view)
         PointListsAt(EventView());
 }
 
-TRowPosition TTextStore::RowAt(int32_t position)
+void TTextStore::SetCurrent(const TRowPosition& at) const
+{
+    currentLine_ = at.Row;
+    currentStart_ = at.RowStart;
+    currentIndex_ = at.RowIndex;
+}
+
+TRowPosition TTextStore::RowAt(int32_t position) const
 {
     if (!firstLine_)
         return {};
-    if (position < 0)
-        position = 0;
-    if (position > textLength_)
-        position = textLength_;
-    TLineNode* row = currentLine_;
-    int32_t start = currentStart_;
-    int32_t index = currentIndex_;
-    if (!row || position < start / 2) {
-        row = firstLine_;
-        start = 0;
-        index = 0;
+    position = std::clamp(position, 0, textLength_);
+    // Readers go row by row: the current row and the one after it are tried before the index.
+    if (TLineNode* row = currentLine_) {
+        if (position >= currentStart_ && (position < currentStart_ + row->Length || !row->Next))
+            return {row, currentStart_, currentIndex_};
+        TLineNode* next = row->Next;
+        const int32_t nextStart = currentStart_ + row->Length;
+        if (next && position >= nextStart && (position < nextStart + next->Length || !next->Next)) {
+            SetCurrent({next, nextStart, currentIndex_ + 1});
+            return {next, nextStart, currentIndex_};
+        }
     }
-    while (position >= start + row->Length && row->Next) {
-        start += row->Length;
-        row = row->Next;
-        ++index;
-    }
-    while (position < start && row->Prev) {
-        row = row->Prev;
-        start -= row->Length;
-        --index;
-    }
-    currentLine_ = row;
-    currentStart_ = start;
-    currentIndex_ = index;
-    return {row, start, index};
+    const TRowPosition at = index_.RowAt(position);
+    SetCurrent(at);
+    return at;
 }
 
-TRowPosition TTextStore::RowByIndex(int32_t index)
+TRowPosition TTextStore::RowByIndex(int32_t index) const
 {
     if (!firstLine_ || index < 0 || index >= lineCount_)
         return {};
-    TLineNode* row = currentLine_;
-    int32_t start = currentStart_;
-    int32_t i = currentIndex_;
-    if (!row || index < i / 2) {
-        row = firstLine_;
-        start = 0;
-        i = 0;
+    if (currentLine_) {
+        if (index == currentIndex_)
+            return {currentLine_, currentStart_, currentIndex_};
+        if (index == currentIndex_ + 1 && currentLine_->Next) {
+            SetCurrent({currentLine_->Next, currentStart_ + currentLine_->Length, index});
+            return {currentLine_, currentStart_, currentIndex_};
+        }
     }
-    while (i < index && row->Next) {
-        start += row->Length;
-        row = row->Next;
-        ++i;
-    }
-    while (i > index && row->Prev) {
-        row = row->Prev;
-        start -= row->Length;
-        --i;
-    }
-    currentLine_ = row;
-    currentStart_ = start;
-    currentIndex_ = i;
-    return {row, start, i};
+    const TRowPosition at = index_.RowByIndex(index);
+    SetCurrent(at);
+    return at;
 }
 
-int32_t TTextStore::RowStart(int32_t index)
+int32_t TTextStore::RowStart(int32_t index) const
 {
     TRowPosition at = RowByIndex(index);
     return at.Row ? at.RowStart : -1;
@@ -389,6 +319,7 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
             currentLine_ = nullptr;
         }
     }
+    index_.Replace(firstIndex, oldRows, oldLength, chain.First, chain.Count, chainLength, after);
     lineCount_ += chain.Count - oldRows;
     textLength_ += chainLength - oldLength;
     if (chain.MaxLength > maxLineLength_)
@@ -476,6 +407,7 @@ void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
     markList_.reset();
     FreeLineNodes(firstLine_);
     firstLine_ = currentLine_ = nullptr;
+    index_.Clear();
     lineCount_ = 0;
     textLength_ = 0;
     std::fill(std::begin(bookmarkColumns_), std::end(bookmarkColumns_), 0);
@@ -508,7 +440,7 @@ std::string TTextStore::GetText() const
     return out;
 }
 
-std::string TTextStore::GetText(int32_t position, int32_t count)
+std::string TTextStore::GetText(int32_t position, int32_t count) const
 {
     std::string out;
     if (position < 0) {

@@ -1,6 +1,8 @@
 // The document behind one or more editors: the row chain, counts, undo stack, bookmarks and markers.
 #pragma once
+#include "editor/core/base/owning_list.h"
 #include "editor/core/text/line_node.h"
+#include "editor/core/text/row_index.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,7 +29,6 @@ struct TCustBookmark {
 class TCustomBookmarks {
 public:
     TCustomBookmarks() = default;
-    ~TCustomBookmarks();
     TCustomBookmarks(const TCustomBookmarks&) = delete;
     TCustomBookmarks& operator=(const TCustomBookmarks&) = delete;
 
@@ -42,7 +43,7 @@ public:
     // Position of the named bookmark, or -1.
     int32_t Find(const std::string& name) const;
     int Count() const { return int(names_.size()); }
-    const TCustBookmark* First() const { return first_; }
+    const TCustBookmark* First() const { return chain_.First(); }
 
 private:
     struct NameEntry {
@@ -51,18 +52,11 @@ private:
     };
     size_t LowerBound(const std::string& name) const;
     int IndexOfName(const std::string& name) const;
-    void Link(TCustBookmark* mark);
-    void Unlink(TCustBookmark* mark);
+    // The bookmark that a mark at position goes before (nil: the end).
+    TCustBookmark* PlaceFor(int32_t position) const;
 
-    TCustBookmark* first_ = nullptr;
+    TOwningList<TCustBookmark> chain_;
     std::vector<NameEntry> names_;
-};
-
-// Where a character offset lies: its row, the row's start offset and the row's 0-based number.
-struct TRowPosition {
-    TLineNode* Row = nullptr;
-    int32_t RowStart = 0;
-    int32_t RowIndex = 0;
 };
 
 class TTextStore {
@@ -73,6 +67,7 @@ public:
     TTextStore& operator=(const TTextStore&) = delete;
 
     TLineNode* FirstLine() const { return firstLine_; }
+    // The row the last position look-up found (nil after the text was replaced).
     TLineNode* CurrentLine() const { return currentLine_; }
     int32_t LineCount() const { return lineCount_; }
     int32_t TextLength() const { return textLength_; }
@@ -84,11 +79,8 @@ public:
     TQP_Breakpoints& Breakpoints() { return *breakpoints_; }
     TQP_CodeBreak& CodeBreak() { return *codeBreak_; }
 
-    // Setters the editor uses while it rebuilds rows itself.
-    void SetFirstLine(TLineNode* node);
-    void SetCurrentLine(TLineNode* node);
-    void SetLineCount(int32_t n) { lineCount_ = n; }
-    void SetTextLength(int32_t n) { textLength_ = n; }
+    // The rows are the store's own: they change only through the editing primitives below, which keep the
+    // counts and the row index. The longest length can be set back (after a relayout).
     void SetMaxLineLength(int32_t n) { maxLineLength_ = n; }
     // The length of the longest row, counted again.
     void RecountMaxLineLength();
@@ -116,14 +108,18 @@ public:
     void DetachView(TQuillopaneView* view);
     TQuillopaneView* EventView() const { return views_.empty() ? nullptr : views_.back(); }
 
-    // Position look-ups, cached on the current row.
-    TRowPosition RowAt(int32_t position);     // the row holding position (the last row at the text end)
-    TRowPosition RowByIndex(int32_t index);   // Row nil when index is out of range
-    int32_t RowFromChar(int32_t position) { return RowAt(position).RowIndex; }
-    int32_t RowStart(int32_t index);          // -1 when out of range
+    // Position look-ups through the row index in O(log n); the row found becomes the current row, and a
+    // look-up at the current row or the one after it costs no search.
+    TRowPosition RowAt(int32_t position) const;   // the row holding position (the last row at the text end)
+    TRowPosition RowByIndex(int32_t index) const; // Row nil when index is out of range
+    int32_t RowFromChar(int32_t position) const { return RowAt(position).RowIndex; }
+    int32_t RowStart(int32_t index) const;        // -1 when out of range
+    // The index itself, for checks.
+    const TRowIndex& RowIndex() const { return index_; }
 
     // Editing primitives: text in store form inserted at position, or count characters deleted there.
-    // Rows are rebuilt with BuildRows around the change; bookmarks, range marks and line markers follow.
+    // Rows are rebuilt with BuildRows around the change, the index follows in O(log n) plus the rows
+    // rebuilt; bookmarks, range marks and line markers follow.
     void InsertText(int32_t position, std::string_view text);
     void DeleteText(int32_t position, int32_t count);
     // Replaces the whole text (store form) and clears every bookmark and mark, as loading does.
@@ -133,7 +129,7 @@ public:
     // The same for raw text in any line-end form, normalised on the way in.
     void LoadRawText(std::string_view raw);
     std::string GetText() const;
-    std::string GetText(int32_t position, int32_t count);
+    std::string GetText(int32_t position, int32_t count) const;
 
 private:
     void ShiftNumberedBookmarks(uint16_t marks, TLineNode* target);
@@ -144,10 +140,14 @@ private:
     void ReplaceAll(TRowChain chain, int32_t chainLength);
     void PointListsAt(TQuillopaneView* view);
 
+    // The current row: the cache of position look-ups.
+    void SetCurrent(const TRowPosition& at) const;
+
     TLineNode* firstLine_ = nullptr;
-    TLineNode* currentLine_ = nullptr;
-    int32_t currentStart_ = 0; // offset and index of currentLine_, valid while it is set
-    int32_t currentIndex_ = 0;
+    mutable TLineNode* currentLine_ = nullptr;
+    mutable int32_t currentStart_ = 0; // offset and index of currentLine_, valid while it is set
+    mutable int32_t currentIndex_ = 0;
+    TRowIndex index_;
     int32_t lineCount_ = 0;
     int32_t textLength_ = 0;
     int32_t maxLineLength_ = 1;

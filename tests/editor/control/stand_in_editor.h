@@ -38,16 +38,16 @@ public:
     TQP_Settings& Settings_() { return settings_; }
     std::vector<int32_t> Actions;
 
-    TTextStore& Store() override { return store_; }
-    int32_t CaretPosition() override { return caret_; }
-    int32_t SelectionStart() override { return anchor_; }
-    int32_t SelectionEnd() override { return caret_; }
+    TTextStore& Store() const override { return store_; }
+    int32_t CaretPosition() const override { return caret_; }
+    int32_t SelectionStart() const override { return anchor_; }
+    int32_t SelectionEnd() const override { return caret_; }
     void SetSelection(int32_t start, int32_t end) override
     {
         anchor_ = start;
         caret_ = end;
     }
-    int32_t DisplayColumn(int32_t position) override { return settings_.DisplayColumn(store_, position); }
+    int32_t DisplayColumn(int32_t position) const override { return settings_.DisplayColumn(store_, position); }
     std::unique_ptr<TMacroPickList> CreateMacroPickList(TMacroKeywords& owner) override
     {
         return std::make_unique<TMacroPickListAdapter>(owner, this, [this] { return CaretRect(); });
@@ -94,7 +94,7 @@ protected:
     }
 
 private:
-    TTextStore store_;
+    mutable TTextStore store_; // the document; a const view still hands it out to edit
     TQP_Settings settings_;
     int32_t caret_ = 0;
     int32_t anchor_ = 0;

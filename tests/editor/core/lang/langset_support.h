@@ -44,8 +44,8 @@ std::string StreamBytes(const T& object)
 // A window-less editor whose selection runs from an anchor to the caret.
 class SelectionView : public TPlainStoreView {
 public:
-    int32_t SelectionStart() override { return anchor_; }
-    int32_t SelectionEnd() override { return CaretPosition(); }
+    int32_t SelectionStart() const override { return anchor_; }
+    int32_t SelectionEnd() const override { return CaretPosition(); }
     void SetSelection(int32_t start, int32_t end) override
     {
         anchor_ = start;

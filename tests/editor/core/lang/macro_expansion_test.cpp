@@ -14,7 +14,7 @@ public:
     int Opened = 0;
     bool AllowReplace = true;
 
-    int32_t DisplayColumn(int32_t position) override { return Settings_.DisplayColumn(Store(), position); }
+    int32_t DisplayColumn(int32_t position) const override { return Settings_.DisplayColumn(Store(), position); }
     void AutoReplaceEvent(TCustomEdStream&, bool& allowed, std::string&, const std::string&) override
     {
         if (!AllowReplace)

@@ -28,8 +28,7 @@ void DropTokensFrom(TTextStore& store, int index)
     int i = 0;
     for (TLineNode* r = store.FirstLine(); r; r = r->Next, ++i)
         if (i >= index) {
-            delete[] r->Tokens;
-            r->Tokens = nullptr;
+            ClearLineNodeTokens(r);
         }
 }
 

@@ -194,7 +194,7 @@ TEST(SearchEdStreamTest, UsesTheEditorsWordRules)
     // An editor whose words may contain dots.
     class TDottedView : public TPlainStoreView {
     public:
-        bool CharIsInWord(char c) override { return c == '.' || TPlainStoreView::CharIsInWord(c); }
+        bool CharIsInWord(char c) const override { return c == '.' || TPlainStoreView::CharIsInWord(c); }
     };
     TDottedView view;
     view.SetRawText("a.cat cat");

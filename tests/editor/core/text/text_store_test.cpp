@@ -3,6 +3,7 @@
 #include "editor/core/text/ed_stream.h"
 #include "editor/core/text/plain_store_view.h"
 #include "editor/core/text/range_marks.h"
+#include "editor/core/text/row_pool.h"
 #include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
@@ -45,6 +46,31 @@ void CheckChain(TTextStore& store)
     }
     ASSERT_EQ(rows, store.LineCount());
     ASSERT_EQ(length, store.TextLength());
+}
+
+// The row index against a recount of the chain: the start of every row, and the row of every position
+// (everyPosition) or of the first and last position of every row.
+void CheckIndex(TTextStore& store, bool everyPosition)
+{
+    const TRowIndex& index = store.RowIndex();
+    ASSERT_EQ(index.RowCount(), store.LineCount());
+    ASSERT_EQ(index.TextLength(), store.TextLength());
+    int32_t start = 0, i = 0;
+    for (TLineNode* p = store.FirstLine(); p; p = p->Next, ++i) {
+        const TRowPosition byIndex = index.RowByIndex(i);
+        ASSERT_EQ(byIndex.Row, p) << "row " << i;
+        ASSERT_EQ(byIndex.RowStart, start) << "row " << i;
+        const int32_t last = p->Next ? start + p->Length - 1 : store.TextLength();
+        for (int32_t pos = start; pos <= last; pos = everyPosition || pos == last ? pos + 1 : last) {
+            const TRowPosition at = index.RowAt(pos);
+            ASSERT_EQ(at.Row, p) << "position " << pos;
+            ASSERT_EQ(at.RowStart, start) << "position " << pos;
+            ASSERT_EQ(at.RowIndex, i) << "position " << pos;
+        }
+        start += p->Length;
+    }
+    EXPECT_EQ(index.RowByIndex(i).Row, nullptr);
+    EXPECT_EQ(index.RowByIndex(-1).Row, nullptr);
 }
 
 } // namespace
@@ -149,6 +175,7 @@ TEST(TextStore, RandomEditsMatchAPlainString)
             model.erase(size_t(pos), size_t(n));
         }
         ASSERT_EQ(store.TextLength(), int32_t(model.size())) << "step " << step;
+        ASSERT_NO_FATAL_FAILURE(CheckIndex(store, false)) << "step " << step;
         if (step % 25 == 0) {
             ASSERT_EQ(store.GetText(), model) << "step " << step;
             ASSERT_NO_FATAL_FAILURE(CheckChain(store)) << "step " << step;
@@ -160,6 +187,89 @@ TEST(TextStore, RandomEditsMatchAPlainString)
         int32_t pos = int32_t(model.size() / 3);
         EXPECT_EQ(store.GetText(pos, 50), model.substr(size_t(pos), 50));
     }
+}
+
+// Short rows, so that edits split, empty and re-cut the index's blocks and chunks; the index is checked
+// against a recount after every edit. The small text is checked at every position, the large one (tens of
+// chunks, pieces and cuts that span several) at the ends of every row.
+TEST(TextStore, RowIndexFollowsEveryEdit)
+{
+    struct Case {
+        uint32_t seed;
+        size_t maxSize;
+        size_t bigPiece;
+        int steps;
+        bool everyPosition;
+    };
+    for (const Case c : {Case{77, 3000, 700, 2500, true}, Case{78, 120000, 30000, 500, false}}) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 rng(c.seed);
+        TTextStore store;
+        std::string model;
+        for (int step = 0; step < c.steps; ++step) {
+            const int32_t pos = int32_t(rng() % (model.size() + 1));
+            if (model.size() < c.maxSize && (model.empty() || rng() % 5 < 3)) {
+                std::string piece;
+                const size_t n = rng() % 10 == 0 ? 100 + rng() % c.bigPiece : 1 + rng() % 6;
+                for (size_t i = 0; i < n; ++i)
+                    piece += "x\r\ry"[rng() % 4];
+                store.InsertText(pos, piece);
+                model.insert(size_t(pos), piece);
+            } else if (!model.empty()) {
+                const int32_t at = std::min<int32_t>(pos, int32_t(model.size()) - 1);
+                const int32_t n = std::min<int32_t>(int32_t(1 + rng() % (rng() % 10 == 0 ? c.bigPiece : 5)),
+                                                    int32_t(model.size()) - at);
+                store.DeleteText(at, n);
+                model.erase(size_t(at), size_t(n));
+            }
+            ASSERT_NO_FATAL_FAILURE(CheckIndex(store, c.everyPosition)) << "step " << step;
+        }
+        ASSERT_EQ(store.GetText(), model);
+        store.SetText("");
+        ASSERT_NO_FATAL_FAILURE(CheckIndex(store, true));
+    }
+}
+
+// The store's look-ups answer from the index wherever the current row stands, and keep the row they found.
+TEST(TextStore, LookUpsKeepTheRowTheyFound)
+{
+    TTextStore store;
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += std::string(size_t(1 + i % 7), char('a' + i % 26)) + "\r";
+    store.SetText(text);
+    std::mt19937 rng(5);
+    for (int k = 0; k < 2000; ++k) {
+        const int32_t pos = int32_t(rng() % (text.size() + 1));
+        const TRowPosition at = store.RowAt(pos);
+        ASSERT_TRUE(at.Row);
+        EXPECT_EQ(store.CurrentLine(), at.Row);
+        const TRowPosition expected = store.RowIndex().RowAt(pos);
+        ASSERT_EQ(at.Row, expected.Row) << pos;
+        ASSERT_EQ(at.RowStart, expected.RowStart) << pos;
+        ASSERT_EQ(at.RowIndex, expected.RowIndex) << pos;
+        const int32_t row = int32_t(rng() % 5001);
+        ASSERT_EQ(store.RowStart(row), row < 5000 ? store.RowIndex().RowByIndex(row).RowStart : -1) << row;
+    }
+}
+
+// Every row, text and token block goes back to the row pool with the store.
+TEST(TextStore, RowsGoBackToThePool)
+{
+    const size_t before = rowpool::UsedBytes();
+    {
+        TTextStore store;
+        store.SetText("alpha\rbeta\r" + std::string(5000, 'g'));
+        store.InsertText(3, "\r\r12");
+        store.DeleteText(0, 9);
+        for (TLineNode* r = store.FirstLine(); r; r = r->Next) {
+            const std::vector<uint8_t> bytes(size_t(r->Length), 7);
+            SetLineNodeTokens(r, bytes.data());
+        }
+        ClearLineNodeTokens(store.FirstLine());
+        EXPECT_GT(rowpool::UsedBytes(), before);
+    }
+    EXPECT_EQ(rowpool::UsedBytes(), before);
 }
 
 TEST(TextStore, JoiningLinesMergesRows)

@@ -1,0 +1,89 @@
+// The index beside a store's row chain: from a position or a row number to its row in O(log n).
+//
+// Rows are grouped in runs of a few dozen (blocks) that know their first row and their row and character
+// counts; blocks are kept in chunks of up to a few hundred, and a Fenwick tree over the chunks gives the
+// rows and characters before any chunk. A look-up descends the tree to its chunk, scans the chunk's blocks
+// and walks the few rows of one block. An edit inside one block adjusts that block and one tree path; an
+// edit that empties or overfills blocks re-cuts only the blocks it touched, and the tree is rebuilt only
+// when chunks come or go. The chain itself is never walked beyond the rows an edit replaced and the blocks
+// around them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct TLineNode;
+
+// Where a character offset lies: its row, the row's start offset and the row's 0-based number.
+struct TRowPosition {
+    TLineNode* Row = nullptr;
+    int32_t RowStart = 0;
+    int32_t RowIndex = 0;
+};
+
+class TRowIndex {
+public:
+    // Indexes the chain from first (nil: an empty text), which holds rows rows.
+    void Build(TLineNode* first, int32_t rows);
+    void Clear();
+
+    // Rows index .. index + oldRows - 1 (oldLength characters) gave way to newRows rows (newLength
+    // characters) starting at first, already linked into the chain; after is the row behind them (nil at
+    // the end), which starts the replaced place when newRows is 0.
+    void Replace(int32_t index, int32_t oldRows, int32_t oldLength, TLineNode* first, int32_t newRows,
+                 int32_t newLength, TLineNode* after);
+
+    int32_t RowCount() const { return rows_; }
+    int32_t TextLength() const { return chars_; }
+    // The row holding position, clamped to 0..TextLength (the text end is in the last row); Row nil for an
+    // empty text.
+    TRowPosition RowAt(int32_t position) const;
+    // Row nil when index is out of range.
+    TRowPosition RowByIndex(int32_t index) const;
+
+private:
+    struct TCounts {
+        int32_t Rows = 0;
+        int32_t Chars = 0;
+    };
+    struct TBlock {
+        TLineNode* First;
+        TCounts Count;
+    };
+    struct TChunk {
+        std::vector<TBlock> Blocks;
+        TCounts Count;
+    };
+    // Where a row lies: chunk, block in it, and the rows and characters before that block.
+    struct TPlace {
+        size_t Chunk = 0;
+        size_t Block = 0;
+        TCounts Before;
+    };
+
+    static constexpr int32_t kBlockRows = 8;      // rows of a freshly cut block
+    static constexpr int32_t kMaxBlockRows = 24;  // an edit in place may grow a block this far
+    static constexpr size_t kChunkBlocks = 64;    // blocks of a freshly cut chunk
+    static constexpr size_t kMaxChunkBlocks = 128;
+
+    // The chunk holding row index (by rows) or position (by characters), with the counts before it; the
+    // last chunk for what lies at or past the end.
+    size_t ChunkOfRow(int32_t index, TCounts& before) const;
+    size_t ChunkOfChar(int32_t position, TCounts& before) const;
+    TPlace PlaceOfRow(int32_t index) const;
+
+    // Blocks of count rows cut from the chain at from.
+    static void CutBlocks(TLineNode* from, int32_t count, std::vector<TBlock>& out);
+    // Replaces blocks [place.Block, place.Block + count) of the chunk (and on into later chunks) by cut.
+    void ReplaceBlocks(const TPlace& place, size_t count, std::vector<TBlock>& cut);
+    // Splits a chunk that grew too large and drops or merges one that shrank; true when chunks came or went.
+    bool Rebalance(size_t chunk);
+    void RebuildTree();
+    void AddToTree(size_t chunk, int32_t rows, int32_t chars);
+
+    std::vector<TChunk> chunks_;
+    std::vector<TCounts> tree_; // Fenwick tree over the chunks, 1-based, row and character sums side by side
+    size_t topBit_ = 0;         // the highest power of two not above the chunk count
+    int32_t rows_ = 0;
+    int32_t chars_ = 0;
+};

@@ -1,0 +1,197 @@
+#include "editor/core/text/row_pool.h"
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BM_ROWPOOL_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BM_ROWPOOL_MALLOC 1
+#endif
+#endif
+
+namespace rowpool {
+namespace {
+
+std::atomic<size_t> held{0};
+std::atomic<size_t> used{0};
+
+} // namespace
+} // namespace rowpool
+
+#ifdef BM_ROWPOOL_MALLOC
+
+namespace rowpool {
+
+void* Allocate(size_t size)
+{
+    if (size > kMaxBlock)
+        throw std::bad_alloc();
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    used += malloc_usable_size(p);
+    return p;
+}
+
+void Free(void* block) noexcept
+{
+    if (!block)
+        return;
+    used -= malloc_usable_size(block);
+    std::free(block);
+}
+
+size_t HeldBytes() noexcept { return used.load(); }
+size_t UsedBytes() noexcept { return used.load(); }
+
+} // namespace rowpool
+
+#else
+
+namespace rowpool {
+namespace {
+
+constexpr size_t kSlabBytes = size_t(256) << 10;
+constexpr size_t kGrain = 8;
+constexpr size_t kClasses = kMaxBlock / kGrain + 1;
+
+struct TFreeBlock {
+    TFreeBlock* Next;
+};
+
+// The head of every slab; its blocks follow it.
+struct TSlab {
+    static constexpr size_t kHeadBytes = 64;
+    size_t BlockBytes = 0;
+    uint32_t Used = 0;      // blocks handed out
+    uint32_t Carved = 0;    // blocks ever carved from the slab's free end
+    uint32_t Capacity = 0;  // blocks the slab can hold
+    TFreeBlock* Free = nullptr;
+    TSlab* PrevOpen = nullptr; // slabs of the class with room
+    TSlab* NextOpen = nullptr;
+    bool Open = false;
+
+    char* Blocks() { return reinterpret_cast<char*>(this) + kHeadBytes; }
+};
+static_assert(sizeof(TSlab) <= TSlab::kHeadBytes);
+
+// A few empty slabs are kept back for any class, so that rows freed and made again cost no mapping.
+constexpr int kMaxSpares = 16;
+
+std::mutex lock;
+TSlab* openSlabs[kClasses]; // per class, the slabs with a free block
+TSlab* spares[kMaxSpares];
+int spareCount = 0;
+
+TSlab* SlabOf(const void* block)
+{
+    return reinterpret_cast<TSlab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabBytes - 1));
+}
+
+// A slab aligned to its size, so that a block finds its head by masking its address.
+void* MapAligned()
+{
+    void* p = mmap(nullptr, kSlabBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kSlabBytes - 1) & ~uintptr_t(kSlabBytes - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    const uintptr_t end = start + kSlabBytes * 2;
+    if (end > aligned + kSlabBytes)
+        munmap(reinterpret_cast<void*>(aligned + kSlabBytes), end - (aligned + kSlabBytes));
+    held += kSlabBytes;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void LinkOpen(size_t c, TSlab* slab)
+{
+    slab->Open = true;
+    slab->PrevOpen = nullptr;
+    slab->NextOpen = openSlabs[c];
+    if (openSlabs[c])
+        openSlabs[c]->PrevOpen = slab;
+    openSlabs[c] = slab;
+}
+
+void UnlinkOpen(size_t c, TSlab* slab)
+{
+    if (slab->PrevOpen)
+        slab->PrevOpen->NextOpen = slab->NextOpen;
+    else
+        openSlabs[c] = slab->NextOpen;
+    if (slab->NextOpen)
+        slab->NextOpen->PrevOpen = slab->PrevOpen;
+    slab->PrevOpen = slab->NextOpen = nullptr;
+    slab->Open = false;
+}
+
+TSlab* NewSlab(size_t c)
+{
+    void* memory = spareCount > 0 ? spares[--spareCount] : MapAligned();
+    TSlab* slab = new (memory) TSlab;
+    slab->BlockBytes = c * kGrain;
+    slab->Capacity = uint32_t((kSlabBytes - TSlab::kHeadBytes) / slab->BlockBytes);
+    LinkOpen(c, slab);
+    return slab;
+}
+
+} // namespace
+
+void* Allocate(size_t size)
+{
+    if (size > kMaxBlock)
+        throw std::bad_alloc();
+    const size_t c = size ? (size + kGrain - 1) / kGrain : 1;
+    std::lock_guard<std::mutex> guard(lock);
+    TSlab* slab = openSlabs[c] ? openSlabs[c] : NewSlab(c);
+    void* block;
+    if (slab->Free) {
+        block = slab->Free;
+        slab->Free = slab->Free->Next;
+    } else {
+        block = slab->Blocks() + size_t(slab->Carved) * slab->BlockBytes;
+        ++slab->Carved;
+    }
+    if (++slab->Used == slab->Capacity)
+        UnlinkOpen(c, slab);
+    used += slab->BlockBytes;
+    return block;
+}
+
+void Free(void* block) noexcept
+{
+    if (!block)
+        return;
+    TSlab* slab = SlabOf(block);
+    const size_t c = slab->BlockBytes / kGrain;
+    std::lock_guard<std::mutex> guard(lock);
+    used -= slab->BlockBytes;
+    auto* f = static_cast<TFreeBlock*>(block);
+    f->Next = slab->Free;
+    slab->Free = f;
+    if (!slab->Open)
+        LinkOpen(c, slab);
+    if (--slab->Used > 0)
+        return;
+    UnlinkOpen(c, slab);
+    if (spareCount < kMaxSpares) {
+        spares[spareCount++] = slab;
+    } else {
+        munmap(slab, kSlabBytes);
+        held -= kSlabBytes;
+    }
+}
+
+size_t HeldBytes() noexcept { return held.load(); }
+size_t UsedBytes() noexcept { return used.load(); }
+
+} // namespace rowpool
+
+#endif
