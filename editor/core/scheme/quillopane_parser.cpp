@@ -6,8 +6,7 @@
 #include <algorithm>
 
 TQuillopaneParser::TQuillopaneParser()
-    : settings_(std::make_unique<TQP_Settings>()), keywords_(std::make_unique<TSyntaxKeywords>()),
-      stack_(std::make_unique<TRTStack>())
+    : settings_(std::make_unique<TQP_Settings>()), keywords_(std::make_unique<TSyntaxKeywords>())
 {
     for (int32_t i = 0; i < kRecogniserCount; ++i)
         Recognisers[i] = BuiltInRecogniser(i);
@@ -31,7 +30,7 @@ void TQuillopaneParser::Clear()
 {
     tables_.Clear();
     keywords_ = std::make_unique<TSyntaxKeywords>();
-    stack_ = std::make_unique<TRTStack>();
+    stack_.Clear();
     settings_->Reset();
     ++generation_;
     inContainer_ = false;

@@ -151,7 +151,7 @@ public:
 
     const TStateSet& CurrentStates() const;
     void SetCurrentStates(const TStateSet& states);
-    const TRTStack& StateStack() const { return *stack_; }
+    const TRTStack& StateStack() const { return stack_; }
     bool InContainer() const { return inContainer_; }
     TQuillopaneView* CurrentEditor() const { return currentEditor_; }
 
@@ -186,7 +186,7 @@ private:
     std::vector<TQuillopaneView*> editors_;
 
     // Scanning state; the current states live in the keyword table.
-    std::unique_ptr<TRTStack> stack_;
+    TRTStack stack_;
     int tokenTableState_ = -1; // the state whose token table is selected; -1 = the default table
     TQuillopaneView* currentEditor_ = nullptr;
     bool inContainer_ = false;

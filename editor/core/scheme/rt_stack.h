@@ -1,10 +1,13 @@
 // The tokenizer's stack of state sets.
 #pragma once
 #include "editor/core/base/state_set.h"
-#include "editor/core/text/undo_stack.h"
-#include <memory>
+#include "platform/exceptions.h"
+#include <cstdint>
+#include <vector>
 
-class TRTStack : public TStack<TStateSet> {
+// Push copies a state set onto the top, pop takes the top one off. The sets live in one array that keeps
+// its room when the stack empties, so a push costs no allocation once the stack has been that deep.
+class TRTStack {
 public:
     // Deeper nesting than this is not remembered: a push beyond it is dropped, so that a scheme that
     // pushes without popping cannot exhaust memory.
@@ -13,8 +16,31 @@ public:
     void PushStates(const TStateSet& states)
     {
         if (Count() < kMaxDepth)
-            Push(std::make_unique<TStateSet>(states), int32_t(sizeof(TStateSet)));
+            states_.push_back(states);
     }
     // Exception "Stack underflow" when empty.
-    TStateSet PopStates() { return *Pop(); }
+    TStateSet PopStates()
+    {
+        if (states_.empty())
+            throw Exception("Stack underflow");
+        const TStateSet top = states_.back();
+        states_.pop_back();
+        return top;
+    }
+    // Empties the stack; the room of a runaway scheme's deep stack goes back.
+    void Clear()
+    {
+        states_.clear();
+        if (states_.capacity() > kKeptRoom)
+            states_.shrink_to_fit();
+    }
+
+    bool IsEmpty() const { return states_.empty(); }
+    int32_t Count() const { return int32_t(states_.size()); }
+    // The sets from the bottom up.
+    const std::vector<TStateSet>& States() const { return states_; }
+
+private:
+    static constexpr size_t kKeptRoom = 1024;
+    std::vector<TStateSet> states_;
 };

@@ -98,7 +98,7 @@ void TQuillopaneParser::ResetState(uint8_t token)
     inContainer_ = false;
     pendingContainer_ = false;
     containerEnd_ = 0;
-    stack_ = std::make_unique<TRTStack>();
+    stack_.Clear();
     SelectTokenTable();
     CopyStatesToExtraTables();
 }
@@ -186,9 +186,9 @@ bool TQuillopaneParser::MatchEnd(const TSchemeEndPart& end, TEdStream& s, int32_
 
 void TQuillopaneParser::PopStates()
 {
-    if (stack_->IsEmpty() && tolerantPop_)
+    if (stack_.IsEmpty() && tolerantPop_)
         return;
-    keywords_->CurrentStates = stack_->PopStates();
+    keywords_->CurrentStates = stack_.PopStates();
     SelectTokenTable();
 }
 
@@ -389,7 +389,7 @@ int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int3
             if (record->Flags & sfPopBefore)
                 PopStates();
             else if (record->Flags & sfPushBefore)
-                stack_->PushStates(keywords_->CurrentStates);
+                stack_.PushStates(keywords_->CurrentStates);
             if (!record->NoChange) {
                 keywords_->CurrentStates = (keywords_->CurrentStates - record->Remove) | record->Add;
                 SelectTokenTable();
@@ -397,7 +397,7 @@ int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int3
             if (record->Flags & sfPopAfter)
                 PopStates();
             else if (record->Flags & sfPushAfter)
-                stack_->PushStates(keywords_->CurrentStates);
+                stack_.PushStates(keywords_->CurrentStates);
             CopyStatesToExtraTables();
         }
     }

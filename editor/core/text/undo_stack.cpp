@@ -1,14 +1,14 @@
 #include "editor/core/text/undo_stack.h"
 
-int32_t TUndoRecord::PushSize() const
+int64_t TUndoRecord::PushSize() const
 {
     switch (Kind) {
     case ukText:
-        return 16 + int32_t(Text.size());
+        return int64_t(Text.size());
     case ukStream:
-        return 16 + int32_t(sizeof(TMemoryStream)) + (Stream ? int32_t(Stream->GetSize()) : 0);
+        return int64_t(sizeof(TMemoryStream)) + (Stream ? Stream->GetSize() : 0);
     default:
-        return 16;
+        return 0;
     }
 }
 
@@ -22,7 +22,7 @@ TUndoStack::~TUndoStack()
 TUndoStack::Entry* TUndoStack::PushRecord(std::unique_ptr<TUndoRecord> record)
 {
     record->Serial = nextSerial_++;
-    int32_t size = record->PushSize();
+    const int64_t size = record->PushSize();
     return Push(std::move(record), size);
 }
 
@@ -30,7 +30,7 @@ TUndoRecord* TUndoStack::StepBack()
 {
     if (!cursor_)
         throw Exception("Stack underflow");
-    TUndoRecord* item = cursor_->Item;
+    TUndoRecord* item = cursor_->Item.get();
     cursor_ = cursor_->Prev;
     if (count_ > 0)
         --count_;
@@ -39,16 +39,16 @@ TUndoRecord* TUndoStack::StepBack()
 
 TUndoRecord* TUndoStack::StepForward()
 {
-    if (!top_ || cursor_ == top_)
+    if (IsEmpty() || cursor_ == Top())
         throw Exception("Stack underflow");
-    cursor_ = cursor_ ? cursor_->Next : bottom_;
+    cursor_ = cursor_ ? cursor_->Next : Bottom();
     ++count_;
-    return cursor_->Item;
+    return cursor_->Item.get();
 }
 
 void TUndoStack::Clear()
 {
-    cursor_ = top_;
+    cursor_ = Top();
     Release();
     BrowseCursor = nullptr;
     savedCount_ = -1;
@@ -79,36 +79,29 @@ void TUndoStack::TrimToLimit()
 {
     if (limit_ < 0)
         return;
+    // Drops the bottom entry, moving the cursors on that stood on it; true when it was a marker.
     auto dropBottom = [this]() {
-        Entry* e = bottom_;
-        bool marker = e->Item && e->Item->Kind == ukMarker;
-        bottom_ = e->Next;
-        if (bottom_)
-            bottom_->Prev = nullptr;
-        if (top_ == e)
-            top_ = e->Next;
+        Entry* e = Bottom();
+        const bool marker = e->Item && e->Item->Kind == ukMarker;
         if (cursor_ == e)
             cursor_ = e->Next;
         if (BrowseCursor == e)
             BrowseCursor = e->Next;
-        byteSize_ -= 16 + e->Size;
-        TUndoRecord* item = e->Item;
-        delete e;
-        FreeItem(item);
+        FreeItem(TakeEntry(e));
         return marker;
     };
     bool trimmed = false;
-    while (bottom_ && byteSize_ > limit_) {
+    while (!IsEmpty() && byteSize_ > limit_) {
         trimmed = true;
         dropBottom();
         // Whole edit blocks or groups go at a time: on to the marker that ends this one.
-        while (bottom_ && !dropBottom()) {
+        while (!IsEmpty() && !dropBottom()) {
         }
     }
     if (trimmed) {
         count_ = 0;
         if (cursor_)
-            for (Entry* e = bottom_; e; e = e->Next) {
+            for (Entry* e = Bottom(); e; e = e->Next) {
                 ++count_;
                 if (e == cursor_)
                     break;

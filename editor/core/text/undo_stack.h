@@ -1,5 +1,6 @@
 // The editor family's doubly linked stack with a cursor, and the undo stack built on it.
 #pragma once
+#include "editor/core/base/owning_list.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include <cstdint>
@@ -7,13 +8,16 @@
 #include <memory>
 #include <string>
 
-// Entries below and at the cursor are live; entries above it are undone and go at the next push.
+// Entries below and at the cursor are live; entries above it are undone and go at the next push. Each
+// entry counts its record's size and a header of kEntryHeader bytes.
 template <class T>
 class TStack {
 public:
+    static constexpr int64_t kEntryHeader = 16;
+
     struct Entry {
-        T* Item = nullptr;
-        int32_t Size = 0;
+        std::unique_ptr<T> Item;
+        int64_t Size = 0;
         Entry* Prev = nullptr;
         Entry* Next = nullptr;
     };
@@ -26,85 +30,66 @@ public:
     // Takes ownership of a record that leaves the stack; the default deletes it.
     std::function<void(std::unique_ptr<T>)> OnFreeItem;
 
-    Entry* Push(std::unique_ptr<T> item, int32_t size)
+    Entry* Push(std::unique_ptr<T> item, int64_t size)
     {
         DropAboveCursor();
-        auto* e = new Entry;
-        e->Item = item.release();
+        auto e = std::make_unique<Entry>();
+        e->Item = std::move(item);
         e->Size = size;
-        e->Prev = top_;
-        if (top_)
-            top_->Next = e;
-        else
-            bottom_ = e;
-        top_ = e;
-        cursor_ = e;
-        byteSize_ += 16 + size;
+        cursor_ = entries_.PushBack(std::move(e));
+        byteSize_ += kEntryHeader + size;
         ++count_;
-        return e;
+        return cursor_;
     }
 
     // Removes the top entry and hands back its record; "Stack underflow" when empty.
     std::unique_ptr<T> Pop()
     {
-        if (!top_)
+        if (entries_.IsEmpty())
             throw Exception("Stack underflow");
-        Entry* e = top_;
-        std::unique_ptr<T> item(e->Item);
-        top_ = e->Prev;
-        if (top_)
-            top_->Next = nullptr;
-        else
-            bottom_ = nullptr;
-        byteSize_ -= 16 + e->Size;
+        std::unique_ptr<T> item = TakeEntry(entries_.Last());
         if (count_ > 0)
             --count_;
-        cursor_ = top_;
-        delete e;
+        cursor_ = entries_.Last();
         return item;
     }
 
-    bool IsEmpty() const { return top_ == nullptr; }
-    Entry* Bottom() const { return bottom_; }
+    bool IsEmpty() const { return entries_.IsEmpty(); }
+    Entry* Bottom() const { return entries_.First(); }
     Entry* Cursor() const { return cursor_; }
-    Entry* Top() const { return top_; }
-    int32_t ByteSize() const { return byteSize_; }
+    Entry* Top() const { return entries_.Last(); }
+    int64_t ByteSize() const { return byteSize_; }
     int32_t Count() const { return count_; }
-    T* TopItem() const { return top_ ? top_->Item : nullptr; }
+    T* TopItem() const { return entries_.Last() ? entries_.Last()->Item.get() : nullptr; }
 
 protected:
-    void FreeItem(T* item)
+    // Unlinks an entry and hands back its record; the byte count follows.
+    std::unique_ptr<T> TakeEntry(Entry* e)
     {
-        std::unique_ptr<T> owned(item);
+        std::unique_ptr<T> item = std::move(e->Item);
+        byteSize_ -= kEntryHeader + e->Size;
+        entries_.Erase(e);
+        return item;
+    }
+    void FreeItem(std::unique_ptr<T> item)
+    {
         if (OnFreeItem)
-            OnFreeItem(std::move(owned));
+            OnFreeItem(std::move(item));
     }
     void DropAboveCursor()
     {
-        Entry* stop = cursor_;
-        while (top_ && top_ != stop) {
-            Entry* e = top_;
-            top_ = e->Prev;
-            if (top_)
-                top_->Next = nullptr;
-            else
-                bottom_ = nullptr;
-            byteSize_ -= 16 + e->Size;
-            T* item = e->Item;
-            delete e;
-            FreeItem(item);
-        }
+        while (entries_.Last() && entries_.Last() != cursor_)
+            FreeItem(TakeEntry(entries_.Last()));
     }
     void Release()
     {
-        while (top_)
-            FreeItem(Pop().release());
+        while (!entries_.IsEmpty())
+            FreeItem(Pop());
     }
 
-    Entry* bottom_ = nullptr;
+    TOwningList<Entry> entries_;
     Entry* cursor_ = nullptr;
-    Entry* top_ = nullptr;
-    int32_t byteSize_ = 0;
+    int64_t byteSize_ = 0;
     int32_t count_ = 0;
 };
 
@@ -122,8 +107,9 @@ struct TUndoRecord {
     std::unique_ptr<TMemoryStream> Stream; // kind 4
     uint64_t Serial = 0;    // given at push; tells records apart even when memory is reused
 
-    // The size the record is pushed with: 16 plus its data.
-    int32_t PushSize() const;
+    // The size the record is pushed with: its data (the text, or the stream object and its bytes); the
+    // stack adds the entry's header.
+    int64_t PushSize() const;
 };
 
 class TUndoStack : public TStack<TUndoRecord> {
@@ -134,18 +120,18 @@ public:
     // Pushes a record with its own size and a fresh serial number.
     Entry* PushRecord(std::unique_ptr<TUndoRecord> record);
 
-    bool IsAtTop() const { return cursor_ == top_; }
+    bool IsAtTop() const { return cursor_ == Top(); }
     TUndoRecord* StepBack();
     TUndoRecord* StepForward();
-    TUndoRecord* CursorItem() const { return cursor_ ? cursor_->Item : nullptr; }
+    TUndoRecord* CursorItem() const { return cursor_ ? cursor_->Item.get() : nullptr; }
     void Clear();
     void MarkSaved();
     bool ChangedSinceSave() const;
     void TrimToLimit();
 
     int32_t SavedCount() const { return savedCount_; }
-    int32_t Limit() const { return limit_; }
-    void SetLimit(int32_t limit) { limit_ = limit; }
+    int64_t Limit() const { return limit_; }
+    void SetLimit(int64_t limit) { limit_ = limit; }
 
     // State of the undo log's queries and groups (used by the editor's undo log).
     Entry* BrowseCursor = nullptr;
@@ -156,6 +142,6 @@ public:
 private:
     int32_t savedCount_ = -1;
     uint64_t savedSerial_ = 0; // 0 = none
-    int32_t limit_ = -1;
+    int64_t limit_ = -1;
     uint64_t nextSerial_ = 1;
 };

@@ -14,10 +14,7 @@ namespace {
 
 std::vector<TStateSet> StackOf(const TQuillopaneParser& scheme)
 {
-    std::vector<TStateSet> stack;
-    for (auto* e = scheme.StateStack().Bottom(); e; e = e->Next)
-        stack.push_back(*e->Item);
-    return stack;
+    return scheme.StateStack().States();
 }
 
 struct TRowEnd {

@@ -143,6 +143,28 @@ TEST(SchemeTokenizer, PopOnAnEmptyStack)
     EXPECT_EQ(RawTokens(*scheme, "y]y"), "5:1 4:1 5:1");
 }
 
+// A scheme that pushes without popping stops being remembered at the depth cap: the pushes beyond it are
+// dropped, the pops then give back the states of the deepest pushes kept, and ResetState empties the stack.
+TEST(SchemeTokenizer, StateStackDepthCap)
+{
+    auto scheme = Compile("%%words '(' '' 1 ')' '' 2 %%states 1 push (+[1]) 2 () pop");
+    const int32_t cap = TRTStack::kMaxDepth;
+    const std::string text = std::string(size_t(cap) + 100, '(') + "))";
+    TPlainStoreView view;
+    view.SetRawText(text);
+    auto stream = CreateEdStreamAt(&view, 0);
+    scheme->ResetState(0);
+    int32_t length = 0;
+    for (int32_t k = 0; k < cap + 100; ++k)
+        ASSERT_EQ(scheme->NextToken(&view, *stream, length), 1) << k;
+    EXPECT_EQ(scheme->StateStack().Count(), cap);
+    EXPECT_EQ(scheme->NextToken(&view, *stream, length), 2);
+    EXPECT_EQ(scheme->StateStack().Count(), cap - 1);
+    EXPECT_EQ(scheme->CurrentStates(), (TStateSet{0, 1}));
+    scheme->ResetState(0);
+    EXPECT_TRUE(scheme->StateStack().IsEmpty());
+}
+
 TEST(SchemeTokenizer, Containers)
 {
     const char* script = "%%tokens 1 '\\'' '[^\\']' ? '\\'' 1\r"

@@ -21,7 +21,7 @@ TEST(Stack, PushOverUndoneEntriesReleasesThemNewestFirst)
     s.OnFreeItem = [&](std::unique_ptr<TUndoRecord> r) { released.push_back(r->Text); };
     for (const char* t : {"A", "B", "C", "D"})
         s.PushRecord(TextRecord(t));
-    EXPECT_EQ(s.ByteSize(), 4 * (16 + 17));
+    EXPECT_EQ(s.ByteSize(), 4 * (16 + 1)); // each record counts its header once
     s.StepBack();
     s.StepBack();
     EXPECT_EQ(s.CursorItem()->Text, "B");
@@ -30,7 +30,7 @@ TEST(Stack, PushOverUndoneEntriesReleasesThemNewestFirst)
     EXPECT_EQ(s.Count(), 3);
     EXPECT_EQ(s.TopItem()->Text, "E");
     EXPECT_TRUE(s.IsAtTop());
-    EXPECT_EQ(s.ByteSize(), 3 * (16 + 17));
+    EXPECT_EQ(s.ByteSize(), 3 * (16 + 1));
 
     // Everything undone: a push releases all of it.
     released.clear();
@@ -78,12 +78,20 @@ TEST(UndoStack, RecordSizes)
 {
     TUndoRecord sel;
     sel.Kind = ukSelection;
-    EXPECT_EQ(sel.PushSize(), 16);
-    EXPECT_EQ(TextRecord("hello")->PushSize(), 21);
-    TUndoRecord stream;
-    stream.Kind = ukStream;
+    EXPECT_EQ(sel.PushSize(), 0);
+    EXPECT_EQ(TextRecord("hello")->PushSize(), 5);
+    // A stream record costs the stream object and grows with the stream's bytes.
+    TUndoRecord empty, stream;
+    empty.Kind = stream.Kind = ukStream;
+    empty.Stream = std::make_unique<TMemoryStream>();
     stream.Stream = std::make_unique<TMemoryStream>(std::string(100, 'x'));
-    EXPECT_EQ(stream.PushSize(), 16 + int32_t(sizeof(TMemoryStream)) + 100);
+    EXPECT_GT(empty.PushSize(), 0);
+    EXPECT_EQ(stream.PushSize(), empty.PushSize() + 100);
+    // The stack adds one header per entry.
+    TUndoStack s;
+    s.PushRecord(TextRecord("hello"));
+    s.PushRecord(std::make_unique<TUndoRecord>());
+    EXPECT_EQ(s.ByteSize(), 2 * TUndoStack::kEntryHeader + 5);
 }
 
 // The modified state as a table of operations: p = push, u = undo, r = redo, s = save, c = clear.
@@ -149,4 +157,48 @@ TEST(UndoStack, TrimDropsWholeBlocksFromTheBottom)
     EXPECT_LE(s.ByteSize(), s.Limit());
     EXPECT_EQ(s.Bottom()->Item->Kind, ukMarker);
     EXPECT_EQ(s.Count(), 3);
+}
+
+// Trimming drops whole blocks from the bottom; a cursor or browse cursor that stood in them moves to the
+// oldest entry that stays, and the count is taken anew up to the cursor.
+TEST(UndoStack, TrimMovesCursorsOutOfTheDroppedBlocks)
+{
+    auto marker = [] {
+        auto r = std::make_unique<TUndoRecord>();
+        r->Kind = ukMarker;
+        return r;
+    };
+    struct Case {
+        int cursorBack;  // undo steps before trimming
+        bool browseAtBottom;
+        int count;       // Count after trimming
+        bool cursorNil;
+    };
+    for (const Case c : {Case{0, true, 3, false}, Case{4, true, 1, false}, Case{6, false, 0, true}}) {
+        SCOPED_TRACE(c.cursorBack);
+        TUndoStack s;
+        for (int b = 0; b < 2; ++b) {
+            s.PushRecord(marker());
+            s.PushRecord(TextRecord("0123456789"));
+            s.PushRecord(marker());
+        }
+        for (int k = 0; k < c.cursorBack; ++k)
+            s.StepBack();
+        if (c.browseAtBottom)
+            s.BrowseCursor = s.Bottom()->Next;
+        TUndoStack::Entry* firstKept = s.Bottom()->Next->Next->Next;
+        s.SetLimit(s.ByteSize() - 1);
+        s.TrimToLimit();
+        ASSERT_EQ(s.Bottom(), firstKept);
+        EXPECT_EQ(s.Count(), c.count);
+        if (c.cursorNil) {
+            EXPECT_EQ(s.Cursor(), nullptr);
+        } else if (c.cursorBack >= 4) {
+            EXPECT_EQ(s.Cursor(), firstKept) << "the cursor stood in the dropped block";
+        }
+        if (c.browseAtBottom) {
+            EXPECT_EQ(s.BrowseCursor, firstKept);
+        }
+        EXPECT_EQ(s.Top()->Next, nullptr);
+    }
 }
