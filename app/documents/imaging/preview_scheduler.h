@@ -51,9 +51,10 @@ public:
     void Start(std::function<std::function<void()>(const std::atomic<bool>& stop)> work, std::function<void()> done);
     // Tells a running work to stop; its delivery, if it comes, is dropped.
     void Stop();
+    // Waits for the thread of the last work to end.
+    void Join();
 
 private:
-    void Join();
 
     TPost post_;
     std::thread thread_;
