@@ -217,6 +217,9 @@ TEST_F(ImageWindowTest, TheResizeDialogKeepsTheRatioAndTheWindowStoresItsChoice)
         EXPECT_TRUE(d->btn_ratio->isChecked());
         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
         d->se_width->setFocus();
+        // The ratio follows only edits made in the focused box; a loaded
+        // machine may hand the focus over a little later.
+        ASSERT_TRUE(QTest::qWaitFor([d] { return d->se_width->hasFocus(); }));
         d->se_width->selectAll();
         QTest::keyClicks(d->se_width, "200");
         EXPECT_EQ(d->se_height->value(), 100);
@@ -238,6 +241,7 @@ TEST_F(ImageWindowTest, ResizeDialogFieldsFollowTheRatioOnlyWhenLocked)
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     d.se_width->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&d] { return d.se_width->hasFocus(); }));
     d.se_width->selectAll();
     QTest::keyClicks(d.se_width, "300");
     EXPECT_EQ(d.se_height->value(), 200); // unlocked
@@ -246,6 +250,7 @@ TEST_F(ImageWindowTest, ResizeDialogFieldsFollowTheRatioOnlyWhenLocked)
     QTest::mouseClick(d.btn_ratio, Qt::LeftButton);
     EXPECT_EQ(d.se_height->value(), 150);
     d.se_height->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&d] { return d.se_height->hasFocus(); }));
     d.se_height->selectAll();
     QTest::keyClicks(d.se_height, "25");
     EXPECT_EQ(d.se_width->value(), 50);
