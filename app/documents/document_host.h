@@ -1,8 +1,30 @@
 // What the document windows need of the main window, which installs itself as their host.
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
+class TMDIChildForm;
+
+// A breakpoint of the debugger as the text windows mark it.
+struct TDocumentBreakpoint {
+    std::string FileName;
+    int32_t Line = 0; // 1-based
+    int32_t Index = 0;
+    bool LineBreakpoint = true;
+};
+
+// What the compare window is asked to show: the document on the right, the other text on the left.
+struct TCompareRequest {
+    int32_t TabWidth = 4;
+    std::string RightCaption, RightText;
+    std::string LeftCaption, LeftText;
+    std::string LeftFile; // loaded into the left pane when not empty
+};
 
 class TDocumentHost {
 public:
@@ -12,6 +34,31 @@ public:
     // A drag over or a drop on a document window does what it does on the main window.
     virtual void FormDragOver(QDragMoveEvent* event) = 0;
     virtual void FormDragDrop(QDropEvent* event) = 0;
+
+    // The rest is what the text windows ask for; a host without these parts keeps the defaults.
+    // The main window's commands follow the state set of the active document.
+    virtual void ApplyDocumentState(uint16_t /*state*/) {}
+    // An edit of extent characters at start (negative: deleted) moves the stored search matches of window.
+    virtual void ShiftSearchMatches(TMDIChildForm* /*window*/, int32_t /*start*/, int32_t /*extent*/) {}
+    virtual void OpenFiles(const std::vector<std::string>& /*files*/) {}
+    // The file browser's folder, with a trailing "/" ("" when there is none).
+    virtual std::string CurrentBrowserDir() { return {}; }
+    virtual void AddRecentFile(const std::string& /*fileName*/) {}
+    // The image element for a picture file dropped on a text window; "" inserts nothing.
+    virtual std::string MakeImageTag(const std::string& /*fileName*/) { return {}; }
+    // A document was written into folder; the CVS list is read again when it shows that folder.
+    virtual void FolderWritten(const std::string& /*folder*/) {}
+    // The marks of the file-profile menu and toolbar follow the active document.
+    virtual void RefreshProfileMarks() {}
+    // The main window's key handlers (the pickers of file profiles and open documents).
+    virtual void FormKeyDown(QKeyEvent* /*event*/) {}
+    virtual void FormKeyUp(QKeyEvent* /*event*/) {}
+    // The debugger's breakpoints: a toggle (the main window then refreshes its list) and the present ones.
+    virtual void ToggleBreakpoint(const std::string& /*fileName*/, int32_t /*line*/) {}
+    virtual std::vector<TDocumentBreakpoint> Breakpoints() { return {}; }
+    // The modal compare window; the right pane's text (LF line ends) when closed with OK. Without a
+    // compare window: none.
+    virtual std::optional<std::string> ShowCompare(const TCompareRequest& /*request*/) { return std::nullopt; }
 };
 
 // The installed host, or nullptr (then the windows reach no main window).

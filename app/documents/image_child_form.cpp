@@ -4,7 +4,6 @@
 #include "app/documents/imaging/resample.h"
 #include "assist/colors/color_funcs.h"
 #include "platform/codepage.h"
-#include "platform/date_format.h"
 #include "platform/dialog_service.h"
 #include "platform/gui/collapsible_band.h"
 #include "platform/safe_file.h"
@@ -128,12 +127,6 @@ QString JoinItems(const QListWidget* list, const QString& separator)
 }
 
 void SetClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(BytesToQString(text)); }
-
-std::string FileTimeText(TFileDateTime time)
-{
-    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    return FormatDateTime("dd.mm.yyyy hh:nn:ss", epoch.addMSecs(qint64(std::llround(time * 86400000.0))));
-}
 
 // JPEG data never replaces a GIF or PNG under its old name.
 std::string JPEGFileName(std::string name)
@@ -450,9 +443,7 @@ void TImageChildForm::CheckOutsideChange()
     const TFileDateTime opened = FileTime;
     if (!OutsideChangeNoticed())
         return;
-    if (Dialogs().MessageDlgFmt("The file \"%s\" was changed. Do you like to reload? %s (Opened: %s, Saved: %s)",
-                                {FileName(), "\r\n", FileTimeText(opened), FileTimeText(DiskFileTime())},
-                                mtConfirmation, Btn(mbOK) | Btn(mbCancel), 0) == mrOk)
+    if (AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel)) == mrOk)
         LoadFromFile(FileName());
 }
 

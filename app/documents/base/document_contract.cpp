@@ -1,6 +1,8 @@
 #include "document_contract.h"
+#include "platform/date_format.h"
 #include "platform/dialog_service.h"
 #include "settings/manual_options.h"
+#include <cmath>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -23,6 +25,19 @@ TFileDateTime FileAge(const std::string& fileName)
     localtime_r(&seconds, &local);
     const double localSeconds = double(seconds + local.tm_gmtoff) + double(st.st_mtim.tv_nsec) / 1e9;
     return localSeconds / kSecondsPerDay + kUnixEpochDays;
+}
+
+std::string FileTimeText(TFileDateTime time)
+{
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return FormatDateTime("ddddd tt", epoch.addMSecs(qint64(std::llround(time * 86400000.0))));
+}
+
+int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFileDateTime saved, uint32_t buttons)
+{
+    return Dialogs().MessageDlgFmt("The file \"%s\" was changed. Do you like to reload? %s (Opened: %s, Saved: %s)",
+                                   {fileName, "\r\n", FileTimeText(opened), FileTimeText(saved)}, mtConfirmation,
+                                   buttons, 0);
 }
 
 bool TDocumentContract::ModifiedOutside() const

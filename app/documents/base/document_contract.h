@@ -26,6 +26,11 @@ constexpr TFileDateTime kNoFileTime = -1;
 
 // The modification time of a file as a local date-time, kNoFileTime when it does not exist.
 TFileDateTime FileAge(const std::string& fileName);
+// A file time in the short date and long time form.
+std::string FileTimeText(TFileDateTime time);
+// Asks whether a file that another program changed is to be loaded again; returns the answer.
+int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFileDateTime saved,
+                         uint32_t buttons);
 
 class TDocumentContract {
 public:

@@ -1,0 +1,72 @@
+#include "document_creation.h"
+#include "app/documents/document_host.h"
+#include "app/documents/html_child_form.h"
+#include "app/documents/image_child_form.h"
+#include "app/documents/tb_taskbar.h"
+#include "platform/codepage.h"
+#include "settings/manual_options.h"
+#include <QMdiArea>
+
+TMDIChildForm* CreateDocumentWindow(TDocumentWorkspace& workspace, int kind, const std::string& caption)
+{
+    TMDIChildForm* window = nullptr;
+    if (kind == dkText)
+        window = new THTMLChildForm(workspace);
+    else if (kind == dkJpeg || kind == dkGif || kind == dkPng)
+        window = new TImageChildForm(workspace.Options, workspace.AutoOptions);
+    if (!window)
+        return nullptr;
+    window->SetCaption(caption);
+    window->SetHint(caption);
+    workspace.Area.addSubWindow(window);
+    if (workspace.Area.subWindowList().size() == 1 && workspace.Options.MaximizeFirstDoc)
+        window->showMaximized();
+    else
+        window->show();
+    return window;
+}
+
+TMDIChildForm* OpenDocumentWindow(TDocumentWorkspace& workspace, int kind, const std::string& fileName)
+{
+    TMDIChildForm* window = CreateDocumentWindow(workspace, kind, std::string());
+    if (!window)
+        return nullptr;
+    window->LoadFromFile(fileName);
+    if (workspace.Taskbar)
+        workspace.Taskbar->UpdateTaskCaptions();
+    if (kind == dkText)
+        if (TDocumentHost* host = DocumentHost())
+            host->UpdateDocumentUI(false);
+    return window;
+}
+
+TMDIChildForm* OpenDocumentFile(TDocumentWorkspace& workspace, const std::string& fileName)
+{
+    const TDocumentKind kind = DocumentKindOfFile(fileName);
+    if (kind != dkText)
+        return OpenDocumentWindow(workspace, kind, fileName);
+    try {
+        return OpenDocumentWindow(workspace, kind, fileName);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, bool bringToFront)
+{
+    // Linux names are case-sensitive: only the same absolute path is the same document.
+    const std::string wanted = ExpandDocFileName(LongFileName(fileName));
+    if (wanted.empty())
+        return false;
+    for (QMdiSubWindow* sub : workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
+        auto* window = qobject_cast<TMDIChildForm*>(sub);
+        if (!window || window->FileName() != wanted)
+            continue;
+        if (bringToFront) {
+            workspace.Area.setActiveSubWindow(window);
+            window->raise();
+        }
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,1060 @@
+#include "html_child_form.h"
+#include "app/documents/base/document_files.h"
+#include "app/documents/document_creation.h"
+#include "app/documents/document_host.h"
+#include "app/documents/icon_display.h"
+#include "app/documents/small_dialogs.h"
+#include "app/documents/tb_taskbar.h"
+#include "editor/control/quillopane_messages.h"
+#include "editor/control/quillopane_strings.h"
+#include "editor/core/base/quillopane_options.h"
+#include "editor/core/text/breakpoints.h"
+#include "editor/core/text/line_node.h"
+#include "platform/codepage.h"
+#include "platform/dialog_service.h"
+#include "platform/gui/image_list.h"
+#include "platform/strutil.h"
+#include "settings/file_profiles.h"
+#include "settings/manual_options.h"
+#include "settings/syntax_collection.h"
+#include "settings/ui/phrase_translator.h"
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QWidgetAction>
+#include <algorithm>
+#include <cxxabi.h>
+#include <filesystem>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+constexpr const char* kDesignFilter =
+    "HTML (*.html,*.htm)|*.html;*.htm|SSI HTML (*.shtml)|*.shtml|Parsed HTML (*.phtml)|*.phtml|"
+    "Active Server Page (*.asp)|*.asp|PHP3 (*.php3)|*.php3|Textdate (*.txt)|*.txt";
+constexpr int kUnnamedPreviewChars = 150;
+
+std::string ClassNameOf(const std::exception& e)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
+}
+
+// The store's text has one CR per line break.
+std::string StoreToLF(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
+// At most count characters, a UTF-8 sequence counted as one.
+std::string FirstCharacters(const std::string& text, int count)
+{
+    size_t end = 0;
+    for (int seen = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count)
+            break;
+    }
+    return text.substr(0, end);
+}
+
+bool FileExists(const std::string& name)
+{
+    std::error_code ec;
+    return !name.empty() && std::filesystem::exists(name, ec);
+}
+
+bool FolderExists(const std::string& name)
+{
+    std::error_code ec;
+    return !Trim(name).empty() && std::filesystem::is_directory(name, ec);
+}
+
+int DecimalDigits(int32_t n)
+{
+    int digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// "Caption|masks|..." as the name filters of a file dialog.
+QStringList FilterToNameFilters(const std::string& filter)
+{
+    const QStringList parts = BytesToQString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1];
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + masks + QLatin1Char(')');
+    }
+    return filters;
+}
+
+bool AskWithFileDialog(QWidget* parent, TSaveDialogState& state)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SaveDlg"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList filters = FilterToNameFilters(state.Filter);
+    dialog.setNameFilters(filters);
+    if (state.FilterIndex >= 1 && state.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[state.FilterIndex - 1]);
+    dialog.setDirectory(BytesToQString(state.InitialDir));
+    if (!state.FileName.empty())
+        dialog.selectFile(BytesToQString(state.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    state.FileName = QStringToBytes(dialog.selectedFiles().first());
+    state.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+}
+
+TSyntaxCollectionItem* FindScheme(TSyntaxCollection& schemes, const std::string& name)
+{
+    for (int i = 0; i < schemes.Count(); ++i)
+        if (SameTextAscii(schemes.GetItem(i).Name, name))
+            return &schemes.GetItem(i);
+    return nullptr;
+}
+
+constexpr TQuillopaneOption kEditorOptions[] = {
+    qpoSyntaxHighlight, qpoPrintWrap, qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos,
+    qpoWordWrap, qpoAutoIndent, qpoTabToColumn, qpoWordSelect, qpoShowRMargin, qpoShowGutter,
+    qpoShowWrapColumn, qpoTitleAsFilename, qpoProcessDroppedFiles, qpoBlockOverwriteCursor, qpoShowWrapGlyph,
+    qpoColumnTrack, qpoUseTAB, qpoSmartFill, qpoOLEDragSource, qpoCaretAfterEOL, qpoLineNumbers, qpoShowAllChars};
+
+} // namespace
+
+std::string SaveMaskExtension(const std::string& saveMask)
+{
+    const size_t bar = saveMask.find('|');
+    if (bar == std::string::npos)
+        return {};
+    std::string mask = saveMask.substr(bar + 1);
+    mask = mask.substr(0, mask.find(';'));
+    const size_t dot = mask.find('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = Trim(mask.substr(dot + 1));
+    // "*.*" or "*.ph?" name no extension a file could be given.
+    if (extension.find_first_of("*?") != std::string::npos)
+        return {};
+    return extension;
+}
+
+// ---- creation ----
+
+THTMLChildForm::THTMLChildForm(TDocumentWorkspace& workspace, QWidget* parent)
+    : TMDIChildForm(workspace.Options, parent), workspace_(workspace)
+{
+    setObjectName(QStringLiteral("HTMLChildForm"));
+    ExecuteSaveDialog = [this](TSaveDialogState& state) { return AskWithFileDialog(this, state); };
+    ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
+    WriteEditorFile = [](TCustomQuillopane& editor, const std::string& fileName) { editor.SaveToFile(fileName); };
+    OnActivate = [this](TMDIChildForm* sender) { FormActivate(sender); };
+
+    Editor = new TQuillopane;
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->installEventFilter(this);
+    setWidget(Editor);
+    SetUpEditor();
+    BuildActions();
+    BuildMenus();
+
+    TTextStore& store = Editor->Store();
+    for (TQP_Breakpoints* markers : {&store.Breakpoints(), static_cast<TQP_Breakpoints*>(&store.CodeBreak())}) {
+        markers->SetForeColor(0xFFFFFF);
+        markers->SetActiveForeColor(0xFFFFFF);
+    }
+    store.Breakpoints().SetBackColor(255);
+    store.Breakpoints().SetActiveBackColor(255);
+    store.CodeBreak().SetBackColor(0x8000);
+    store.CodeBreak().SetActiveBackColor(0x8000);
+
+    SetStateSet(StateBit(dsTextDocument));
+    resize(640, 480);
+    Phrases().TranslateForm(this);
+    ProfileIndex = 0;
+    if (workspace_.Taskbar)
+        workspace_.Taskbar->AddTask(this, 1);
+    Editor->SetWordWrap(Options().WordWrap);
+    Act_ShowSource->setChecked(true);
+    PagesChange();
+}
+
+THTMLChildForm::~THTMLChildForm()
+{
+    if (FileExists(TempFile)) {
+        std::error_code ec;
+        std::filesystem::remove(TempFile, ec);
+    }
+}
+
+void THTMLChildForm::SetUpEditor()
+{
+    TQuillopaneOptions options = 0;
+    for (TQuillopaneOption option : kEditorOptions)
+        options |= OptionBit(option);
+    Editor->SetOptions(options);
+    Editor->SetActiveParser(1);
+    Editor->SetClipCopyFormats(qpTEXT | qpRTF);
+    Editor->SetFlatScrollBars(true);
+    Editor->SetFlatScrollBarStyle(fssREGULAR);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(13);
+    Editor->setFont(font);
+    Editor->SetGutter(50);
+    Editor->SetHideSelection(false);
+    Editor->SetIndentStep(1);
+    Editor->SetKeepUndoOnSaveFile(false);
+    Editor->SetMargin(2);
+    Editor->SetMonoPrint(false);
+    Editor->SetRightMargin(80);
+    Editor->SetSaveFormat(sfTEXT);
+    Editor->SetScrollBars(ssBoth);
+    Editor->SetSelLineStyle(lsCRLF);
+    Editor->SetSelTextColor(0xFFFFFF);
+    Editor->SetSelTextBack(0xB06838);
+    Editor->SetTabDefault(4);
+    Editor->SetWordWrap(true);
+    Editor->SetWrapAtColumn(0);
+    Editor->OnChange = [this](TCustomQuillopane& sender) { EditorChange(sender); };
+    Editor->OnTextChange = [this](TCustomQuillopane& sender, int32_t start, int32_t extent) {
+        EditorTextChange(sender, start, extent);
+    };
+    Editor->OnGutterClick = [this](TCustomQuillopane& sender, int32_t line) { EditorGutterClick(sender, line); };
+    Editor->OnBreakpointFree = [](TCustomQuillopane&, TQP_BreakpointData&) {};
+    // The editor hands the list over read-only; what the handler leaves in it is inserted at the point.
+    Editor->OnFilesDropped = [this](TCustomQuillopane& sender, const std::vector<std::string>& files, QPoint at) {
+        std::vector<std::string> list = files;
+        EditorFilesDropped(sender, list, at);
+        if (list.empty())
+            return;
+        std::string text;
+        for (size_t i = 0; i < list.size(); ++i)
+            text += (i > 0 ? "\r" : "") + list[i];
+        if (at.x() >= 0 && at.y() >= 0) {
+            const int32_t offset = sender.PointToOffset(at);
+            sender.SetSel(offset, offset, false);
+        }
+        sender.ReplaceSelection(NormalizeTextForStore(text), ugDragDrop);
+    };
+    Editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Editor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupEditPopup();
+        PopupEdit->popup(Editor->mapToGlobal(at));
+    });
+}
+
+QAction* THTMLChildForm::AddAction(const char* name, const char* caption, const QList<QKeySequence>& keys,
+                                   void (THTMLChildForm::*handler)())
+{
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setText(QString::fromUtf8(caption));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+    return action;
+}
+
+void THTMLChildForm::BuildActions()
+{
+    using K = QKeySequence;
+    Act_EditCopy = AddAction("Act_EditCopy", Phrase("&Copy"), {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)},
+                             &THTMLChildForm::act_edit_copy);
+    Act_EditCut = AddAction("Act_EditCut", Phrase("Cu&t"), {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)},
+                            &THTMLChildForm::act_edit_cut);
+    Act_EditPaste = AddAction("Act_EditPaste", Phrase("&Paste"), {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)},
+                              &THTMLChildForm::act_edit_paste);
+    Act_EditSelectAll = AddAction("Act_EditSelectAll", Phrase("Select &all"), {K(Qt::CTRL | Qt::Key_A)},
+                                  &THTMLChildForm::act_edit_selall);
+    Act_EditUndo = AddAction("Act_EditUndo", Phrase("&Undo"), {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)},
+                             &THTMLChildForm::act_edit_undo);
+    Act_EditRedo = AddAction("Act_EditRedo", Phrase("&Redo"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+                             &THTMLChildForm::act_edit_redo);
+    Act_SelHtmlTag = AddAction("Act_SelHtmlTag", "", {K(Qt::CTRL | Qt::Key_T)}, nullptr);
+    connect(Act_SelHtmlTag, &QAction::triggered, this, [this] {
+        if (OnSelHtmlTag)
+            OnSelHtmlTag(*this);
+    });
+    Act_EditIndent = AddAction("Act_EditIndent", Phrase("Indent"), {K(Qt::CTRL | Qt::Key_I)}, &THTMLChildForm::act_edit_indent);
+    Act_EditUndent = AddAction("Act_EditUndent", Phrase("Undent"), {K(Qt::CTRL | Qt::Key_U)}, &THTMLChildForm::act_edit_undent);
+    Act_ShowSource = AddAction("Act_ShowSource", Phrase("Source"), {K(Qt::Key_F2)}, &THTMLChildForm::Act_ShowSourceExecute);
+    // The previews come with their browsers; without one their actions stay disabled.
+    Act_ShowIE = AddAction("Act_ShowIE", Phrase("IE-Preview"), {K(Qt::Key_F9)}, nullptr);
+    Act_ShowMoz = AddAction("Act_ShowMoz", Phrase("Mozilla-Preview"), {K(Qt::CTRL | Qt::Key_F9)}, nullptr);
+    Act_ShowIE->setEnabled(false);
+    Act_ShowMoz->setEnabled(false);
+    Act_Steno = AddAction("Act_Steno", Phrase("Mnemonic"), {K(Qt::CTRL | Qt::Key_M)}, nullptr);
+    connect(Act_Steno, &QAction::triggered, this, [this] {
+        if (OnSteno)
+            OnSteno(*this);
+    });
+    Act_ShowDiff = AddAction("Act_ShowDiff", Phrase("Show Diff"), {}, &THTMLChildForm::Act_ShowDiffExecute);
+    for (QAction* a : {Act_EditCopy, Act_EditCut, Act_EditPaste, Act_EditSelectAll, Act_EditUndo, Act_EditRedo,
+                       Act_SelHtmlTag, Act_EditIndent, Act_EditUndent, Act_Steno, Act_ShowDiff})
+        a->setProperty("category", QStringLiteral("Bearbeiten"));
+    ViewGroup = new QActionGroup(this);
+    ViewGroup->setExclusive(true);
+    for (QAction* a : {Act_ShowSource, Act_ShowIE, Act_ShowMoz}) {
+        a->setCheckable(true);
+        a->setProperty("category", QStringLiteral("View"));
+        ViewGroup->addAction(a);
+    }
+}
+
+void THTMLChildForm::BuildMenus()
+{
+    PopupEdit = new QMenu(this);
+    PopupEdit->setObjectName(QStringLiteral("PopupEdit"));
+    PopupEdit->addAction(Act_EditCut);
+    PopupEdit->addAction(Act_EditCopy);
+    PopupEdit->addAction(Act_EditPaste);
+    PopupEdit->addSeparator();
+    QMenu* view = PopupEdit->addMenu(QString::fromLatin1(Phrase("View")));
+    view->setObjectName(QStringLiteral("popupedit_view"));
+    view->addActions({Act_ShowSource, Act_ShowIE, Act_ShowMoz});
+    // Without a browser the sub-menu has nothing to choose.
+    view->menuAction()->setVisible(Act_ShowIE->isEnabled() || Act_ShowMoz->isEnabled());
+    auto* gotoLine = new QWidgetAction(PopupEdit);
+    popupedit_gotoline = new QLineEdit;
+    popupedit_gotoline->setObjectName(QStringLiteral("popupedit_gotoline"));
+    popupedit_gotoline->setPlaceholderText(QString::fromLatin1(Phrase("Goto Line")));
+    gotoLine->setDefaultWidget(popupedit_gotoline);
+    PopupEdit->addAction(gotoLine);
+    connect(popupedit_gotoline, &QLineEdit::returnPressed, this, [this] {
+        popupedit_gotolineAcceptText(QStringToBytes(popupedit_gotoline->text()));
+        PopupEdit->close();
+    });
+    PopupEdit->addSeparator();
+    PopupEdit->addAction(Act_EditUndo);
+    PopupEdit->addAction(Act_EditRedo);
+    PopupEdit->addAction(Act_EditSelectAll);
+
+    menu_edit->addAction(Act_EditUndo);
+    menu_edit->addAction(Act_EditRedo);
+    menu_edit->addSeparator();
+    menu_edit->addActions({Act_EditCut, Act_EditCopy, Act_EditPaste, Act_EditSelectAll});
+    menu_edit->addSeparator();
+    menu_edit->addActions({Act_EditIndent, Act_EditUndent});
+    menu_edit->addSeparator();
+    menu_edit->addAction(Act_ShowDiff);
+}
+
+// ---- loading and saving ----
+
+bool THTMLChildForm::LoadFromFile(const std::string& fileName)
+{
+    try {
+        const std::string name = ExpandDocFileName(fileName);
+        Editor->LoadFromFile(name);
+        Editor->SetPrintTitle(name);
+        SetFileName(name);
+        RefreshCaption();
+        RememberFileTime();
+        if (TDocumentHost* host = DocumentHost())
+            host->AddRecentFile(name);
+        SelectProfileForFile(name);
+        if (TDocumentHost* host = DocumentHost())
+            host->UpdateDocumentUI(false);
+        Editor->SetModified(false);
+        SetState(dsModified, false);
+        return true;
+    } catch (const std::exception& e) {
+        Dialogs().MessageDlgFmt("Can not load document! %s error raised, with message: %s", {ClassNameOf(e), e.what()},
+                                mtError, Btn(mbOK), 0);
+    } catch (...) {
+        Dialogs().MessageDlg("Can not load document!", mtError, Btn(mbOK), 0);
+    }
+    return false;
+}
+
+TSaveFormat THTMLChildForm::ChosenSaveFormat() const { return Options().UnixLineBreaks ? sfUNIX : sfTEXT; }
+
+void THTMLChildForm::WriteText(const std::string& fileName)
+{
+    Editor->SetKeepUndoOnSaveFile(true);
+    WriteEditorFile(*Editor, fileName);
+}
+
+void THTMLChildForm::AfterSave()
+{
+    UpdateEditActions();
+    if (TDocumentHost* host = DocumentHost()) {
+        host->UpdateDocumentUI(false);
+        host->FolderWritten(FilePath());
+    }
+}
+
+bool THTMLChildForm::Save()
+{
+    if (FileName().empty())
+        return SaveAs();
+    if (ConfirmWritable(FileName()))
+        return false;
+    Editor->SetSaveFormat(ChosenSaveFormat());
+    bool saved = false;
+    try {
+        WriteText(FileName());
+        SetState(dsModified, false);
+        saved = true;
+    } catch (...) {
+        Dialogs().MessageDlgFmt("Can not save file \"%s\"!", {FileName()}, mtError, Btn(mbOK), 0);
+        SetState(dsModified, true);
+    }
+    if (workspace_.Taskbar)
+        workspace_.Taskbar->UpdateTaskCaptions();
+    RememberFileTime();
+    AfterSave();
+    return saved;
+}
+
+std::string THTMLChildForm::SaveAsName(const TSaveDialogState& state) const
+{
+    const int profiles = workspace_.Profiles.Count();
+    if (!FileExtension(state.FileName).empty() || state.FilterIndex <= 0 || state.FilterIndex > profiles)
+        return state.FileName;
+    const std::string extension =
+        SaveMaskExtension(workspace_.Profiles.GetItem(state.FilterIndex - 1).Profile().SaveMask);
+    return extension.empty() ? state.FileName : state.FileName + "." + extension;
+}
+
+bool THTMLChildForm::WriteAs(const std::string& fileName)
+{
+    try {
+        WriteText(fileName);
+    } catch (...) {
+        return false;
+    }
+    SetFileName(fileName);
+    Editor->SetPrintTitle(fileName);
+    SetState(dsModified, false);
+    if (TDocumentHost* host = DocumentHost())
+        host->AddRecentFile(fileName);
+    if (workspace_.Taskbar)
+        workspace_.Taskbar->UpdateTaskCaptions();
+    RememberFileTime();
+    return true;
+}
+
+bool THTMLChildForm::SaveAs()
+{
+    Editor->SetSaveFormat(ChosenSaveFormat());
+    TSaveDialogState state;
+    if (FolderExists(FilePath())) {
+        state.FileName = ShortName();
+        state.InitialDir = FilePath();
+    } else if (TDocumentHost* host = DocumentHost()) {
+        state.InitialDir = host->CurrentBrowserDir();
+    }
+    TFileProfileCollection& profiles = workspace_.Profiles;
+    if (profiles.Count() > 0) {
+        for (int i = 0; i < profiles.Count(); ++i)
+            state.Filter += profiles.GetItem(i).Profile().SaveMask + "|";
+        state.Filter += Translator().Translate("All (*.*)|*.*");
+        state.FilterIndex = ProfileIndex + 1;
+    } else {
+        state.Filter = kDesignFilter;
+    }
+    bool saved = false;
+    if (ExecuteSaveDialog && ExecuteSaveDialog(state)) {
+        const std::string name = ExpandDocFileName(SaveAsName(state));
+        bool write = true;
+        if (FileExists(name)) {
+            write = Dialogs().MessageDlgFmt("File \"%s\" exists. Overwrite it?", {name}, mtConfirmation,
+                                            Btn(mbYes) | Btn(mbNo), 0) == mrYes;
+            if (write && ConfirmWritable(name))
+                return false;
+        }
+        if (write) {
+            saved = WriteAs(name);
+            if (!saved)
+                Dialogs().MessageDlgFmt("Can not save file \"%s\"!", {name}, mtError, Btn(mbOK), 0);
+        }
+    }
+    AfterSave();
+    return saved;
+}
+
+bool THTMLChildForm::SaveToNamedFile(const std::string& fileName, bool overwrite)
+{
+    Editor->SetSaveFormat(ChosenSaveFormat());
+    const std::string name = ExpandDocFileName(fileName);
+    bool saved = false;
+    if (!name.empty() && (!FileExists(name) || overwrite))
+        saved = WriteAs(name);
+    AfterSave();
+    return saved;
+}
+
+bool THTMLChildForm::MayClose()
+{
+    if (!(GetState() & StateBit(dsModified)))
+        return true;
+    const std::string caption = QStringToBytes(windowTitle());
+    if (!FileName().empty()) {
+        const int answer = Dialogs().MessageDlgFmt("Save file \"%s\"? %s", {caption, ""}, mtConfirmation,
+                                                   Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow), 0);
+        if (answer == mrYes)
+            return Save();
+        if (answer == mrNo)
+            return true;
+        if (answer == mrShow) {
+            if (QMdiArea* area = mdiArea())
+                area->setActiveSubWindow(this);
+            raise();
+            Act_ShowDiffExecute();
+        }
+        return false;
+    }
+    const std::string start = "\n\n" + FirstCharacters(GetDocumentText(), kUnnamedPreviewChars) + "\n...";
+    const int answer = Dialogs().MessageDlgFmt("Save file \"%s\"? %s", {caption, start}, mtConfirmation,
+                                               Btn(mbYes) | Btn(mbNo) | Btn(mbCancel), 0);
+    if (answer == mrYes)
+        return Save();
+    return answer == mrNo;
+}
+
+void THTMLChildForm::closeEvent(QCloseEvent* event)
+{
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
+    TMDIChildForm::closeEvent(event);
+}
+
+void THTMLChildForm::CheckOutsideChange()
+{
+    const TFileDateTime opened = FileTime;
+    if (!OutsideChangeNoticed())
+        return;
+    const int answer =
+        AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel) | Btn(mbShow));
+    if (answer == mrOk)
+        LoadFromFile(FileName());
+    else if (answer == mrShow)
+        Act_ShowDiffExecute();
+}
+
+void THTMLChildForm::UpdateState()
+{
+    if (QCoreApplication::closingDown())
+        return;
+    const bool selected = Editor->GetSelLength() != 0;
+    SetState(dsCanCopy, selected);
+    SetState(dsCanCut, selected);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    SetState(dsCanPaste, data && data->hasText() && !data->text().isEmpty());
+    SetState(dsCanUndo, Editor->Perform(EM_CANUNDO, 0, 0) != 0);
+    SetState(dsCanRedo, Editor->Perform(QM_CANREDO, 0, 0) != 0);
+}
+
+// ---- text services ----
+
+std::string THTMLChildForm::GetDocumentText() { return StoreToLF(Editor->Store().GetText()); }
+
+void THTMLChildForm::SetDocumentText(const std::string& text)
+{
+    if (NormalizeTextForStore(text) == Editor->Store().GetText())
+        return;
+    Editor->SelectAll();
+    ReplaceInEditor(text);
+    SetState(dsModified, true);
+}
+
+std::string THTMLChildForm::GetSelectedText()
+{
+    const TQP_SelectionPair sel = Editor->GetSel();
+    const int32_t start = std::min(sel.Anchor, sel.Caret);
+    return StoreToLF(Editor->Store().GetText(start, std::abs(sel.Caret - sel.Anchor)));
+}
+
+void THTMLChildForm::SetSelectedText(const std::string& text)
+{
+    if (NormalizeTextForStore(text) == NormalizeTextForStore(GetSelectedText()))
+        return;
+    ReplaceInEditor(text);
+}
+
+void THTMLChildForm::ReplaceSelection(const std::string& text)
+{
+    if (text == GetSelectedText())
+        return;
+    std::string plain = text;
+    plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
+    const int32_t start = Editor->GetSelStart();
+    ReplaceInEditor(plain);
+    const int32_t end = Editor->CaretPosition();
+    Editor->SetSel(start, std::max(start, end), true);
+    SetState(dsModified, true);
+}
+
+void THTMLChildForm::ReplaceInEditor(const std::string& text)
+{
+    Editor->ReplaceSelection(NormalizeTextForStore(text), ugDocument);
+}
+
+int32_t THTMLChildForm::LineBreaksBefore(int32_t offset)
+{
+    int32_t breaks = 0;
+    int32_t rowStart = 0;
+    for (const TLineNode* row = Editor->Store().FirstLine(); row && rowStart + row->Length <= offset; row = row->Next) {
+        if (row->EndsInCR())
+            ++breaks;
+        rowStart += row->Length;
+    }
+    return breaks;
+}
+
+int32_t THTMLChildForm::TextLineCount()
+{
+    int32_t lines = 1;
+    for (const TLineNode* row = Editor->Store().FirstLine(); row; row = row->Next)
+        if (row->EndsInCR())
+            ++lines;
+    return lines;
+}
+
+int32_t THTMLChildForm::GetSelectionStart(bool countCRLF)
+{
+    const int32_t start = Editor->GetSelStart();
+    if (start <= 0)
+        return 0;
+    return countCRLF ? start + LineBreaksBefore(start) : start;
+}
+
+int32_t THTMLChildForm::GetSelectionLength(bool countCRLF)
+{
+    // In store characters: the editor's own SelLength already counts CR LF under lsCRLF.
+    const TQP_SelectionPair sel = Editor->GetSel();
+    const int32_t length = std::abs(sel.Caret - sel.Anchor);
+    if (length <= 0)
+        return 0;
+    if (!countCRLF)
+        return length;
+    const int32_t start = Editor->GetSelStart();
+    return length + LineBreaksBefore(start + length) - LineBreaksBefore(start);
+}
+
+void THTMLChildForm::SetSelectionStart(int32_t start) { Editor->SetSelStart(start); }
+void THTMLChildForm::SetSelectionLength(int32_t length) { Editor->SetSelLength(length); }
+
+QPoint THTMLChildForm::GetCaretPos()
+{
+    // The text line and character column with or without word wrap, so that GotoLineCol takes it back.
+    const int32_t caret = Editor->CaretPosition();
+    const int32_t row = Editor->LineFromChar(caret);
+    const int32_t column = Editor->CharToDisplayCol(caret - Editor->LineIndex(row), row) + 1;
+    int32_t charColumn = 1, line = 1;
+    Editor->DisplayToLineCol(row + 1, column, charColumn, line);
+    return {charColumn, line};
+}
+
+void THTMLChildForm::GotoLineCol(int32_t line, int32_t column)
+{
+    if (line <= 0)
+        return;
+    int32_t displayColumn = 1, displayRow = 1;
+    Editor->LineColToDisplay(line, column, displayColumn, displayRow);
+    const int32_t offset =
+        Editor->LineIndex(displayRow - 1) + Editor->DisplayColToChar(displayColumn - 1, displayRow - 1);
+    Editor->SetSel(offset, offset, true);
+    Editor->ScrollCaretIntoView(offset);
+}
+
+void THTMLChildForm::WrapSelection(const std::string& before, const std::string& after)
+{
+    const std::string selected = GetSelectedText();
+    ReplaceInEditor(before + selected + after);
+    const int32_t caret = std::max(0, Editor->CaretPosition() - int32_t(NormalizeTextForStore(after).size()));
+    Editor->SetSel(caret, caret, true);
+}
+
+void THTMLChildForm::CaretToRowStart()
+{
+    const int32_t start = Editor->LineIndex(Editor->LineFromChar(-1));
+    Editor->SetSel(start, start, true);
+}
+
+void THTMLChildForm::ShowExecutionLine(int32_t line)
+{
+    if (line <= 0 || line > TextLineCount()) {
+        HideExecutionLine();
+        return;
+    }
+    int32_t column = 1, displayRow = 1;
+    Editor->LineColToDisplay(line, 1, column, displayRow);
+    Editor->Store().CodeBreak().ShowAtLine(displayRow - 1);
+}
+
+void THTMLChildForm::HideExecutionLine() { Editor->Store().CodeBreak().Hide(); }
+
+// ---- the file profile ----
+
+void THTMLChildForm::SelectProfileForFile(const std::string& fileName)
+{
+    ProfileIndex = workspace_.Profiles.IndexOfFile(fileName);
+    if (ProfileIndex < 0)
+        ProfileIndex = workspace_.Profiles.IndexOfProfileName(Options().UnknownProfile);
+    ApplyFileProfile();
+}
+
+void THTMLChildForm::ApplyFileProfile()
+{
+    if (TFileProfileCollectionItem* entry = workspace_.Profiles.ProfileItem(ProfileIndex)) {
+        if (TSyntaxCollectionItem* scheme = FindScheme(workspace_.Schemes, entry->Profile().SyntaxProfile)) {
+            try {
+                Editor->SetParser(1, &scheme->Scheme());
+                if (Editor->Parser(1) == &scheme->Scheme())
+                    Editor->SetActiveParser(1);
+            } catch (const std::exception&) {
+                // The editor keeps the scheme it had.
+            }
+        }
+    }
+    // The scheme's settings came with their own gutter.
+    AdjustGutter();
+    RefreshProfileInfo();
+}
+
+void THTMLChildForm::ProfileFromIconPicker(TIconSelForm* picker)
+{
+    if (!picker || picker != workspace_.IconPicker)
+        return;
+    const int selected = picker->IconDisplay->ItemIndex();
+    if (selected < 0 || selected >= int(picker->IconDisplay->Icons().size()))
+        return;
+    const void* object = picker->IconDisplay->Icons()[size_t(selected)].Object;
+    for (int i = 0; i < workspace_.Profiles.Count(); ++i)
+        if (&workspace_.Profiles.GetItem(i) == object) {
+            ProfileIndex = i;
+            ApplyFileProfile();
+            return;
+        }
+}
+
+void THTMLChildForm::RefreshProfileInfo()
+{
+    Profile = workspace_.Profiles.ProfileItem(ProfileIndex);
+    TagCompletion = TagInspector = PHPScheme = false;
+    if (Profile) {
+        TagCompletion = Profile->Profile().TagCompletion;
+        TagInspector = Profile->Profile().TagInspector;
+        if (TSyntaxCollectionItem* scheme = FindScheme(workspace_.Schemes, Profile->Profile().SyntaxProfile))
+            PHPScheme = scheme->PHPKeywords;
+        const int icon = Profile->SmallIcon;
+        if (icon >= 0 && workspace_.FileImages && workspace_.FileImages->Valid(icon)) {
+            setWindowIcon(workspace_.FileImages->Icon(icon));
+            if (workspace_.Taskbar && workspace_.Taskbar->CurrentWindow() == this && workspace_.Taskbar->CurrentButton())
+                workspace_.Taskbar->CurrentButton()->setIcon(workspace_.FileImages->Icon(icon));
+        }
+    }
+    Editor->SetShowFocusLine(Options().ShowFocusLine);
+    ReadCaretTag();
+    if (TDocumentHost* host = DocumentHost())
+        host->RefreshProfileMarks();
+}
+
+void THTMLChildForm::ReadCaretTag()
+{
+    if (OnReadCaretTag)
+        OnReadCaretTag(*this);
+}
+
+// ---- the state refresh ----
+
+void THTMLChildForm::UpdateEditActions()
+{
+    if (Profile)
+        ReadCaretTag();
+    else
+        RefreshProfileInfo();
+    const TDocumentState state = GetState();
+    Act_EditCut->setEnabled(state & StateBit(dsCanCut));
+    Act_EditCopy->setEnabled(state & StateBit(dsCanCopy));
+    Act_EditUndo->setEnabled(state & StateBit(dsCanUndo));
+    Act_EditRedo->setEnabled(state & StateBit(dsCanRedo));
+    Act_EditSelectAll->setEnabled(Editor->Store().TextLength() > 0);
+}
+
+void THTMLChildForm::RefreshDocumentState()
+{
+    UpdateEditActions();
+    if (TDocumentHost* host = DocumentHost())
+        host->ApplyDocumentState(GetState());
+    if (OnCaretFunction)
+        OnCaretFunction(*this);
+}
+
+void THTMLChildForm::EditorChange(TCustomQuillopane& sender)
+{
+    if (sender.ChangeFlags() & cfCaret)
+        RefreshDocumentState();
+}
+
+void THTMLChildForm::EditorTextChange(TCustomQuillopane&, int32_t start, int32_t extent)
+{
+    SetState(dsModified, true);
+    RefreshDocumentState();
+    if (TDocumentHost* host = DocumentHost())
+        host->ShiftSearchMatches(this, start, extent);
+    AdjustGutter();
+}
+
+void THTMLChildForm::AdjustGutter()
+{
+    const int32_t width = 8 * DecimalDigits(Editor->LineCount());
+    if (Editor->Gutter() != width)
+        Editor->SetGutter(width);
+}
+
+void THTMLChildForm::FormActivate(TMDIChildForm* sender)
+{
+    TMDIChildForm::FormActivate(sender);
+    RefreshProfileInfo();
+    if (TDocumentHost* host = DocumentHost())
+        host->UpdateDocumentUI(false);
+}
+
+void THTMLChildForm::RefreshCaption()
+{
+    if (PreviewMode != 0 && !Trim(BrowserTitle).empty())
+        SetCaption(BrowserTitle);
+    else
+        SetCaption(FileName().empty() ? Hint() : FileName());
+}
+
+// ---- actions ----
+
+void THTMLChildForm::act_edit_copy()
+{
+    if (Editor->GetSelLength() != 0)
+        Editor->Perform(WM_COPY, 0, 0);
+}
+
+void THTMLChildForm::act_edit_cut()
+{
+    if (Editor->GetSelLength() != 0)
+        Editor->Perform(WM_CUT, 0, 0);
+}
+
+void THTMLChildForm::act_edit_paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText() && !data->text().isEmpty())
+        Editor->Perform(WM_PASTE, 0, 0);
+}
+
+void THTMLChildForm::act_edit_selall() { Editor->SelectAll(); }
+
+void THTMLChildForm::GroupedUndoRedo(bool redo)
+{
+    TUndoQueryOut out;
+    Editor->UndoQuery(1, out);
+    if (Editor->UndoQuery(redo ? 8 : 4, out) != 1)
+        return;
+    int32_t code = redo ? 32 : 16;
+    if (out.Id == ugTyping || out.Id == ugDelete)
+        code |= 0x1000000;
+    TUndoQueryOut target;
+    Editor->UndoQuery(code, target);
+    if (!target.Entry)
+        return;
+    Editor->Lines().BeginUpdate();
+    Editor->UndoRedoTo(target.Entry);
+    Editor->Lines().EndUpdate();
+}
+
+void THTMLChildForm::act_edit_undo()
+{
+    if (!Editor->CanUndo())
+        return;
+    if (Options().GroupedUndo)
+        GroupedUndoRedo(false);
+    else
+        Editor->Perform(WM_UNDO, 0, 0);
+    RefreshDocumentState();
+    SetState(dsModified, Editor->Modified());
+}
+
+void THTMLChildForm::act_edit_redo()
+{
+    if (!Editor->CanRedo())
+        return;
+    if (Options().GroupedUndo)
+        GroupedUndoRedo(true);
+    else
+        Editor->Perform(QM_REDO, 0, 0);
+    RefreshDocumentState();
+    SetState(dsModified, Editor->Modified());
+}
+
+void THTMLChildForm::act_edit_indent()
+{
+    if (Editor->GetSelLength() != 0)
+        Editor->Perform(QM_BLOCKINDENT, 0, 1);
+}
+
+void THTMLChildForm::act_edit_undent()
+{
+    if (Editor->GetSelLength() != 0)
+        Editor->Perform(QM_BLOCKUNINDENT, 0, 0);
+}
+
+void THTMLChildForm::Act_ShowSourceExecute()
+{
+    Act_ShowSource->setChecked(true);
+    PagesChange();
+}
+
+void THTMLChildForm::PagesChange()
+{
+    PreviewMode = Act_ShowIE->isChecked() ? 1 : Act_ShowMoz->isChecked() ? 2 : 0;
+    Editor->setVisible(PreviewMode == 0);
+    RefreshCaption();
+}
+
+void THTMLChildForm::Act_ShowDiffExecute()
+{
+    TCompareRequest request;
+    request.TabWidth = Options().TabStop;
+    request.RightText = GetDocumentText();
+    if (FileExists(FileName())) {
+        request.RightCaption = FileName();
+        request.LeftCaption = FileName();
+        request.LeftFile = FileName();
+    } else {
+        request.RightCaption = ShortName();
+    }
+    try {
+        if (TDocumentHost* host = DocumentHost())
+            if (std::optional<std::string> text = host->ShowCompare(request)) {
+                SetDocumentText(*text);
+                GotoLineCol(1, 1);
+            }
+    } catch (const std::exception&) {
+        // The compare window's failures leave the document as it was.
+    }
+}
+
+void THTMLChildForm::CompareWithText(const std::string& caption, const std::string& text)
+{
+    TCompareRequest request;
+    request.TabWidth = Options().TabStop;
+    if (FileExists(FileName())) {
+        request.RightText = GetDocumentText();
+        request.RightCaption = FileName();
+        request.LeftText = text;
+        request.LeftCaption = caption;
+    }
+    try {
+        if (TDocumentHost* host = DocumentHost())
+            if (std::optional<std::string> result = host->ShowCompare(request)) {
+                SetDocumentText(*result);
+                GotoLineCol(1, 1);
+            }
+    } catch (const std::exception&) {
+    }
+}
+
+// ---- breakpoints, go to line, drops, keys ----
+
+void THTMLChildForm::EditorGutterClick(TCustomQuillopane&, int32_t lineNo)
+{
+    if (!FileExists(FileName()))
+        return;
+    if (TDocumentHost* host = DocumentHost())
+        host->ToggleBreakpoint(FileName(), lineNo);
+    RefreshBreakpointMarks();
+}
+
+void THTMLChildForm::RefreshBreakpointMarks()
+{
+    TQP_Breakpoints& marks = Editor->Store().Breakpoints();
+    while (marks.Count() > 0)
+        marks.Remove(marks.Item(marks.Count() - 1));
+    TDocumentHost* host = DocumentHost();
+    if (!host)
+        return;
+    const std::vector<TDocumentBreakpoint> breakpoints = host->Breakpoints();
+    for (auto it = breakpoints.rbegin(); it != breakpoints.rend(); ++it) {
+        if (!it->LineBreakpoint || it->FileName != FileName() || it->Line <= 0)
+            continue;
+        int32_t column = 1, displayRow = 1;
+        Editor->LineColToDisplay(it->Line, 1, column, displayRow);
+        marks.Add(std::make_unique<TQP_BreakpointData>(displayRow - 1, it->Index, std::string(), false));
+    }
+}
+
+void THTMLChildForm::GotoLineDialog()
+{
+    TGoLineForm dialog(this);
+    dialog.LineNum->setRange(1, TextLineCount());
+    dialog.LineNum->setValue(GetCaretPos().y());
+    dialog.LineNum->selectAll();
+    if (ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    Editor->setFocus();
+    GotoLineCol(dialog.LineNum->value(), 1);
+}
+
+void THTMLChildForm::PopupEditPopup() { popupedit_gotoline->setText(QString::number(GetCaretPos().y())); }
+
+void THTMLChildForm::popupedit_gotolineAcceptText(const std::string& text)
+{
+    int32_t value = 0;
+    if (!TryStrToInt(Trim(text), value))
+        return;
+    value = std::clamp(value, 1, TextLineCount());
+    if (value != GetCaretPos().y())
+        GotoLineCol(value, 1);
+}
+
+void THTMLChildForm::EditorFilesDropped(TCustomQuillopane&, std::vector<std::string>& fileList, QPoint)
+{
+    TDocumentHost* host = DocumentHost();
+    if (fileList.size() == 1 && IsImageFile(LowerCaseAscii(FileExtension(fileList.front())))) {
+        const std::string tag = host ? host->MakeImageTag(fileList.front()) : std::string();
+        fileList.clear();
+        if (!tag.empty())
+            fileList.push_back(tag);
+        return;
+    }
+    if (host)
+        host->OpenFiles(fileList);
+    fileList.clear();
+}
+
+bool THTMLChildForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The main window sees every key of the window before the editor does.
+    if (watched == Editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        if (TDocumentHost* host = DocumentHost()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress)
+                host->FormKeyDown(key);
+            else
+                host->FormKeyUp(key);
+        }
+    }
+    return TMDIChildForm::eventFilter(watched, event);
+}

@@ -1,0 +1,178 @@
+// The text document window: the editor with the scheme of the document's file profile, loading and saving
+// with CR LF or LF line ends, the save question on closing, the reload offer, the state bits, the window's
+// own edit actions and the text services the rest of the program uses instead of the editor.
+#pragma once
+#include "app/documents/mdi_child_form.h"
+#include "editor/control/quillopane.h"
+#include <QPoint>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QDialog;
+class QLineEdit;
+class QMenu;
+class QWidgetAction;
+class TFileProfileCollectionItem;
+class TIconSelForm;
+struct TDocumentWorkspace;
+
+// What the save dialog shows and, after OK, what the user chose.
+struct TSaveDialogState {
+    std::string Filter;  // "Caption|masks|Caption|masks..."
+    int FilterIndex = 1; // 1-based
+    std::string InitialDir;
+    std::string FileName;
+};
+
+class THTMLChildForm : public TMDIChildForm {
+    Q_OBJECT
+public:
+    // workspace: the main window's options, lists and task bar; it outlives the window.
+    explicit THTMLChildForm(TDocumentWorkspace& workspace, QWidget* parent = nullptr);
+    ~THTMLChildForm() override;
+
+    // ---- document operations ----
+    bool LoadFromFile(const std::string& fileName) override;
+    bool Save() override;
+    bool SaveAs() override;
+    bool MayClose() override;
+    void UpdateState() override;
+    void CheckOutsideChange() override;
+    // Writes without asking when the file does not exist or overwrite is set; false on any failure.
+    bool SaveToNamedFile(const std::string& fileName, bool overwrite);
+
+    // ---- text services (LF text: every line break a single LF) ----
+    std::string GetDocumentText();
+    void SetDocumentText(const std::string& text);
+    std::string GetSelectedText();
+    void SetSelectedText(const std::string& text);
+    void ReplaceSelection(const std::string& text);
+    // countCRLF: each line break counts two characters, as in a text with CR LF line ends.
+    int32_t GetSelectionStart(bool countCRLF);
+    int32_t GetSelectionLength(bool countCRLF);
+    void SetSelectionStart(int32_t start);
+    void SetSelectionLength(int32_t length);
+    // x the column, y the line, both 1-based.
+    QPoint GetCaretPos();
+    void GotoLineCol(int32_t line, int32_t column);
+    void WrapSelection(const std::string& before, const std::string& after);
+    void CaretToRowStart();
+    // 1-based; a line outside the text hides the marker.
+    void ShowExecutionLine(int32_t line);
+    void HideExecutionLine();
+    void CompareWithText(const std::string& caption, const std::string& text);
+
+    // ---- the file profile ----
+    void SelectProfileForFile(const std::string& fileName);
+    void ApplyFileProfile();
+    void ProfileFromIconPicker(TIconSelForm* picker);
+    void RefreshProfileInfo();
+
+    // ---- state refresh ----
+    void UpdateEditActions();
+    void RefreshDocumentState();
+    void EditorChange(TCustomQuillopane& sender);
+    void EditorTextChange(TCustomQuillopane& sender, int32_t start, int32_t extent);
+    void FormActivate(TMDIChildForm* sender);
+
+    // ---- actions ----
+    void act_edit_copy();
+    void act_edit_cut();
+    void act_edit_paste();
+    void act_edit_selall();
+    void act_edit_undo();
+    void act_edit_redo();
+    void act_edit_indent();
+    void act_edit_undent();
+    void Act_ShowSourceExecute();
+    void Act_ShowDiffExecute();
+    void PagesChange();
+
+    // ---- breakpoints, go to line, drops ----
+    void EditorGutterClick(TCustomQuillopane& sender, int32_t lineNo);
+    void RefreshBreakpointMarks();
+    void GotoLineDialog();
+    void PopupEditPopup();
+    void popupedit_gotolineAcceptText(const std::string& text);
+    void EditorFilesDropped(TCustomQuillopane& sender, std::vector<std::string>& fileList, QPoint atPoint);
+
+    TQuillopane* Editor;
+    QMenu* PopupEdit;
+    QLineEdit* popupedit_gotoline;
+    QAction* Act_EditCopy;
+    QAction* Act_EditCut;
+    QAction* Act_EditPaste;
+    QAction* Act_EditSelectAll;
+    QAction* Act_EditUndo;
+    QAction* Act_EditRedo;
+    QAction* Act_SelHtmlTag;
+    QAction* Act_EditIndent;
+    QAction* Act_EditUndent;
+    QAction* Act_ShowSource;
+    QAction* Act_ShowIE;
+    QAction* Act_ShowMoz;
+    QAction* Act_Steno;
+    QAction* Act_ShowDiff;
+    QActionGroup* ViewGroup;
+
+    std::string TagText;
+    std::string BrowserTitle;
+    bool SwallowKey = false;
+    bool IndentOnTab = false;
+    std::string TempFile;
+    int16_t PreviewMode = 0;
+    int ProfileIndex = 0; // into the main window's profile list; negative: none
+    bool TagCompletion = false;
+    bool TagInspector = false;
+    bool PHPScheme = false;
+    TFileProfileCollectionItem* Profile = nullptr;
+
+    // Seams. The save dialog: fills the state and returns true for OK (a file dialog unless replaced).
+    std::function<bool(TSaveDialogState& state)> ExecuteSaveDialog;
+    // Shows a modal dialog and returns its result (exec unless replaced).
+    std::function<int(QDialog& dialog)> ExecDialog;
+    // Writes the editor's text to a file; raises on failure, leaving the old file whole.
+    std::function<void(TCustomQuillopane& editor, const std::string& fileName)> WriteEditorFile;
+    // The editing aids of the window: the tag at the caret read again, the PHP function test at the caret,
+    // the tag selection (Ctrl+T) and the mnemonics (Ctrl+M).
+    std::function<void(THTMLChildForm& window)> OnReadCaretTag;
+    std::function<void(THTMLChildForm& window)> OnCaretFunction;
+    std::function<void(THTMLChildForm& window)> OnSelHtmlTag;
+    std::function<void(THTMLChildForm& window)> OnSteno;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetUpEditor();
+    void BuildActions();
+    void BuildMenus();
+    QAction* AddAction(const char* name, const char* caption, const QList<QKeySequence>& keys, void (THTMLChildForm::*handler)());
+    TSaveFormat ChosenSaveFormat() const;
+    // The editor's text written to fileName, the undo history kept; raises on failure.
+    void WriteText(const std::string& fileName);
+    // After a save, whichever way it went.
+    void AfterSave();
+    // The name a SaveAs writes under: the chosen profile's first extension added to a bare name.
+    std::string SaveAsName(const TSaveDialogState& state) const;
+    bool WriteAs(const std::string& fileName);
+    void GroupedUndoRedo(bool redo);
+    void AdjustGutter();
+    // Text in any line-end form as one undo step of the window.
+    void ReplaceInEditor(const std::string& text);
+    int32_t LineBreaksBefore(int32_t offset);
+    // Line breaks + 1: the lines a caret can be put on.
+    int32_t TextLineCount();
+    void ReadCaretTag();
+    void RefreshCaption();
+
+    TDocumentWorkspace& workspace_;
+};
+
+// The first extension of a save mask ("HTML|*.html;*.htm" gives "html"); "" when it names none.
+std::string SaveMaskExtension(const std::string& saveMask);

@@ -1,0 +1,563 @@
+#include "text_window.h"
+#include "editor/core/scheme/highlight_scan.h"
+#include "editor/core/text/breakpoints.h"
+#include "editor/core/text/plain_store_view.h"
+#include "platform/safe_file.h"
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <filesystem>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+using texttest::TextWindowTest;
+
+void SetFileTime(const std::string& path, time_t when)
+{
+    utimbuf times{when, when};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+// Passes the first `budget` bytes to the file, then takes nothing more.
+class TFailingStream : public TStream {
+public:
+    TFailingStream(TStream& target, int64_t budget) : target_(target), budget_(budget) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        const int64_t n = std::min(count, std::max<int64_t>(0, budget_ - target_.GetPosition()));
+        return n > 0 ? target_.Write(buffer, n) : 0;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return target_.Seek(offset, origin); }
+
+private:
+    TStream& target_;
+    int64_t budget_;
+};
+
+TEST_F(TextWindowTest, PhpFileIsHighlightedByThePhpScheme)
+{
+    const std::string text = "<html>\n<?php echo $name; // hi\n?>\n</html>\n";
+    THTMLChildForm* w = Open(File("page.php", text));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Profile, nullptr);
+    EXPECT_EQ(w->Profile->Profile().Name, "PHP");
+    TSyntaxCollectionItem* php = schemes.FindByName("PHP");
+    EXPECT_EQ(w->Editor->Parser(1), &php->Scheme());
+    EXPECT_EQ(w->Editor->ActiveParser(), 1);
+    EXPECT_TRUE(w->PHPScheme);
+    EXPECT_TRUE(w->TagInspector);
+
+    w->Editor->HighlightAll();
+    TPlainStoreView reference;
+    reference.SetRawText(text);
+    THighlightScan(php->Scheme(), reference).HighlightAll();
+    const std::string expected = StoredTokenBytes(reference);
+    EXPECT_EQ(StoredTokenBytes(*w->Editor), expected);
+    const size_t echo = text.find("echo"), variable = text.find("$name"), comment = text.find("// hi");
+    EXPECT_NE(expected[echo], expected[variable]);
+    EXPECT_NE(expected[echo], expected[comment]);
+    EXPECT_NE(expected[0], expected[echo]) << "HTML outside the PHP block";
+
+    // A file no profile claims gets [Editor] UnknownProfile, and with it the text scheme.
+    THTMLChildForm* notes = Open(File("NOTES", "plain words\n"));
+    ASSERT_NE(notes->Profile, nullptr);
+    EXPECT_EQ(notes->Profile->Profile().Name, "Plain text");
+    EXPECT_EQ(notes->Editor->Parser(1), &schemes.FindByName("Text")->Scheme());
+    EXPECT_FALSE(notes->PHPScheme);
+}
+
+TEST_F(TextWindowTest, LoadNamesTheWindowAndLeavesItUnmodified)
+{
+    const std::string file = File("index.html", "<p>\r\n");
+    THTMLChildForm* w = Open(dir.path().string() + "/./sub/../index.html");
+    EXPECT_EQ(w->FileName(), file) << "loaded under its clean absolute name";
+    EXPECT_EQ(w->windowTitle().toStdString(), file);
+    EXPECT_EQ(w->Editor->PrintTitle(), file);
+    EXPECT_EQ(host.Recent, std::vector<std::string>{file});
+    EXPECT_FALSE(Modified(*w));
+    EXPECT_FALSE(w->Editor->CanUndo());
+    EXPECT_TRUE(w->GetState() & StateBit(dsTextDocument));
+    EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+TEST_F(TextWindowTest, LoadFailureSaysWhyAndLeavesTheWindowUnnamed)
+{
+    THTMLChildForm* w = NewWindow();
+    const std::string missing = dir.file("gone.html");
+    EXPECT_FALSE(w->LoadFromFile(missing));
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0], "Can not load document! EFOpenError error raised, with message: File '" + missing +
+                                    "' cannot be opened for reading");
+    EXPECT_EQ(dialogs.LastType, mtError);
+    EXPECT_EQ(w->FileName(), "");
+    EXPECT_EQ(w->windowTitle(), "Untitled1");
+}
+
+TEST_F(TextWindowTest, SaveWritesTheConfiguredLineEndsAndReopensByteExact)
+{
+    struct Case { bool unix; const char* bytes; };
+    for (const Case& c : {Case{false, "one\r\ntwo\r\nthree"}, Case{true, "one\ntwo\nthree"}}) {
+        options.UnixLineBreaks = c.unix;
+        const std::string file = File(c.unix ? "lf.txt" : "crlf.txt", "two\nthree");
+        THTMLChildForm* w = Open(file);
+        w->Editor->SetSel(0, 0, true);
+        Type(*w, "one\n");
+        EXPECT_TRUE(Modified(*w));
+        ASSERT_TRUE(w->Save());
+        EXPECT_FALSE(Modified(*w));
+        EXPECT_EQ(bmtest::ReadFileBytes(file), c.bytes);
+        EXPECT_EQ(host.Written.back(), dir.path().string() + "/");
+
+        // The undo history outlives the save, and undoing is an edit again.
+        EXPECT_TRUE(w->Editor->CanUndo());
+        w->act_edit_undo();
+        EXPECT_TRUE(Modified(*w));
+        w->act_edit_redo();
+        EXPECT_FALSE(Modified(*w)) << "back at the saved text";
+
+        THTMLChildForm* again = Open(file);
+        EXPECT_EQ(again->GetDocumentText(), "one\ntwo\nthree");
+        ASSERT_TRUE(again->Save());
+        EXPECT_EQ(bmtest::ReadFileBytes(file), c.bytes);
+    }
+}
+
+TEST_F(TextWindowTest, SaveKeepsTheFilesPermissions)
+{
+    const std::string file = File("script.php", "<?php\n");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    THTMLChildForm* w = Open(file);
+    Type(*w, "x");
+    ASSERT_TRUE(w->Save());
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(TextWindowTest, AWriteFailingPartWayLeavesTheOldFileAndTheDocumentModified)
+{
+    const std::string old = "old text that must survive\r\n";
+    const std::string file = File("keep.html", old);
+    THTMLChildForm* w = Open(file);
+    w->WriteEditorFile = [](TCustomQuillopane& editor, const std::string& name) {
+        TSafeFileStream out(name);
+        TFailingStream failing(out, 10);
+        editor.SaveToStream(&failing);
+        out.Commit();
+    };
+    w->Editor->SelectAll();
+    Type(*w, "a new text, longer than ten bytes");
+    EXPECT_FALSE(w->Save());
+    EXPECT_EQ(bmtest::ReadFileBytes(file), old);
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0], "Can not save file \"" + file + "\"!");
+    EXPECT_TRUE(Modified(*w));
+    EXPECT_EQ(w->GetDocumentText(), "a new text, longer than ten bytes");
+    EXPECT_TRUE(w->Editor->CanUndo());
+    // No temporary twin is left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "keep.html and fileprofs.xml";
+}
+
+TEST_F(TextWindowTest, SaveAsAddsTheChosenProfilesExtension)
+{
+    // Filter indexes: 1 CSS, 2 HTML, 3 JavaScript, 4 PHP, 5 Plain text, 6 SQL, 7 All.
+    struct Case { const char* typed; int filter; const char* written; };
+    const Case cases[] = {{"page", 2, "page.html"}, {"page", 7, "page"}, {"page", 4, "page.php"},
+                          {"page.htm", 2, "page.htm"}, {"style", 1, "style.css"}, {"page", 0, "page"},
+                          {"notes", 5, "notes.txt"}};
+    for (const Case& c : cases) {
+        THTMLChildForm* w = NewWindow();
+        Type(*w, "body");
+        TSaveDialogState shown;
+        w->ExecuteSaveDialog = [&](TSaveDialogState& state) {
+            shown = state;
+            state.FileName = dir.file(c.typed);
+            state.FilterIndex = c.filter;
+            return true;
+        };
+        ASSERT_TRUE(w->SaveAs()) << c.typed;
+        EXPECT_EQ(w->FileName(), dir.file(c.written)) << c.typed << " " << c.filter;
+        EXPECT_EQ(bmtest::ReadFileBytes(dir.file(c.written)), "body");
+        EXPECT_FALSE(Modified(*w));
+        EXPECT_EQ(w->ProfileIndex, 0) << "the chosen filter does not change the profile";
+        EXPECT_EQ(shown.FilterIndex, 1);
+        EXPECT_EQ(shown.Filter.substr(shown.Filter.size() - 13), "All (*.*)|*.*");
+        std::filesystem::remove(dir.file(c.written));
+    }
+    EXPECT_EQ(SaveMaskExtension("HTML|*.html;*.htm"), "html");
+    EXPECT_EQ(SaveMaskExtension("All|*.*"), "");
+    EXPECT_EQ(SaveMaskExtension("no bar"), "");
+}
+
+TEST_F(TextWindowTest, SaveAsStartsBesideTheFileOrInTheBrowsersFolder)
+{
+    host.BrowserDir = "/srv/www/";
+    THTMLChildForm* unnamed = NewWindow();
+    TSaveDialogState shown;
+    unnamed->ExecuteSaveDialog = [&](TSaveDialogState& state) {
+        shown = state;
+        return false;
+    };
+    EXPECT_FALSE(unnamed->SaveAs());
+    EXPECT_EQ(shown.InitialDir, "/srv/www/");
+    EXPECT_EQ(shown.FileName, "");
+
+    THTMLChildForm* named = Open(File("a.css", "p{}"));
+    named->ExecuteSaveDialog = unnamed->ExecuteSaveDialog;
+    EXPECT_FALSE(named->SaveAs());
+    EXPECT_EQ(shown.InitialDir, dir.path().string() + "/");
+    EXPECT_EQ(shown.FileName, "a.css");
+    EXPECT_EQ(shown.FilterIndex, 1) << "CSS preselected";
+}
+
+TEST_F(TextWindowTest, SaveAsOverAnExistingReadOnlyFileAsksTwice)
+{
+    const std::string target = File("locked.html", "locked");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    struct Case { std::deque<int> answers; size_t questions; bool written; };
+    for (const Case& c : {Case{{mrNo}, 1, false}, Case{{mrYes, mrNo}, 2, false}, Case{{mrYes, mrYes}, 2, true}}) {
+        dialogs.Texts.clear();
+        dialogs.Answers = c.answers;
+        THTMLChildForm* w = NewWindow();
+        Type(*w, "mine");
+        w->ExecuteSaveDialog = [&](TSaveDialogState& state) {
+            state.FileName = target;
+            return true;
+        };
+        EXPECT_EQ(w->SaveAs(), c.written);
+        ASSERT_EQ(dialogs.Texts.size(), c.questions);
+        EXPECT_EQ(dialogs.Texts[0], "File \"" + target + "\" exists. Overwrite it?");
+        if (c.questions > 1) {
+            EXPECT_EQ(dialogs.Texts[1], "File \"" + target + "\" is read only. Delete write protection?");
+        }
+        EXPECT_EQ(bmtest::ReadFileBytes(target), c.written ? "mine" : "locked");
+        EXPECT_EQ(w->FileName(), c.written ? target : "");
+        EXPECT_EQ(Modified(*w), !c.written);
+    }
+}
+
+TEST_F(TextWindowTest, MayCloseAsksAsTheDocumentNeeds)
+{
+    struct Case { bool named; int answer; bool mayClose; bool saved; bool compared; };
+    const Case cases[] = {
+        {true, mrYes, true, true, false},   {true, mrNo, true, false, false},   {true, mrCancel, false, false, false},
+        {true, mrShow, false, false, true}, {false, mrYes, true, true, false},  {false, mrNo, true, false, false},
+        {false, mrCancel, false, false, false},
+    };
+    for (const Case& c : cases) {
+        dialogs.Texts.clear();
+        host.Compared.clear();
+        dialogs.Answers = {c.answer};
+        const std::string file = File("doc.html", "old");
+        THTMLChildForm* w = c.named ? Open(file) : NewWindow();
+        w->ExecuteSaveDialog = [&](TSaveDialogState& state) {
+            state.FileName = file;
+            state.FilterIndex = 7;
+            dialogs.Answers.push_back(mrYes); // overwrite
+            return true;
+        };
+        w->Editor->SelectAll();
+        Type(*w, "new");
+        EXPECT_EQ(w->MayClose(), c.mayClose) << c.named << " " << c.answer;
+        ASSERT_FALSE(dialogs.Texts.empty());
+        if (c.named) {
+            EXPECT_EQ(dialogs.Texts[0], "Save file \"" + file + "\"? ");
+        } else {
+            EXPECT_EQ(dialogs.Texts[0], "Save file \"Untitled1\"? \n\nnew\n...");
+        }
+        EXPECT_EQ(bmtest::ReadFileBytes(file), c.saved ? "new" : "old");
+        EXPECT_EQ(host.Compared.size(), c.compared ? 1u : 0u);
+        if (c.compared) {
+            EXPECT_EQ(area.activeSubWindow(), w);
+            EXPECT_EQ(host.Compared[0].LeftFile, file);
+            EXPECT_EQ(host.Compared[0].RightText, "new");
+        }
+    }
+    // Nothing to save: no question.
+    dialogs.Texts.clear();
+    EXPECT_TRUE(Open(File("clean.html", "x"))->MayClose());
+    EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+TEST_F(TextWindowTest, UnnamedCloseQuestionShowsTheFirst150Characters)
+{
+    THTMLChildForm* w = NewWindow();
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\xC3\xA4" "bc\n"; // four characters a line, one of them two bytes
+    w->SetDocumentText(text);
+    dialogs.Answers = {mrNo};
+    EXPECT_TRUE(w->MayClose());
+    std::string first;
+    for (int i = 0; i < 37; ++i)
+        first += "\xC3\xA4" "bc\n";
+    first += "\xC3\xA4" "b";
+    EXPECT_EQ(dialogs.Texts.at(0), "Save file \"Untitled1\"? \n\n" + first + "\n...");
+    EXPECT_EQ(dialogs.LastButtons, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel));
+}
+
+TEST_F(TextWindowTest, ClosingTheWindowRunsTheQuestion)
+{
+    THTMLChildForm* w = Open(File("c.html", "c"));
+    Type(*w, "x");
+    dialogs.Answers = {mrCancel};
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    dialogs.Answers = {mrNo};
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST_F(TextWindowTest, SetDocumentTextChangesOnlyADifferentText)
+{
+    THTMLChildForm* w = Open(File("t.txt", "a\r\nb\r\n"));
+    w->SetDocumentText("a\nb\n");
+    EXPECT_FALSE(Modified(*w));
+    EXPECT_FALSE(w->Editor->CanUndo());
+    w->SetDocumentText("a\r\nb\r\n");
+    EXPECT_FALSE(Modified(*w));
+    w->SetDocumentText("a\nc\n");
+    EXPECT_TRUE(Modified(*w));
+    EXPECT_EQ(w->GetDocumentText(), "a\nc\n");
+    w->act_edit_undo();
+    EXPECT_EQ(w->GetDocumentText(), "a\nb\n") << "one step of undo";
+}
+
+TEST_F(TextWindowTest, SelectionServicesCountPlainAndCrLf)
+{
+    THTMLChildForm* w = Open(File("s.txt", "ab\ncd\nef"));
+    struct Case { int32_t anchor, caret; int32_t start, startCRLF, length, lengthCRLF; const char* text; };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, ""},        {6, 6, 6, 8, 0, 0, ""},          {1, 7, 1, 1, 6, 8, "b\ncd\ne"},
+        {7, 1, 1, 1, 6, 8, "b\ncd\ne"}, {3, 5, 3, 4, 2, 2, "cd"},         {2, 3, 2, 2, 1, 2, "\n"},
+    };
+    for (const Case& c : cases) {
+        w->Editor->SetSel(c.anchor, c.caret, true);
+        EXPECT_EQ(w->GetSelectionStart(false), c.start) << c.anchor << "-" << c.caret;
+        EXPECT_EQ(w->GetSelectionStart(true), c.startCRLF) << c.anchor << "-" << c.caret;
+        EXPECT_EQ(w->GetSelectionLength(false), c.length) << c.anchor << "-" << c.caret;
+        EXPECT_EQ(w->GetSelectionLength(true), c.lengthCRLF) << c.anchor << "-" << c.caret;
+        EXPECT_EQ(w->GetSelectedText(), c.text);
+    }
+    w->SetSelectionStart(3);
+    w->SetSelectionLength(2);
+    EXPECT_EQ(w->GetSelectedText(), "cd");
+    w->ReplaceSelection("XY\r\nZ");
+    EXPECT_EQ(w->GetDocumentText(), "ab\nXY\nZ\nef");
+    EXPECT_EQ(w->GetSelectedText(), "XY\nZ") << "the inserted text is selected";
+    EXPECT_TRUE(Modified(*w));
+    w->SetSelectedText("XY\nZ");
+    EXPECT_EQ(w->GetDocumentText(), "ab\nXY\nZ\nef") << "the same text changes nothing";
+    w->WrapSelection("<b>", "</b>");
+    EXPECT_EQ(w->GetDocumentText(), "ab\n<b>XY\nZ</b>\nef");
+    EXPECT_EQ(w->Editor->CaretPosition(), int32_t(std::string("ab\r<b>XY\rZ").size()));
+}
+
+TEST_F(TextWindowTest, CaretPositionAndGoToLine)
+{
+    THTMLChildForm* w = Open(File("g.txt", "first\n\tsecond\nthird"));
+    w->GotoLineCol(2, 3);
+    EXPECT_EQ(w->GetCaretPos(), QPoint(3, 2));
+    EXPECT_EQ(w->Editor->CaretPosition(), 8);
+    w->GotoLineCol(0, 1);
+    EXPECT_EQ(w->Editor->CaretPosition(), 8) << "line 0 is ignored";
+    w->popupedit_gotolineAcceptText("99");
+    EXPECT_EQ(w->GetCaretPos(), QPoint(1, 3));
+    w->popupedit_gotolineAcceptText("two");
+    EXPECT_EQ(w->GetCaretPos(), QPoint(1, 3));
+    w->PopupEditPopup();
+    EXPECT_EQ(w->popupedit_gotoline->text(), "3");
+
+    w->ExecDialog = [](QDialog& dialog) {
+        auto* spin = dialog.findChild<QSpinBox*>(QStringLiteral("LineNum"));
+        EXPECT_EQ(spin->maximum(), 3);
+        EXPECT_EQ(spin->value(), 3);
+        spin->setValue(1);
+        return int(QDialog::Accepted);
+    };
+    w->GotoLineDialog();
+    EXPECT_EQ(w->GetCaretPos(), QPoint(1, 1));
+}
+
+TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
+{
+    const time_t loaded = 1700000000;
+    struct Case { int answer; const char* text; bool modified; size_t compares; };
+    for (const Case& c : {Case{mrOk, "theirs\n", false, 0}, Case{mrCancel, "mine\nours\n", true, 0},
+                          Case{mrShow, "mine\nours\n", true, 1}}) {
+        host.Compared.clear();
+        dialogs.Texts.clear();
+        const std::string file = File("shared.html", "ours\n");
+        SetFileTime(file, loaded);
+        THTMLChildForm* w = Open(file);
+        w->Editor->SetSel(0, 0, true);
+        Type(*w, "mine\n");
+        bmtest::WriteFileBytes(file, "theirs\n");
+        SetFileTime(file, loaded + 60);
+        dialogs.Answers = {c.answer};
+        w->CheckOutsideChange();
+        ASSERT_EQ(dialogs.Texts.size(), 1u);
+        EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + file + "\" was changed. Do you like to reload? \r\n (Opened: ", 0),
+                  0u)
+            << dialogs.Texts[0];
+        EXPECT_EQ(dialogs.LastButtons, Btn(mbOK) | Btn(mbCancel) | Btn(mbShow));
+        EXPECT_EQ(w->GetDocumentText(), c.text);
+        EXPECT_EQ(Modified(*w), c.modified);
+        EXPECT_EQ(w->Editor->CanUndo(), c.modified) << "a reload replaces the undo history";
+        EXPECT_EQ(host.Compared.size(), c.compares);
+        // Each change is offered once.
+        w->CheckOutsideChange();
+        EXPECT_EQ(dialogs.Texts.size(), 1u);
+    }
+}
+
+TEST_F(TextWindowTest, GroupedUndoTakesARunOfTypingAtOnce)
+{
+    for (bool grouped : {true, false}) {
+        options.GroupedUndo = grouped;
+        THTMLChildForm* w = Open(File("u.txt", "x"));
+        w->Editor->SetSel(1, 1, true);
+        Type(*w, " two words");
+        w->Editor->setFocus();
+        QTest::keyClick(w->Editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w->GetDocumentText(), grouped ? "x" : "x two word") << grouped;
+        QTest::keyClick(w->Editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(w->GetDocumentText(), "x two words") << grouped;
+        EXPECT_TRUE(Modified(*w));
+    }
+}
+
+TEST_F(TextWindowTest, StateBitsAndTheActionsFollowTheEditor)
+{
+    THTMLChildForm* w = Open(File("st.txt", "abc"));
+    w->Editor->SetSel(0, 0, true);
+    TDocumentState s = w->GetState();
+    EXPECT_FALSE(s & StateBit(dsCanCopy));
+    EXPECT_FALSE(s & StateBit(dsCanUndo));
+    EXPECT_FALSE(w->Act_EditCopy->isEnabled());
+    w->Editor->SetSel(0, 2, true);
+    EXPECT_TRUE(w->GetState() & StateBit(dsCanCut));
+    EXPECT_TRUE(w->Act_EditCut->isEnabled()) << "a caret move refreshes the actions";
+    Type(*w, "z");
+    EXPECT_TRUE(w->Act_EditUndo->isEnabled());
+    EXPECT_FALSE(w->Act_EditRedo->isEnabled());
+    EXPECT_EQ(host.Shifts.back(), (std::pair<int32_t, int32_t>{0, 1})) << "the search matches follow the edit";
+    w->act_edit_undo();
+    EXPECT_TRUE(w->Act_EditRedo->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    EXPECT_TRUE(w->GetState() & StateBit(dsCanPaste));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(w->GetState() & StateBit(dsCanPaste));
+
+    // Ctrl+A through the window's own action.
+    w->Editor->setFocus();
+    QTest::keyClick(w->Editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w->GetSelectedText(), "abc");
+}
+
+TEST_F(TextWindowTest, GutterWidthFollowsTheLineCount)
+{
+    // Eight pixels a digit of the line count, within the editor's own bounds (at least 34 pixels).
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += "line\n";
+    THTMLChildForm* w = Open(File("long.txt", text));
+    EXPECT_EQ(w->Editor->Gutter(), 40);
+    w->SetDocumentText(text + text + text + text + text + text + text + text + text + text);
+    EXPECT_EQ(w->Editor->Gutter(), 48);
+}
+
+TEST_F(TextWindowTest, BreakpointsFromTheGutter)
+{
+    THTMLChildForm* unnamed = NewWindow();
+    unnamed->SetDocumentText("a\nb\nc\n");
+    unnamed->EditorGutterClick(*unnamed->Editor, 2);
+    EXPECT_TRUE(host.Toggled.empty()) << "an unnamed document has no breakpoints";
+
+    const std::string file = File("b.php", "<?php\n$a = 1;\n$b = 2;\n");
+    THTMLChildForm* w = Open(file);
+    host.BreakpointList.push_back({"/elsewhere.php", 1, 0, true});
+    w->EditorGutterClick(*w->Editor, 3);
+    ASSERT_EQ(host.Toggled.size(), 1u);
+    EXPECT_EQ(host.Toggled[0], (std::pair<std::string, int32_t>{file, 3}));
+    TQP_Breakpoints& marks = w->Editor->Store().Breakpoints();
+    ASSERT_EQ(marks.Count(), 1);
+    EXPECT_EQ(marks.Item(0)->Offset, w->Editor->LineIndex(2));
+    EXPECT_EQ(marks.Item(0)->Data, 1);
+    host.BreakpointList.clear();
+    w->RefreshBreakpointMarks();
+    EXPECT_EQ(marks.Count(), 0);
+}
+
+TEST_F(TextWindowTest, ExecutionLineReachesTheLastLine)
+{
+    THTMLChildForm* w = Open(File("e.php", "a\nb\nc"));
+    TQP_CodeBreak& marker = w->Editor->Store().CodeBreak();
+    w->ShowExecutionLine(3);
+    EXPECT_TRUE(marker.Shown());
+    EXPECT_EQ(marker.MarkerOffset(), w->Editor->LineIndex(2));
+    w->ShowExecutionLine(4);
+    EXPECT_FALSE(marker.Shown());
+    w->ShowExecutionLine(1);
+    EXPECT_TRUE(marker.Shown());
+    w->HideExecutionLine();
+    EXPECT_FALSE(marker.Shown());
+}
+
+TEST_F(TextWindowTest, DroppedPictureBecomesAnImageTagOtherFilesOpen)
+{
+    THTMLChildForm* w = Open(File("d.html", "<body></body>"));
+    std::vector<std::string> list{"/pics/Photo.JPG"};
+    w->EditorFilesDropped(*w->Editor, list, QPoint());
+    EXPECT_EQ(list, std::vector<std::string>{"<img src=\"/pics/Photo.JPG\">"});
+    EXPECT_TRUE(host.Opened.empty());
+    list = {"/a.html", "/b.png"};
+    w->EditorFilesDropped(*w->Editor, list, QPoint());
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(host.Opened, (std::vector<std::string>{"/a.html", "/b.png"}));
+}
+
+TEST_F(TextWindowTest, CompareWindowResultReplacesTheText)
+{
+    const std::string file = File("cmp.html", "disk\n");
+    THTMLChildForm* w = Open(file);
+    host.CompareResult = "merged\ntext\n";
+    w->Editor->SetSel(3, 3, true);
+    w->Act_ShowDiffExecute();
+    ASSERT_EQ(host.Compared.size(), 1u);
+    EXPECT_EQ(host.Compared[0].RightCaption, file);
+    EXPECT_EQ(host.Compared[0].TabWidth, options.TabStop);
+    EXPECT_EQ(w->GetDocumentText(), "merged\ntext\n");
+    EXPECT_TRUE(Modified(*w));
+    EXPECT_EQ(w->Editor->CaretPosition(), 0);
+
+    w->CompareWithText("repository 1.2", "old\n");
+    ASSERT_EQ(host.Compared.size(), 2u);
+    EXPECT_EQ(host.Compared[1].LeftCaption, "repository 1.2");
+    EXPECT_EQ(host.Compared[1].LeftText, "old\n");
+    EXPECT_EQ(host.Compared[1].RightText, "merged\ntext\n");
+}
+
+TEST_F(TextWindowTest, SaveToNamedFileOverwritesOnlyWhenAsked)
+{
+    THTMLChildForm* w = NewWindow();
+    w->SetDocumentText("script");
+    const std::string existing = File("there.txt", "keep");
+    EXPECT_FALSE(w->SaveToNamedFile(existing, false));
+    EXPECT_EQ(bmtest::ReadFileBytes(existing), "keep");
+    EXPECT_TRUE(w->SaveToNamedFile(existing, true));
+    EXPECT_EQ(bmtest::ReadFileBytes(existing), "script");
+    EXPECT_EQ(w->FileName(), existing);
+    EXPECT_TRUE(w->SaveToNamedFile(dir.file("fresh.txt"), false));
+    EXPECT_EQ(w->FileName(), dir.file("fresh.txt"));
+    EXPECT_FALSE(Modified(*w));
+    EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+} // namespace
