@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cxxabi.h>
@@ -138,7 +139,19 @@ constexpr TQuillopaneOption kEditorOptions[] = {
     qpoShowWrapColumn, qpoTitleAsFilename, qpoProcessDroppedFiles, qpoBlockOverwriteCursor, qpoShowWrapGlyph,
     qpoColumnTrack, qpoUseTAB, qpoSmartFill, qpoOLEDragSource, qpoCaretAfterEOL, qpoLineNumbers, qpoShowAllChars};
 
+TPreviewPageFactory& PreviewPageFactory()
+{
+    static TPreviewPageFactory factory;
+    return factory;
+}
+
 } // namespace
+
+TPreviewPageFactory SetPreviewPageFactory(TPreviewPageFactory factory)
+{
+    std::swap(PreviewPageFactory(), factory);
+    return factory;
+}
 
 std::string SaveMaskExtension(const std::string& saveMask)
 {
@@ -167,11 +180,20 @@ THTMLChildForm::THTMLChildForm(TDocumentWorkspace& workspace, QWidget* parent)
     ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
     WriteEditorFile = [](TCustomQuillopane& editor, const std::string& fileName) { editor.SaveToFile(fileName); };
     OnActivate = [this](TMDIChildForm* sender) { FormActivate(sender); };
+    // Read once per clipboard change, not on every caret move.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
+    ClipboardChanged();
 
     Editor = new TQuillopane;
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->installEventFilter(this);
-    setWidget(Editor);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("Body"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Editor);
+    setWidget(body);
     SetUpEditor();
     BuildActions();
     BuildMenus();
@@ -192,9 +214,26 @@ THTMLChildForm::THTMLChildForm(TDocumentWorkspace& workspace, QWidget* parent)
     ProfileIndex = 0;
     if (workspace_.Taskbar)
         workspace_.Taskbar->AddTask(this, 1);
+    CreateBrowsers();
     Editor->SetWordWrap(Options().WordWrap);
     Act_ShowSource->setChecked(true);
     PagesChange();
+}
+
+void THTMLChildForm::CreateBrowsers()
+{
+    if (PreviewPageFactory())
+        previewPage_ = PreviewPageFactory()(*this);
+    if (previewPage_) {
+        widget()->layout()->addWidget(previewPage_->Widget());
+        previewPage_->Widget()->hide();
+    }
+    Act_ShowIE->setEnabled(previewPage_ && previewPage_->HasBrowser(1));
+    Act_ShowMoz->setEnabled(previewPage_ && previewPage_->HasBrowser(2));
+    Act_ShowIE->setVisible(Act_ShowIE->isEnabled());
+    Act_ShowMoz->setVisible(Act_ShowMoz->isEnabled());
+    // Without a browser the View sub-menu has nothing to choose.
+    menu_view_->menuAction()->setVisible(Act_ShowIE->isEnabled() || Act_ShowMoz->isEnabled());
 }
 
 THTMLChildForm::~THTMLChildForm()
@@ -298,11 +337,9 @@ void THTMLChildForm::BuildActions()
     Act_EditIndent = AddAction("Act_EditIndent", Phrase("Indent"), {K(Qt::CTRL | Qt::Key_I)}, &THTMLChildForm::act_edit_indent);
     Act_EditUndent = AddAction("Act_EditUndent", Phrase("Undent"), {K(Qt::CTRL | Qt::Key_U)}, &THTMLChildForm::act_edit_undent);
     Act_ShowSource = AddAction("Act_ShowSource", Phrase("Source"), {K(Qt::Key_F2)}, &THTMLChildForm::Act_ShowSourceExecute);
-    // The previews come with their browsers; without one their actions stay disabled.
-    Act_ShowIE = AddAction("Act_ShowIE", Phrase("IE-Preview"), {K(Qt::Key_F9)}, nullptr);
-    Act_ShowMoz = AddAction("Act_ShowMoz", Phrase("Mozilla-Preview"), {K(Qt::CTRL | Qt::Key_F9)}, nullptr);
-    Act_ShowIE->setEnabled(false);
-    Act_ShowMoz->setEnabled(false);
+    Act_ShowIE = AddAction("Act_ShowIE", Phrase("IE-Preview"), {K(Qt::Key_F9)}, &THTMLChildForm::Act_ShowIEExecute);
+    Act_ShowMoz = AddAction("Act_ShowMoz", Phrase("Mozilla-Preview"), {K(Qt::CTRL | Qt::Key_F9)},
+                            &THTMLChildForm::Act_ShowMozExecute);
     Act_Steno = AddAction("Act_Steno", Phrase("Mnemonic"), {K(Qt::CTRL | Qt::Key_M)}, nullptr);
     connect(Act_Steno, &QAction::triggered, this, [this] {
         if (OnSteno)
@@ -329,11 +366,9 @@ void THTMLChildForm::BuildMenus()
     PopupEdit->addAction(Act_EditCopy);
     PopupEdit->addAction(Act_EditPaste);
     PopupEdit->addSeparator();
-    QMenu* view = PopupEdit->addMenu(QString::fromLatin1(Phrase("View")));
-    view->setObjectName(QStringLiteral("popupedit_view"));
-    view->addActions({Act_ShowSource, Act_ShowIE, Act_ShowMoz});
-    // Without a browser the sub-menu has nothing to choose.
-    view->menuAction()->setVisible(Act_ShowIE->isEnabled() || Act_ShowMoz->isEnabled());
+    menu_view_ = PopupEdit->addMenu(QString::fromLatin1(Phrase("View")));
+    menu_view_->setObjectName(QStringLiteral("popupedit_view"));
+    menu_view_->addActions({Act_ShowSource, Act_ShowIE, Act_ShowMoz});
     auto* gotoLine = new QWidgetAction(PopupEdit);
     popupedit_gotoline = new QLineEdit;
     popupedit_gotoline->setObjectName(QStringLiteral("popupedit_gotoline"));
@@ -555,15 +590,20 @@ void THTMLChildForm::CheckOutsideChange()
         Act_ShowDiffExecute();
 }
 
+void THTMLChildForm::ClipboardChanged()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    clipboardHasText_ = data && data->hasText() && !data->text().isEmpty();
+}
+
 void THTMLChildForm::UpdateState()
 {
     if (QCoreApplication::closingDown())
         return;
-    const bool selected = Editor->GetSelLength() != 0;
+    const bool selected = Editor->GetSel().Anchor != Editor->GetSel().Caret;
     SetState(dsCanCopy, selected);
     SetState(dsCanCut, selected);
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    SetState(dsCanPaste, data && data->hasText() && !data->text().isEmpty());
+    SetState(dsCanPaste, clipboardHasText_);
     SetState(dsCanUndo, Editor->Perform(EM_CANUNDO, 0, 0) != 0);
     SetState(dsCanRedo, Editor->Perform(QM_CANREDO, 0, 0) != 0);
 }
@@ -847,20 +887,19 @@ void THTMLChildForm::RefreshCaption()
 
 void THTMLChildForm::act_edit_copy()
 {
-    if (Editor->GetSelLength() != 0)
+    if (Editor->GetSel().Anchor != Editor->GetSel().Caret)
         Editor->Perform(WM_COPY, 0, 0);
 }
 
 void THTMLChildForm::act_edit_cut()
 {
-    if (Editor->GetSelLength() != 0)
+    if (Editor->GetSel().Anchor != Editor->GetSel().Caret)
         Editor->Perform(WM_CUT, 0, 0);
 }
 
 void THTMLChildForm::act_edit_paste()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data && data->hasText() && !data->text().isEmpty())
+    if (clipboardHasText_)
         Editor->Perform(WM_PASTE, 0, 0);
 }
 
@@ -910,13 +949,13 @@ void THTMLChildForm::act_edit_redo()
 
 void THTMLChildForm::act_edit_indent()
 {
-    if (Editor->GetSelLength() != 0)
+    if (Editor->GetSel().Anchor != Editor->GetSel().Caret)
         Editor->Perform(QM_BLOCKINDENT, 0, 1);
 }
 
 void THTMLChildForm::act_edit_undent()
 {
-    if (Editor->GetSelLength() != 0)
+    if (Editor->GetSel().Anchor != Editor->GetSel().Caret)
         Editor->Perform(QM_BLOCKUNINDENT, 0, 0);
 }
 
@@ -926,10 +965,40 @@ void THTMLChildForm::Act_ShowSourceExecute()
     PagesChange();
 }
 
+void THTMLChildForm::Act_ShowIEExecute()
+{
+    if (!Act_ShowIE->isEnabled())
+        return;
+    Act_ShowIE->setChecked(true);
+    PagesChange();
+}
+
+void THTMLChildForm::Act_ShowMozExecute()
+{
+    if (!Act_ShowMoz->isEnabled())
+        return;
+    Act_ShowMoz->setChecked(true);
+    PagesChange();
+}
+
 void THTMLChildForm::PagesChange()
 {
     PreviewMode = Act_ShowIE->isChecked() ? 1 : Act_ShowMoz->isChecked() ? 2 : 0;
+    if (previewPage_) {
+        previewPage_->ShowMode(PreviewMode);
+        previewPage_->Widget()->setVisible(PreviewMode != 0);
+    }
     Editor->setVisible(PreviewMode == 0);
+    RefreshCaption();
+    if (TDocumentHost* host = DocumentHost())
+        host->ApplyDocumentState(GetState());
+}
+
+void THTMLChildForm::WebBrowserTitleChange(const std::string& title)
+{
+    if (title == BrowserTitle)
+        return;
+    BrowserTitle = title;
     RefreshCaption();
 }
 

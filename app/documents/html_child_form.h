@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ struct TSaveDialogState {
     std::string InitialDir;
     std::string FileName;
 };
+
+class THTMLChildForm;
+
+// The preview page: the browser views that come with the previews. The window shows it in place of the
+// editor in preview mode 1 (the first browser) or 2 (the second).
+class TPreviewPage {
+public:
+    virtual ~TPreviewPage() = default;
+    virtual QWidget* Widget() = 0;
+    virtual bool HasBrowser(int mode) const = 0;
+    // 0 stops showing; 1 or 2 shows that browser and previews the document in it.
+    virtual void ShowMode(int mode) = 0;
+};
+// Makes the preview page of a new text window (none: the window has only its source view).
+using TPreviewPageFactory = std::function<std::unique_ptr<TPreviewPage>(THTMLChildForm& window)>;
+// Installs the factory for the windows created after it; returns the previous one.
+TPreviewPageFactory SetPreviewPageFactory(TPreviewPageFactory factory);
 
 class THTMLChildForm : public TMDIChildForm {
     Q_OBJECT
@@ -89,8 +107,13 @@ public:
     void act_edit_indent();
     void act_edit_undent();
     void Act_ShowSourceExecute();
+    void Act_ShowIEExecute();
+    void Act_ShowMozExecute();
     void Act_ShowDiffExecute();
     void PagesChange();
+    // The browser shown reported a new title.
+    void WebBrowserTitleChange(const std::string& title);
+    TPreviewPage* PreviewPage() const { return previewPage_.get(); }
 
     // ---- breakpoints, go to line, drops ----
     void EditorGutterClick(TCustomQuillopane& sender, int32_t lineNo);
@@ -150,6 +173,7 @@ protected:
 
 private:
     void SetUpEditor();
+    void CreateBrowsers();
     void BuildActions();
     void BuildMenus();
     QAction* AddAction(const char* name, const char* caption, const QList<QKeySequence>& keys, void (THTMLChildForm::*handler)());
@@ -170,8 +194,12 @@ private:
     int32_t TextLineCount();
     void ReadCaretTag();
     void RefreshCaption();
+    void ClipboardChanged();
 
     TDocumentWorkspace& workspace_;
+    bool clipboardHasText_ = false;
+    std::unique_ptr<TPreviewPage> previewPage_;
+    QMenu* menu_view_ = nullptr;
 };
 
 // The first extension of a save mask ("HTML|*.html;*.htm" gives "html"); "" when it names none.

@@ -5,6 +5,7 @@
 #include "platform/safe_file.h"
 #include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <filesystem>
@@ -558,6 +559,119 @@ TEST_F(TextWindowTest, SaveToNamedFileOverwritesOnlyWhenAsked)
     EXPECT_EQ(w->FileName(), dir.file("fresh.txt"));
     EXPECT_FALSE(Modified(*w));
     EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Stands in for the previews' browsers: a label per mode, remembering what it was asked to show.
+class TFakePreviewPage : public TPreviewPage {
+public:
+    explicit TFakePreviewPage(bool second) : second_(second) {}
+    QWidget* Widget() override { return &label_; }
+    bool HasBrowser(int mode) const override { return mode == 1 || (mode == 2 && second_); }
+    void ShowMode(int mode) override { Modes.push_back(mode); }
+    std::vector<int> Modes;
+
+private:
+    bool second_;
+    QLabel label_;
+};
+
+struct PreviewTest : TextWindowTest {
+    TFakePreviewPage* page = nullptr;
+    TPreviewPageFactory previous;
+    void SetUp() override
+    {
+        TextWindowTest::SetUp();
+        previous = SetPreviewPageFactory([this](THTMLChildForm&) {
+            auto made = std::make_unique<TFakePreviewPage>(false);
+            page = made.get();
+            return made;
+        });
+    }
+    void TearDown() override { SetPreviewPageFactory(previous); }
+};
+
+TEST_F(PreviewTest, ThePreviewTakesTheEditorsPlaceAndF2BringsItBack)
+{
+    THTMLChildForm* w = Open(File("p.html", "<html><head></head></html>"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(w->Act_ShowIE->isEnabled());
+    EXPECT_FALSE(w->Act_ShowMoz->isEnabled()) << "no second browser";
+    w->Editor->SetSel(7, 7, true);
+    w->Editor->setFocus();
+    QTest::keyClick(w->Editor, Qt::Key_F9);
+    EXPECT_EQ(w->PreviewMode, 1);
+    EXPECT_FALSE(w->Editor->isVisible());
+    EXPECT_TRUE(page->Widget()->isVisible());
+    w->WebBrowserTitleChange("Page title");
+    EXPECT_EQ(w->windowTitle(), "Page title");
+
+    w->Act_ShowSource->trigger();
+    EXPECT_EQ(w->PreviewMode, 0);
+    EXPECT_TRUE(w->Editor->isVisible());
+    EXPECT_FALSE(page->Widget()->isVisible());
+    EXPECT_EQ(w->windowTitle().toStdString(), w->FileName()) << "the title shows only in a preview";
+    EXPECT_EQ(w->Editor->CaretPosition(), 7);
+    EXPECT_EQ(page->Modes, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(TextWindowTest, WithoutBrowsersOnlyTheSourceViewExists)
+{
+    THTMLChildForm* w = Open(File("q.html", "q"));
+    EXPECT_EQ(w->PreviewPage(), nullptr);
+    EXPECT_FALSE(w->Act_ShowIE->isEnabled());
+    EXPECT_FALSE(w->Act_ShowMoz->isEnabled());
+    EXPECT_TRUE(w->Act_ShowSource->isChecked());
+    w->Act_ShowIEExecute();
+    EXPECT_EQ(w->PreviewMode, 0);
+    EXPECT_TRUE(w->Editor->isVisible());
+}
+
+// Counts the keys the main window's handlers see.
+class TKeyHost : public texttest::TRecordingHost {
+public:
+    void FormKeyDown(QKeyEvent* event) override { Down.push_back(event->key()); }
+    void FormKeyUp(QKeyEvent* event) override { Up.push_back(event->key()); }
+    std::vector<int> Down, Up;
+};
+
+TEST(TextWindowKeys, TheMainWindowSeesTheKeysFirst)
+{
+    texttest::TScriptedDialogs dialogs;
+    TKeyHost host;
+    TManualOptions options("/tmp/");
+    TAutoOptions autoOptions;
+    TSyntaxCollection schemes;
+    TFileProfileCollection profiles;
+    QMdiArea area;
+    TDocumentWorkspace workspace{area, options, autoOptions, schemes, profiles};
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    auto* w = static_cast<THTMLChildForm*>(CreateDocumentWindow(workspace, dkText, "Untitled1"));
+    w->Editor->setFocus();
+    QTest::keyClick(w->Editor, Qt::Key_H);
+    EXPECT_EQ(host.Down, std::vector<int>{Qt::Key_H});
+    EXPECT_EQ(host.Up, std::vector<int>{Qt::Key_H});
+}
+
+TEST_F(TextWindowTest, ActivationChecksTheFileAndRefreshesTheProfile)
+{
+    const time_t loaded = 1700000000;
+    const std::string file = File("act.css", "a{}");
+    SetFileTime(file, loaded);
+    THTMLChildForm* first = Open(file);
+    THTMLChildForm* second = Open(File("other.txt", "o"));
+    ASSERT_EQ(area.activeSubWindow(), second);
+    SetFileTime(file, loaded + 60);
+    dialogs.Answers = {mrCancel};
+    dialogs.Texts.clear();
+    area.setActiveSubWindow(first);
+    ASSERT_EQ(dialogs.Texts.size(), 1u) << "activation asks about the outside change";
+    EXPECT_NE(dialogs.Texts[0].find("was changed"), std::string::npos);
+    EXPECT_EQ(first->Profile->Profile().Name, "CSS");
 }
 
 } // namespace
