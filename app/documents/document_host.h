@@ -8,6 +8,7 @@
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
+class QMenu;
 class TMDIChildForm;
 
 // A breakpoint of the debugger as the text windows mark it.
@@ -48,6 +49,9 @@ public:
     virtual std::string MakeImageTag(const std::string& /*fileName*/) { return {}; }
     // A document was written into folder; the CVS list is read again when it shows that folder.
     virtual void FolderWritten(const std::string& /*folder*/) {}
+    // The main window's Tags/Snippets and file-profile menus, shown in the text windows' popup menu.
+    virtual QMenu* SnippetsMenu() { return nullptr; }
+    virtual QMenu* FileProfilesMenu() { return nullptr; }
     // The marks of the file-profile menu and toolbar follow the active document.
     virtual void RefreshProfileMarks() {}
     // The main window's key handlers (the pickers of file profiles and open documents).

@@ -366,6 +366,10 @@ void THTMLChildForm::BuildMenus()
     PopupEdit->addAction(Act_EditCopy);
     PopupEdit->addAction(Act_EditPaste);
     PopupEdit->addSeparator();
+    popupedit_snippets_ = PopupEdit->addAction(QString::fromLatin1(Phrase("Snippets")));
+    popupedit_snippets_->setObjectName(QStringLiteral("popupedit_snippets"));
+    popupedit_fileprofiles_ = PopupEdit->addAction(QString::fromLatin1(Phrase("File Profiles")));
+    popupedit_fileprofiles_->setObjectName(QStringLiteral("popupedit_fileprofiles"));
     menu_view_ = PopupEdit->addMenu(QString::fromLatin1(Phrase("View")));
     menu_view_->setObjectName(QStringLiteral("popupedit_view"));
     menu_view_->addActions({Act_ShowSource, Act_ShowIE, Act_ShowMoz});
@@ -1086,7 +1090,18 @@ void THTMLChildForm::GotoLineDialog()
     GotoLineCol(dialog.LineNum->value(), 1);
 }
 
-void THTMLChildForm::PopupEditPopup() { popupedit_gotoline->setText(QString::number(GetCaretPos().y())); }
+void THTMLChildForm::PopupEditPopup()
+{
+    // The main window's own menus, as they stand when the popup opens.
+    TDocumentHost* host = DocumentHost();
+    QMenu* snippets = host ? host->SnippetsMenu() : nullptr;
+    QMenu* fileProfiles = host ? host->FileProfilesMenu() : nullptr;
+    popupedit_snippets_->setMenu(snippets);
+    popupedit_snippets_->setVisible(snippets != nullptr);
+    popupedit_fileprofiles_->setMenu(fileProfiles);
+    popupedit_fileprofiles_->setVisible(fileProfiles != nullptr);
+    popupedit_gotoline->setText(QString::number(GetCaretPos().y()));
+}
 
 void THTMLChildForm::popupedit_gotolineAcceptText(const std::string& text)
 {

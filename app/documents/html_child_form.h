@@ -200,6 +200,8 @@ private:
     bool clipboardHasText_ = false;
     std::unique_ptr<TPreviewPage> previewPage_;
     QMenu* menu_view_ = nullptr;
+    QAction* popupedit_snippets_ = nullptr;
+    QAction* popupedit_fileprofiles_ = nullptr;
 };
 
 // The first extension of a save mask ("HTML|*.html;*.htm" gives "html"); "" when it names none.

@@ -1,5 +1,8 @@
 #include "text_window.h"
+#include "app/documents/icon_display.h"
 #include "app/documents/image_child_form.h"
+#include "app/documents/tb_taskbar.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,6 +56,55 @@ TEST_F(TextWindowTest, AnOpenDocumentIsFoundByItsExactPath)
     EXPECT_TRUE(IsDocumentOpen(workspace, file, true));
     EXPECT_EQ(area.activeSubWindow(), page);
     EXPECT_FALSE(IsDocumentOpen(workspace, "", true));
+}
+
+TEST_F(TextWindowTest, EveryDocumentWindowGetsATaskBarButton)
+{
+    TTBTaskbar bar(&area);
+    workspace.Taskbar = &bar;
+    const std::string file = File("task.html", "t");
+    TMDIChildForm* w = OpenDocumentFile(workspace, file);
+    ASSERT_EQ(bar.TaskItems().size(), 1);
+    EXPECT_EQ(bar.TaskItems().front()->TaskForm, w);
+    EXPECT_EQ(bar.TaskItems().front()->text(), "task.html");
+}
+
+TEST_F(TextWindowTest, TheIconPickerChoosesTheProfile)
+{
+    TIconSelForm picker, stranger;
+    workspace.IconPicker = &picker;
+    THTMLChildForm* w = Open(File("pick.txt", "<?php echo 1; ?>"));
+    ASSERT_EQ(w->Profile->Profile().Name, "Plain text");
+    for (TIconSelForm* p : {&picker, &stranger}) {
+        p->IconDisplay->AddIcon({0, "HTML", &profiles.GetItem(1)});
+        p->IconDisplay->AddIcon({0, "PHP", &profiles.GetItem(3)});
+        p->IconDisplay->SetItemIndex(1);
+    }
+    w->ProfileFromIconPicker(&stranger);
+    EXPECT_EQ(w->Profile->Profile().Name, "Plain text") << "only the program's picker counts";
+    w->ProfileFromIconPicker(&picker);
+    EXPECT_EQ(w->ProfileIndex, 3);
+    EXPECT_EQ(w->Profile->Profile().Name, "PHP");
+    EXPECT_EQ(w->Editor->Parser(1), &schemes.FindByName("PHP")->Scheme());
+    picker.IconDisplay->SetItemIndex(-1);
+    w->ProfileFromIconPicker(&picker);
+    EXPECT_EQ(w->ProfileIndex, 3) << "nothing selected, nothing changes";
+}
+
+TEST_F(TextWindowTest, ARefusedReadOnlyQuestionSavesNothing)
+{
+    const std::string file = File("ro.html", "before");
+    THTMLChildForm* w = Open(file);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    Type(*w, "x");
+    dialogs.Answers = {mrNo};
+    EXPECT_FALSE(w->Save());
+    EXPECT_EQ(dialogs.Texts.size(), 1u) << "the read-only question, no failure message";
+    EXPECT_EQ(bmtest::ReadFileBytes(file), "before");
+    EXPECT_TRUE(Modified(*w));
+    dialogs.Answers = {mrYes};
+    EXPECT_TRUE(w->Save());
+    EXPECT_EQ(bmtest::ReadFileBytes(file), "xbefore");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "text_window.h"
+#include "editor/control/quillopane_messages.h"
 #include "editor/core/scheme/highlight_scan.h"
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/text/plain_store_view.h"
@@ -6,6 +7,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <filesystem>
@@ -386,6 +388,24 @@ TEST_F(TextWindowTest, CaretPositionAndGoToLine)
     EXPECT_EQ(w->GetCaretPos(), QPoint(1, 1));
 }
 
+TEST_F(TextWindowTest, PopupMenuShowsTheMainWindowsMenus)
+{
+    THTMLChildForm* w = Open(File("m.html", "m"));
+    auto* snippets = w->PopupEdit->findChild<QAction*>(QStringLiteral("popupedit_snippets"));
+    auto* profilesItem = w->PopupEdit->findChild<QAction*>(QStringLiteral("popupedit_fileprofiles"));
+    ASSERT_TRUE(snippets && profilesItem);
+    w->PopupEditPopup();
+    EXPECT_FALSE(snippets->isVisible());
+    QMenu tags;
+    host.Snippets = &tags;
+    w->PopupEditPopup();
+    EXPECT_TRUE(snippets->isVisible());
+    EXPECT_EQ(snippets->menu(), &tags);
+    EXPECT_FALSE(profilesItem->isVisible());
+    host.Snippets = nullptr;
+    w->PopupEditPopup();
+}
+
 TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
 {
     const time_t loaded = 1700000000;
@@ -524,6 +544,21 @@ TEST_F(TextWindowTest, DroppedPictureBecomesAnImageTagOtherFilesOpen)
     EXPECT_EQ(host.Opened, (std::vector<std::string>{"/a.html", "/b.png"}));
 }
 
+TEST_F(TextWindowTest, APictureDroppedOnTheEditorInsertsItsTag)
+{
+    // Through the editor's own drop message (the shell drop of the editor arrives the same way).
+    THTMLChildForm* w = Open(File("drop.html", "<p></p>"));
+    w->Editor->SetSel(3, 3, true);
+    TQP_DroppedFiles drop{{"/pics/a.png"}, QPoint(-1, -1)}; // no point in the text: the tag goes to the caret
+    w->Editor->Perform(WM_DROPFILES, uintptr_t(&drop), 0);
+    EXPECT_EQ(w->GetDocumentText(), "<p><img src=\"/pics/a.png\"></p>");
+    EXPECT_TRUE(Modified(*w));
+    drop.Files = {"/site/b.html"};
+    w->Editor->Perform(WM_DROPFILES, uintptr_t(&drop), 0);
+    EXPECT_EQ(host.Opened, std::vector<std::string>{"/site/b.html"});
+    EXPECT_EQ(w->GetDocumentText(), "<p><img src=\"/pics/a.png\"></p>");
+}
+
 TEST_F(TextWindowTest, CompareWindowResultReplacesTheText)
 {
     const std::string file = File("cmp.html", "disk\n");
@@ -560,10 +595,6 @@ TEST_F(TextWindowTest, SaveToNamedFileOverwritesOnlyWhenAsked)
     EXPECT_FALSE(Modified(*w));
     EXPECT_TRUE(dialogs.Texts.empty());
 }
-
-} // namespace
-
-namespace {
 
 // Stands in for the previews' browsers: a label per mode, remembering what it was asked to show.
 class TFakePreviewPage : public TPreviewPage {

@@ -54,6 +54,7 @@ public:
         BreakpointList.push_back({file, line, int32_t(BreakpointList.size()), true});
     }
     std::vector<TDocumentBreakpoint> Breakpoints() override { return BreakpointList; }
+    QMenu* SnippetsMenu() override { return Snippets; }
     std::optional<std::string> ShowCompare(const TCompareRequest& request) override
     {
         Compared.push_back(request);
@@ -68,6 +69,7 @@ public:
     std::vector<TDocumentBreakpoint> BreakpointList;
     std::vector<TCompareRequest> Compared;
     std::optional<std::string> CompareResult;
+    QMenu* Snippets = nullptr;
 
 private:
     TDocumentHost* previous_;
@@ -89,6 +91,7 @@ struct TextWindowTest : ::testing::Test {
         schemes.SetSchemeDir(kLibSyntax);
         schemes.LoadFromFile(kLibSyntax + "syntax.xml");
         schemes.CompileAll();
+        schemes.ApplyEditorOptions(options); // as the main window does at start-up
         // Sorted by name: CSS, HTML, JavaScript, PHP, Plain text, SQL.
         profiles.LoadAtStartup(dir.file("fileprofs.xml"), kLibSyntax);
         area.resize(800, 600);
