@@ -238,6 +238,12 @@ void THTMLChildForm::CreateBrowsers()
 
 THTMLChildForm::~THTMLChildForm()
 {
+    // The editor outlives this part of the window: nothing of it may call back here.
+    Editor->removeEventFilter(this);
+    Editor->OnChange = nullptr;
+    Editor->OnTextChange = nullptr;
+    Editor->OnGutterClick = nullptr;
+    Editor->OnFilesDropped = nullptr;
     if (FileExists(TempFile)) {
         std::error_code ec;
         std::filesystem::remove(TempFile, ec);
