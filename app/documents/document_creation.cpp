@@ -60,7 +60,7 @@ bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, 
         return false;
     for (QMdiSubWindow* sub : workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
-        if (!window || window->FileName() != wanted)
+        if (!window || window->FileName().empty() || ExpandDocFileName(window->FileName()) != wanted)
             continue;
         if (bringToFront) {
             workspace.Area.setActiveSubWindow(window);
