@@ -522,14 +522,6 @@ void TCustomQuillopane::ScrollTo(int32_t column, int32_t row, bool repaint)
 
 // ---- Qt events ----
 
-void TCustomQuillopane::paintEvent(QPaintEvent*)
-{
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().base());
-    if (OnAfterPaint)
-        OnAfterPaint(*this);
-}
-
 void TCustomQuillopane::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);

@@ -9,6 +9,7 @@
 #include "editor/core/text/undo_stack.h"
 #include <QAbstractScrollArea>
 #include <QPixmap>
+#include <QVariant>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 class TQuillopaneParser;
 class TQuillopaneStrings;
 class TStream;
+class QTimer;
 
 // What the undo stack's browse queries hand back besides their result.
 struct TUndoQueryOut {
@@ -200,6 +202,25 @@ public:
     // The fonts of the settings in use (made when missing).
     const QFont& StyleFont(int style);
     std::unique_ptr<TStyleFonts> CreateStyleFonts() override;
+
+    // ---- painting and printing ----
+    // Prints the whole text, or the rows that hold the selection, on the current printer as one job.
+    void Print();
+    void PrintSelection();
+    // Draws page `page` (1-based) of the printout into canvas within rect, on white; true when the text goes on
+    // after that page. Fonts are made for the canvas's vertical resolution.
+    bool RenderPage(QPainter& canvas, const QRect& rect, int32_t page, bool linesOnly = false);
+    bool Printing() const { return printing_; }
+    // Where the caret is drawn in the viewport; empty while it is not shown.
+    QRect CaretRect();
+    // The caret blinks on a timer while the editor has the focus; off, it stays shown.
+    void SetCaretBlinking(bool on);
+    bool CaretBlinking() const { return caretBlinking_; }
+    // Row (an index) is drawn again by the next paint event; the rows the last highlighting pass marked too.
+    void RepaintRow(int32_t row);
+    void RepaintMarkedRows();
+    // The caret's rectangle for input methods.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // ---- file and stream ----
     // EFOpenError "File '%s' cannot be opened for reading" when the file does not exist.
@@ -436,6 +457,28 @@ private:
     int32_t NextLogicalLineStart(int32_t lineStart);
     std::string StoreFormOf(std::string_view text) const;
     void ApplyShownDocument();
+
+    // Painting and printing.
+    struct TRenderRequest;
+    struct TRenderMetrics;
+    struct TRowPaint;
+    class TPrintJob;
+    TRenderMetrics ScreenMetrics();
+    void RenderScreen(QPainter& painter, const QRect& area);
+    void PaintGutter(QPainter& painter, const TRowPaint& row, int32_t lineNumber, bool firstOfLine);
+    void PaintRowText(QPainter& painter, TRowPaint& row);
+    void PaintRangeMarks(QPainter& painter, const TRowPaint& row);
+    void PaintMarginLines(QPainter& painter, int32_t top);
+    void PaintCaret(QPainter& painter);
+    void CaretTick();
+    void RenderPrint(TRenderRequest& request);
+    void RestoreScreenState();
+    bool printing_ = false;
+    bool foreignCanvas_ = false;
+    QTimer* caretTimer_ = nullptr;
+    bool caretBlinking_ = true;
+    bool caretOn_ = true;
+    QRect lastCaretRect_;
 
     std::shared_ptr<TTextStore> doc_;
     std::unique_ptr<TQP_Settings> ownSettings_;

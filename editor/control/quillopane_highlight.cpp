@@ -14,6 +14,7 @@ void TCustomQuillopane::DoChange()
     NoteCaretRowForCaps();
     if (dirtyRow_ >= 0)
         HighlightFrom(dirtyRow_);
+    RepaintMarkedRows();
     if (changeFlags_ && OnChange)
         OnChange(*this);
     changeFlags_ = 0;

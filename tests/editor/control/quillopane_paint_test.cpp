@@ -1,0 +1,300 @@
+// Painting: pixel probes on the viewport of a shown editor with the caret standing still.
+#include "editor_checks.h"
+#include "editor/control/quillopane_fonts.h"
+#include "editor/control/quillopane_paint.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/text/breakpoints.h"
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using edtest::SetStoreText;
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+
+QColor Rgb(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+struct TShownEditor {
+    TQuillopane e;
+
+    explicit TShownEditor(const std::string& text, uint32_t extraOptions = 0)
+    {
+        e.setFont(QFont("DejaVu Sans Mono", 10));
+        e.SetOptions(e.Options() | extraOptions);
+        e.resize(420, 260);
+        e.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&e));
+        e.SetCaretBlinking(false);
+        SetStoreText(e, text);
+    }
+    QImage Grab() { return e.viewport()->grab().toImage(); }
+    // The middle of a character cell (0-based row and column of the view).
+    QPoint Cell(int row, int column) const
+    {
+        return QPoint(e.TextLeft() + column * e.CharWidth() + e.CharWidth() / 2,
+                      row * e.LineHeight() + e.LineHeight() / 2);
+    }
+    QColor At(QPoint p) { return Grab().pixelColor(p); }
+    // Gives the characters of row `row` from `from` on token value `token`.
+    void Tokens(int row, std::vector<uint8_t> bytes)
+    {
+        TQP_RowRange rows{row, row};
+        e.SetTokenBytes(&rows, bytes.data(), int32_t(bytes.size()));
+    }
+    // Style entry `style` in these colours, reached by token value `token`.
+    void Style(int token, int style, int32_t fore, int32_t back)
+    {
+        TQP_StyleEntry entry;
+        entry.ForeColor = fore;
+        entry.BackColor = back;
+        entry.Used = true;
+        e.SettingsInUse().SetTokenStyle(style, entry);
+        e.SettingsInUse().SetStyleIndex(token, uint8_t(style));
+        e.SettingsInUse().RebuildFonts();
+    }
+    // A point inside the gutter glyph of a view row: the fill of the glyph's body, away from its edges.
+    QPoint GlyphBody(int row, int dx, int dy) const
+    {
+        const int lh = e.LineHeight();
+        return QPoint(1 + dx, row * lh + (lh > kGutterGlyphHeight ? (lh - kGutterGlyphHeight) / 2 : 0) + dy);
+    }
+};
+
+// A full block fills its cell with the text colour; a blank shows the background.
+const char* kBlock = "\xE2\x96\x88";
+
+} // namespace
+
+TEST(QuillopanePaint, StyleColoursFillTheirCells)
+{
+    TShownEditor v(std::string("ab ") + kBlock + " cd\r");
+    v.Style(5, 7, 0x0000FF, 0x00FFFF); // red on yellow
+    // a b blank block(3 bytes) blank c d CR
+    v.Tokens(0, {0, 0, 5, 5, 5, 5, 5, 0, 0, 0});
+    const QImage img = v.Grab();
+    EXPECT_EQ(img.pixelColor(v.Cell(0, 2)), QColor(255, 255, 0));
+    EXPECT_EQ(img.pixelColor(v.Cell(0, 3)), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(v.Cell(0, 4)), QColor(255, 255, 0));
+    // Past the text the default style's background.
+    EXPECT_EQ(img.pixelColor(v.Cell(0, 20)), QColor(255, 255, 255));
+
+    // Without highlighting every run takes the default style.
+    v.e.SetOptions(v.e.Options() & ~OptionBit(qpoSyntaxHighlight));
+    EXPECT_EQ(v.At(v.Cell(0, 2)), QColor(255, 255, 255));
+    EXPECT_EQ(v.At(v.Cell(0, 3)), QColor(0, 0, 0));
+}
+
+TEST(QuillopanePaint, SelectionColoursAndHideSelection)
+{
+    struct Case {
+        bool hide;
+        bool focus;
+        bool shown;
+    } cases[] = {{true, false, false}, {false, false, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        TShownEditor v(std::string("ab ") + kBlock + " cd\rnext\r");
+        v.e.SetSelTextColor(0x00FF00);
+        v.e.SetSelTextBack(0x800000);
+        v.e.SetHideSelection(c.hide);
+        if (c.focus) {
+            v.e.activateWindow();
+            v.e.setFocus();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&v.e));
+        } else {
+            v.e.clearFocus();
+        }
+        v.e.SetSel(1, 9, true); // from b into the blank before c
+        const QImage img = v.Grab();
+        SCOPED_TRACE(testing::Message() << "hide " << c.hide << " focus " << c.focus);
+        EXPECT_EQ(img.pixelColor(v.Cell(0, 2)), c.shown ? QColor(0, 0, 128) : QColor(255, 255, 255));
+        EXPECT_EQ(img.pixelColor(v.Cell(0, 3)), c.shown ? QColor(0, 255, 0) : QColor(0, 0, 0));
+        // The selection ends inside the row: the rest keeps the default background.
+        EXPECT_EQ(img.pixelColor(v.Cell(0, 12)), QColor(255, 255, 255));
+    }
+}
+
+TEST(QuillopanePaint, SelectionAcrossTheRowEndFillsTheRest)
+{
+    TShownEditor v("ab\rcd\r");
+    v.e.SetHideSelection(false);
+    v.e.SetSelTextBack(0x800000);
+    v.e.SetSel(1, 4, true);
+    const QImage img = v.Grab();
+    EXPECT_EQ(img.pixelColor(v.Cell(0, 15)), QColor(0, 0, 128));
+    EXPECT_EQ(img.pixelColor(v.Cell(1, 15)), QColor(255, 255, 255));
+}
+
+TEST(QuillopanePaint, BreakpointRowTakesItsColoursAndGlyph)
+{
+    TShownEditor v(std::string("one\r ") + kBlock + " two\rthree\r", OptionBit(qpoLineNumbers));
+    TQP_Breakpoints& list = v.e.Store().Breakpoints();
+    TQP_BreakpointData* bp = list.Add(std::make_unique<TQP_BreakpointData>(1, 0, "", false));
+    ASSERT_NE(bp, nullptr);
+    const QImage img = v.Grab();
+    EXPECT_EQ(img.pixelColor(v.Cell(1, 0)), Rgb(list.BackColor));
+    EXPECT_EQ(img.pixelColor(v.Cell(1, 1)), Rgb(list.ForeColor));
+    // The plain breakpoint's glyph is the red disc of the strip.
+    EXPECT_EQ(img.pixelColor(v.GlyphBody(1, 7, 7)), QColor(224, 0, 0));
+    // The rows around keep the default style.
+    EXPECT_EQ(img.pixelColor(v.Cell(0, 5)), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(v.Cell(2, 1)), QColor(255, 255, 255));
+
+    // Selected text on that row swaps the two colours.
+    v.e.SetHideSelection(false);
+    v.e.SetSel(4, 5, true);
+    EXPECT_EQ(v.At(v.Cell(1, 0)), Rgb(list.ForeColor));
+}
+
+TEST(QuillopanePaint, DisabledEditorPaintsSilver)
+{
+    TShownEditor v("text\r");
+    v.e.setEnabled(false);
+    const QImage img = v.Grab();
+    EXPECT_EQ(img.pixelColor(v.Cell(0, 10)), kSilver);
+    EXPECT_EQ(img.pixelColor(v.Cell(3, 2)), kSilver);
+    v.e.setEnabled(true);
+    EXPECT_EQ(v.At(v.Cell(0, 10)), QColor(255, 255, 255));
+}
+
+TEST(QuillopanePaint, BookmarkGlyphReplacesTheLineNumber)
+{
+    TShownEditor v("first\rsecond\rthird\r", OptionBit(qpoLineNumbers));
+    const QImage before = v.Grab();
+    const int lh = v.e.LineHeight();
+    auto gutterOf = [&](const QImage& img, int row) { return img.copy(0, row * lh, v.e.Gutter() - 2, lh); };
+    // Line numbers differ from row to row; the gutter colour stands where no number reaches.
+    EXPECT_NE(gutterOf(before, 1), gutterOf(before, 2));
+    v.e.Store().FirstLine()->Next->Marks |= uint16_t(1u << 3);
+    v.e.Repaint();
+    const QImage after = v.Grab();
+    EXPECT_EQ(after.pixelColor(v.GlyphBody(1, 3, 3)), QColor(0, 160, 160));
+    EXPECT_NE(gutterOf(after, 1), gutterOf(before, 1));
+    EXPECT_EQ(gutterOf(after, 2), gutterOf(before, 2));
+    // Without line numbers the other rows' gutters are plain.
+    v.e.SetOptions(v.e.Options() & ~OptionBit(qpoLineNumbers));
+    const QImage plain = v.Grab();
+    EXPECT_EQ(gutterOf(plain, 0), gutterOf(plain, 2));
+    EXPECT_EQ(plain.pixelColor(v.GlyphBody(1, 3, 3)), QColor(0, 160, 160));
+}
+
+TEST(QuillopanePaint, ContinuationGlyphOnlyWithItsOption)
+{
+    TShownEditor v("aaaa bbbb cccc\r");
+    v.e.SetOptions(v.e.Options() & ~OptionBit(qpoShowWrapGlyph));
+    v.e.SetWrapAtColumn(5);
+    v.e.SetWordWrap(true);
+    ASSERT_GE(v.e.Store().LineCount(), 2);
+    const int lh = v.e.LineHeight();
+    auto gutter = [&](const QImage& img, int row) { return img.copy(0, row * lh, v.e.Gutter() - 2, lh); };
+    const QImage off = v.Grab();
+    v.e.SetOptions(v.e.Options() | OptionBit(qpoShowWrapGlyph));
+    const QImage on = v.Grab();
+    EXPECT_EQ(gutter(off, 1), gutter(off, 4));
+    EXPECT_NE(gutter(on, 1), gutter(off, 1));
+    EXPECT_EQ(gutter(on, 0), gutter(off, 0));
+}
+
+TEST(QuillopanePaint, ShowAllCharactersDrawsTabAndLineEndGlyphs)
+{
+    TShownEditor v("a\tb\r");
+    const QImage plain = v.Grab();
+    v.e.SetOptions(v.e.Options() | OptionBit(qpoShowAllChars));
+    const QImage shown = v.Grab();
+    const int cw = v.e.CharWidth(), lh = v.e.LineHeight(), left = v.e.TextLeft();
+    auto cells = [&](const QImage& img, int from, int count) { return img.copy(left + from * cw, 0, count * cw, lh); };
+    EXPECT_EQ(cells(shown, 0, 1), cells(plain, 0, 1));   // a
+    EXPECT_NE(cells(shown, 1, 3), cells(plain, 1, 3));   // the TAB's cells
+    EXPECT_EQ(cells(shown, 4, 1), cells(plain, 4, 1));   // b
+    EXPECT_NE(cells(shown, 5, 1), cells(plain, 5, 1));   // the line end
+    EXPECT_EQ(cells(shown, 8, 4), cells(plain, 8, 4));   // nothing after it
+}
+
+TEST(QuillopanePaint, HandledDrawLineLeavesTextButNotGutter)
+{
+    TShownEditor v(std::string(kBlock) + kBlock + "\r", OptionBit(qpoLineNumbers));
+    const QImage drawn = v.Grab();
+    std::vector<TQP_LineDrawData> seen;
+    v.e.OnDrawLine = [&](TCustomQuillopane&, TQP_LineDrawData& d) {
+        seen.push_back(d);
+        d.DC->fillRect(d.Rect, QColor(0, 128, 0));
+        d.Handled = 1;
+    };
+    v.e.Repaint();
+    const QImage handled = v.Grab();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].Version, 1);
+    EXPECT_EQ(seen[0].RowStart, 0);
+    EXPECT_EQ(seen[0].Text, std::string(kBlock) + kBlock + "\r");
+    EXPECT_EQ(seen[0].Length, int32_t(seen[0].Text.size()));
+    EXPECT_EQ(drawn.pixelColor(v.Cell(0, 0)), QColor(0, 0, 0));
+    EXPECT_EQ(handled.pixelColor(v.Cell(0, 0)), QColor(0, 128, 0));
+    const int lh = v.e.LineHeight();
+    EXPECT_EQ(handled.copy(0, 0, v.e.Gutter(), lh), drawn.copy(0, 0, v.e.Gutter(), lh));
+}
+
+TEST(QuillopanePaint, RangeMarkUnderlinesItsCharactersInRed)
+{
+    TShownEditor v("abcdef ghij\r");
+    v.e.AddMark(2, 3, 0);
+    const QImage img = v.Grab();
+    const int cw = v.e.CharWidth(), lh = v.e.LineHeight(), left = v.e.TextLeft();
+    auto redIn = [&](int fromCol, int toCol) {
+        int red = 0;
+        for (int x = left + fromCol * cw; x < left + toCol * cw; ++x)
+            for (int y = lh - 5; y < lh; ++y)
+                if (img.pixelColor(x, y) == QColor(255, 0, 0))
+                    ++red;
+        return red;
+    };
+    EXPECT_GT(redIn(2, 5), 3);
+    EXPECT_EQ(redIn(6, 11), 0);
+
+    int drawn = 0;
+    v.e.OnDrawMark = [&](TCustomQuillopane&, QPainter&, const QRect& r, TQP_Mark&) {
+        ++drawn;
+        EXPECT_EQ(r.left(), left + 2 * cw);
+        EXPECT_EQ(r.width(), 3 * cw);
+        EXPECT_EQ(r.bottom(), lh - 2);
+    };
+    v.e.Repaint();
+    v.Grab();
+    EXPECT_GE(drawn, 1);
+}
+
+TEST(QuillopanePaint, CaretIsDrawnAndReportedToInputMethods)
+{
+    TShownEditor v("abc\rdef\r");
+    v.e.activateWindow();
+    v.e.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.e));
+    v.e.SetSel(5, 5, true);
+    const QRect caret = v.e.CaretRect();
+    EXPECT_EQ(caret, QRect(v.e.TextLeft() + v.e.CharWidth(), v.e.LineHeight(), 2, v.e.LineHeight()));
+    const QRect reported = v.e.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_EQ(reported, caret.translated(v.e.viewport()->pos()));
+    const QImage img = v.Grab();
+    EXPECT_EQ(img.pixelColor(caret.left(), caret.top() + 1), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(caret.left() + 1, caret.bottom() - 1), QColor(0, 0, 0));
+    // Overwrite mode with the block caret: as wide as the character under it.
+    v.e.SetInsertMode(false);
+    v.e.SetOptions(v.e.Options() | OptionBit(qpoBlockOverwriteCursor));
+    EXPECT_EQ(v.e.CaretRect().width(), v.e.CharWidth());
+}
+
+TEST(QuillopanePaint, PaintingKeepsTheHighlightingFlags)
+{
+    TShownEditor v("one\rtwo\r");
+    TLineNode* row = v.e.Store().FirstLine();
+    row->Flags |= lfRepaint | lfChanged | lfResumeHighlight;
+    v.Grab();
+    EXPECT_FALSE(row->Flags & lfRepaint);
+    EXPECT_TRUE(row->Flags & lfChanged);
+    EXPECT_TRUE(row->Flags & lfResumeHighlight);
+}
