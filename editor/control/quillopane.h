@@ -462,7 +462,6 @@ private:
     struct TRenderRequest;
     struct TRenderMetrics;
     struct TRowPaint;
-    class TPrintJob;
     TRenderMetrics ScreenMetrics();
     void RenderScreen(QPainter& painter, const QRect& area);
     void PaintGutter(QPainter& painter, const TRowPaint& row, int32_t lineNumber, bool firstOfLine);
@@ -471,6 +470,10 @@ private:
     void PaintMarginLines(QPainter& painter, int32_t top);
     void PaintCaret(QPainter& painter);
     void CaretTick();
+    void BeginPrinting(int dpi);
+    void RunPrintJob(bool selection);
+    static void SelectedRows(const TTextStore& store, int32_t anchor, int32_t caret, TRenderRequest& request);
+    TRenderMetrics PrintMetrics();
     void RenderPrint(TRenderRequest& request);
     void RestoreScreenState();
     bool printing_ = false;

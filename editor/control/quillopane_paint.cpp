@@ -361,7 +361,8 @@ void TCustomQuillopane::PaintRowText(QPainter& painter, TRowPaint& rp)
         colours(rp.Cells[a].Style, rp.Cells[a].Selected, fg, bg);
         const int x0 = int(std::lround(rp.Cells[a].X));
         const int x1 = int(std::lround(rp.Cells[b - 1].X + rp.Cells[b - 1].Width));
-        painter.fillRect(QRect(x0, top, x1 - x0, lh), bg);
+        if (!rp.Transparent)
+            painter.fillRect(QRect(x0, top, x1 - x0, lh), bg);
         std::fill(cellBack.begin() + ptrdiff_t(a), cellBack.begin() + ptrdiff_t(b), bg);
 
         const QRawFont& raw = fonts->RawFont(rp.Cells[a].Style);
@@ -424,7 +425,7 @@ void TCustomQuillopane::PaintRowText(QPainter& painter, TRowPaint& rp)
     // The rest of the row: the selection's background where the selection runs on, else the default style's.
     const double end = rp.Cells.empty() ? rp.Rect.left() : rp.Cells.back().X + rp.Cells.back().Width;
     const int restLeft = int(std::lround(end));
-    if (restLeft < rp.Rect.left() + rp.Rect.width()) {
+    if (restLeft < rp.Rect.left() + rp.Rect.width() && !rp.Transparent) {
         QColor fg, bg;
         colours(0, rp.SelectionCoversEnd, fg, bg);
         if (rp.SelectionCoversEnd && rp.Marker)

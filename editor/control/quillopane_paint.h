@@ -41,8 +41,9 @@ struct TCustomQuillopane::TRenderRequest {
     bool LinesOnly = false;
     int32_t PageCounter = 1; // -1 once the text ran out while rendering pages
     int32_t Y = 0;           // reached at the end of the text
-    int32_t First = 0;       // first and last row (1-based) with LinesOnly, else the page to render
+    int32_t First = 0;       // first and last row (1-based) with LinesOnly
     int32_t Last = 0;
+    int32_t Page = 0;        // the page drawn into a foreign canvas
     QPrinter* Printer = nullptr;
 };
 
@@ -75,6 +76,7 @@ struct TCustomQuillopane::TRowPaint {
     bool SelectionCoversEnd = false;
     bool Mono = false;       // black on white
     bool Disabled = false;   // silver background
+    bool Transparent = false; // text drawn without its background (a header handler asked for it)
     bool ShowAll = false;
     std::vector<TCell> Cells;
 };

@@ -1,0 +1,324 @@
+// Printing and page rendering: a real PDF read back with pdftotext and pdfinfo, and pages rendered into images.
+#include "editor_checks.h"
+#include "editor/control/quillopane_paint.h"
+#include "editor/core/lang/qp_settings.h"
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using edtest::SetStoreText;
+
+namespace {
+
+struct TWord {
+    int Page = 0;
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    QString Text;
+};
+
+struct TPdf {
+    double Width = 0, Height = 0;
+    std::vector<TWord> Words;
+
+    std::vector<TWord> Find(const QString& text, int page = -1) const
+    {
+        std::vector<TWord> found;
+        for (const TWord& w : Words)
+            if (w.Text == text && (page < 0 || w.Page == page))
+                found.push_back(w);
+        return found;
+    }
+};
+
+QString Run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TPdf ReadWords(const QString& pdf)
+{
+    TPdf out;
+    const QString html = Run("pdftotext", {"-bbox-layout", pdf, "-"});
+    static const QRegularExpression pageRe(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
+    static const QRegularExpression wordRe(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    int page = 0;
+    qsizetype at = 0;
+    for (;;) {
+        const auto p = pageRe.match(html, at);
+        const auto w = wordRe.match(html, at);
+        if (!p.hasMatch() && !w.hasMatch())
+            break;
+        if (p.hasMatch() && (!w.hasMatch() || p.capturedStart() < w.capturedStart())) {
+            ++page;
+            out.Width = p.captured(1).toDouble();
+            out.Height = p.captured(2).toDouble();
+            at = p.capturedEnd();
+        } else {
+            out.Words.push_back({page, w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                                 w.captured(4).toDouble(), w.captured(5)});
+            at = w.capturedEnd();
+        }
+    }
+    return out;
+}
+
+int PageCount(const QString& pdf)
+{
+    static const QRegularExpression pagesRe(R"re(Pages:\s+(\d+))re");
+    const auto m = pagesRe.match(Run("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+std::string Lines(int count, const char* stem = "line")
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += std::string(stem) + std::to_string(i) + " text\r";
+    return text;
+}
+
+struct TPrintFixture : testing::Test {
+    QTemporaryDir dir;
+    TQuillopane e;
+    QString pdf;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        e.setFont(QFont("DejaVu Sans Mono", 10));
+        pdf = dir.filePath("out.pdf");
+        QPrinter& printer = QuillopanePrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        // Page images at this resolution stay small.
+        printer.setResolution(300);
+        printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    }
+    void Options(std::initializer_list<TQuillopaneOption> on, std::initializer_list<TQuillopaneOption> off)
+    {
+        uint32_t word = e.Options();
+        for (TQuillopaneOption o : on)
+            word |= OptionBit(o);
+        for (TQuillopaneOption o : off)
+            word &= ~OptionBit(o);
+        e.SetOptions(word);
+    }
+    // A page image at the printer's resolution and size.
+    QImage PageImage()
+    {
+        QPrinter& printer = QuillopanePrinter();
+        QImage image(printer.width(), printer.height(), QImage::Format_RGB32);
+        const int dpm = int(std::lround(printer.resolution() / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        image.fill(Qt::black);
+        return image;
+    }
+    bool Render(QImage& image, int page)
+    {
+        QPainter painter(&image);
+        return e.RenderPage(painter, image.rect(), page);
+    }
+};
+
+} // namespace
+
+TEST_F(TPrintFixture, PdfOfThreePagesWithHeaderFooterAndLineNumbers)
+{
+    Options({qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos}, {});
+    e.SetPrintTitle("report.txt");
+    // Pages as many as the page images say.
+    SetStoreText(e, Lines(150));
+    QImage image = PageImage();
+    int pages = 1;
+    while (Render(image, pages))
+        ++pages;
+    ASSERT_EQ(pages, 3) << "the fixture must make three pages";
+
+    e.Print();
+    ASSERT_EQ(PageCount(pdf), 3);
+    const TPdf doc = ReadWords(pdf);
+    ASSERT_GT(doc.Width, 0);
+    const double margin = 15 / 25.4 * 72;
+
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        // The title at the left of the first line, the date and time (masked) at its right.
+        const auto title = doc.Find("report.txt", page);
+        ASSERT_EQ(title.size(), 1u);
+        EXPECT_NEAR(title[0].X0, margin, 3);
+        EXPECT_NEAR(title[0].Y0, margin, 4);
+        double rightmost = 0;
+        for (const TWord& w : doc.Words)
+            if (w.Page == page && std::abs(w.Y0 - title[0].Y0) < 1)
+                rightmost = std::max(rightmost, w.X1);
+        EXPECT_NEAR(rightmost, doc.Width - margin, 4);
+        EXPECT_FALSE(doc.Find("-", page).empty());
+        // The page number centred near the bottom.
+        const auto number = doc.Find(QString::number(page), page);
+        ASSERT_FALSE(number.empty());
+        const TWord& n = number.back();
+        EXPECT_NEAR((n.X0 + n.X1) / 2, doc.Width / 2, 3);
+        EXPECT_GT(n.Y0, doc.Height - margin - 40);
+    }
+    // Line numbers at the left edge, the text ten columns further; numbering runs on over the pages.
+    const auto first = doc.Find("1:", 1);
+    const auto line1 = doc.Find("line1", 1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(line1.size(), 1u);
+    EXPECT_GT(first[0].X0, margin);
+    EXPECT_LT(first[0].X1, line1[0].X0);
+    EXPECT_NEAR(first[0].Y0, line1[0].Y0, 1);
+    EXPECT_GT(line1[0].Y0, doc.Find("report.txt", 1)[0].Y1 + 10);
+    const auto last = doc.Find("150:", 3);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NEAR(last[0].X1, first[0].X1, 1);
+    ASSERT_EQ(doc.Find("line150", 3).size(), 1u);
+    // The screen state is back.
+    EXPECT_FALSE(e.Printing());
+    EXPECT_FALSE(e.SettingsInUse().PrinterFonts());
+}
+
+TEST_F(TPrintFixture, WrappedLineGetsItsNumberOnce)
+{
+    Options({qpoPrintLineNos, qpoPrintWrap}, {qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
+    std::string longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "word" + std::to_string(i) + " ";
+    SetStoreText(e, longLine + "\rshort\r");
+    e.Print();
+    const TPdf doc = ReadWords(pdf);
+    ASSERT_EQ(doc.Find("1:").size(), 1u);
+    ASSERT_EQ(doc.Find("2:").size(), 1u);
+    const auto w0 = doc.Find("word0"), w39 = doc.Find("word39"), shortWord = doc.Find("short");
+    ASSERT_EQ(w0.size(), 1u);
+    ASSERT_EQ(w39.size(), 1u);
+    EXPECT_GT(w39[0].Y0, w0[0].Y0 + 5);       // the line went on over more printed rows
+    EXPECT_NEAR(doc.Find("2:")[0].Y0, shortWord[0].Y0, 1);
+    EXPECT_LT(w39[0].X1, doc.Width);
+    // Only the page numbers: the text starts at the page top.
+    Options({qpoPrintPageNos}, {qpoPrintLineNos});
+    e.Print();
+    const TPdf plain = ReadWords(pdf);
+    ASSERT_EQ(plain.Find("word0").size(), 1u);
+    EXPECT_NEAR(plain.Find("word0")[0].Y0, 15 / 25.4 * 72, 4);
+}
+
+TEST_F(TPrintFixture, PrintSelectionLeavesOutARowItEndsAt)
+{
+    Options({}, {qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
+    SetStoreText(e, Lines(6));
+    const int32_t second = e.LineIndex(1), fourth = e.LineIndex(3);
+    e.SetSel(second + 2, fourth, false);
+    e.PrintSelection();
+    const TPdf doc = ReadWords(pdf);
+    EXPECT_TRUE(doc.Find("line1").empty());
+    EXPECT_EQ(doc.Find("line2").size(), 1u);
+    EXPECT_EQ(doc.Find("line3").size(), 1u);
+    EXPECT_TRUE(doc.Find("line4").empty());
+}
+
+TEST_F(TPrintFixture, RenderPageTellsWhetherTheTextGoesOn)
+{
+    Options({qpoPrintFilename, qpoPrintPageNos}, {});
+    e.SetPrintTitle("t");
+    QImage image = PageImage();
+    SetStoreText(e, Lines(3));
+    EXPECT_FALSE(Render(image, 1));
+
+    SetStoreText(e, Lines(150));
+    EXPECT_TRUE(Render(image, 1));
+    EXPECT_TRUE(Render(image, 2));
+    EXPECT_FALSE(Render(image, 3));
+    // A page past the text: white, no header.
+    image.fill(Qt::black);
+    EXPECT_FALSE(Render(image, 4));
+    QImage white(image.size(), image.format());
+    white.fill(Qt::white);
+    EXPECT_EQ(image, white);
+    // Into a part of a larger canvas: only that part is drawn.
+    QImage big(image.width() + 100, image.height() + 100, QImage::Format_RGB32);
+    big.setDotsPerMeterY(image.dotsPerMeterY());
+    big.fill(Qt::black);
+    {
+        QPainter painter(&big);
+        EXPECT_TRUE(e.RenderPage(painter, QRect(QPoint(100, 100), image.size()), 1));
+    }
+    EXPECT_EQ(big.pixelColor(50, 50), QColor(Qt::black));
+    EXPECT_EQ(big.pixelColor(100 + 5, 100 + 5), QColor(Qt::white));
+}
+
+TEST_F(TPrintFixture, MonoPrintAndStyleColours)
+{
+    Options({}, {qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
+    SetStoreText(e, "key word\r");
+    TQP_StyleEntry keyword;
+    keyword.ForeColor = 0x0000FF;
+    keyword.BackColor = 0xFF0000; // blue background
+    keyword.Used = true;
+    e.SettingsInUse().SetTokenStyle(3, keyword);
+    e.SettingsInUse().SetStyleIndex(9, 3);
+    std::vector<uint8_t> tokens = {9, 9, 9, 9, 0, 0, 0, 0, 0};
+    TQP_RowRange rows{0, 0};
+    e.SetTokenBytes(&rows, tokens.data(), int32_t(tokens.size()));
+    QImage image = PageImage();
+    auto blue = [&] {
+        int n = 0;
+        for (int y = 0; y < 200; y += 2)
+            for (int x = 0; x < 600; x += 2)
+                if (image.pixelColor(x, y) == QColor(0, 0, 255))
+                    ++n;
+        return n;
+    };
+    e.SetMonoPrint(true);
+    Render(image, 1);
+    EXPECT_EQ(blue(), 0);
+    e.SetMonoPrint(false);
+    Render(image, 1);
+    EXPECT_GT(blue(), 100);
+}
+
+TEST_F(TPrintFixture, ScreenStateComesBackAfterAnError)
+{
+    SetStoreText(e, Lines(5));
+    const int32_t cell = e.CharWidth(), height = e.LineHeight();
+    e.OnPrintHeaderFooter = [](TCustomQuillopane&, QPainter&, QRect&, bool&) { throw std::runtime_error("stop"); };
+    QImage image = PageImage();
+    QPainter painter(&image);
+    EXPECT_THROW(e.RenderPage(painter, image.rect(), 1), std::runtime_error);
+    EXPECT_THROW(e.Print(), std::runtime_error);
+    EXPECT_FALSE(e.Printing());
+    EXPECT_FALSE(e.SettingsInUse().PrinterFonts());
+    EXPECT_EQ(e.CharWidth(), cell);
+    EXPECT_EQ(e.LineHeight(), height);
+    EXPECT_EQ(e.StyleFont(0).pixelSize(), -1); // a screen font again, sized in points
+}
+
+TEST_F(TPrintFixture, HeaderHandlerGivesTheTextArea)
+{
+    Options({}, {qpoPrintLineNos});
+    SetStoreText(e, Lines(2));
+    e.OnPrintHeaderFooter = [](TCustomQuillopane&, QPainter& canvas, QRect& r, bool&) {
+        canvas.drawText(r.topLeft() + QPoint(0, 50), "HANDLER");
+        r.setTop(r.top() + 600); // two inches down
+    };
+    e.Print();
+    const TPdf doc = ReadWords(pdf);
+    ASSERT_EQ(doc.Find("HANDLER").size(), 1u);
+    EXPECT_TRUE(doc.Find("report.txt").empty());
+    ASSERT_EQ(doc.Find("line1").size(), 1u);
+    EXPECT_NEAR(doc.Find("line1")[0].Y0, 15 / 25.4 * 72 + 144, 4);
+}
