@@ -4,6 +4,7 @@
 #include "editor/core/scheme/quillopane_parser.h"
 #include "platform/streams.h"
 #include "tests/lib/syntax/corpus_gen.h"
+#include "bench/quillopane_bench_support.h"
 #include "bench/widget_bench_main.h"
 #include <chrono>
 #include <filesystem>
@@ -11,22 +12,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<TQuillopaneParser> ShippedScheme(const char* name)
-{
-    // The data folder sits beside the executable.
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    auto scheme = std::make_unique<TQuillopaneParser>();
-    scheme->SetScript((exe.parent_path() / "lib" / "syntax" / name).string());
-    scheme->CompileScript();
-    return scheme;
-}
-
-void Load(TCustomQuillopane& editor, const std::string& text)
-{
-    TMemoryStream stream(text);
-    editor.LoadFromStream(stream);
-}
 
 struct TPage {
     std::unique_ptr<TQuillopaneParser> Scheme = ShippedScheme("html.syn");

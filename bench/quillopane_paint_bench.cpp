@@ -1,24 +1,10 @@
 // Painting a full screen of 60 highlighted rows of an HTML/PHP page, frame after frame.
-#include "editor/control/quillopane.h"
-#include "editor/core/scheme/quillopane_parser.h"
-#include "platform/streams.h"
 #include "tests/lib/syntax/corpus_gen.h"
+#include "bench/quillopane_bench_support.h"
 #include "bench/widget_bench_main.h"
-#include <QPainter>
-#include <filesystem>
-#include <memory>
+#include <QImage>
 
 namespace {
-
-std::unique_ptr<TQuillopaneParser> ShippedScheme(const char* name)
-{
-    // The data folder sits beside the executable.
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    auto scheme = std::make_unique<TQuillopaneParser>();
-    scheme->SetScript((exe.parent_path() / "lib" / "syntax" / name).string());
-    scheme->CompileScript();
-    return scheme;
-}
 
 void BM_PaintHighlightedScreen(benchmark::State& state)
 {
@@ -26,8 +12,7 @@ void BM_PaintHighlightedScreen(benchmark::State& state)
     TQuillopane editor;
     editor.setFont(QFont("DejaVu Sans Mono", 10));
     editor.SetParser(1, scheme.get());
-    TMemoryStream stream(schemecorpus::MixedDocument(size_t(256) << 10));
-    editor.LoadFromStream(stream);
+    Load(editor, schemecorpus::MixedDocument(size_t(256) << 10));
     editor.HighlightAll();
     editor.SetOptions(editor.Options() | OptionBit(qpoLineNumbers));
     editor.resize(100 * editor.CharWidth() + editor.TextLeft() + 40, 60 * editor.LineHeight() + 30);

@@ -40,23 +40,20 @@ TQuillopaneFonts* FontsOf(const TQP_Settings& settings)
     return dynamic_cast<TQuillopaneFonts*>(settings.StyleFonts());
 }
 
-int32_t StyleFore(const TQP_Settings& s, int style)
+// A style's colour; with its default flag the default style's, and with that one's flag the system colour.
+int32_t StyleColour(const TQP_Settings& s, int style, bool back)
 {
+    auto colour = [back](const TQP_StyleEntry& e) { return back ? e.BackColor : e.ForeColor; };
+    auto byDefault = [back](const TQP_StyleEntry& e) { return back ? e.BackDefault : e.ForeDefault; };
     const TQP_StyleEntry& e = s.GetTokenStyle(style);
-    if (!e.ForeDefault)
-        return e.ForeColor;
+    if (!byDefault(e))
+        return colour(e);
     const TQP_StyleEntry& d = s.GetTokenStyle(0);
-    return d.ForeDefault ? clWindowText : d.ForeColor;
+    return byDefault(d) ? (back ? clWindow : clWindowText) : colour(d);
 }
 
-int32_t StyleBack(const TQP_Settings& s, int style)
-{
-    const TQP_StyleEntry& e = s.GetTokenStyle(style);
-    if (!e.BackDefault)
-        return e.BackColor;
-    const TQP_StyleEntry& d = s.GetTokenStyle(0);
-    return d.BackDefault ? clWindow : d.BackColor;
-}
+int32_t StyleFore(const TQP_Settings& s, int style) { return StyleColour(s, style, false); }
+int32_t StyleBack(const TQP_Settings& s, int style) { return StyleColour(s, style, true); }
 
 QFont GutterQFont(const TQP_FontData& data)
 {
@@ -136,9 +133,9 @@ void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
     const int32_t slot = std::max(0, area.top() / lh);
     int32_t index = topRow_ + slot;
     TRowPosition at = doc_->RowByIndex(index);
-    // Line numbers: the logical line of the first row drawn.
+    // Line numbers: the logical line of the first row drawn (counted only when they are shown).
     int32_t line = index + 1;
-    if (WordWrap()) {
+    if (WordWrap() && gutterOn && s.HasOption(qpoLineNumbers)) {
         line = 1;
         int32_t i = 0;
         for (TLineNode* r = doc_->FirstLine(); r && i < index; r = r->Next, ++i)

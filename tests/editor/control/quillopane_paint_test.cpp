@@ -298,3 +298,19 @@ TEST(QuillopanePaint, PaintingKeepsTheHighlightingFlags)
     EXPECT_TRUE(row->Flags & lfChanged);
     EXPECT_TRUE(row->Flags & lfResumeHighlight);
 }
+
+TEST(QuillopanePaint, ProportionalTextSitsWhereHitTestingPutsIt)
+{
+    TShownEditor v(std::string("iiWi ") + kBlock + " m\r");
+    v.e.setFont(QFont("DejaVu Sans", 10));
+    ASSERT_FALSE(v.e.FixedPitch());
+    const int32_t block = v.e.CharIndexToPixel(0, 5);
+    const int32_t after = v.e.CharIndexToPixel(0, 8);
+    ASSERT_GT(after, block + 3);
+    const int y = v.e.LineHeight() / 2;
+    const QImage img = v.Grab();
+    EXPECT_EQ(img.pixelColor((block + after) / 2, y), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(block - 2, y), QColor(255, 255, 255)); // the blank before it
+    EXPECT_EQ(img.pixelColor(after + 1, y), QColor(255, 255, 255)); // the blank after it
+    EXPECT_EQ(v.e.PixelToCharIndex(0, (block + after) / 2 - 1), 5);
+}

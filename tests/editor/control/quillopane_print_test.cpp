@@ -89,7 +89,7 @@ std::string Lines(int count, const char* stem = "line")
     return text;
 }
 
-struct TPrintFixture : testing::Test {
+struct QuillopanePrint : testing::Test {
     QTemporaryDir dir;
     TQuillopane e;
     QString pdf;
@@ -136,7 +136,7 @@ struct TPrintFixture : testing::Test {
 
 } // namespace
 
-TEST_F(TPrintFixture, PdfOfThreePagesWithHeaderFooterAndLineNumbers)
+TEST_F(QuillopanePrint, PdfOfThreePagesWithHeaderFooterAndLineNumbers)
 {
     Options({qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos}, {});
     e.SetPrintTitle("report.txt");
@@ -192,7 +192,7 @@ TEST_F(TPrintFixture, PdfOfThreePagesWithHeaderFooterAndLineNumbers)
     EXPECT_FALSE(e.SettingsInUse().PrinterFonts());
 }
 
-TEST_F(TPrintFixture, WrappedLineGetsItsNumberOnce)
+TEST_F(QuillopanePrint, WrappedLineGetsItsNumberOnce)
 {
     Options({qpoPrintLineNos, qpoPrintWrap}, {qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
     std::string longLine;
@@ -217,7 +217,7 @@ TEST_F(TPrintFixture, WrappedLineGetsItsNumberOnce)
     EXPECT_NEAR(plain.Find("word0")[0].Y0, 15 / 25.4 * 72, 4);
 }
 
-TEST_F(TPrintFixture, PrintSelectionLeavesOutARowItEndsAt)
+TEST_F(QuillopanePrint, PrintSelectionLeavesOutARowItEndsAt)
 {
     Options({}, {qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
     SetStoreText(e, Lines(6));
@@ -231,7 +231,7 @@ TEST_F(TPrintFixture, PrintSelectionLeavesOutARowItEndsAt)
     EXPECT_TRUE(doc.Find("line4").empty());
 }
 
-TEST_F(TPrintFixture, RenderPageTellsWhetherTheTextGoesOn)
+TEST_F(QuillopanePrint, RenderPageTellsWhetherTheTextGoesOn)
 {
     Options({qpoPrintFilename, qpoPrintPageNos}, {});
     e.SetPrintTitle("t");
@@ -261,7 +261,7 @@ TEST_F(TPrintFixture, RenderPageTellsWhetherTheTextGoesOn)
     EXPECT_EQ(big.pixelColor(100 + 5, 100 + 5), QColor(Qt::white));
 }
 
-TEST_F(TPrintFixture, MonoPrintAndStyleColours)
+TEST_F(QuillopanePrint, MonoPrintAndStyleColours)
 {
     Options({}, {qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
     SetStoreText(e, "key word\r");
@@ -291,7 +291,7 @@ TEST_F(TPrintFixture, MonoPrintAndStyleColours)
     EXPECT_GT(blue(), 100);
 }
 
-TEST_F(TPrintFixture, ScreenStateComesBackAfterAnError)
+TEST_F(QuillopanePrint, ScreenStateComesBackAfterAnError)
 {
     SetStoreText(e, Lines(5));
     const int32_t cell = e.CharWidth(), height = e.LineHeight();
@@ -307,7 +307,7 @@ TEST_F(TPrintFixture, ScreenStateComesBackAfterAnError)
     EXPECT_EQ(e.StyleFont(0).pixelSize(), -1); // a screen font again, sized in points
 }
 
-TEST_F(TPrintFixture, HeaderHandlerGivesTheTextArea)
+TEST_F(QuillopanePrint, HeaderHandlerGivesTheTextArea)
 {
     Options({}, {qpoPrintLineNos});
     SetStoreText(e, Lines(2));
