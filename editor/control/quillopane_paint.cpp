@@ -263,10 +263,13 @@ void TCustomQuillopane::PaintGutter(QPainter& painter, const TRowPaint& rp, int3
 void TCustomQuillopane::PaintRowText(QPainter& painter, TRowPaint& rp)
 {
     const TQP_Settings& s = *settingsInUse_;
-    TQuillopaneFonts* fonts = FontsOf(s);
-    if (!fonts)
-        return;
     const QPalette& pal = palette();
+    TQuillopaneFonts* fonts = FontsOf(s);
+    if (!fonts) {
+        // No style fonts (no painting user made them): the row stays empty rather than undrawn.
+        painter.fillRect(rp.Rect, ColorToQColor(uint32_t(StyleBack(s, 0)), pal));
+        return;
+    }
     const TTabLayout& L = rp.Layout;
     const TLineNode& row = *rp.Row;
     const int32_t lh = rp.Metrics.LineHeight;
