@@ -16,7 +16,6 @@ class QActionGroup;
 class QDialog;
 class QLineEdit;
 class QMenu;
-class QWidgetAction;
 class TFileProfileCollectionItem;
 class TIconSelForm;
 struct TDocumentWorkspace;

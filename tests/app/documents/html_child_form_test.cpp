@@ -5,6 +5,7 @@
 #include "editor/core/text/plain_store_view.h"
 #include "platform/safe_file.h"
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -404,6 +405,21 @@ TEST_F(TextWindowTest, PopupMenuShowsTheMainWindowsMenus)
     EXPECT_FALSE(profilesItem->isVisible());
     host.Snippets = nullptr;
     w->PopupEditPopup();
+}
+
+TEST_F(TextWindowTest, TheContextMenuOpensWithTheCaretLine)
+{
+    THTMLChildForm* w = Open(File("ctx.txt", "a\nb\nc"));
+    w->GotoLineCol(2, 1);
+    const QPoint at(10, 10);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->Editor->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(w->Editor->viewport(), &menu);
+    EXPECT_TRUE(w->PopupEdit->isVisible());
+    EXPECT_EQ(w->popupedit_gotoline->text(), "2");
+    w->popupedit_gotoline->setText("3");
+    QTest::keyClick(w->popupedit_gotoline, Qt::Key_Return);
+    EXPECT_EQ(w->GetCaretPos(), QPoint(1, 3));
+    EXPECT_FALSE(w->PopupEdit->isVisible());
 }
 
 TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
