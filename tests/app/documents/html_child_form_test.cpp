@@ -55,7 +55,7 @@ TEST_F(TextWindowTest, PhpFileIsHighlightedByThePhpScheme)
     EXPECT_TRUE(w->PHPScheme);
     EXPECT_TRUE(w->TagInspector);
 
-    w->Editor->HighlightAll();
+    // Highlighted as loaded, without an edit or an explicit pass.
     TPlainStoreView reference;
     reference.SetRawText(text);
     THighlightScan(php->Scheme(), reference).HighlightAll();
