@@ -39,6 +39,7 @@ TCustomQuillopane::TCustomQuillopane(QWidget* parent)
     ownSettings_->AddUser(this);
     ComputeMetrics();
     rememberedCell_ = charWidth_;
+    InitScrolling();
 }
 
 TCustomQuillopane::~TCustomQuillopane()
@@ -433,8 +434,12 @@ void TCustomQuillopane::SetScrollBars(TScrollStyle style)
     UpdateScrollBars();
 }
 
-int32_t TCustomQuillopane::ClientWidth() const { return contentsRect().width(); }
-int32_t TCustomQuillopane::ClientHeight() const { return contentsRect().height(); }
+// The client area leaves out the frame and, once shown, the scroll bars (a hidden control has none laid out).
+int32_t TCustomQuillopane::ClientWidth() const { return isVisible() ? viewport()->width() : contentsRect().width(); }
+int32_t TCustomQuillopane::ClientHeight() const
+{
+    return isVisible() ? viewport()->height() : contentsRect().height();
+}
 
 bool TCustomQuillopane::WantSpecialKey(int key) const
 {
@@ -489,43 +494,13 @@ void TCustomQuillopane::RefreshLayout()
     Repaint();
 }
 
-void TCustomQuillopane::ScrollCaretIntoView(int32_t /*offset*/)
-{
-    // Scrolling follows the caret once the view measures rows and columns.
-}
-
-void TCustomQuillopane::UpdateScrollBars()
-{
-    if (updateLock_ || !redraw_ || loading_ || destroying_)
-        return;
-    verticalScrollBar()->setRange(0, std::max(0, doc_->LineCount() - 1));
-    verticalScrollBar()->setPageStep(std::max(1, visibleRows_));
-    verticalScrollBar()->setValue(topRow_);
-}
-
-void TCustomQuillopane::SetTopRow(int32_t row, bool repaint)
-{
-    ScrollTo(leftColumn_, row, repaint);
-}
-
-void TCustomQuillopane::ScrollTo(int32_t column, int32_t row, bool repaint)
-{
-    leftColumn_ = std::clamp(column, 0, std::max(0, doc_->MaxLineLength() - 1));
-    topRow_ = std::clamp(row, 0, std::max(0, doc_->LineCount() - 1));
-    if (repaint) {
-        changeFlags_ |= cfScrolled;
-        DoChange();
-        UpdateScrollBars();
-        Repaint();
-    }
-}
-
 // ---- Qt events ----
 
 void TCustomQuillopane::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     Resized();
+    UpdateScrollBars();
 }
 
 void TCustomQuillopane::Resized()

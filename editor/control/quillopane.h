@@ -1,5 +1,6 @@
 // The syntax-highlighting editor control: TCustomQuillopane carries the behaviour, TQuillopane publishes it.
 #pragma once
+#include "editor/control/quillopane_caret.h"
 #include "editor/control/quillopane_types.h"
 #include "editor/core/lang/macro_keywords.h"
 #include "editor/core/lang/qp_settings.h"
@@ -142,7 +143,7 @@ public:
     void SetTopRow(int32_t row, bool repaint);
     int32_t LeftColumn() const { return leftColumn_; }
     void SetLeftColumn(int32_t column) { leftColumn_ = column < 0 ? 0 : column; }
-    void ScrollTo(int32_t column, int32_t row, bool repaint);
+    void ScrollTo(int32_t column, int32_t row, bool repaint) { ScrollTo(column, row, false, repaint); }
     int32_t DirtyRow() const { return dirtyRow_; }
     void SetDirtyRow(int32_t row) { dirtyRow_ = row; }
     // Token bytes of rows first..last (every row for nil), row after row; the number of bytes moved.
@@ -151,6 +152,50 @@ public:
     // The pixel position (in the viewport) of an offset's cell and the offset whose cell holds a point.
     virtual QPoint OffsetToPoint(int32_t offset);
     virtual int32_t PointToOffset(QPoint point);
+
+    // ---- caret, selection and scrolling (quillopane_caret.cpp) ----
+    // The row holding offset (the last row at the text's end), and the row of an index (the last row for
+    // a larger one); Row is nil only for an empty text.
+    TRowPosition LocateRow(int32_t offset) const;
+    TRowPosition RowByIndex(int32_t index) const;
+    // offset - its row's start, limited to the row's length; 0 after the text's final CR.
+    int32_t ColumnInRow(int32_t offset) const;
+    // The row the caret stands on at offset: after a final CR that is the empty row below the last one.
+    int32_t CaretRow(int32_t offset) const;
+    // The last position of a row the caret may take: before its CR, on the last character of a row that
+    // the next row continues, after the last character of the last row.
+    int32_t RowEndPosition(const TRowPosition& at) const;
+    // The offset in row `row` whose display column is nearest at or before `column`.
+    int32_t OffsetAtColumn(int32_t row, int32_t column);
+    // Beyond-end mode: a fixed-pitch font with qpoCaretAfterEOL; the caret may then stand past a row's end
+    // at a virtual display column while its offset stays at the row's end.
+    bool BeyondEndMode() const;
+    bool BeyondEnd() const { return beyondEnd_; }
+    int32_t VirtualColumn() const { return virtualColumn_; }
+    void SetBeyondEnd(bool on, int32_t virtualColumn);
+    // The display column vertical moves keep (column tracking).
+    int32_t RememberedColumn() const { return rememberedColumn_; }
+    void SetRememberedColumn(int32_t column) { rememberedColumn_ = column; }
+    void SetVerticalMovePending(bool on) { verticalMovePending_ = on; }
+    // The display column the caret shows at and its pixel position in the viewport.
+    int32_t CaretDisplayColumn();
+    QPoint CaretPoint();
+    // Sets the selection like SetSel but keeps the beyond-end state (the action executor's moves).
+    void PutSelection(int32_t anchor, int32_t caret, bool repaint);
+    // With autoScroll the view keeps scrolling while the left button is held outside the text area.
+    void ScrollTo(int32_t column, int32_t row, bool autoScroll, bool repaint);
+    // The vertical bar counts rows divided by this: 1 + row count / 32000.
+    int32_t VerticalScale() const;
+    // A scroll-bar request (QAbstractSlider::SliderAction) of the horizontal or the vertical bar.
+    void ScrollBarAction(Qt::Orientation bar, int action);
+    // Word moves: the previous word's start (-1 when none) and the next word's start.
+    int32_t WordLeftPosition();
+    int32_t WordRightPosition();
+    void SelectWordAtCaret();
+    TQP_CaretControl& CaretControl() { return caretControl_; }
+    // The wheel: a handler that sets handled takes the event; else the view scrolls by wheelScrollLines().
+    std::function<void(TCustomQuillopane& sender, Qt::KeyboardModifiers shift, QPoint at, bool& handled)>
+        OnMouseWheelDown, OnMouseWheelUp;
 
     // ---- highlighting ----
     // Makes row the dirty row with flag 16 and runs one pass; -1 only clears the pass budget.
@@ -399,6 +444,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     // The editor scrolls by its own rules.
     void scrollContentsBy(int, int) override {}
+    void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // Window-message handlers with Qt events behind them.
     void Resized();
@@ -509,6 +556,12 @@ private:
     bool beyondEnd_ = false;
     int32_t virtualColumn_ = 0;
     int32_t rememberedColumn_ = 0;
+    // Caret, selection and scrolling.
+    bool verticalMovePending_ = false;
+    bool updatingScrollBars_ = false;
+    int32_t wheelRemainder_ = 0;
+    TQP_CaretControl caretControl_{*this};
+    void InitScrolling();
 
     std::array<TQuillopaneParser*, kParserSlots> parsers_{};
     int32_t activeParser_ = 1;

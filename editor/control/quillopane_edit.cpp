@@ -81,27 +81,6 @@ std::string TCustomQuillopane::GetLine(int32_t row, int32_t maxCount)
 
 // ---- selection ----
 
-void TCustomQuillopane::SetSel(int32_t anchor, int32_t caret, bool repaint)
-{
-    const int32_t length = doc_->TextLength();
-    anchor = CharStartAtOrBefore(std::clamp(anchor, 0, length));
-    caret = CharStartAtOrBefore(std::clamp(caret, 0, length));
-    const bool same = std::min(anchor, caret) == std::min(anchor_, caret_) &&
-                      std::max(anchor, caret) == std::max(anchor_, caret_);
-    anchor_ = anchor;
-    caret_ = caret;
-    if (!repaint || !redraw_)
-        return;
-    if (same)
-        HighlightFrom(dirtyRow_);
-    else
-        changeFlags_ |= cfCaret;
-    if (!beyondEnd_)
-        ScrollCaretIntoView(caret_);
-    DoChange();
-    Repaint();
-}
-
 int32_t TCustomQuillopane::GetSelStart() { return std::min(anchor_, caret_); }
 
 int32_t TCustomQuillopane::GetSelLength()

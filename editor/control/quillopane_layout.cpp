@@ -252,15 +252,19 @@ QPoint TCustomQuillopane::OffsetToPoint(int32_t offset)
     const TRowPosition at = doc_->RowAt(offset);
     if (at.RowIndex < topRow_)
         return QPoint(-1, -1);
+    // Below the client area y stops at the first row that no longer starts inside it.
+    const int32_t lh = std::max(1, lineHeight_);
+    const int32_t yLimit = (std::max(0, ClientHeight()) + lh - 1) / lh * lh;
+    auto rowY = [&](int32_t row) { return int32_t(std::min<int64_t>(int64_t(row - topRow_) * lh, yLimit)); };
     int32_t x = TextLeft();
     if (at.Row) {
         // After a final CR the offset starts a line of its own.
         const bool below = offset - at.RowStart >= at.Row->Length && at.Row->EndsInCR();
         if (below)
-            return QPoint(DisplayColToPixel(0), (at.RowIndex + 1 - topRow_) * lineHeight_);
+            return QPoint(DisplayColToPixel(0), rowY(at.RowIndex + 1));
         x = CharIndexToPixel(at.RowIndex, offset - at.RowStart);
     }
-    return QPoint(x, (at.RowIndex - topRow_) * lineHeight_);
+    return QPoint(x, rowY(at.RowIndex));
 }
 
 int32_t TCustomQuillopane::PointToOffset(QPoint point)
