@@ -40,15 +40,14 @@ TCustomQuillopane::TCustomQuillopane(QWidget* parent)
     ComputeMetrics();
     rememberedCell_ = charWidth_;
     InitScrolling();
+    InitInput();
 }
 
 TCustomQuillopane::~TCustomQuillopane()
 {
     destroying_ = true;
-    for (TQP_Settings* settings : {settingsInUse_, ownSettings_.get()}) {
-        settings->Templates().DetachEditor(this);
-        settings->AutoReplace().DetachEditor(this);
-    }
+    for (TQP_Settings* settings : {settingsInUse_, ownSettings_.get()})
+        UnhookSettings(*settings);
     for (TQuillopaneParser*& scheme : parsers_)
         if (scheme) {
             TQuillopaneParser* s = scheme;
@@ -153,11 +152,6 @@ void TCustomQuillopane::SetCursor(TCursor cursor)
         cursor_ = cursor;
 }
 
-void TCustomQuillopane::ExecuteAction(int32_t /*code*/, int32_t /*value*/, bool /*extend*/)
-{
-    // The action codes come with the keyboard and the action executor.
-}
-
 // ---- range marks ----
 
 TQP_Mark* TCustomQuillopane::AddMark(int32_t start, int32_t count, int32_t data)
@@ -225,8 +219,7 @@ void TCustomQuillopane::PutScheme(int32_t slot, TQuillopaneParser* scheme, bool 
     if (next != settingsInUse_) {
         // Templates and auto-replace reach the editor through the settings it uses.
         if (!schemeDying) {
-            settingsInUse_->Templates().DetachEditor(this);
-            settingsInUse_->AutoReplace().DetachEditor(this);
+            UnhookSettings(*settingsInUse_);
             settingsInUse_->RemoveUser(this);
         }
         settingsInUse_ = next;
@@ -463,6 +456,7 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
         }
     }
     settingsInUse_->RebuildFonts();
+    RebuildStripSet();
     ComputeMetrics();
     // A new wrap setting, or a new font under word wrap, needs a new cut of every line.
     const bool wrap = settingsInUse_->HasOption(qpoWordWrap);
@@ -533,8 +527,7 @@ void TCustomQuillopane::GotFocus()
 {
     if (!isVisible())
         return;
-    settingsInUse_->Templates().SetEditor(this);
-    settingsInUse_->AutoReplace().SetEditor(this);
+    HookSettings();
     changeFlags_ |= cfRepaintAll;
     Repaint();
 }

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QVariant>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ class TQuillopaneParser;
 class TQuillopaneStrings;
 class TStream;
 class QTimer;
+class TKeyboardActionContoller;
+struct TKeyCommand;
 
 // What the undo stack's browse queries hand back besides their result.
 struct TUndoQueryOut {
@@ -197,6 +200,29 @@ public:
     std::function<void(TCustomQuillopane& sender, Qt::KeyboardModifiers shift, QPoint at, bool& handled)>
         OnMouseWheelDown, OnMouseWheelUp;
 
+    // ---- the action executor (quillopane_actions.cpp) ----
+    // Numbered bookmark n (0..9) at the caret, or at a 1-based row and column; set again on its line it goes.
+    // EQuillopane "Bookmark index range error" beyond 9.
+    void SetBookmark(int32_t n, int32_t row = 0, int32_t column = 0);
+    void GotoBookmark(int32_t n);
+    // The row carrying bookmark n's bit (Row nil when none does).
+    TRowPosition BookmarkRow(int32_t n) const;
+
+    // ---- keyboard and mouse input (quillopane_input.cpp) ----
+    // Points the settings' templates, auto-replace and key bindings at this editor (on focus and on a press).
+    void HookSettings();
+    // A key-down as virtual key and shift state: templates, auto-replace, then the key bindings; true when
+    // the key was taken (it then types nothing).
+    bool KeyDown(uint16_t key, TShiftState shift);
+    // Typed text in UTF-8 (one character, or an input method's commit) in undo group 14; "\r" with auto indent.
+    void TypeText(std::string_view text);
+    // TAB to the next column: the next tab stop, or with qpoTabToColumn the next word of a row above.
+    void TabToColumn();
+    // The keys whose Shift is taken off before the key-binding look-up (rebuilt with the settings).
+    bool ShiftStripped(uint16_t key) const { return key < 256 && stripShift_.test(key); }
+    int32_t ClickState() const { return clickState_; }
+    bool Selecting() const { return selecting_; }
+
     // ---- highlighting ----
     // Makes row the dirty row with flag 16 and runs one pass; -1 only clears the pass budget.
     void HighlightFrom(int32_t row);
@@ -208,6 +234,8 @@ public:
     uint8_t TokenAt(int32_t offset);
     // The token value of the character under the last mouse position; 255 where there is none.
     uint8_t TokenAtMouse();
+    // The offset of the character (not a CR) whose cell holds a viewport point; -1 where there is none.
+    int32_t CharUnderPoint(QPoint point);
     // The run of characters around offset sharing its token value (across rows, at most 4096).
     void GetTokenTextAt(int32_t offset, int32_t& start, std::string& text);
     // Rows the pass may write for the scheme: visible rows + 2 from HighlightFrom, -1 for HighlightAll.
@@ -445,6 +473,14 @@ protected:
     // The editor scrolls by its own rules.
     void scrollContentsBy(int, int) override {}
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Starting a drag of the selection with qpoOLEDragSource; the drag-and-drop code takes it over.
+    virtual void StartSelectionDrag() {}
     void showEvent(QShowEvent* event) override;
 
     // Window-message handlers with Qt events behind them.
@@ -562,6 +598,48 @@ private:
     int32_t wheelRemainder_ = 0;
     TQP_CaretControl caretControl_{*this};
     void InitScrolling();
+    int32_t RowEndColumn(const TRowPosition& at);
+    void MoveCaretTo(int32_t caret, bool extend);
+    int32_t VerticalTarget(int32_t row, bool extend);
+    void ClearBookmarkBits(TLineNode& row);
+    // Input.
+    struct TActionHook {
+        TCustomQuillopane* Editor;
+        void operator()(TKeyboardActionContoller& sender, TKeyCommand& command) const;
+    };
+    void UnhookSettings(TQP_Settings& settings);
+    void ActionRecognised(int32_t code);
+    void RebuildStripSet();
+    void KeyPress(const QKeyEvent& event);
+    int32_t RowIndentColumn(const TRowPosition& at, int32_t upTo, bool& blankRow);
+    int32_t MeasureIndent();
+    void InitInput();
+    bool MouseAllowed() const;
+    int32_t RowAtY(int32_t y) const;
+    int32_t MarkerColumnAt(QPoint point);
+    void ShowMarkerLine(int32_t column);
+    void ApplyCursor(TCursor cursor);
+    void UpdateCursor(QPoint point);
+    void SetVirtualColumnFromPoint(QPoint point, int32_t offset);
+    void LeftPress(QPoint point, Qt::KeyboardModifiers modifiers, uint64_t time);
+    void FollowMouse(QPoint point);
+    bool AutoScrollStep();
+    void AutoScrollTick();
+    std::bitset<256> stripShift_;
+    bool keyExtend_ = false;
+    uint64_t lastPressTime_ = 0;
+    int32_t lastClickRow_ = -1;
+    QPoint lastMouse_;
+    bool dragPending_ = false;
+    bool dragging_ = false;
+    bool selecting_ = false;
+    bool markerDrag_ = false;
+    bool markerIsRightMargin_ = false;
+    int32_t markerColumn_ = 0;
+    bool overMarker_ = false;
+    bool hotSpotUnderMouse_ = false;
+    QTimer* autoScrollTimer_ = nullptr;
+    QWidget* markerLine_ = nullptr;
 
     std::array<TQuillopaneParser*, kParserSlots> parsers_{};
     int32_t activeParser_ = 1;

@@ -4,6 +4,7 @@
 #include "editor/control/quillopane_messages.h"
 #include "editor/core/text/tab_stops.h"
 #include <QApplication>
+#include <QTimer>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -182,7 +183,7 @@ void TCustomQuillopane::ScrollCaretIntoView(int32_t offset)
 
 void TCustomQuillopane::SetTopRow(int32_t row, bool repaint) { ScrollTo(leftColumn_, row, repaint); }
 
-void TCustomQuillopane::ScrollTo(int32_t column, int32_t row, bool /*autoScroll*/, bool repaint)
+void TCustomQuillopane::ScrollTo(int32_t column, int32_t row, bool autoScroll, bool repaint)
 {
     leftColumn_ = std::clamp(column, 0, std::max(0, doc_->MaxLineLength() - 1));
     topRow_ = std::clamp(row, 0, std::max(0, doc_->LineCount() - 1));
@@ -192,6 +193,9 @@ void TCustomQuillopane::ScrollTo(int32_t column, int32_t row, bool /*autoScroll*
         UpdateScrollBars();
         Repaint();
     }
+    // The view goes on scrolling from a timer while the left button stays held outside the text area.
+    if (autoScroll && hasFocus() && (selecting_ || dragging_ || markerDrag_) && !autoScrollTimer_->isActive())
+        autoScrollTimer_->start();
 }
 
 int32_t TCustomQuillopane::VerticalScale() const { return 1 + doc_->LineCount() / kRowsPerScaleStep; }

@@ -166,29 +166,29 @@ uint8_t TCustomQuillopane::TokenAt(int32_t offset)
     return at.Row->Tokens[offset - at.RowStart];
 }
 
-void TCustomQuillopane::mouseMoveEvent(QMouseEvent* event)
-{
-    mousePoint_ = event->position().toPoint();
-    QAbstractScrollArea::mouseMoveEvent(event);
-}
-
 uint8_t TCustomQuillopane::TokenAtMouse()
 {
-    if (!mousePoint_ || mousePoint_->y() < 0 || mousePoint_->x() < TextLeft())
-        return 255;
-    const int32_t row = topRow_ + mousePoint_->y() / std::max(1, lineHeight_);
+    const int32_t offset = mousePoint_ ? CharUnderPoint(*mousePoint_) : -1;
+    return offset < 0 ? 255 : TokenAt(offset);
+}
+
+int32_t TCustomQuillopane::CharUnderPoint(QPoint point)
+{
+    if (point.y() < 0 || point.x() < TextLeft())
+        return -1;
+    const int32_t row = topRow_ + point.y() / std::max(1, lineHeight_);
     const TRowPosition at = doc_->RowByIndex(row);
     if (!at.Row)
-        return 255;
-    int32_t index = PixelToCharIndex(row, mousePoint_->x());
+        return -1;
+    int32_t index = PixelToCharIndex(row, point.x());
     // The hit test leans to the next character in a cell's right half; the character under the point
     // is the one whose cell starts at or before it.
-    while (index > 0 && CharIndexToPixel(row, index) > mousePoint_->x())
+    while (index > 0 && CharIndexToPixel(row, index) > point.x())
         index = CharStartAtOrBefore(at.RowStart + index - 1) - at.RowStart;
     const int32_t limit = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
-    if (index >= limit || CharIndexToPixel(row, limit) <= mousePoint_->x())
-        return 255;
-    return TokenAt(at.RowStart + index);
+    if (index >= limit || CharIndexToPixel(row, limit) <= point.x())
+        return -1;
+    return at.RowStart + index;
 }
 
 void TCustomQuillopane::GetTokenTextAt(int32_t offset, int32_t& start, std::string& text)

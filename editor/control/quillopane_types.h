@@ -36,6 +36,9 @@ constexpr TCursor crDefault = 0;
 constexpr TCursor crIBeam = -4;
 constexpr TCursor crHSplit = -14;
 constexpr TCursor crVSplit = -15;
+constexpr TCursor crHandPoint = -21;
+// The margin strip's cursor, numbered as the editor's own cursor resources are.
+constexpr TCursor crSelect = 31;
 
 // Change flags gathered between two ends of the edit cycle.
 enum : uint32_t {

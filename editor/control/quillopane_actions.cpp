@@ -1,0 +1,458 @@
+// The action executor: the editor's action codes 0-47 (caret moves, deletion, clipboard, bookmarks, undo,
+// scrolling by a row) with the beyond-end mode of fixed-pitch fonts.
+#include "editor/control/quillopane.h"
+#include "editor/control/quillopane_messages.h"
+#include "editor/control/quillopane_strings.h"
+#include "editor/core/base/quillopane_errors.h"
+#include "editor/core/lang/keyboard_action_contoller.h"
+#include "editor/core/text/tab_stops.h"
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kMaxVirtualColumn = 2047;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+} // namespace
+
+int32_t TCustomQuillopane::RowEndColumn(const TRowPosition& at)
+{
+    if (!at.Row)
+        return 0;
+    return RowColumnAt(*at.Row, RowEndPosition(at) - at.RowStart, settingsInUse_->TabStops());
+}
+
+void TCustomQuillopane::MoveCaretTo(int32_t caret, bool extend)
+{
+    changeFlags_ |= cfCaret;
+    const int32_t anchor = extend ? anchor_ : caret;
+    if (beyondEnd_)
+        ScrollCaretIntoView(caret);
+    PutSelection(anchor, caret, true);
+}
+
+// A vertical move to row `row` (an index; the row count is the empty row after a final CR).
+int32_t TCustomQuillopane::VerticalTarget(int32_t row, bool extend)
+{
+    const int32_t rows = doc_->LineCount();
+    if (row >= rows)
+        return doc_->TextLength();
+    const TRowPosition at = doc_->RowByIndex(row);
+    if (BeyondEndMode()) {
+        const int32_t end = RowEndColumn(at);
+        if (virtualColumn_ > end && (at.Row->EndsInCR() || !at.Row->Next)) {
+            beyondEnd_ = true;
+            return RowEndPosition(at);
+        }
+        beyondEnd_ = false;
+        return OffsetAtColumn(row, virtualColumn_);
+    }
+    int32_t target;
+    if (fixedPitch_ && settingsInUse_->HasOption(qpoColumnTrack))
+        target = OffsetAtColumn(row, DisplayColumn(caret_));
+    else
+        target = std::min(at.RowStart + PixelToCharIndex(row, CaretPoint().x()), RowEndPosition(at));
+    if (!extend)
+        verticalMovePending_ = true;
+    return target;
+}
+
+void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool extend)
+{
+    if (code < 0 || code > ecLastAction)
+        return;
+    const bool mode = BeyondEndMode();
+    const int32_t length = doc_->TextLength();
+    const int32_t caretRow = CaretRow(caret_);
+    const TRowPosition at = doc_->RowAt(caret_);
+    const bool afterFinalCR = at.Row && caretRow != at.RowIndex;
+    const bool empty = anchor_ == caret_;
+    // The horizontal moves leave the virtual column on the caret unless the caret stays beyond the end.
+    auto horizontalDone = [&] {
+        if (!beyondEnd_)
+            virtualColumn_ = DisplayColumn(caret_);
+    };
+    auto editDone = [&] {
+        beyondEnd_ = false;
+        virtualColumn_ = DisplayColumn(caret_);
+    };
+
+    switch (code) {
+    case ecLeft:
+        if (mode && at.Row && !afterFinalCR) {
+            if (beyondEnd_) {
+                --virtualColumn_;
+                if (virtualColumn_ <= RowEndColumn(at)) {
+                    beyondEnd_ = false;
+                    MoveCaretTo(RowEndPosition(at), extend);
+                } else {
+                    MoveCaretTo(caret_, extend);
+                }
+            } else if (caret_ > at.RowStart) {
+                // At column 0 the caret stays; it does not go back over the line end.
+                MoveCaretTo(PrevCharPos(caret_), extend);
+            }
+        } else {
+            MoveCaretTo(PrevCharPos(caret_), extend);
+        }
+        horizontalDone();
+        break;
+    case ecRight:
+        if (mode && at.Row && !afterFinalCR) {
+            const bool rowEnds = at.Row->EndsInCR() || !at.Row->Next;
+            if (beyondEnd_) {
+                virtualColumn_ = std::min(virtualColumn_ + 1, kMaxVirtualColumn);
+                MoveCaretTo(caret_, extend);
+            } else if (rowEnds && caret_ == RowEndPosition(at)) {
+                beyondEnd_ = true;
+                virtualColumn_ = std::min(RowEndColumn(at) + 1, kMaxVirtualColumn);
+                MoveCaretTo(caret_, extend);
+            } else {
+                MoveCaretTo(NextCharPos(caret_), extend);
+            }
+        } else {
+            MoveCaretTo(NextCharPos(caret_), extend);
+        }
+        horizontalDone();
+        break;
+    case ecLineStart:
+        beyondEnd_ = false;
+        virtualColumn_ = 0;
+        if (!afterFinalCR)
+            MoveCaretTo(at.Row ? at.RowStart : 0, extend);
+        horizontalDone();
+        break;
+    case ecLineEnd: {
+        beyondEnd_ = false;
+        if (at.Row && !afterFinalCR) {
+            int32_t end = RowEndPosition(at);
+            if (settingsInUse_->HasOption(qpoEndIgnoresTrailingSpace))
+                while (end > at.RowStart && IsBlank(at.Row->Text[end - 1 - at.RowStart]))
+                    --end;
+            MoveCaretTo(end, extend);
+        }
+        horizontalDone();
+        break;
+    }
+    case ecUp:
+        if (afterFinalCR) {
+            beyondEnd_ = false;
+            MoveCaretTo(at.RowStart, extend);
+            rememberedColumn_ = 0;
+            virtualColumn_ = 0;
+        } else if (caretRow > 0) {
+            MoveCaretTo(VerticalTarget(caretRow - 1, extend), extend);
+        }
+        break;
+    case ecDown:
+        if (at.Row && !afterFinalCR) {
+            if (caretRow + 1 < doc_->LineCount())
+                MoveCaretTo(VerticalTarget(caretRow + 1, extend), extend);
+            else if (at.Row->EndsInCR()) {
+                beyondEnd_ = false;
+                MoveCaretTo(length, extend);
+            }
+        }
+        break;
+    case ecPageUp:
+    case ecPageDown: {
+        const bool up = code == ecPageUp;
+        const int32_t rows = doc_->LineCount();
+        const int32_t page = std::max(1, visibleRows_);
+        if (!at.Row || (up && caretRow == 0) || (!up && (afterFinalCR || (caretRow + 1 >= rows && !at.Row->EndsInCR()))))
+            break;
+        int32_t target;
+        if (up) {
+            const int32_t row = std::max(0, caretRow - page);
+            if (mode) {
+                target = VerticalTarget(row, true);
+            } else {
+                target = doc_->RowStart(row);
+                if (!extend)
+                    verticalMovePending_ = true;
+            }
+        } else if (rows - 1 - caretRow < page) {
+            // Fewer rows follow than a page: the text's end (in beyond-end mode the last row's end).
+            const TRowPosition last = doc_->RowByIndex(rows - 1);
+            target = mode ? VerticalTarget(rows - 1, true) : length;
+            if (!mode && !last.Row)
+                target = length;
+        } else {
+            const int32_t row = caretRow + page;
+            if (mode) {
+                target = VerticalTarget(row, true);
+            } else {
+                target = doc_->RowStart(row);
+                if (!extend)
+                    verticalMovePending_ = true;
+            }
+        }
+        topRow_ = std::clamp(topRow_ + (up ? -page : page), 0, std::max(0, rows - 1));
+        changeFlags_ |= cfScrolled | cfRepaintAll;
+        MoveCaretTo(target, extend);
+        UpdateScrollBars();
+        break;
+    }
+    case ecWordLeft:
+        beyondEnd_ = false;
+        MoveCaretTo(std::max(0, WordLeftPosition()), extend);
+        horizontalDone();
+        break;
+    case ecWordRight:
+        beyondEnd_ = false;
+        MoveCaretTo(WordRightPosition(), extend);
+        horizontalDone();
+        break;
+    case ecDocumentStart:
+        beyondEnd_ = false;
+        MoveCaretTo(0, extend);
+        horizontalDone();
+        break;
+    case ecDocumentEnd:
+        if (caret_ != length || beyondEnd_) {
+            beyondEnd_ = false;
+            MoveCaretTo(length, extend);
+        }
+        horizontalDone();
+        break;
+    case ecCut:
+        if (readOnly_)
+            break;
+        changeFlags_ |= cfUserEdit | cfText | cfCaret;
+        Perform(WM_CUT, 0, 0);
+        editDone();
+        break;
+    case ecCopy:
+        Perform(WM_COPY, 0, 0);
+        break;
+    case ecPaste:
+        if (readOnly_)
+            break;
+        changeFlags_ |= cfUserEdit | cfText | cfCaret;
+        Perform(WM_PASTE, 0, 0);
+        editDone();
+        break;
+    case ecDeleteChar: {
+        if (readOnly_)
+            break;
+        BeginUndoGroup(ugDelete);
+        struct End {
+            TCustomQuillopane& e;
+            ~End() { e.EndUndoGroup(ugDelete); }
+        } end{*this};
+        if (mode && beyondEnd_ && empty)
+            ReplaceSelection(std::string_view()); // the fill up to the virtual column
+        if (anchor_ != caret_ || caret_ < doc_->TextLength()) {
+            if (anchor_ == caret_)
+                anchor_ = NextCharPos(caret_);
+            ReplaceSelection(std::string_view());
+        }
+        changeFlags_ |= cfUserEdit | cfText | cfCaret;
+        editDone();
+        ScrollCaretIntoView(caret_);
+        DoChange();
+        Repaint();
+        break;
+    }
+    case ecDeleteLastChar:
+        if (readOnly_)
+            break;
+        if (mode && beyondEnd_ && empty) {
+            ExecuteAction(ecLeft, 0, false);
+            return;
+        }
+        if (!empty || caret_ > 0) {
+            BeginUndoGroup(ugDelete);
+            struct End {
+                TCustomQuillopane& e;
+                ~End() { e.EndUndoGroup(ugDelete); }
+            } end{*this};
+            if (empty)
+                anchor_ = PrevCharPos(caret_);
+            ReplaceSelection(std::string_view());
+            changeFlags_ |= cfUserEdit | cfText | cfCaret;
+        }
+        editDone();
+        ScrollCaretIntoView(caret_);
+        DoChange();
+        Repaint();
+        break;
+    case ecBlockIndent:
+        if (readOnly_)
+            break;
+        Perform(QM_BLOCKINDENT, 0, 0);
+        editDone();
+        break;
+    case ecBlockUnindent:
+        if (readOnly_)
+            break;
+        Perform(QM_BLOCKUNINDENT, 0, 0);
+        editDone();
+        break;
+    case ecToggleInsert:
+        insertMode_ = !insertMode_;
+        changeFlags_ |= cfInsertMode;
+        DoChange();
+        Repaint();
+        break;
+    case ecDeleteLine:
+        if (readOnly_ || !empty || !at.Row || afterFinalCR)
+            break;
+        beyondEnd_ = false;
+        anchor_ = at.RowStart;
+        caret_ = at.RowStart + at.Row->Length;
+        ReplaceSelection(std::string_view(), ugDelete);
+        virtualColumn_ = DisplayColumn(caret_);
+        break;
+    case ecUndo:
+        if (!readOnly_)
+            Perform(EM_UNDO, 0, 0);
+        break;
+    case ecRedo:
+        if (!readOnly_)
+            Perform(QM_REDO, 0, 0);
+        break;
+    case ecDeleteLastWord:
+    case ecDeleteWord: {
+        if (readOnly_)
+            break;
+        const bool back = code == ecDeleteLastWord;
+        const int32_t target = back ? std::max(0, WordLeftPosition()) : WordRightPosition();
+        if (target == caret_)
+            break;
+        const int32_t group = back ? ugDeletePrevWord : ugDeleteNextWord;
+        BeginUndoGroup(group);
+        lines_->BeginUpdate();
+        struct End {
+            TCustomQuillopane& e;
+            int32_t group;
+            ~End()
+            {
+                e.lines_->EndUpdate();
+                e.EndUndoGroup(group);
+            }
+        } end{*this, group};
+        changeFlags_ |= cfUserEdit | cfText | cfCaret;
+        ExecuteAction(back ? ecWordLeft : ecWordRight, 0, true);
+        ExecuteAction(ecDeleteChar, 0, false);
+        break;
+    }
+    case ecPrintSelection:
+        break;
+    case ecScrollUp:
+        if (topRow_ > 0) {
+            ScrollTo(leftColumn_, topRow_ - 1, true);
+            const int32_t y = (caretRow - topRow_) * lineHeight_;
+            if (y + textHeight_ >= ClientHeight())
+                ExecuteAction(ecUp, 0, extend);
+        }
+        break;
+    case ecScrollDown:
+        if (topRow_ < doc_->LineCount() - 1) {
+            const int32_t y = (caretRow - topRow_) * lineHeight_;
+            if (y <= textHeight_ && caretRow == topRow_)
+                ExecuteAction(ecDown, 0, extend);
+            ScrollTo(leftColumn_, topRow_ + 1, true);
+        }
+        break;
+    default:
+        if (code >= ecSetBookmark0 && code < ecSetBookmark0 + 10)
+            SetBookmark(code - ecSetBookmark0);
+        else if (code >= ecGotoBookmark0 && code < ecGotoBookmark0 + 10)
+            GotoBookmark(code - ecGotoBookmark0);
+        break;
+    }
+}
+
+// ---- numbered bookmarks ----
+
+TRowPosition TCustomQuillopane::BookmarkRow(int32_t n) const
+{
+    const uint16_t bit = uint16_t(1u << n);
+    int32_t start = 0, index = 0;
+    for (TLineNode* row = doc_->FirstLine(); row; start += row->Length, ++index, row = row->Next)
+        if (row->Marks & bit)
+            return {row, start, index};
+    return {};
+}
+
+void TCustomQuillopane::ClearBookmarkBits(TLineNode& row)
+{
+    // The stored columns of the bookmarks dropped with the bits go too, so a column is set only while a row
+    // carries its bit.
+    for (int32_t m = 0; m < 10; ++m)
+        if (row.Marks & (1u << m))
+            doc_->SetBookmarkColumn(m, 0);
+    row.Marks &= uint16_t(~lmBookmarks);
+    row.Flags |= lfRepaint;
+}
+
+void TCustomQuillopane::SetBookmark(int32_t n, int32_t row, int32_t column)
+{
+    if (n < 0 || n > 9)
+        throw EQuillopane("Bookmark index range error");
+    // The target: the caret's row or the row given, under word wrap the first row of its logical line.
+    TRowPosition target;
+    int32_t offset = caret_;
+    if (row > 0) {
+        target = RowByIndex(row - 1);
+        offset = -1;
+    } else {
+        target = doc_->RowAt(caret_);
+    }
+    if (!target.Row)
+        return;
+    while (WordWrap() && (target.Row->Marks & lmContinuation) && target.Row->Prev) {
+        target.Row = target.Row->Prev;
+        target.RowStart -= target.Row->Length;
+        --target.RowIndex;
+    }
+    if (doc_->GetBookmarkColumn(n) != 0) {
+        const TRowPosition old = BookmarkRow(n);
+        if (old.Row) {
+            ClearBookmarkBits(*old.Row);
+            // Setting a bookmark again on its line removes it.
+            if (old.Row == target.Row) {
+                Repaint();
+                return;
+            }
+        }
+        doc_->SetBookmarkColumn(n, 0);
+    }
+    ClearBookmarkBits(*target.Row);
+    target.Row->Marks |= uint16_t(1u << n);
+    // The column counts from the start of the row that carries the bit, so going there finds the same place.
+    const int32_t stored = offset >= 0 ? offset - target.RowStart + 1 : std::max(1, column);
+    doc_->SetBookmarkColumn(n, uint16_t(std::clamp(stored, 1, 65535)));
+    if (OnBookmarkSet)
+        OnBookmarkSet(*this, n);
+    Repaint();
+}
+
+void TCustomQuillopane::GotoBookmark(int32_t n)
+{
+    if (n < 0 || n > 9)
+        throw EQuillopane("Bookmark index range error");
+    const TRowPosition at = BookmarkRow(n);
+    if (!at.Row)
+        return;
+    // At most to the last character of the logical line that the row starts.
+    TRowPosition end = at;
+    while (!end.Row->EndsInCR() && end.Row->Next) {
+        end.RowStart += end.Row->Length;
+        end.Row = end.Row->Next;
+        ++end.RowIndex;
+    }
+    const int32_t column = std::max(1, int32_t(doc_->GetBookmarkColumn(n)));
+    const int32_t offset = std::min(at.RowStart + column - 1, RowEndPosition(end));
+    beyondEnd_ = false;
+    PutSelection(offset, offset, false);
+    virtualColumn_ = DisplayColumn(caret_);
+    const int32_t rowsInClient = ClientHeight() / std::max(1, lineHeight_);
+    ScrollTo(leftColumn_, CaretRow(caret_) - rowsInClient / 2, true);
+    ScrollCaretIntoView(caret_);
+    changeFlags_ |= cfCaret;
+    DoChange();
+    Repaint();
+}
