@@ -602,6 +602,16 @@ private:
     void MoveCaretTo(int32_t caret, bool extend);
     int32_t VerticalTarget(int32_t row, bool extend);
     void ClearBookmarkBits(TLineNode& row);
+    void DeleteCharacter(bool forward);
+    // Undo group id open for the scope's life.
+    struct TGroupScope {
+        TCustomQuillopane& Editor;
+        int32_t Id;
+        TGroupScope(TCustomQuillopane& editor, int32_t id) : Editor(editor), Id(id) { editor.BeginUndoGroup(id); }
+        ~TGroupScope() { Editor.EndUndoGroup(Id); }
+        TGroupScope(const TGroupScope&) = delete;
+        TGroupScope& operator=(const TGroupScope&) = delete;
+    };
     // Input.
     struct TActionHook {
         TCustomQuillopane* Editor;

@@ -80,42 +80,31 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
 
     switch (code) {
     case ecLeft:
-        if (mode && at.Row && !afterFinalCR) {
-            if (beyondEnd_) {
-                --virtualColumn_;
-                if (virtualColumn_ <= RowEndColumn(at)) {
-                    beyondEnd_ = false;
-                    MoveCaretTo(RowEndPosition(at), extend);
-                } else {
-                    MoveCaretTo(caret_, extend);
-                }
-            } else if (caret_ > at.RowStart) {
-                // At column 0 the caret stays; it does not go back over the line end.
-                MoveCaretTo(PrevCharPos(caret_), extend);
-            }
-        } else {
-            MoveCaretTo(PrevCharPos(caret_), extend);
-        }
-        horizontalDone();
-        break;
-    case ecRight:
+    case ecRight: {
+        const bool left = code == ecLeft;
+        int32_t target = left ? PrevCharPos(caret_) : NextCharPos(caret_);
         if (mode && at.Row && !afterFinalCR) {
             const bool rowEnds = at.Row->EndsInCR() || !at.Row->Next;
             if (beyondEnd_) {
-                virtualColumn_ = std::min(virtualColumn_ + 1, kMaxVirtualColumn);
-                MoveCaretTo(caret_, extend);
-            } else if (rowEnds && caret_ == RowEndPosition(at)) {
+                // Beyond the end only the virtual column moves; coming back inside lands on the row's end.
+                target = caret_;
+                virtualColumn_ = std::clamp(virtualColumn_ + (left ? -1 : 1), 0, kMaxVirtualColumn);
+                if (left && virtualColumn_ <= RowEndColumn(at)) {
+                    beyondEnd_ = false;
+                    target = RowEndPosition(at);
+                }
+            } else if (left && caret_ <= at.RowStart) {
+                target = caret_; // at column 0 Left does not go back over the line end
+            } else if (!left && rowEnds && caret_ == RowEndPosition(at)) {
                 beyondEnd_ = true;
                 virtualColumn_ = std::min(RowEndColumn(at) + 1, kMaxVirtualColumn);
-                MoveCaretTo(caret_, extend);
-            } else {
-                MoveCaretTo(NextCharPos(caret_), extend);
+                target = caret_;
             }
-        } else {
-            MoveCaretTo(NextCharPos(caret_), extend);
         }
+        MoveCaretTo(target, extend);
         horizontalDone();
         break;
+    }
     case ecLineStart:
         beyondEnd_ = false;
         virtualColumn_ = 0;
@@ -162,31 +151,18 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         const int32_t page = std::max(1, visibleRows_);
         if (!at.Row || (up && caretRow == 0) || (!up && (afterFinalCR || (caretRow + 1 >= rows && !at.Row->EndsInCR()))))
             break;
+        const bool toEnd = !up && rows - 1 - caretRow < page;
+        const int32_t row = up ? std::max(0, caretRow - page) : toEnd ? rows - 1 : caretRow + page;
         int32_t target;
-        if (up) {
-            const int32_t row = std::max(0, caretRow - page);
-            if (mode) {
-                target = VerticalTarget(row, true);
-            } else {
-                target = doc_->RowStart(row);
-                if (!extend)
-                    verticalMovePending_ = true;
-            }
-        } else if (rows - 1 - caretRow < page) {
-            // Fewer rows follow than a page: the text's end (in beyond-end mode the last row's end).
-            const TRowPosition last = doc_->RowByIndex(rows - 1);
-            target = mode ? VerticalTarget(rows - 1, true) : length;
-            if (!mode && !last.Row)
-                target = length;
+        if (mode) {
+            target = VerticalTarget(row, true);
+        } else if (toEnd) {
+            // Fewer rows follow than a page: the text's end.
+            target = length;
         } else {
-            const int32_t row = caretRow + page;
-            if (mode) {
-                target = VerticalTarget(row, true);
-            } else {
-                target = doc_->RowStart(row);
-                if (!extend)
-                    verticalMovePending_ = true;
-            }
+            target = doc_->RowStart(row);
+            if (!extend)
+                verticalMovePending_ = true;
         }
         topRow_ = std::clamp(topRow_ + (up ? -page : page), 0, std::max(0, rows - 1));
         changeFlags_ |= cfScrolled | cfRepaintAll;
@@ -216,80 +192,38 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         }
         horizontalDone();
         break;
-    case ecCut:
-        if (readOnly_)
-            break;
-        changeFlags_ |= cfUserEdit | cfText | cfCaret;
-        Perform(WM_CUT, 0, 0);
-        editDone();
-        break;
     case ecCopy:
         Perform(WM_COPY, 0, 0);
         break;
-    case ecPaste:
-        if (readOnly_)
-            break;
-        changeFlags_ |= cfUserEdit | cfText | cfCaret;
-        Perform(WM_PASTE, 0, 0);
-        editDone();
+    case ecDeleteChar:
+        if (!readOnly_)
+            DeleteCharacter(true);
         break;
-    case ecDeleteChar: {
-        if (readOnly_)
-            break;
-        BeginUndoGroup(ugDelete);
-        struct End {
-            TCustomQuillopane& e;
-            ~End() { e.EndUndoGroup(ugDelete); }
-        } end{*this};
-        if (mode && beyondEnd_ && empty)
-            ReplaceSelection(std::string_view()); // the fill up to the virtual column
-        if (anchor_ != caret_ || caret_ < doc_->TextLength()) {
-            if (anchor_ == caret_)
-                anchor_ = NextCharPos(caret_);
-            ReplaceSelection(std::string_view());
-        }
-        changeFlags_ |= cfUserEdit | cfText | cfCaret;
-        editDone();
-        ScrollCaretIntoView(caret_);
-        DoChange();
-        Repaint();
-        break;
-    }
     case ecDeleteLastChar:
         if (readOnly_)
             break;
-        if (mode && beyondEnd_ && empty) {
+        if (mode && beyondEnd_ && empty)
             ExecuteAction(ecLeft, 0, false);
-            return;
-        }
-        if (!empty || caret_ > 0) {
-            BeginUndoGroup(ugDelete);
-            struct End {
-                TCustomQuillopane& e;
-                ~End() { e.EndUndoGroup(ugDelete); }
-            } end{*this};
-            if (empty)
-                anchor_ = PrevCharPos(caret_);
-            ReplaceSelection(std::string_view());
-            changeFlags_ |= cfUserEdit | cfText | cfCaret;
-        }
-        editDone();
-        ScrollCaretIntoView(caret_);
-        DoChange();
-        Repaint();
+        else
+            DeleteCharacter(false);
         break;
+    case ecCut:
+    case ecPaste:
     case ecBlockIndent:
+    case ecBlockUnindent: {
         if (readOnly_)
             break;
-        Perform(QM_BLOCKINDENT, 0, 0);
+        const bool clipboard = code == ecCut || code == ecPaste;
+        if (clipboard)
+            changeFlags_ |= cfUserEdit | cfText | cfCaret;
+        const uint32_t msg = code == ecCut     ? WM_CUT
+                             : code == ecPaste ? WM_PASTE
+                             : code == ecBlockIndent ? QM_BLOCKINDENT
+                                                     : QM_BLOCKUNINDENT;
+        Perform(msg, 0, 0);
         editDone();
         break;
-    case ecBlockUnindent:
-        if (readOnly_)
-            break;
-        Perform(QM_BLOCKUNINDENT, 0, 0);
-        editDone();
-        break;
+    }
     case ecToggleInsert:
         insertMode_ = !insertMode_;
         changeFlags_ |= cfInsertMode;
@@ -321,18 +255,12 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         const int32_t target = back ? std::max(0, WordLeftPosition()) : WordRightPosition();
         if (target == caret_)
             break;
-        const int32_t group = back ? ugDeletePrevWord : ugDeleteNextWord;
-        BeginUndoGroup(group);
+        TGroupScope group(*this, back ? ugDeletePrevWord : ugDeleteNextWord);
         lines_->BeginUpdate();
-        struct End {
-            TCustomQuillopane& e;
-            int32_t group;
-            ~End()
-            {
-                e.lines_->EndUpdate();
-                e.EndUndoGroup(group);
-            }
-        } end{*this, group};
+        struct Unlock {
+            TQuillopaneStrings& lines;
+            ~Unlock() { lines.EndUpdate(); }
+        } unlock{*lines_};
         changeFlags_ |= cfUserEdit | cfText | cfCaret;
         ExecuteAction(back ? ecWordLeft : ecWordRight, 0, true);
         ExecuteAction(ecDeleteChar, 0, false);
@@ -363,6 +291,28 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
             GotoBookmark(code - ecGotoBookmark0);
         break;
     }
+}
+
+void TCustomQuillopane::DeleteCharacter(bool forward)
+{
+    auto something = [&] { return anchor_ != caret_ || (forward ? caret_ < doc_->TextLength() : caret_ > 0); };
+    const bool fill = forward && BeyondEndMode() && beyondEnd_ && anchor_ == caret_;
+    if (fill || something()) {
+        TGroupScope group(*this, ugDelete);
+        if (fill)
+            ReplaceSelection(std::string_view()); // the fill up to the virtual column
+        if (something()) {
+            if (anchor_ == caret_)
+                anchor_ = forward ? NextCharPos(caret_) : PrevCharPos(caret_);
+            ReplaceSelection(std::string_view());
+        }
+        changeFlags_ |= cfUserEdit | cfText | cfCaret;
+    }
+    beyondEnd_ = false;
+    virtualColumn_ = DisplayColumn(caret_);
+    ScrollCaretIntoView(caret_);
+    DoChange();
+    Repaint();
 }
 
 // ---- numbered bookmarks ----

@@ -239,11 +239,7 @@ void TCustomQuillopane::TypeText(std::string_view text)
 {
     if (readOnly_)
         return;
-    BeginUndoGroup(ugTyping);
-    struct End {
-        TCustomQuillopane& e;
-        ~End() { e.EndUndoGroup(ugTyping); }
-    } end{*this};
+    TGroupScope group(*this, ugTyping);
     changeFlags_ |= cfCaret | cfText | cfUserEdit;
     const bool ret = text == "\r";
     const int32_t returnRow = CaretRow(caret_);
@@ -302,11 +298,7 @@ void TCustomQuillopane::TabToColumn()
             break;
         }
     }
-    BeginUndoGroup(ugTyping);
-    struct End {
-        TCustomQuillopane& e;
-        ~End() { e.EndUndoGroup(ugTyping); }
-    } end{*this};
+    TGroupScope group(*this, ugTyping);
     changeFlags_ |= cfCaret | cfText | cfUserEdit;
     if (target > c)
         ReplaceSelection(Fill(c, target));

@@ -3,6 +3,7 @@
 #include "editor/control/quillopane.h"
 #include "editor/core/text/text_store.h"
 #include "platform/streams.h"
+#include <QTest>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -49,5 +50,21 @@ inline void SetStoreText(TCustomQuillopane& e, const std::string& text)
     TMemoryStream stream(text);
     e.LoadFromStream(stream);
 }
+
+// A shown editor with a fixed-pitch font and a known size, active with the focus, so that rows, columns and
+// pixels are countable and keys and clicks reach it.
+struct ShownEditor {
+    TQuillopane e;
+    explicit ShownEditor(int width = 400, int height = 200)
+    {
+        e.setFont(QFont("DejaVu Sans Mono", 10));
+        e.SetWordWrap(false);
+        e.resize(width, height);
+        e.show();
+        e.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+        e.setFocus();
+    }
+};
 
 } // namespace edtest

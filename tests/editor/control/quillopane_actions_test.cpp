@@ -7,6 +7,7 @@
 #include <string>
 
 using edtest::Marked;
+using edtest::ShownEditor;
 using edtest::SetStoreText;
 
 namespace {
@@ -35,15 +36,6 @@ void SetMarked(TCustomQuillopane& e, const std::string& marked)
         e.SetSel(close, open, false);
 }
 
-struct ShownEditor {
-    TQuillopane e;
-    ShownEditor()
-    {
-        e.setFont(QFont("DejaVu Sans Mono", 10));
-        e.resize(400, 200);
-        e.show();
-    }
-};
 
 struct Case {
     const char* start;

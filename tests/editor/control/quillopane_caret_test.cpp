@@ -9,21 +9,10 @@
 #include <string>
 
 using edtest::Marked;
+using edtest::ShownEditor;
 using edtest::SetStoreText;
 
 namespace {
-
-// A shown editor with a fixed-pitch font and a known client size, so that rows and columns are countable.
-struct ShownEditor {
-    TQuillopane e;
-    explicit ShownEditor(int width = 400, int height = 200)
-    {
-        e.setFont(QFont("DejaVu Sans Mono", 10));
-        e.SetWordWrap(false);
-        e.resize(width, height);
-        e.show();
-    }
-};
 
 std::string Lines(int n, const std::string& line)
 {

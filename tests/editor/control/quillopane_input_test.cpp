@@ -12,22 +12,11 @@
 #include <string>
 
 using edtest::Marked;
+using edtest::ShownEditor;
 using edtest::SetStoreText;
 
 namespace {
 
-struct ShownEditor {
-    TQuillopane e;
-    ShownEditor()
-    {
-        e.setFont(QFont("DejaVu Sans Mono", 10));
-        e.resize(400, 200);
-        e.show();
-        e.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
-        e.setFocus();
-    }
-};
 
 void Put(TCustomQuillopane& e, const std::string& text, int32_t caret)
 {
