@@ -267,6 +267,7 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         break;
     }
     case ecPrintSelection:
+        PrintSelection();
         break;
     case ecScrollUp:
         if (topRow_ > 0) {

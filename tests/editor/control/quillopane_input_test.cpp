@@ -4,7 +4,9 @@
 #include "editor/control/quillopane_messages.h"
 #include "editor/core/lang/keyboard_action_contoller.h"
 #include "editor/core/lang/macro_keywords.h"
+#include <QAction>
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -467,4 +469,29 @@ TEST(QuillopaneInput, HotSpots)
     EXPECT_EQ(e.GetSel().Caret, 6);
     Click(e, CellOf(e, 1), 5000);
     EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST(QuillopaneInput, MenuShortcutsComeFirst)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* e = new TQuillopane;
+    layout->addWidget(e);
+    int undos = 0;
+    QAction undo("Undo", &window);
+    undo.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QObject::connect(&undo, &QAction::triggered, [&] { ++undos; });
+    window.addAction(&undo);
+    window.resize(400, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    e->setFocus();
+    QTest::keyClicks(e, "ab");
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(e->Store().GetText(), "ab") << "the editor's own Ctrl+Z did not run";
+    // Keys no menu takes still reach the editor's bindings.
+    QTest::keyClick(e, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(e->Store().GetText(), "");
 }
