@@ -9,8 +9,7 @@
 #include "editor/core/text/range_marks.h"
 #include "editor/core/lang/tab_columns.h"
 #include "platform/codepage.h"
-#include <QDragEnterEvent>
-#include <QDropEvent>
+#include <QEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -26,6 +25,9 @@ TCustomQuillopane::TCustomQuillopane(QWidget* parent)
     doc_->AttachView(this);
     doc_->UndoStack().Clear();
     setFocusPolicy(Qt::StrongFocus);
+    // The drop target takes text always; files only with qpoProcessDroppedFiles (decided per drag).
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -578,33 +580,12 @@ void TCustomQuillopane::FontChanged()
     DoChange();
 }
 
-void TCustomQuillopane::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (settingsInUse_->HasOption(qpoProcessDroppedFiles) && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        QAbstractScrollArea::dragEnterEvent(event);
-}
-
-void TCustomQuillopane::dropEvent(QDropEvent* event)
-{
-    if (!settingsInUse_->HasOption(qpoProcessDroppedFiles) || !event->mimeData()->hasUrls()) {
-        QAbstractScrollArea::dropEvent(event);
-        return;
-    }
-    std::vector<std::string> files;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files.push_back(QStringToBytes(url.toLocalFile()));
-    const QPoint at = viewport()->mapFrom(this, event->position().toPoint());
-    FilesDropped(files, viewport()->rect().contains(at) ? at : QPoint(-1, -1));
-    event->acceptProposedAction();
-}
-
 void TCustomQuillopane::FilesDropped(const std::vector<std::string>& files, QPoint at)
 {
-    if (settingsInUse_->HasOption(qpoProcessDroppedFiles) && OnFilesDropped && !files.empty())
-        OnFilesDropped(*this, files, at);
+    if (settingsInUse_->HasOption(qpoProcessDroppedFiles) && OnFilesDropped && !files.empty()) {
+        std::vector<std::string> list = files;
+        OnFilesDropped(*this, list, at);
+    }
 }
 
 void TCustomQuillopane::MarkAllRowsChanged()

@@ -9,16 +9,21 @@
 #include "editor/core/text/text_store.h"
 #include "editor/core/text/undo_stack.h"
 #include <QAbstractScrollArea>
+#include <QDateTime>
 #include <QPixmap>
 #include <QVariant>
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+class QDialog;
+class QDrag;
+class QMimeData;
 class TQuillopaneParser;
 class TQuillopaneStrings;
 class TStream;
@@ -461,6 +466,40 @@ public:
     TLineTrackEvent OnTrackAdd;       // never raised
     TLineTrackEvent OnTrackFree;      // never raised
 
+    // ---- text exchange: clipboard, drag and drop (quillopane_exchange.cpp) ----
+    // WM_COPY, WM_CUT and WM_PASTE; copy puts the ClipCopyFormats (text/plain with CR LF, text/rtf).
+    void Copy();
+    void Cut();
+    void Paste();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    // Runs a drag of the editor's own data and gives the action it ended with; without one, QDrag::exec.
+    using TDragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions actions)>;
+    TDragRunner DragRunner;
+    // Drags the selection out (a press inside the selection that moves, with qpoOLEDragSource).
+    void StartSelectionDrag();
+    // Where dropped data would go while a drag is over the editor (the drop caret); -1 when none is.
+    int32_t DropOffset() const { return dropOffset_; }
+    // The drop handling: text from the drop target with its effect (deCopy/deMove) and source types;
+    // false when the drop is refused.
+    bool DropText(std::string text, uint32_t effect, uint32_t sourceTypes);
+    // The clock of the HTML rendering's date; the current time when unset.
+    std::function<QDateTime()> RenderClock;
+
+    // ---- find and replace (quillopane_find.cpp) ----
+    // 0xC0B: with qfNoDialog searches and selects (the result: the match start, the regular-expression
+    // engine for a regular expression, -1 for none); else opens the find dialog and gives -1.
+    intptr_t Find(uint32_t flags, const char* text);
+    // 0xC0C: opens the replace dialog.
+    void OpenReplaceDialog(uint32_t flags);
+    // The open find or replace dialog (nil when none is open).
+    QDialog* FindDialog() const;
+    QDialog* ReplaceDialog() const;
+    // The dialogs' events: find next, and replace or replace all (the dialog's flags).
+    void FindNext();
+    void ReplaceEvent(bool all);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -470,6 +509,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     // The editor scrolls by its own rules.
     void scrollContentsBy(int, int) override {}
     void wheelEvent(QWheelEvent* event) override;
@@ -479,8 +520,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    // Starting a drag of the selection with qpoOLEDragSource; the drag-and-drop code takes it over.
-    virtual void StartSelectionDrag() {}
     void showEvent(QShowEvent* event) override;
 
     // Window-message handlers with Qt events behind them.
@@ -693,6 +732,23 @@ private:
     bool keepUndoOnSaveFile_ = false;
     bool monoPrint_ = true;
     TPropEdPages visiblePropEdPages_ = ppOPTIONS | ppHIGHLIGHTING | ppKEYS | ppAUTOCORRECT | ppTEMPLATES;
+
+    // Text exchange and drag and drop.
+    void WriteRich(int32_t mode, int32_t start, int32_t end, const std::function<void(std::string_view)>& put);
+    void UpdateDropPoint(QPoint at);
+    // While a drag is over the editor, a caret where the data would go.
+    void PaintDropCaret(QPainter& painter);
+    void FinishOwnDrag(Qt::DropAction action);
+    bool droppedHere_ = false;
+    int32_t dropInsertedAt_ = 0;
+    uint32_t offeredTypes_ = 0;
+    int32_t dropOffset_ = -1;
+    QPoint dropPoint_;
+
+    // Find and replace.
+    struct TFindState;
+    TFindState& FindState();
+    std::shared_ptr<TFindState> find_;
 
     friend class TQuillopaneStrings;
 };

@@ -93,13 +93,12 @@ int64_t TCustomQuillopane::WriteSelection(int32_t mode, TStream& stream)
 
 int64_t TCustomQuillopane::WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete)
 {
-    // The rich renderings come with the text exchange; until then they are plain text with CR LF.
-    if (mode == 2 || mode == 4)
-        mode = 1;
     TBufferedWriter out(stream);
     start = std::clamp(start, 0, doc_->TextLength());
     end = std::clamp(end, start, doc_->TextLength());
-    if (start < end) {
+    if (mode == 2 || mode == 4)
+        WriteRich(mode, start, end, [&out](std::string_view piece) { out.Put(piece.data(), piece.size()); });
+    else if (start < end) {
         TRowPosition at = doc_->RowAt(start);
         int32_t from = start - at.RowStart;
         for (TLineNode* row = at.Row; row && at.RowStart + from < end && !out.Failed(); row = row->Next) {

@@ -194,7 +194,6 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         const uint32_t word = uint32_t(lParam);
         const bool wrapChanged = HasOption(word, qpoWordWrap) != settingsInUse_->HasOption(qpoWordWrap);
         settingsInUse_->SetOptions(word);
-        setAcceptDrops(HasOption(word, qpoProcessDroppedFiles));
         if (wrapChanged) {
             leftColumn_ = 0;
             RewrapRows(0, -1);
@@ -266,8 +265,18 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
             Repaint();
         return 0;
     case QM_FIND:
+        return Find(uint32_t(wParam), Ptr<const char>(lParam));
     case QM_REPLACEDIALOG:
-        // Find and replace come with the editor's own dialogs.
+        OpenReplaceDialog(uint32_t(wParam));
+        return 0;
+    case WM_COPY:
+        Copy();
+        return 0;
+    case WM_CUT:
+        Cut();
+        return 0;
+    case WM_PASTE:
+        Paste();
         return 0;
     case QM_GETSELTEXT: {
         TMemoryStream out;

@@ -109,6 +109,7 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
         }
     }
     PaintCaret(painter);
+    PaintDropCaret(painter);
     painter.end();
     if (OnAfterPaint)
         OnAfterPaint(*this);

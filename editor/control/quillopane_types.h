@@ -19,6 +19,12 @@ enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TFlatScrollStyle : uint8_t { fssEncarta, fssFLAT, fssREGULAR };
 enum TSaveFormat : uint8_t { sfTEXT, sfRTF, sfHTML, sfUNIX };
 
+// Drop effects of a drag (the OnOLEDragOver value).
+constexpr uint32_t deNone = 0, deCopy = 1, deMove = 2, deLink = 4;
+
+// Search flags of the find messages and the find state.
+constexpr uint32_t qfNoDialog = 8, qfMatchCase = 0x10, qfRegExpr = 0x20, qfWholeWord = 0x40, qfBackwards = 0x80;
+
 // Formats copy puts on the clipboard.
 enum TQP_ClipFormat : uint8_t { qpTEXT = 1, qpRTF = 2 };
 using TQP_ClipFormats = uint8_t;
@@ -64,8 +70,9 @@ using TKeyboardActionEvent = std::function<void(TCustomQuillopane& sender, int32
 using TGutterClick = std::function<void(TCustomQuillopane& sender, int32_t lineNo)>;
 using TMultiClickEvent = std::function<void(TCustomQuillopane& sender, QPoint clickPos, int32_t charOffset)>;
 using THyperEvent = std::function<void(TCustomQuillopane& sender, const std::string& hyperData, int32_t hyperType)>;
+// The handler may change the list: a drop inserts what it leaves there (with source type 1024).
 using TFileDropEvent =
-    std::function<void(TCustomQuillopane& sender, const std::vector<std::string>& fileList, QPoint atPoint)>;
+    std::function<void(TCustomQuillopane& sender, std::vector<std::string>& fileList, QPoint atPoint)>;
 using TDataDropEvent = std::function<void(TCustomQuillopane& sender, uint32_t& sourceTypes)>;
 using TQuilpaneOLEDragEvent = std::function<void(TCustomQuillopane& sender, const QMimeData* dataObject,
                                                  QPoint atPoint, uint32_t& dwEffect)>;
