@@ -1,4 +1,5 @@
 // The editor control with its text: loading and saving a 50 MB file, and single-character edits in 10 MB.
+#include "bench/heap_held.h"
 #include "bench/widget_bench_main.h"
 #include "editor/control/quillopane.h"
 #include "platform/streams.h"
@@ -44,12 +45,6 @@ const std::string& SourceFile()
         return p;
     }();
     return path;
-}
-
-size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 void BM_LoadFile(benchmark::State& state)

@@ -1,5 +1,6 @@
 // The editor's highlighting pass: a full pass over a 10 MB HTML/PHP page, the pass after one keystroke
 // in it, and a 100 MB PHP file of short lines opened and highlighted, with the memory it holds.
+#include "bench/heap_held.h"
 #include "editor/control/quillopane.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "platform/streams.h"
@@ -77,12 +78,6 @@ void BM_PassAfterOneRowInMixedPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PassAfterOneRowInMixedPage)->Unit(benchmark::kMicrosecond);
-
-size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 void BM_OpenLargePhpFile(benchmark::State& state)
 {

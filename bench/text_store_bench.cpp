@@ -1,7 +1,7 @@
 // Building a store from a large HTML text and walking it with the character stream.
+#include "bench/heap_held.h"
 #include "editor/core/text/ed_stream.h"
 #include "editor/core/text/plain_store_view.h"
-#include "editor/core/text/row_pool.h"
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <random>
@@ -48,11 +48,10 @@ void BM_BuildStore(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(html.size()));
     // What the store holds, measured once outside the timing.
-    auto inUse = [] { return mallinfo2().uordblks + rowpool::HeldBytes(); };
-    size_t before = inUse();
+    size_t before = HeapInUse();
     auto view = std::make_unique<TPlainStoreView>();
     view->Store().LoadRawText(html);
-    size_t held = inUse() - before;
+    size_t held = HeapInUse() - before;
     state.counters["store_bytes_per_text_byte"] = double(held) / double(html.size());
 }
 

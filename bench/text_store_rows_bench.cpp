@@ -1,9 +1,9 @@
 // Row look-ups and edits on a text of a million lines, a replace-all-like run of edits over it, and the
 // memory a large highlighted text holds.
+#include "bench/heap_held.h"
 #include "editor/core/scheme/highlight_scan.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/plain_store_view.h"
-#include "editor/core/text/row_pool.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -102,13 +102,6 @@ std::string SchemeFile(const char* name)
 {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     return (exe.parent_path() / "lib" / "syntax" / name).string();
-}
-
-// What the heap and the row pool hold.
-size_t HeapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd + rowpool::HeldBytes();
 }
 
 // Resident memory of the process, whatever allocator holds it.

@@ -93,21 +93,41 @@ TSlab* SlabOf(const void* block)
     return reinterpret_cast<TSlab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabBytes - 1));
 }
 
-// A slab aligned to its size, so that a block finds its head by masking its address.
-void* MapAligned()
+// Slabs are carved from regions of 2 MB aligned to their size and asked to be backed by huge pages: a text
+// of 100 MB then costs some fifty page faults instead of some twenty-five thousand.
+constexpr size_t kRegionBytes = size_t(2) << 20;
+char* regionFree = nullptr; // the next slab of the newest region not yet handed out
+char* regionEnd = nullptr;
+
+void* MapRegion()
 {
-    void* p = mmap(nullptr, kSlabBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, kRegionBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t aligned = (start + kSlabBytes - 1) & ~uintptr_t(kSlabBytes - 1);
+    const uintptr_t aligned = (start + kRegionBytes - 1) & ~uintptr_t(kRegionBytes - 1);
     if (aligned > start)
         munmap(p, aligned - start);
-    const uintptr_t end = start + kSlabBytes * 2;
-    if (end > aligned + kSlabBytes)
-        munmap(reinterpret_cast<void*>(aligned + kSlabBytes), end - (aligned + kSlabBytes));
-    held += kSlabBytes;
+    const uintptr_t end = start + kRegionBytes * 2;
+    if (end > aligned + kRegionBytes)
+        munmap(reinterpret_cast<void*>(aligned + kRegionBytes), end - (aligned + kRegionBytes));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);
+#endif
+    held += kRegionBytes;
     return reinterpret_cast<void*>(aligned);
+}
+
+// A slab aligned to its size, so that a block finds its head by masking its address.
+void* MapAligned()
+{
+    if (regionFree == regionEnd) {
+        regionFree = static_cast<char*>(MapRegion());
+        regionEnd = regionFree + kRegionBytes;
+    }
+    void* slab = regionFree;
+    regionFree += kSlabBytes;
+    return slab;
 }
 
 void LinkOpen(size_t c, TSlab* slab)
