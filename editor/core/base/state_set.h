@@ -3,6 +3,7 @@
 #include "platform/streams.h"
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 struct TStateSet {
@@ -17,19 +18,18 @@ struct TStateSet {
     bool Contains(int n) const { return n >= 0 && n < 256 && (Bits[size_t(n >> 3)] >> (n & 7)) & 1; }
     void Include(int n) { if (n >= 0 && n < 256) Bits[size_t(n >> 3)] |= uint8_t(1u << (n & 7)); }
     void Exclude(int n) { if (n >= 0 && n < 256) Bits[size_t(n >> 3)] &= uint8_t(~(1u << (n & 7))); }
-    bool IsEmpty() const
-    {
-        for (uint8_t b : Bits)
-            if (b)
-                return false;
-        return true;
-    }
+    // A word at a time: the tokenizer asks these for nearly every character.
+    bool IsEmpty() const { return (Word(0) | Word(1) | Word(2) | Word(3)) == 0; }
     bool Intersects(const TStateSet& o) const
     {
-        for (size_t i = 0; i < 32; ++i)
-            if (Bits[i] & o.Bits[i])
-                return true;
-        return false;
+        return ((Word(0) & o.Word(0)) | (Word(1) & o.Word(1)) | (Word(2) & o.Word(2)) | (Word(3) & o.Word(3))) != 0;
+    }
+    // Bytes 8i..8i+7 as one word.
+    uint64_t Word(size_t i) const
+    {
+        uint64_t w;
+        std::memcpy(&w, Bits.data() + 8 * i, 8);
+        return w;
     }
     TStateSet& operator|=(const TStateSet& o)
     {

@@ -86,154 +86,220 @@ void THighlightScan::HighlightAll()
         Pass(first, 0);
 }
 
-TRestartPoint THighlightScan::Pass(TLineNode* dirtyRow, int32_t dirtyRowStart)
-{
-    if (!dirtyRow)
-        return TRestartPoint();
-    TStateSet values = scheme_.GetAnchorStates();
-    const TRestartPoint restart = FindRestartPoint(dirtyRow, dirtyRowStart, values);
+// One pass: the restart point, then batches of tokens written row by row into the rows' bytes until the
+// scheme's rules or CommitRow end it. A batch is one token, or a container token and the tokens of its
+// text read again in container mode.
+class THighlightPass {
+public:
+    THighlightPass(THighlightScan& scan, TLineNode* dirtyRow, int32_t dirtyRowStart)
+        : scan_(scan), scheme_(scan.scheme_), dirtyRow_(dirtyRow), dirtyRowStart_(dirtyRowStart),
+          values_(scheme_.GetAnchorStates()), stream_(&scan.editor_)
+    {
+    }
 
-    TEdStream stream(&editor_);
-    // The row being written, its new bytes and the write index.
-    TLineNode* row = nullptr;
-    int32_t rowStart = 0;
-    int32_t write = 0;
-    bool firstRow = true;
-    bool rowCommitted = false;
-    std::vector<uint8_t> bytes;
-    // A row left unfinished when a container sends the pass back: its bytes wait for the rescan.
-    std::map<TLineNode*, std::vector<uint8_t>> unfinished;
-
-    auto prepare = [&](TLineNode* r) {
-        auto it = unfinished.find(r);
-        if (it != unfinished.end()) {
-            bytes = std::move(it->second);
-            unfinished.erase(it);
-        } else if (r->Tokens) {
-            bytes.assign(r->Tokens, r->Tokens + r->Length);
-        } else {
-            bytes.assign(size_t(r->Length), 0);
+    TRestartPoint Run()
+    {
+        restart_ = FindRestartPoint(dirtyRow_, dirtyRowStart_, values_);
+        PlaceAt(restart_);
+        scheme_.ResetState(restart_.Token);
+        // A scheme that needs the host's recogniser reads nothing without one.
+        if (scheme_.UsesCustomParse() && (!scheme_.OnCustomParse || (scheme_.ComponentState & csDesigning)))
+            return restart_;
+        triggers_ = scheme_.HasTriggerContexts();
+        while (!stop_ && !stream_.Eof()) {
+            const TRestartPoint batch{row_, rowStart_, write_, 0};
+            if (!WaitForOtherContainer())
+                break;
+            ReadBatch(batch);
+            if (!stop_ && write_ >= row_->Length) {
+                if (!rowCommitted_ && !Commit())
+                    stop_ = true;
+                else if (!NextRow())
+                    break;
+            }
         }
-        rowCommitted = false;
-    };
-    auto placeAt = [&](const TRestartPoint& at) {
-        row = at.Row;
-        rowStart = at.RowStart;
-        write = at.Offset;
-        prepare(row);
-        stream.SetNodePosition(at.Row, at.Offset, at.RowStart);
-    };
+        if (!stop_ && !rowCommitted_ && write_ > 0)
+            Commit();
+        scheme_.ResetState(restart_.Token);
+        return restart_;
+    }
+
+private:
+    // The bytes a row starts with: those it was left with unfinished, its token bytes, or zeros.
+    void Prepare(TLineNode* r)
+    {
+        auto it = unfinished_.find(r);
+        if (it != unfinished_.end()) {
+            bytes_ = std::move(it->second);
+            unfinished_.erase(it);
+        } else if (r->Tokens) {
+            bytes_.assign(r->Tokens, r->Tokens + r->Length);
+        } else {
+            bytes_.assign(size_t(r->Length), 0);
+        }
+        rowCommitted_ = false;
+    }
+
+    void PlaceAt(const TRestartPoint& at)
+    {
+        row_ = at.Row;
+        rowStart_ = at.RowStart;
+        write_ = at.Offset;
+        Prepare(row_);
+        stream_.SetNodePosition(at.Row, at.Offset, at.RowStart);
+    }
+
     // The row's bytes become its token bytes; false when the pass ends after it.
-    bool containerMode = false;
-    auto commit = [&]() -> bool {
-        // While a container's batch is being read its rows are not final, whatever the scheme says of
-        // the token that spans them.
-        const bool pending = containerMode || scheme_.GetContainerPending();
-        const bool goOn = CommitRow ? CommitRow(*row, bytes, firstRow, pending) : true;
-        StoreRowBytes(*row, bytes);
-        firstRow = false;
-        rowCommitted = true;
+    bool Commit()
+    {
+        // While a container's batch is being read its rows are not final, whatever the scheme says of the
+        // token that spans them.
+        const bool pending = containerMode_ || scheme_.GetContainerPending();
+        const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, bytes_, firstRow_, pending) : true;
+        THighlightScan::StoreRowBytes(*row_, bytes_);
+        firstRow_ = false;
+        rowCommitted_ = true;
         return goOn;
-    };
-    // On to the next row once the write index has passed this one; false at the last row.
-    auto nextRow = [&]() -> bool {
-        TLineNode* next = row->Next;
+    }
+
+    // On to the next row with characters once the write index has passed this one; false at the last row.
+    bool NextRow()
+    {
+        TLineNode* next = row_->Next;
         while (next && next->Length == 0)
             next = next->Next;
         if (!next)
             return false;
-        rowStart += row->Length;
-        row = next;
-        write = 0;
-        prepare(row);
+        rowStart_ += row_->Length;
+        row_ = next;
+        write_ = 0;
+        Prepare(row_);
         return true;
-    };
+    }
 
-    placeAt(restart);
-    scheme_.ResetState(restart.Token);
-    if (scheme_.UsesCustomParse() && (!scheme_.OnCustomParse || (scheme_.ComponentState & csDesigning)))
-        return restart;
+    // Another pass of the scheme has a container pending: let it finish, or end this pass.
+    bool WaitForOtherContainer()
+    {
+        if (!scheme_.GetContainerPending())
+            return true;
+        if (scan_.ProcessMessages)
+            while (scheme_.GetContainerPending())
+                scan_.ProcessMessages();
+        return !scheme_.GetContainerPending();
+    }
 
-    const bool triggers = scheme_.HasTriggerContexts();
-    std::set<int32_t> lookedBack; // token positions that already restarted the pass
-    bool stop = false;
-    while (!stop && !stream.Eof()) {
-        TRestartPoint batch{row, rowStart, write, 0};
-        if (scheme_.GetContainerPending()) {
-            if (ProcessMessages)
-                while (scheme_.GetContainerPending())
-                    ProcessMessages();
-            if (scheme_.GetContainerPending())
-                break;
-        }
-        containerMode = false;
+    void ReadBatch(const TRestartPoint& batch)
+    {
+        containerMode_ = false;
         bool pending = false;
         do {
-            const int32_t start = stream.GetPosition();
+            const int32_t start = stream_.GetPosition();
             int32_t length = 0;
-            int32_t value = scheme_.NextToken(&editor_, stream, length);
-            if (triggers && scheme_.TriggerPending() && start < dirtyRowStart && !lookedBack.count(start)) {
-                const TTriggerRecord context = scheme_.GetTriggerContext(uint8_t(value));
-                values.Include(value);
-                values |= context.Tokens;
-                const TRestartPoint back = FindRestartPoint(dirtyRow, dirtyRowStart, values);
-                if (back.Token != uint8_t(value)) {
-                    // Once per token position, so that a pass cannot go round for ever.
-                    lookedBack.insert(start);
-                    unfinished.clear();
-                    placeAt(back);
-                    scheme_.ResetScan();
-                    scheme_.ApplyTriggerState(uint8_t(value), back.Token);
-                    pending = false;
-                    continue;
-                }
-            }
+            int32_t value = scheme_.NextToken(&scan_.editor_, stream_, length);
+            if (LookedBack(start, value))
+                break;
             // The bytes follow the stream, whatever length a custom recogniser reported.
-            length = stream.GetPosition() - start;
+            length = stream_.GetPosition() - start;
             if (length <= 0) {
-                stream.SetPosition(start + 1);
+                stream_.SetPosition(start + 1);
                 length = 1;
             }
-            if (TokenSeen)
-                TokenSeen(value, start, start + length);
+            if (scan_.TokenSeen)
+                scan_.TokenSeen(value, start, start + length);
             pending = scheme_.GetContainerPending();
-            for (int32_t k = 0; k < length && !stop; ++k) {
-                if (write >= row->Length) {
-                    if (!rowCommitted && !commit()) {
-                        stop = true;
-                        break;
-                    }
-                    if (!nextRow())
-                        break;
+            WriteToken(value, length);
+            if (pending && !containerMode_ && !stop_)
+                RescanContainer(batch);
+        } while (pending && !stop_ && !stream_.Eof());
+        containerMode_ = false;
+    }
+
+    // A token with a trigger context before the dirty row may mean the pass must start further back: true
+    // when it went back (once per token position, so that a pass cannot go round for ever).
+    bool LookedBack(int32_t start, int32_t value)
+    {
+        return triggers_ && scheme_.TriggerPending() && start < dirtyRowStart_ && LookBack(start, value);
+    }
+    bool LookBack(int32_t start, int32_t value)
+    {
+        if (lookedBack_.count(start))
+            return false;
+        const TTriggerRecord context = scheme_.GetTriggerContext(uint8_t(value));
+        values_.Include(value);
+        values_ |= context.Tokens;
+        const TRestartPoint back = FindRestartPoint(dirtyRow_, dirtyRowStart_, values_);
+        if (back.Token == uint8_t(value))
+            return false;
+        lookedBack_.insert(start);
+        unfinished_.clear();
+        PlaceAt(back);
+        scheme_.ResetScan();
+        scheme_.ApplyTriggerState(uint8_t(value), back.Token);
+        return true;
+    }
+
+    // The token's value into the bytes, row after row; in container mode value 0 leaves the container's.
+    void WriteToken(int32_t value, int32_t length)
+    {
+        const bool keep = containerMode_ && value == 0;
+        for (int32_t k = 0; k < length;) {
+            if (write_ >= row_->Length) {
+                if (!rowCommitted_ && !Commit()) {
+                    stop_ = true;
+                    return;
                 }
-                if (!(containerMode && value == 0))
-                    bytes[size_t(write)] = uint8_t(value);
-                ++write;
+                if (!NextRow())
+                    return;
             }
-            if (pending && !containerMode && !stop) {
-                // The container token is written; its text is read again with the container's states.
-                if (batch.Row == row) {
-                    write = batch.Offset;
-                    stream.SetNodePosition(batch.Row, batch.Offset, batch.RowStart);
-                } else {
-                    unfinished[row] = bytes;
-                    placeAt(batch);
-                }
-                containerMode = true;
-            }
-        } while (pending && !stop && !stream.Eof());
-        containerMode = false;
-        if (!stop && write >= row->Length) {
-            if (!rowCommitted && !commit())
-                stop = true;
-            else if (!nextRow())
-                break;
+            // The part of the token on this row at once.
+            const int32_t n = std::min(length - k, row_->Length - write_);
+            if (!keep)
+                std::memset(bytes_.data() + write_, uint8_t(value), size_t(n));
+            write_ += n;
+            k += n;
         }
     }
-    if (!stop && !rowCommitted && write > 0)
-        commit();
-    scheme_.ResetState(restart.Token);
-    return restart;
+
+    // The container token is written; its text is read again with the container's states.
+    void RescanContainer(const TRestartPoint& batch)
+    {
+        if (batch.Row == row_) {
+            write_ = batch.Offset;
+            stream_.SetNodePosition(batch.Row, batch.Offset, batch.RowStart);
+        } else {
+            unfinished_[row_] = bytes_;
+            PlaceAt(batch);
+        }
+        containerMode_ = true;
+    }
+
+    THighlightScan& scan_;
+    TQuillopaneParser& scheme_;
+    TLineNode* const dirtyRow_;
+    const int32_t dirtyRowStart_;
+    TStateSet values_; // token values a restart may stand on: the anchors, and trigger values met
+    TRestartPoint restart_;
+    TEdStream stream_;
+    bool triggers_ = false;
+    // The row being written, its new bytes and the write index.
+    TLineNode* row_ = nullptr;
+    int32_t rowStart_ = 0;
+    int32_t write_ = 0;
+    std::vector<uint8_t> bytes_;
+    bool firstRow_ = true;
+    bool rowCommitted_ = false;
+    bool containerMode_ = false;
+    bool stop_ = false;
+    // A row left unfinished when a container sends the pass back: its bytes wait for the rescan.
+    std::map<TLineNode*, std::vector<uint8_t>> unfinished_;
+    std::set<int32_t> lookedBack_; // token positions that already restarted the pass
+};
+
+TRestartPoint THighlightScan::Pass(TLineNode* dirtyRow, int32_t dirtyRowStart)
+{
+    if (!dirtyRow)
+        return TRestartPoint();
+    return THighlightPass(*this, dirtyRow, dirtyRowStart).Run();
 }
 
 std::string StoredTokenBytes(TQuillopaneView& editor)

@@ -49,6 +49,7 @@ public:
     static void StoreRowBytes(TLineNode& row, const std::vector<uint8_t>& bytes);
 
 private:
+    friend class THighlightPass;
     TQuillopaneParser& scheme_;
     TQuillopaneView& editor_;
 };

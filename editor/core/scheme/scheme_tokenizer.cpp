@@ -9,14 +9,8 @@
 
 namespace {
 
-// Whether two state sets share a state, a word at a time: this runs for nearly every character.
-inline bool Meets(const TStateSet& a, const TStateSet& b)
-{
-    uint64_t x[4], y[4];
-    std::memcpy(x, a.Bits.data(), 32);
-    std::memcpy(y, b.Bits.data(), 32);
-    return ((x[0] & y[0]) | (x[1] & y[1]) | (x[2] & y[2]) | (x[3] & y[3])) != 0;
-}
+// Whether two state sets share a state: this runs for nearly every character.
+inline bool Meets(const TStateSet& a, const TStateSet& b) { return a.Intersects(b); }
 
 // A group body and an end of groups: the loops of the handlers and token records take a short way.
 inline bool GroupLoop(const TSchemeFirstPart& body, const TSchemeEndPart& end)
