@@ -33,34 +33,8 @@ TQP_Settings::~TQP_Settings() = default;
 void TQP_Settings::Reset()
 {
     fonts_.reset();
-    exampleText_.clear();
-    languageName_ = "<Custom language>";
-    wrapOverride_ = ">|:";
-    charset_ = 1;
-    editable_.fill(TQP_EditableStyle());
-    options_ = kDefaultOptions;
-    tabDefault_ = 4;
-    margin_ = 2;
-    rightMargin_ = 80;
-    wrapAtColumn_ = 0;
-    gutter_ = 34;
-    indentStep_ = 1;
-    marginColor_ = 0xFFFFFF;
-    gutterColor_ = clBtnFace;
-    selTextColor_ = clHighlightText;
-    selTextBack_ = clHighlight;
-    tabColumns_.fill(-1);
-    tokenMap_.fill(0);
-    styles_.fill(TQP_StyleEntry());
-    styles_[0].Used = true;
-    fontName_ = "Courier New";
-    fontSize_ = 10;
-    caps_.fill(0);
-    marginDefault_ = selTextDefault_ = selBackDefault_ = gutterDefault_ = false;
+    static_cast<TQP_SettingsValues&>(*this) = TQP_SettingsValues();
     printerFonts_ = false;
-    keywordTables_.clear();
-    keywordLookup_.reset();
-    gutterFont_ = TQP_FontData{"DejaVu Sans", 8, 1, clWindowText, 0};
     keyController_->Assign(DefaultKeyController());
     autoReplace_->Clear();
     templates_->Clear();
@@ -473,38 +447,9 @@ void TQP_Settings::LoadFromStream(TStream& stream)
 
 void TQP_Settings::SwapContents(TQP_Settings& o) noexcept
 {
-    using std::swap;
-    swap(exampleText_, o.exampleText_);
-    swap(languageName_, o.languageName_);
-    swap(wrapOverride_, o.wrapOverride_);
-    swap(charset_, o.charset_);
-    swap(editable_, o.editable_);
-    swap(options_, o.options_);
-    swap(tabDefault_, o.tabDefault_);
-    swap(margin_, o.margin_);
-    swap(rightMargin_, o.rightMargin_);
-    swap(wrapAtColumn_, o.wrapAtColumn_);
-    swap(gutter_, o.gutter_);
-    swap(indentStep_, o.indentStep_);
-    swap(marginColor_, o.marginColor_);
-    swap(gutterColor_, o.gutterColor_);
-    swap(selTextColor_, o.selTextColor_);
-    swap(selTextBack_, o.selTextBack_);
-    swap(tabColumns_, o.tabColumns_);
+    std::swap(static_cast<TQP_SettingsValues&>(*this), static_cast<TQP_SettingsValues&>(o));
     // The owned lists keep their identity (editors hold them and their callbacks); only contents move.
     autoReplace_->SwapContents(*o.autoReplace_);
     templates_->SwapContents(*o.templates_);
     keyController_->SwapContents(*o.keyController_);
-    swap(tokenMap_, o.tokenMap_);
-    swap(styles_, o.styles_);
-    swap(fontName_, o.fontName_);
-    swap(fontSize_, o.fontSize_);
-    swap(caps_, o.caps_);
-    swap(marginDefault_, o.marginDefault_);
-    swap(selTextDefault_, o.selTextDefault_);
-    swap(selBackDefault_, o.selBackDefault_);
-    swap(gutterDefault_, o.gutterDefault_);
-    swap(keywordTables_, o.keywordTables_);
-    swap(keywordLookup_, o.keywordLookup_);
-    swap(gutterFont_, o.gutterFont_);
 }

@@ -71,13 +71,65 @@ struct TTabLayout {
     int32_t SelEnd = 0;
 };
 
-class TQP_Settings : public TQP_Base {
-public:
-    static constexpr int32_t kCurrentStreamVersion = 2147483647;
+// The plain values of a settings object with their defaults, in one place: the constructor, Reset and
+// SwapContents all go through this.
+struct TQP_SettingsValues {
     static constexpr int kEditableStyles = 50;
     static constexpr int kTabColumns = 32;
-    static constexpr int kMaxKeywordTables = 21;
     static constexpr uint32_t kDefaultOptions = 0x3FFDBFC;
+
+    std::string exampleText_;
+    std::string languageName_ = "<Custom language>";
+    std::string wrapOverride_ = ">|:";
+    uint8_t charset_ = 1;
+    std::array<TQP_EditableStyle, kEditableStyles> editable_{};
+    uint32_t options_ = kDefaultOptions;
+    int32_t tabDefault_ = kDefaultTabWidth;
+    int32_t margin_ = 2;
+    int32_t rightMargin_ = 80;
+    int32_t wrapAtColumn_ = 0;
+    int32_t gutter_ = 34;
+    int32_t indentStep_ = 1;
+    int32_t marginColor_ = 0xFFFFFF;
+    int32_t gutterColor_ = clBtnFace;
+    int32_t selTextColor_ = clHighlightText;
+    int32_t selTextBack_ = clHighlight;
+    std::array<int32_t, kTabColumns> tabColumns_ = NoTabColumns();
+    std::array<uint8_t, 256> tokenMap_{};
+    std::array<TQP_StyleEntry, 256> styles_ = DefaultStyles();
+    std::string fontName_ = "Courier New";
+    int32_t fontSize_ = 10;
+    std::array<uint8_t, 256> caps_{};
+    bool marginDefault_ = false;
+    bool selTextDefault_ = false;
+    bool selBackDefault_ = false;
+    bool gutterDefault_ = false;
+    std::vector<TKeywordDefinitions> keywordTables_;
+    std::unique_ptr<TKeywords> keywordLookup_;
+    TQP_FontData gutterFont_{"DejaVu Sans", 8, 1, clWindowText, 0};
+
+    static std::array<int32_t, kTabColumns> NoTabColumns()
+    {
+        std::array<int32_t, kTabColumns> columns;
+        columns.fill(-1);
+        return columns;
+    }
+    // Style 0 is always in use.
+    static std::array<TQP_StyleEntry, 256> DefaultStyles()
+    {
+        std::array<TQP_StyleEntry, 256> styles{};
+        styles[0].Used = true;
+        return styles;
+    }
+};
+
+class TQP_Settings : public TQP_Base, private TQP_SettingsValues {
+public:
+    static constexpr int32_t kCurrentStreamVersion = 2147483647;
+    using TQP_SettingsValues::kDefaultOptions;
+    using TQP_SettingsValues::kEditableStyles;
+    using TQP_SettingsValues::kTabColumns;
+    static constexpr int kMaxKeywordTables = 21;
 
     TQP_Settings();
     ~TQP_Settings() override;
@@ -210,39 +262,12 @@ private:
     void ReadFrom(TStream& stream);
     static std::unique_ptr<TKeywords> BuildLookup(const std::vector<TKeywordDefinitions>& tables);
 
-    std::string exampleText_;
-    std::string languageName_;
-    std::string wrapOverride_;
-    uint8_t charset_ = 1;
-    std::array<TQP_EditableStyle, kEditableStyles> editable_;
-    uint32_t options_ = kDefaultOptions;
-    int32_t tabDefault_ = 4;
-    int32_t margin_ = 2;
-    int32_t rightMargin_ = 80;
-    int32_t wrapAtColumn_ = 0;
-    int32_t gutter_ = 34;
-    int32_t indentStep_ = 1;
-    int32_t marginColor_ = 0xFFFFFF;
-    int32_t gutterColor_ = clBtnFace;
-    int32_t selTextColor_ = clHighlightText;
-    int32_t selTextBack_ = clHighlight;
-    std::array<int32_t, kTabColumns> tabColumns_;
+    // The plain values are the TQP_SettingsValues base; the owned lists keep their identity.
     std::unique_ptr<TAutoReplace> autoReplace_;
     std::unique_ptr<TCodeTemplates> templates_;
     std::unique_ptr<TKeyboardActionContoller> keyController_;
-    std::array<uint8_t, 256> tokenMap_{};
-    std::array<TQP_StyleEntry, 256> styles_;
-    std::string fontName_;
-    int32_t fontSize_ = 10;
-    std::array<uint8_t, 256> caps_{};
-    bool marginDefault_ = false;
-    bool selTextDefault_ = false;
-    bool selBackDefault_ = false;
-    bool gutterDefault_ = false;
+    // Not part of the stream form: a load keeps them.
     bool printerFonts_ = false;
-    std::vector<TKeywordDefinitions> keywordTables_;
-    std::unique_ptr<TKeywords> keywordLookup_;
-    TQP_FontData gutterFont_;
     std::vector<TQuillopaneView*> users_;
     std::unique_ptr<TStyleFonts> fonts_;
     int32_t streamVersion_ = kCurrentStreamVersion;
