@@ -1,9 +1,8 @@
 #include "safe_file.h"
 #include "exceptions.h"
 #include "strutil.h"
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,51 +51,131 @@ std::string ReadWholeFile(const std::string& path, int64_t maxSize)
     return data;
 }
 
-TSafeFileStream::TSafeFileStream(const std::string& path)
-    : path_(path), file_(std::make_unique<QSaveFile>(QString::fromUtf8(path.data(), qsizetype(path.size()))))
+namespace {
+
+std::string FolderOf(const std::string& path)
 {
-    const QFileInfo old(file_->fileName());
-    if (!file_->open(QIODevice::WriteOnly))
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write to path replaces: path itself, or where its chain of symbolic links ends (a link to
+// nothing yet names the file to create). Relative link texts count from the link's folder.
+std::string ResolveLinks(const std::string& path)
+{
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0 || size_t(n) >= link.size())
+            return at;
+        link.resize(size_t(n));
+        at = !link.empty() && link[0] == '/' ? link : FolderOf(at) + "/" + link;
+    }
+    return at; // a loop: the open below reports it
+}
+
+} // namespace
+
+TSafeFileStream::TSafeFileStream(const std::string& path) : path_(path), target_(ResolveLinks(path))
+{
+    struct stat old;
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        error_ = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         Fail();
-    if (old.exists())
-        file_->setPermissions(old.permissions());
+    }
+    const size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // A name of our own beside the target, so that the rename stays within one file system.
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = Format("%s.%s.%d.%u.tmp", folder.c_str(), name.c_str(), int(::getpid()), ++counter + unsigned(attempt));
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        error_ = errno;
+        Fail();
+    }
+    if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0) {
+        error_ = errno;
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temp_.c_str());
+        Fail();
+    }
 }
 
 TSafeFileStream::~TSafeFileStream()
 {
-    if (file_->isOpen())
-        file_->cancelWriting();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+    }
 }
 
 void TSafeFileStream::Fail() const
 {
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", path_.c_str(), file_->errorString().toUtf8().constData()));
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", path_.c_str(), std::strerror(error_ ? error_ : EIO)));
 }
 
 int64_t TSafeFileStream::Write(const void* buffer, int64_t count)
 {
-    if (count <= 0)
+    if (count <= 0 || fd_ < 0)
         return 0;
-    const qint64 n = file_->write(static_cast<const char*>(buffer), qint64(count));
-    return n < 0 ? 0 : int64_t(n);
+    const char* p = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error_ = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    return done;
 }
 
 int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    int64_t to = offset;
-    if (origin == TSeekOrigin::soCurrent)
-        to = file_->pos() + offset;
-    else if (origin == TSeekOrigin::soEnd)
-        to = file_->size() + offset;
-    if (origin != TSeekOrigin::soCurrent || offset != 0)
-        file_->seek(std::max<int64_t>(0, to));
-    return file_->pos();
+    if (fd_ < 0)
+        return 0;
+    const int whence = origin == TSeekOrigin::soCurrent ? SEEK_CUR : origin == TSeekOrigin::soEnd ? SEEK_END : SEEK_SET;
+    off_t to = ::lseek(fd_, off_t(offset), whence);
+    if (to < 0)
+        to = ::lseek(fd_, 0, SEEK_SET);
+    return int64_t(to);
 }
 
 void TSafeFileStream::Commit()
 {
-    if (!file_->commit())
+    if (fd_ < 0) {
+        error_ = error_ ? error_ : EBADF;
         Fail();
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+        ::unlink(temp_.c_str());
+        Fail();
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes)

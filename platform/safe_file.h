@@ -2,11 +2,8 @@
 #pragma once
 #include "streams.h"
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-
-class QSaveFile;
 
 // Files larger than this are refused by readers that take a whole file into memory.
 constexpr int64_t kMaxWholeFileSize = int64_t(1) << 31;
@@ -14,13 +11,16 @@ constexpr int64_t kMaxWholeFileSize = int64_t(1) << 31;
 // Reads a regular file whole. EFOpenError when it cannot be opened, is not a regular file or exceeds maxSize.
 std::string ReadWholeFile(const std::string& path, int64_t maxSize = kMaxWholeFileSize);
 
-// Writes bytes to a temporary file beside path and renames it over path, keeping path's permissions.
-// On failure the old file stays whole and EFCreateError "Cannot create file \"%s\". %s" is raised.
+// Writes bytes to a temporary file beside path, flushed to disk, and renames it over path, keeping path's
+// permissions. The path is taken as bytes (a name need not be UTF-8); a symbolic link's target is written
+// and the link kept. On failure the old file stays whole and EFCreateError "Cannot create file \"%s\". %s"
+// is raised.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// A file written in pieces through a temporary file beside path; Commit renames it over path, keeping
-// path's permissions. Without Commit the old file stays whole. A failed write writes nothing (a short
-// write); opening and Commit raise EFCreateError "Cannot create file \"%s\". %s".
+// A file written in pieces through a temporary file beside path (beside a symbolic link's target); Commit
+// flushes it to disk and renames it over the target, keeping its permissions. Without Commit the old file
+// stays whole and the temporary file goes. A failed write is a short write; opening and Commit raise
+// EFCreateError "Cannot create file \"%s\". %s".
 class TSafeFileStream : public TStream {
 public:
     explicit TSafeFileStream(const std::string& path);
@@ -35,6 +35,9 @@ public:
     [[noreturn]] void Fail() const;
 
 private:
-    std::string path_;
-    std::unique_ptr<QSaveFile> file_;
+    std::string path_;   // as the caller named it, for messages
+    std::string target_; // the file replaced: path_, or the file its links lead to
+    std::string temp_;
+    int fd_ = -1;
+    int error_ = 0;      // errno of the last failure
 };
