@@ -106,13 +106,15 @@ bool RunExitSaves(const std::string& configDir, const std::vector<TExitSave>& sa
 {
     if (!IsDirectoryWritable(configDir))
         return false;
+    // A failed file must not cost the others.
+    bool all = true;
     for (const auto& [what, save] : saves) {
         try {
             save();
         } catch (const std::exception& e) {
             err << "Brindlemark: " << what << " not saved: " << e.what() << '\n';
-            return false;
+            all = false;
         }
     }
-    return true;
+    return all;
 }

@@ -36,7 +36,7 @@ std::string ConfigDirOf(const std::string& userDataDir, const TFolderEnvironment
 // build tree, or "../share/brindlemark/" beside an installed program's "bin/". Ends in "/".
 std::string ProgramDataDir(const std::string& executableDir);
 
-// The saves of the program's exit, in order, only when configDir is writable. The first failure ends them
-// and, since nobody can be asked at exit, is written to err. False when anything was left unsaved.
+// The saves of the program's exit, in order, only when configDir is writable. Every save is tried; each
+// failure is written to err, since nobody can be asked at exit. False when anything was left unsaved.
 using TExitSave = std::pair<std::string, std::function<void()>>;
 bool RunExitSaves(const std::string& configDir, const std::vector<TExitSave>& saves, std::ostream& err);

@@ -115,10 +115,10 @@ TEST(Folders, WritabilityGuardsTheExitSaves)
     {
         ScopedWritableCheck writable([&](const std::string& f) { return f == conf; });
         EXPECT_FALSE(RunExitSaves(conf, saves, err));
-        EXPECT_EQ(saved, 1); // the first failure ends the saves
+        EXPECT_EQ(saved, 2); // a failure does not stop the later saves
         EXPECT_EQ(err.str(), "Brindlemark: autoconf.ini not saved: Cannot create file \"autoconf.ini\". Disk full\n");
         EXPECT_TRUE(RunExitSaves(conf, {{"x", [&] { ++saved; }}}, err));
-        EXPECT_EQ(saved, 2);
+        EXPECT_EQ(saved, 3);
     }
 }
 

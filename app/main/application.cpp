@@ -1,0 +1,65 @@
+#include "application.h"
+#include <QSocketNotifier>
+#include <csignal>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler may only write to a descriptor; the notifier reads it on the event loop.
+int gTerminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
+}
+
+} // namespace
+
+TBrindlemarkApplication::TBrindlemarkApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    if (gTerminationPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTerminationPipe) == 0) {
+        termination_ = new QSocketNotifier(gTerminationPipe[1], QSocketNotifier::Read, this);
+        connect(termination_, &QSocketNotifier::activated, this, &TBrindlemarkApplication::TerminationSignalled);
+        struct sigaction action {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+}
+
+TBrindlemarkApplication::~TBrindlemarkApplication()
+{
+    if (termination_) {
+        ::signal(SIGTERM, SIG_DFL);
+        delete termination_;
+        ::close(gTerminationPipe[0]);
+        ::close(gTerminationPipe[1]);
+        gTerminationPipe[0] = gTerminationPipe[1] = -1;
+    }
+}
+
+void TBrindlemarkApplication::TerminationSignalled()
+{
+    char byte;
+    [[maybe_unused]] const ssize_t got = ::read(gTerminationPipe[1], &byte, 1);
+    if (OnTerminate)
+        OnTerminate();
+}
+
+bool TBrindlemarkApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        if (OnException)
+            OnException(e);
+    } catch (...) {
+        if (OnException)
+            OnException(std::runtime_error("Unknown exception"));
+    }
+    return false;
+}

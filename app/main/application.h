@@ -1,0 +1,27 @@
+// The application object: no exception crosses Qt's event loop, and SIGTERM asks the program to end as its
+// Exit command does.
+#pragma once
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+class QSocketNotifier;
+
+class TBrindlemarkApplication : public QApplication {
+    Q_OBJECT
+public:
+    TBrindlemarkApplication(int& argc, char** argv);
+    ~TBrindlemarkApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // An exception thrown by an event handler; without a handler it is dropped.
+    std::function<void(const std::exception& e)> OnException;
+    // SIGTERM arrived (run on the user-interface thread).
+    std::function<void()> OnTerminate;
+
+private:
+    void TerminationSignalled();
+
+    QSocketNotifier* termination_ = nullptr;
+};

@@ -1,0 +1,514 @@
+#include "main_form.h"
+#include "app/documents/base/document_files.h"
+#include "app/documents/document_creation.h"
+#include "app/documents/icon_display.h"
+#include "app/documents/mdi_child_form.h"
+#include "app/documents/splash_form.h"
+#include "app/documents/tb_taskbar.h"
+#include "app/main/single_instance.h"
+#include "assist/webutil/esi_funcs.h"
+#include "assist/webutil/web_func.h"
+#include "platform/codepage.h"
+#include "platform/dialog_service.h"
+#include "settings/auto_options.h"
+#include "settings/base_options.h"
+#include "settings/file_profiles.h"
+#include "settings/folders.h"
+#include "settings/ini_file.h"
+#include "settings/internal_options.h"
+#include "settings/manual_options.h"
+#include "settings/startup_options.h"
+#include "settings/syntax_collection.h"
+#include "settings/ui/language_select_form.h"
+#include "settings/ui/phrase_translator.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+TMainForm* gMainForm = nullptr;
+
+constexpr const char* kDefaultReportAddress = "https://brindlemark.example.org/bugs";
+
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+void MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec); // a failure shows when the folder is used
+}
+
+void SetStatus(const std::string& text) { TSplashForm::SetStatus(text); }
+
+} // namespace
+
+TMainForm* MainForm() { return gMainForm; }
+
+void GetWindowPlacementRec(const QWidget& window, TWindowPlacementRec& rec)
+{
+    const QRect normal = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
+    if (!normal.isValid())
+        return;
+    rec.Left = normal.left();
+    rec.Top = normal.top();
+    rec.Right = normal.left() + normal.width();
+    rec.Bottom = normal.top() + normal.height();
+    rec.Show = window.isMinimized() ? 2 : window.isMaximized() ? 3 : 1;
+}
+
+void SetWindowPlacementRec(QWidget& window, const TWindowPlacementRec& rec)
+{
+    if (rec.Left <= 0 || rec.Right <= rec.Left || rec.Bottom <= rec.Top)
+        return;
+    window.setGeometry(rec.Left, rec.Top, rec.Right - rec.Left, rec.Bottom - rec.Top);
+    // A program is never brought back minimised.
+    if (rec.Show == 3)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent)
+{
+    gMainForm = this;
+    std::string programDir = setup.ProgramDir;
+    if (programDir.empty())
+        programDir = ProgramDataDir(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    ProgramDir = AddTrailingDelimiter(programDir);
+    UserDataDir = ProgramDir;
+
+    BaseOptions = std::make_unique<TBaseOptions>(ProgramDir);
+    InternalOptions = std::make_unique<TInternalOptions>();
+    AutoOptions = std::make_unique<TAutoOptions>();
+    ManualOptions = std::make_unique<TManualOptions>(ProgramDir);
+    StartUpOptions = std::make_unique<TStartUpOptions>();
+    SyntaxSchemes = std::make_unique<TSyntaxCollection>();
+    FileProfiles = std::make_unique<TFileProfileCollection>();
+    PhraseTranslator = std::make_unique<TPhraseTranslator>();
+    SetPhrases(PhraseTranslator.get());
+    // A service installed before (the tests' scripted answers) stays.
+    if (TDialogService* earlier = SetDialogService(PhraseTranslator.get()))
+        SetDialogService(earlier);
+    previousHost_ = SetDocumentHost(this);
+
+    arguments_ = std::move(setup.Arguments);
+    BuildInterface();
+    try {
+        FormCreate();
+    } catch (const std::exception& e) {
+        // The window goes on with what was set up.
+        ApplicationException(e);
+    }
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    // The windows go before the lists they use.
+    for (QMdiSubWindow* window : MDIArea->subWindowList())
+        delete window;
+    SetDocumentHost(previousHost_);
+    if (&Phrases() == PhraseTranslator.get())
+        SetPhrases(nullptr);
+    if (&Dialogs() == PhraseTranslator.get())
+        SetDialogService(nullptr);
+    if (gMainForm == this)
+        gMainForm = nullptr;
+}
+
+void TMainForm::BuildInterface()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    resize(900, 680);
+    MDIArea = new QMdiArea(this);
+    MDIArea->setObjectName(QStringLiteral("MDIArea"));
+    MDIArea->viewport()->installEventFilter(this);
+    setCentralWidget(MDIArea);
+
+    Taskbar = new TTBTaskbar(MDIArea, this);
+    Taskbar->setObjectName(QStringLiteral("Taskbar"));
+    addToolBar(Qt::BottomToolBarArea, Taskbar);
+
+    QStatusBar* status = statusBar();
+    status->setObjectName(QStringLiteral("Status"));
+    for (int i = 0; i < kStatusPanels; ++i) {
+        auto* panel = new QLabel(status);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setTextFormat(Qt::PlainText);
+        if (i + 1 < kStatusPanels) {
+            panel->setMinimumWidth(60);
+            status->addWidget(panel);
+        } else {
+            status->addWidget(panel, 1);
+        }
+        StatusPanels[size_t(i)] = panel;
+    }
+
+    IconSelForm = std::make_unique<TIconSelForm>();
+    IconSelForm->hide();
+
+    connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            ApplicationActivate();
+    });
+}
+
+// ---- folders ----
+
+std::string TMainForm::ConfigFolderPath() const { return UserDataDir + "conf/"; }
+
+std::string TMainForm::ConfigDir(const std::string& sub)
+{
+    const std::string dir = ConfigFolderPath() + (sub.empty() ? std::string() : AddTrailingDelimiter(sub));
+    MakeFolder(dir);
+    return dir;
+}
+
+std::string TMainForm::ConfigFile(const std::string& name) { return ConfigDir() + name; }
+
+std::string TMainForm::LibraryDir(const std::string& sub)
+{
+    const std::string dir = ProgramDir + "lib/" + (sub.empty() ? std::string() : AddTrailingDelimiter(sub));
+    MakeFolder(dir);
+    return dir;
+}
+
+std::string TMainForm::LibraryFile(const std::string& name, const std::string& sub) { return LibraryDir(sub) + name; }
+
+void TMainForm::ResolveUserDataDir() { UserDataDir = ::ResolveUserDataDir(*BaseOptions, ProgramDir); }
+
+// ---- start-up ----
+
+void TMainForm::FormCreate()
+{
+    SetStatus("Loading");
+    BaseOptions->Load(ProgramDir + "baseconf.ini");
+    ResolveUserDataDir();
+    BrowserHistoryBack.clear();
+    BrowserHistoryForward.clear();
+
+    if (arguments_)
+        StartUpOptions->ParseArguments(*arguments_);
+    else
+        StartUpOptions->ParseCommandLine();
+
+    SetStatus("Loading internal");
+    InternalOptions->Load(ConfigFile("intconf.ini"));
+    AutoOptions->Load(ConfigFile("autoconf.ini"));
+    ManualOptions->Load(ConfigFile("manconf.ini"));
+    ErrorReportAddress =
+        TIniFile(ConfigFile("manconf.ini")).ReadString("Debug", "ReportAddress", kDefaultReportAddress);
+
+    if (ManualOptions->Language.empty() || !IsFile(LibraryFile(ManualOptions->Language, "lang")))
+        ManualOptions->Language = ChooseLanguage();
+
+    SetStatus("Loading language");
+    PhraseTranslator->LogMode = ManualOptions->LogMode;
+    PhraseTranslator->Dictionary = LibraryFile(ManualOptions->Language, "lang");
+    PhraseTranslator->LogFile = ProgramDir + "lnglog.txt";
+    PhraseTranslator->TranslateForm(this);
+
+    LoadHighlighting();
+    LoadFileProfiles();
+    Workspace = std::make_unique<TDocumentWorkspace>(*MDIArea, *ManualOptions, *AutoOptions, *SyntaxSchemes,
+                                                     *FileProfiles);
+    Workspace->Taskbar = Taskbar;
+    Workspace->IconPicker = IconSelForm.get();
+    Workspace->ProgramDir = ProgramDir;
+
+    SetStatus(Phrases().Translate("Loading Interface"));
+    LoadWorkspaceLayout();
+
+    if (ManualOptions->MultiLineTaskbar)
+        Taskbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+void TMainForm::LoadHighlighting()
+{
+    SetStatus(Phrases().Translate("Loading highlighting"));
+    if (StartUpOptions->Skips(skHighlighting))
+        return;
+    try {
+        const std::string dir = LibraryDir("syntax");
+        SyntaxSchemes->SetSchemeDir(dir);
+        SyntaxSchemes->LoadFromFile(dir + "syntax.xml");
+        SyntaxSchemes->CompileAll();
+        SyntaxSchemes->ApplyEditorOptions(*ManualOptions);
+    } catch (const std::exception&) {
+        // Documents open without a scheme.
+    }
+}
+
+void TMainForm::LoadFileProfiles()
+{
+    SetStatus(Phrases().Translate("Loading file profiles"));
+    if (StartUpOptions->Skips(skFileProfiles))
+        return;
+    const std::string index = ConfigFile("fileprofs.xml");
+    const std::string folder = LibraryDir("syntax");
+    if (!IsFile(index) && !IsDirectoryWritable(ConfigFolderPath())) {
+        // The first start writes the index at once; a read-only configuration folder gets nothing.
+        FileProfiles->LoadProfiles(folder);
+        FileProfiles->SortByName();
+    } else {
+        FileProfiles->LoadAtStartup(index, folder);
+    }
+    fileProfilesLoaded_ = !FileProfiles->LoadFailed();
+}
+
+void TMainForm::LoadWorkspaceLayout()
+{
+    const TIniFile ini(ConfigFile("autoconf.ini"));
+    TWindowPlacementRec rec;
+    GetWindowPlacementRec(*this, rec);
+    ReadWindowPlacement(ini, "MainForm", rec);
+    SetWindowPlacementRec(*this, rec);
+}
+
+void TMainForm::SaveWorkspaceLayout()
+{
+    TIniFile ini(ConfigFile("autoconf.ini"));
+    TWindowPlacementRec rec;
+    GetWindowPlacementRec(*this, rec);
+    WriteWindowPlacement(ini, "MainForm", rec);
+    ini.UpdateFile();
+}
+
+std::string TMainForm::ChooseLanguage()
+{
+    const std::string fallback = "english.lng";
+    TSplashForm* splash = SplashForm();
+    if (splash)
+        splash->hide();
+    std::string answer;
+    {
+        TLanguageSelectForm form(*PhraseTranslator, LibraryDir("lang"));
+        form.exec();
+        answer = form.GetSelectedFile(fallback);
+    }
+    if ((splash = SplashForm())) {
+        splash->show();
+        splash->raise();
+        splash->repaint();
+    }
+    return answer;
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    SetStatus(Phrases().Translate("Ready in a moment"));
+    TSplashForm* splash = SplashForm();
+    if (splash && ManualOptions->ReOpenFiles) {
+        OpenFiles(AutoOptions->ReOpenFiles);
+        AutoOptions->ReOpenFiles.clear();
+    }
+    if ((splash = SplashForm())) {
+        splash->Timer->setSingleShot(true);
+        connect(splash->Timer, &QTimer::timeout, this, &TMainForm::SplashTimerTick, Qt::UniqueConnection);
+        TSplashForm::StartCloseTimer();
+    }
+}
+
+void TMainForm::SplashTimerTick()
+{
+    TSplashForm* splash = SplashForm();
+    if (!splash)
+        return;
+    splash->Timer->stop();
+    OpenCommandLineFiles();
+    if ((splash = SplashForm()))
+        splash->close(); // freed on closing
+}
+
+// ---- shut-down ----
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+bool TMainForm::FormClose()
+{
+    AutoOptions->ReOpenFiles.clear();
+    const QList<QMdiSubWindow*> windows = MDIArea->subWindowList(QMdiArea::CreationOrder);
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+        auto* window = qobject_cast<TMDIChildForm*>(windows[i]);
+        if (!window)
+            continue;
+        if (!window->MayClose())
+            break;
+        if (!window->FileName().empty() && IsFile(window->FileName()))
+            AutoOptions->ReOpenFiles.push_back(ExpandDocFileName(window->FileName()));
+        delete window;
+    }
+    return MDIArea->subWindowList().isEmpty();
+}
+
+bool TMainForm::RunExitSaves()
+{
+    const std::string conf = ConfigFolderPath();
+    std::vector<TExitSave> saves;
+    saves.emplace_back("manconf.ini", [&] { ManualOptions->Save(conf + "manconf.ini"); });
+    saves.emplace_back("autoconf.ini", [&] { SaveWorkspaceLayout(); });
+    saves.emplace_back("autoconf.ini", [&] { AutoOptions->Save(conf + "autoconf.ini"); });
+    if (fileProfilesLoaded_)
+        saves.emplace_back("fileprofs.xml", [&] {
+            if (!FileProfiles->SaveToFile(conf + "fileprofs.xml"))
+                throw std::runtime_error("Cannot write \"" + conf + "fileprofs.xml\"");
+        });
+    return ::RunExitSaves(conf, saves, std::cerr);
+}
+
+void TMainForm::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    RunExitSaves();
+}
+
+// ---- application hooks ----
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ApplicationHint(QStringToBytes(static_cast<QStatusTipEvent*>(event)->tip()));
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the empty area: a double click a document window let through is not meant.
+    if (watched == MDIArea->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        !MDIArea->viewport()->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        FormDblClick();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::ApplicationHint(const std::string& hint)
+{
+    // The long part of a "short|long" hint.
+    const size_t bar = hint.find('|');
+    StatusPanels.back()->setText(BytesToQString(bar == std::string::npos ? hint : hint.substr(bar + 1)));
+}
+
+void TMainForm::ApplicationException(const std::exception& e)
+{
+    if (!ManualOptions->ShowExeptions)
+        return;
+    // Not translated: the report must be readable by whoever receives it.
+    const std::string text = std::string("Program Error: \n\nPlease report it on ") + ErrorReportAddress + "!\n\n" + e.what();
+    Dialogs().MessageDlg(text, mtError, Btn(mbOK), 0);
+}
+
+void TMainForm::ApplicationActivate()
+{
+    if (auto* window = qobject_cast<TMDIChildForm*>(MDIArea->activeSubWindow()))
+        window->CheckOutsideChange();
+}
+
+void TMainForm::FormActivate() { UpdateDocumentUI(false); }
+
+void TMainForm::FormDblClick()
+{
+    if (auto* open = findChild<QAction*>(QStringLiteral("Act_FileOpen")))
+        open->trigger();
+}
+
+// ---- opening documents ----
+
+void TMainForm::OpenFile(const std::string& fileName) { OpenFileEx(fileName, true); }
+
+void TMainForm::OpenFileEx(const std::string& fileName, bool activate)
+{
+    if (!Workspace)
+        return;
+    const std::string file = ExpandDocFileName(fileName.find('~') != std::string::npos ? LongFileName(fileName)
+                                                                                        : fileName);
+    if (file.empty() || !IsFile(file))
+        return;
+    if (IsDocumentOpen(*Workspace, file, activate))
+        return;
+    if (FileProfiles->IndexOfFile(file) >= 0 || IsImageFile(FileExtension(file)) || IsTextFile(file)) {
+        OpenDocumentFile(*Workspace, file);
+        return;
+    }
+    if (Dialogs().MessageDlgFmt("Unknown filetype! Open \"%s\"?", {file}, mtConfirmation, Btn(mbYes) | Btn(mbNo), 0) ==
+        mrYes)
+        OpenDocumentFile(*Workspace, file);
+}
+
+void TMainForm::OpenFiles(const std::vector<std::string>& files)
+{
+    if (files.size() == 1) {
+        OpenFile(files.front());
+        return;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        OpenFileEx(files[i], i + 1 == files.size());
+}
+
+void TMainForm::OpenCommandLineFiles() { OpenFiles(StartUpOptions->Files); }
+
+void TMainForm::WMOpenCommandLine(const std::string& text)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    for (const std::string& line : SplitHandOffText(text))
+        OpenFile(line);
+}
+
+// ---- the document host ----
+
+void TMainForm::UpdateDocumentUI(bool /*closing*/) {}
+
+void TMainForm::ApplyDocumentState(uint16_t /*state*/) {}
+
+void TMainForm::FormDragOver(QDragMoveEvent* event) { event->acceptProposedAction(); }
+
+void TMainForm::FormDragDrop(QDropEvent* event)
+{
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    event->acceptProposedAction();
+    OpenFiles(files);
+}

@@ -1,0 +1,144 @@
+// The main window: the MDI frame that owns the option objects, the shared lists and the document workspace,
+// with its start-up, its shut-down and the routine that every file opened as a document goes through.
+#pragma once
+#include "app/documents/document_host.h"
+#include "settings/window_placement.h"
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMdiArea;
+class TAutoOptions;
+class TBaseOptions;
+class TFileProfileCollection;
+class TIconSelForm;
+class TInternalOptions;
+class TManualOptions;
+class TPhraseTranslator;
+class TStartUpOptions;
+class TSyntaxCollection;
+class TTBTaskbar;
+struct TDocumentWorkspace;
+
+// How a main window starts: its program folder and command line. Empty: this process's.
+struct TMainFormSetup {
+    std::string ProgramDir; // with or without a trailing "/"
+    std::optional<std::vector<std::string>> Arguments;
+};
+
+// The placement of a top-level window as the record keeps it; SetWindowPlacementRec applies a record only
+// when its Left is greater than 0.
+void GetWindowPlacementRec(const QWidget& window, TWindowPlacementRec& rec);
+void SetWindowPlacementRec(QWidget& window, const TWindowPlacementRec& rec);
+
+class TMainForm : public QMainWindow, public TDocumentHost {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Brindlemark 4 beta 3.9.17.2";
+    static constexpr int kStatusPanels = 7;
+
+    // Builds the window and runs FormCreate; installs itself as the document host and its translator as
+    // the program's phrases and, unless another is installed, as the dialog service.
+    explicit TMainForm(TMainFormSetup setup = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- folders ----
+    std::string ProgramDir;  // ends in "/"
+    std::string UserDataDir; // ends in "/"
+    // UserDataDir + "conf/" + sub; the folder is made when missing.
+    std::string ConfigDir(const std::string& sub = {});
+    std::string ConfigFile(const std::string& name);
+    // ProgramDir + "lib/" + sub; the folder is made when missing.
+    std::string LibraryDir(const std::string& sub = {});
+    std::string LibraryFile(const std::string& name, const std::string& sub);
+    void ResolveUserDataDir();
+
+    // ---- what the window owns ----
+    std::unique_ptr<TBaseOptions> BaseOptions;
+    std::unique_ptr<TInternalOptions> InternalOptions;
+    std::unique_ptr<TAutoOptions> AutoOptions;
+    std::unique_ptr<TManualOptions> ManualOptions;
+    std::unique_ptr<TStartUpOptions> StartUpOptions;
+    std::vector<std::string> BrowserHistoryBack, BrowserHistoryForward;
+    std::unique_ptr<TSyntaxCollection> SyntaxSchemes;
+    std::unique_ptr<TFileProfileCollection> FileProfiles;
+    std::unique_ptr<TPhraseTranslator> PhraseTranslator;
+    std::unique_ptr<TDocumentWorkspace> Workspace;
+    std::unique_ptr<TIconSelForm> IconSelForm;
+    // The address the exception box names ([Debug] ReportAddress of "manconf.ini").
+    std::string ErrorReportAddress;
+
+    QMdiArea* MDIArea;
+    TTBTaskbar* Taskbar;
+    std::array<QLabel*, kStatusPanels> StatusPanels{}; // the last one stretches and shows the hints
+
+    // ---- start-up and shut-down ----
+    void FormCreate();
+    void FormShow();
+    void SplashTimerTick();
+    // The close request: true when every document window agreed and is gone.
+    bool FormClose();
+    // Writes the settings (only into an existing, writable configuration folder); runs once.
+    void FormDestroy();
+    // The saves of the exit, each tried; false when one failed (each failure is written to standard error).
+    bool RunExitSaves();
+    std::string ChooseLanguage();
+    // False for a data group skipped by its start-up word or not loaded because of an error: its file is
+    // then not written back.
+    bool FileProfilesLoaded() const { return fileProfilesLoaded_; }
+
+    // ---- application hooks ----
+    void ApplicationHint(const std::string& hint);
+    void ApplicationException(const std::exception& e);
+    void ApplicationActivate();
+
+    // ---- opening documents ----
+    void OpenFile(const std::string& fileName);
+    void OpenFileEx(const std::string& fileName, bool activate);
+    void OpenFiles(const std::vector<std::string>& files) override;
+    void OpenCommandLineFiles();
+    // A later start's hand-off: the window comes forward and opens each line of the text.
+    void WMOpenCommandLine(const std::string& text);
+
+    // ---- the document host ----
+    void UpdateDocumentUI(bool closing) override;
+    void ApplyDocumentState(uint16_t state) override;
+    void FormDragOver(QDragMoveEvent* event) override;
+    void FormDragDrop(QDropEvent* event) override;
+    void FormActivate();
+    // A double click on the empty MDI area runs Act_FileOpen.
+    void FormDblClick();
+
+signals:
+    // The close request was granted: the program ends.
+    void Closed();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildInterface();
+    void LoadHighlighting();
+    void LoadFileProfiles();
+    void LoadWorkspaceLayout();
+    void SaveWorkspaceLayout();
+    std::string ConfigFolderPath() const;
+
+    std::optional<std::vector<std::string>> arguments_;
+    TDocumentHost* previousHost_ = nullptr;
+    bool shown_ = false;
+    bool destroyed_ = false;
+    bool fileProfilesLoaded_ = false;
+};
+
+// The one main window while it exists, else nullptr.
+TMainForm* MainForm();

@@ -1,0 +1,67 @@
+// One running program per user: a lock in the runtime folder, and a local socket over which a later start
+// proves the running one speaks our protocol and hands it the files to open.
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// $XDG_RUNTIME_DIR, else Qt's own runtime folder (made with mode 0700); "" when there is none.
+std::string InstanceRuntimeDir();
+
+// CR LF before every argument, as the running instance reads it.
+std::string BuildHandOffText(const std::vector<std::string>& args);
+// The lines of a hand-off text, each trimmed of blanks and control characters; empty lines are dropped.
+std::vector<std::string> SplitHandOffText(std::string_view text);
+// Relative names made absolute against folder (the running instance has a working folder of its own).
+std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& args, const std::string& folder);
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kInstanceName = "VIREVIVIVIREZ_4";
+    // A hand-off longer than this is damage: the connection is dropped unread.
+    static constexpr uint32_t kMaxMessage = 4u << 20;
+
+    enum TRole { irFailed, irFirst, irSecond };
+
+    explicit TSingleInstance(std::string runtimeDir = InstanceRuntimeDir());
+    ~TSingleInstance() override;
+
+    // irFirst when this process now holds the lock (a lock left by a dead process is taken over),
+    // irSecond when a live instance holds it, irFailed when no lock can be made.
+    TRole Acquire();
+    // The first instance: the stale socket file removed, then listening for the same user only.
+    bool Listen();
+    // A later start: the ping, then the text, waiting until the running instance has handled it. False
+    // when no instance answered the ping.
+    bool HandOff(const std::string& text, int pingTimeoutMs = 3000);
+    // Stops listening and releases the lock.
+    void Release();
+
+    // Runs on the first instance's user-interface thread for each hand-off; the sender waits for it.
+    std::function<void(const std::string& text)> OnOpenCommandLine;
+
+    std::string LockPath() const;
+    std::string SocketPath() const;
+
+private:
+    void NewConnection();
+    void ReadFrom(QLocalSocket* socket);
+
+    std::string runtimeDir_;
+    std::unordered_map<QLocalSocket*, QByteArray> buffers_;
+    std::unordered_set<QLocalSocket*> busy_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};

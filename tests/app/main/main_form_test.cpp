@@ -1,0 +1,348 @@
+#include "main_window.h"
+#include "app/documents/html_child_form.h"
+#include "app/documents/image_child_form.h"
+#include "app/documents/document_creation.h"
+#include "assist/webutil/web_func.h"
+#include "settings/auto_options.h"
+#include "settings/file_profiles.h"
+#include "settings/folders.h"
+#include "settings/ini_file.h"
+#include "settings/manual_options.h"
+#include <QAction>
+#include <QBuffer>
+#include <QTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <map>
+
+using namespace mainwin;
+
+namespace {
+
+std::string PngBytes()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::vector<std::string> WindowFiles(TMainForm& form)
+{
+    std::vector<std::string> names;
+    for (QMdiSubWindow* sub : form.MDIArea->subWindowList(QMdiArea::CreationOrder))
+        names.push_back(qobject_cast<TMDIChildForm*>(sub)->FileName());
+    return names;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().string()] = entry.is_regular_file() ? bmtest::ReadFileBytes(entry.path().string()) : "";
+    return files;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, OpenFileExDecidesByProfileImageAndContent)
+{
+    Start();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int answer;          // to "Unknown filetype!", when asked
+        bool asked, opened;
+        const char* kind;    // the window class opened
+    };
+    const std::string binary("\x01\x02\0\x03", 4);
+    const std::vector<Case> cases = {
+        {"page.php", "<?php echo 1; ?>", mrNo, false, true, "THTMLChildForm"},         // a profile lists .php
+        {"picture.png", PngBytes(), mrNo, false, true, "TImageChildForm"},             // an image extension
+        {"notes.xyz", "plain words\r\nand more\r\n", mrNo, false, true, "THTMLChildForm"}, // looks like text
+        {"data.bin", binary, mrNo, true, false, ""},                                    // unknown, refused
+        {"data2.bin", binary, mrYes, true, true, "THTMLChildForm"},                     // unknown, confirmed
+        {"empty.xyz", "", mrNo, true, false, ""},                                       // empty is not text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File(c.name, c.bytes);
+        const int before = Windows();
+        dialogs.Texts.clear();
+        dialogs.Answers = {c.answer};
+        form->OpenFileEx(file, true);
+        EXPECT_EQ(dialogs.Texts.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(dialogs.Texts[0], "Unknown filetype! Open \"" + file + "\"?");
+        }
+        ASSERT_EQ(Windows(), before + (c.opened ? 1 : 0));
+        if (c.opened) {
+            QMdiSubWindow* active = form->MDIArea->activeSubWindow();
+            ASSERT_NE(active, nullptr);
+            EXPECT_STREQ(active->metaObject()->className(), c.kind);
+            EXPECT_EQ(qobject_cast<TMDIChildForm*>(active)->FileName(), file);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, OpenFileExBringsAnOpenFileForwardAndIgnoresAMissingOne)
+{
+    Start();
+    const std::string first = File("a.php", "<?php ?>");
+    const std::string second = File("b.css", "p { }");
+    form->OpenFiles({first, second});
+    ASSERT_EQ(Windows(), 2);
+    EXPECT_EQ(qobject_cast<TMDIChildForm*>(form->MDIArea->activeSubWindow())->FileName(), second);
+
+    // A relative name and a name with ".." mean the same file.
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::current_path(files.path());
+    form->OpenFileEx("./sub/../a.php", false); // not brought forward
+    EXPECT_EQ(qobject_cast<TMDIChildForm*>(form->MDIArea->activeSubWindow())->FileName(), second);
+    form->OpenFile("a.php");
+    std::filesystem::current_path(here);
+    EXPECT_EQ(Windows(), 2);
+    EXPECT_EQ(qobject_cast<TMDIChildForm*>(form->MDIArea->activeSubWindow())->FileName(), first);
+
+    form->OpenFile(files.file("missing.php"));
+    form->OpenFile(files.path().string()); // a folder is no file
+    EXPECT_EQ(Windows(), 2);
+    EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+TEST_F(MainWindowTest, CommandLineFilesOpenAtTheSplashTickAfterTheReopenList)
+{
+    const std::string a = File("a.php", "<?php ?>"), b = File("b.html", "<p>"), c = File("c.css", "p {}");
+    bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=english.lng\n[Editor]\nReOpenFiles=1\n");
+    bmtest::WriteFileBytes(Conf("autoconf.ini"), "[ReOpenFiles]\nF1=" + b + "\nF2=" + a + "\n");
+    Start({c, files.file("none.php")});
+    EXPECT_EQ(WindowFiles(*form), (std::vector<std::string>{b, a, c}));
+    EXPECT_EQ(qobject_cast<TMDIChildForm*>(form->MDIArea->activeSubWindow())->FileName(), c);
+    EXPECT_TRUE(form->AutoOptions->ReOpenFiles.empty());
+}
+
+TEST_F(MainWindowTest, ExitRefusedByTheSecondOfThreeWindows)
+{
+    Start();
+    const std::string a = File("a.txt", "one"), b = File("b.txt", "two"), c = File("c.txt", "three");
+    form->OpenFiles({a, b, c});
+    for (QMdiSubWindow* sub : form->MDIArea->subWindowList()) {
+        auto* window = qobject_cast<THTMLChildForm*>(sub);
+        form->MDIArea->setActiveSubWindow(window);
+        QTest::keyClicks(window->Editor, "x");
+        ASSERT_TRUE(window->GetState() & StateBit(dsModified));
+    }
+    // From the last: c is not saved and closes, b refuses.
+    dialogs.Answers = {mrNo, mrCancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(WindowFiles(*form), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(form->AutoOptions->ReOpenFiles, std::vector<std::string>{c});
+    EXPECT_EQ(dialogs.Texts.size(), 2u);
+
+    // The next exit builds the list from the windows it closes.
+    dialogs.Answers = {mrNo, mrNo};
+    EXPECT_TRUE(Close());
+    const TIniFile autoconf(Conf("autoconf.ini"));
+    EXPECT_EQ(ReadNumberedList(autoconf, "ReOpenFiles"), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(bmtest::ReadFileBytes(c), "three"); // nothing was saved
+}
+
+TEST_F(MainWindowTest, AnUnnamedDocumentIsNotInTheReopenList)
+{
+    Start();
+    const std::string a = File("a.php", "<?php ?>");
+    form->OpenFile(a);
+    ASSERT_NE(CreateDocumentWindow(*form->Workspace, dkText, "Untitled1"), nullptr);
+    const std::string gone = File("gone.php", "<?php ?>");
+    form->OpenFile(gone);
+    std::filesystem::remove(gone);
+    ASSERT_EQ(Windows(), 3);
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(ReadNumberedList(TIniFile(Conf("autoconf.ini")), "ReOpenFiles"), std::vector<std::string>{a});
+}
+
+TEST_F(MainWindowTest, SkippedFileProfilesAreNotWrittenBack)
+{
+    Start();
+    EXPECT_TRUE(form->FileProfilesLoaded());
+    EXPECT_GT(form->FileProfiles->Count(), 0);
+    EXPECT_TRUE(Close());
+    // The first start wrote the index; a comment of the user's shows whether it is written again.
+    const std::string index = Conf("fileprofs.xml");
+    const std::string mine = bmtest::ReadFileBytes(index) + "<!-- mine -->\n";
+    bmtest::WriteFileBytes(index, mine);
+
+    Start({"--i=fileprofiles"});
+    EXPECT_FALSE(form->FileProfilesLoaded());
+    EXPECT_EQ(form->FileProfiles->Count(), 0);
+    form->OpenFile(File("a.php", "<?php ?>")); // still opens, as text
+    EXPECT_EQ(Windows(), 1);
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(bmtest::ReadFileBytes(index), mine);
+
+    Start();
+    EXPECT_TRUE(Close());
+    EXPECT_NE(bmtest::ReadFileBytes(index), mine);
+}
+
+TEST_F(MainWindowTest, AReadOnlyConfigurationFolderGetsNothingWritten)
+{
+    const std::string a = File("a.php", "<?php ?>");
+    const auto before = Snapshot(program.file("conf"));
+    const TDirectoryCheck old = SetDirectoryWritableCheck([](const std::string&) { return false; });
+    Start({a});
+    ASSERT_EQ(Windows(), 1);
+    form->ManualOptions->TabStop = 7;
+    EXPECT_TRUE(Close());
+    SetDirectoryWritableCheck(old);
+    EXPECT_EQ(Snapshot(program.file("conf")), before);
+}
+
+TEST_F(MainWindowTest, EveryExitSaveIsTriedWhenOneFails)
+{
+    Start({File("a.php", "<?php ?>")});
+    // A folder where "manconf.ini" should be: that save fails, the later ones still run.
+    std::filesystem::remove(Conf("manconf.ini"));
+    std::filesystem::create_directory(Conf("manconf.ini"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Close());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("manconf.ini not saved"), std::string::npos) << err;
+    EXPECT_EQ(ReadNumberedList(TIniFile(Conf("autoconf.ini")), "ReOpenFiles"), std::vector<std::string>{files.file("a.php")});
+    EXPECT_TRUE(std::filesystem::exists(Conf("fileprofs.xml")));
+}
+
+TEST_F(MainWindowTest, TheWindowPlacementIsKeptAcrossRuns)
+{
+    Start();
+    form->setGeometry(120, 90, 640, 480);
+    const QRect placed = form->geometry();
+    EXPECT_TRUE(Close());
+    TWindowPlacementRec rec;
+    ReadWindowPlacement(TIniFile(Conf("autoconf.ini")), "MainForm", rec);
+    EXPECT_EQ(rec.Left, placed.left());
+    EXPECT_EQ(rec.Right - rec.Left, placed.width());
+    EXPECT_EQ(rec.Show, 1);
+
+    Start();
+    EXPECT_EQ(form->geometry().size(), placed.size());
+}
+
+TEST_F(MainWindowTest, TheHintShowsItsLongPartInTheLastPanel)
+{
+    Start();
+    struct Case {
+        const char* tip;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Open|Opens a file", "Opens a file"}, Case{"Fish & chips", "Fish & chips"}}) {
+        QAction action(form.get());
+        action.setStatusTip(QString::fromUtf8(c.tip));
+        action.showStatusText(form.get());
+        EXPECT_EQ(form->StatusPanels.back()->text().toStdString(), c.shown);
+    }
+    EXPECT_EQ(form->StatusPanels.size(), 7u);
+}
+
+TEST_F(MainWindowTest, TheExceptionBoxFollowsTheDebugSetting)
+{
+    for (const bool show : {false, true}) {
+        bmtest::WriteFileBytes(Conf("manconf.ini"), std::string("[PhraseTranslator]\nLanguage=english.lng\n") +
+                                                        "[Debug]\nShowExeptions=" + (show ? "1" : "0") +
+                                                        "\nReportAddress=https://bugs.test/\n");
+        Start();
+        dialogs.Texts.clear();
+        form->ApplicationException(std::runtime_error("Boom"));
+        if (show) {
+            ASSERT_EQ(dialogs.Texts.size(), 1u);
+            EXPECT_EQ(dialogs.Texts[0], "Program Error: \n\nPlease report it on https://bugs.test/!\n\nBoom");
+            EXPECT_EQ(dialogs.LastType, mtError);
+        } else {
+            EXPECT_TRUE(dialogs.Texts.empty());
+        }
+        EXPECT_TRUE(Close());
+    }
+}
+
+TEST_F(MainWindowTest, AMissingLanguageFileAsksForOneAndKeepsTheAnswer)
+{
+    bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=klingon.lng\n");
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* chooser = QApplication::activeModalWidget()) {
+            poll.stop();
+            asked = chooser->metaObject()->className() == std::string("TLanguageSelectForm");
+            QTest::keyClick(chooser, Qt::Key_Escape);
+        }
+    });
+    poll.start(20);
+    Start();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(form->ManualOptions->Language.empty());
+    EXPECT_NE(form->ManualOptions->Language, "klingon.lng");
+    const std::string chosen = form->ManualOptions->Language;
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(TIniFile(Conf("manconf.ini")).ReadString("PhraseTranslator", "Language", ""), chosen);
+}
+
+TEST_F(MainWindowTest, FoldersFollowTheBaseOptions)
+{
+    bmtest::TempDir user;
+    bmtest::WriteFileBytes(program.file("baseconf.ini"), "[Configuration]\nMode=2\nPath=" + user.path().string() + "/{user}\n");
+    std::filesystem::create_directories(user.path() / GetWindowsUserName() / "conf");
+    bmtest::WriteFileBytes(user.file(GetWindowsUserName() + "/conf/manconf.ini"), "[PhraseTranslator]\nLanguage=english.lng\n");
+    Start();
+    EXPECT_EQ(form->ProgramDir, program.path().string() + "/");
+    EXPECT_EQ(form->UserDataDir, user.path().string() + "/" + GetWindowsUserName() + "/");
+    EXPECT_EQ(form->ConfigFile("x.ini"), form->UserDataDir + "conf/x.ini");
+    EXPECT_EQ(form->LibraryFile("syntax.xml", "syntax"), form->ProgramDir + "lib/syntax/syntax.xml");
+    const std::string made = form->ConfigDir("sub/deeper");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_TRUE(Close());
+    EXPECT_TRUE(std::filesystem::exists(user.file(GetWindowsUserName() + "/conf/autoconf.ini")));
+}
+
+TEST_F(MainWindowTest, ActivationOffersToReloadTheActiveDocumentChangedOnDisk)
+{
+    Start();
+    const std::string a = File("a.txt", "old"), b = File("b.txt", "old");
+    form->OpenFiles({a, b});
+    const auto later = std::filesystem::last_write_time(a) + std::chrono::seconds(60);
+    bmtest::WriteFileBytes(a, "new a");
+    bmtest::WriteFileBytes(b, "new b");
+    std::filesystem::last_write_time(a, later);
+    std::filesystem::last_write_time(b, later);
+    dialogs.Answers = {mrOk};
+    form->ApplicationActivate();
+    ASSERT_EQ(dialogs.Texts.size(), 1u); // only the active document is checked
+    auto* active = qobject_cast<THTMLChildForm*>(form->MDIArea->activeSubWindow());
+    EXPECT_EQ(active->FileName(), b);
+    EXPECT_EQ(active->GetDocumentText(), "new b");
+    form->ApplicationActivate(); // each change is asked about once
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ADoubleClickOnTheEmptyAreaRunsFileOpen)
+{
+    Start();
+    int opened = 0;
+    auto* open = new QAction(form.get());
+    open->setObjectName(QStringLiteral("Act_FileOpen"));
+    QObject::connect(open, &QAction::triggered, [&] { ++opened; });
+    form->OpenFile(File("a.txt", "words"));
+    auto* window = form->MDIArea->activeSubWindow();
+    window->showNormal();
+    window->setGeometry(0, 0, 200, 150);
+    QTest::mouseDClick(window->widget(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(opened, 0);
+    QWidget* viewport = form->MDIArea->viewport();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 10, viewport->height() - 10));
+    EXPECT_EQ(opened, 1);
+}
