@@ -12,6 +12,7 @@
 #include "editor/core/text/line_node.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/gui/file_filter.h"
 #include "platform/gui/image_list.h"
 #include "platform/strutil.h"
 #include "settings/file_profiles.h"
@@ -91,19 +92,6 @@ int DecimalDigits(int32_t n)
         ++digits;
     }
     return digits;
-}
-
-// "Caption|masks|..." as the name filters of a file dialog.
-QStringList FilterToNameFilters(const std::string& filter)
-{
-    const QStringList parts = BytesToQString(filter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString masks = parts[i + 1];
-        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + masks + QLatin1Char(')');
-    }
-    return filters;
 }
 
 bool AskWithFileDialog(QWidget* parent, TSaveDialogState& state)
@@ -342,7 +330,8 @@ void THTMLChildForm::BuildActions()
     });
     Act_EditIndent = AddAction("Act_EditIndent", Phrase("Indent"), {K(Qt::CTRL | Qt::Key_I)}, &THTMLChildForm::act_edit_indent);
     Act_EditUndent = AddAction("Act_EditUndent", Phrase("Undent"), {K(Qt::CTRL | Qt::Key_U)}, &THTMLChildForm::act_edit_undent);
-    Act_ShowSource = AddAction("Act_ShowSource", Phrase("Source"), {K(Qt::Key_F2)}, &THTMLChildForm::Act_ShowSourceExecute);
+    // F2 is the main window's focus command.
+    Act_ShowSource = AddAction("Act_ShowSource", Phrase("Source"), {}, &THTMLChildForm::Act_ShowSourceExecute);
     Act_ShowIE = AddAction("Act_ShowIE", Phrase("IE-Preview"), {K(Qt::Key_F9)}, &THTMLChildForm::Act_ShowIEExecute);
     Act_ShowMoz = AddAction("Act_ShowMoz", Phrase("Mozilla-Preview"), {K(Qt::CTRL | Qt::Key_F9)},
                             &THTMLChildForm::Act_ShowMozExecute);

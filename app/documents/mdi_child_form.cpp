@@ -14,6 +14,11 @@ TMDIChildForm::TMDIChildForm(const TManualOptions& options, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     OnActivate = [this](TMDIChildForm* sender) { FormActivate(sender); };
+    // The main window's commands own the keys (Ctrl+W closes through its Close); a second owner would make
+    // Qt fire neither.
+    if (QMenu* system = systemMenu())
+        for (QAction* a : system->actions())
+            a->setShortcuts({});
 }
 
 TMDIChildForm::~TMDIChildForm()
