@@ -8,7 +8,9 @@
 #include "platform/gui/file_filter.h"
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
+#include "settings/menu_items.h"
 #include "settings/phrase_lookup.h"
+#include "settings/ui/phrase_translator.h"
 #include <QAction>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -69,6 +71,13 @@ std::vector<std::string> AskWithOpenDialog(QWidget* parent, const TOpenDialogSta
     return files;
 }
 
+// A recent-files entry: the file it opens.
+class TFileMenuAction : public QAction {
+public:
+    using QAction::QAction;
+    TFileMenuItem Item;
+};
+
 // The document windows, first created first.
 std::vector<QPointer<TMDIChildForm>> DocumentWindows(QMdiArea& area)
 {
@@ -93,7 +102,7 @@ TDocumentCommands::TDocumentCommands(QMainWindow& window, TDocumentWorkspace& wo
     connect(actions.Act_FileCloseAll, &QAction::triggered, this, [this] { FileCloseAll(); });
     connect(actions.Act_FileReload, &QAction::triggered, this, [this] { FileReload(); });
 
-    menu_file_lastopened = new QMenu(QString::fromUtf8(Phrase("Recent files")), &window);
+    menu_file_lastopened = new QMenu(Tr(Phrase("Recent files")), &window);
     menu_file_lastopened->setObjectName(QStringLiteral("menu_file_lastopened"));
     connect(menu_file_lastopened, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
     BuildPopupWin();
@@ -164,10 +173,13 @@ void TDocumentCommands::RebuildRecentMenu()
 {
     menu_file_lastopened->clear();
     for (const std::string& name : MRUFileList.Items()) {
-        QAction* item = menu_file_lastopened->addAction(BytesToQString(name));
-        connect(item, &QAction::triggered, this, [this, name] {
+        auto* item = new TFileMenuAction(menu_file_lastopened);
+        item->Item.FileName = name;
+        item->setText(BytesToQString(name));
+        menu_file_lastopened->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] {
             if (OpenFile)
-                OpenFile(name);
+                OpenFile(item->Item.FileName);
         });
     }
     menu_file_lastopened->setEnabled(!MRUFileList.Items().empty());
@@ -256,12 +268,12 @@ void TDocumentCommands::BuildPopupWin()
 {
     Popup_Win = new QMenu(&window_);
     Popup_Win->setObjectName(QStringLiteral("Popup_Win"));
-    popup_close_ = Popup_Win->addAction(QString::fromUtf8(Phrase("Close")));
-    popup_closeothers_ = Popup_Win->addAction(QString::fromUtf8(Phrase("Close others")));
+    popup_close_ = Popup_Win->addAction(Tr(Phrase("Close")));
+    popup_closeothers_ = Popup_Win->addAction(Tr(Phrase("Close others")));
     Popup_Win->addSeparator();
-    popup_restore_ = Popup_Win->addAction(QString::fromUtf8(Phrase("Restore")));
-    popup_minimize_ = Popup_Win->addAction(QString::fromUtf8(Phrase("Minimize")));
-    popup_maximize_ = Popup_Win->addAction(QString::fromUtf8(Phrase("Maximize")));
+    popup_restore_ = Popup_Win->addAction(Tr(Phrase("Restore")));
+    popup_minimize_ = Popup_Win->addAction(Tr(Phrase("Minimize")));
+    popup_maximize_ = Popup_Win->addAction(Tr(Phrase("Maximize")));
     connect(Popup_Win, &QMenu::aboutToShow, this, [this] { Popup_WinPopup(); });
     connect(popup_close_, &QAction::triggered, this, [this] {
         if (workspace_.Taskbar)
@@ -312,7 +324,7 @@ void TDocumentCommands::CloseOthers()
 TMainToolbars BuildMainMenus(QMainWindow& window, TMainActions& a, TDocumentCommands& commands)
 {
     QMenuBar* bar = window.menuBar();
-    QMenu* file = bar->addMenu(QString::fromUtf8(Phrase("&File")));
+    QMenu* file = bar->addMenu(Tr(Phrase("&File")));
     file->setObjectName(QStringLiteral("menu_file"));
     QAction* fileNew = file->addAction(a.Act_FileNew->text());
     fileNew->setObjectName(QStringLiteral("menu_file_new"));
@@ -333,18 +345,18 @@ TMainToolbars BuildMainMenus(QMainWindow& window, TMainActions& a, TDocumentComm
 
     bar->addMenu(a.menu_edit);
 
-    QMenu* view = bar->addMenu(QString::fromUtf8(Phrase("&View")));
+    QMenu* view = bar->addMenu(Tr(Phrase("&View")));
     view->setObjectName(QStringLiteral("menu_view"));
     view->addActions({a.Act_View_Source, a.Act_View_IE, a.Act_View_Mozilla});
 
-    QMenu* options = bar->addMenu(QString::fromUtf8(Phrase("&Options")));
+    QMenu* options = bar->addMenu(Tr(Phrase("&Options")));
     options->setObjectName(QStringLiteral("menu_options"));
     options->addActions({a.Act_Opt_WordWrap, a.Act_Opt_ShowAllChars, a.Act_Opt_UnixLineBreaks, a.Act_Opt_TagInsp,
                          a.Act_Opt_ReplaceEntities});
 
     TMainToolbars bars;
     auto makeBar = [&window](const char* name, const char* title) {
-        auto* tb = new QToolBar(QString::fromUtf8(title), &window);
+        auto* tb = new QToolBar(Tr(title), &window);
         tb->setObjectName(QString::fromLatin1(name));
         window.addToolBar(tb);
         return tb;
@@ -364,7 +376,7 @@ TMainToolbars BuildMainMenus(QMainWindow& window, TMainActions& a, TDocumentComm
                                      a.Act_Opt_TagInsp, a.Act_Opt_ReplaceEntities});
     bars.ToolbarOptions->addActions({a.Act_View_Source, a.Act_View_IE, a.Act_View_Mozilla});
 
-    QMenu* windows = bar->addMenu(QString::fromUtf8(Phrase("&Window")));
+    QMenu* windows = bar->addMenu(Tr(Phrase("&Window")));
     windows->setObjectName(QStringLiteral("menu_window"));
     windows->addActions({a.Act_WindowCascade, a.Act_WindowTileHorizontal, a.Act_WindowTileVertical});
     windows->addSeparator();
@@ -376,7 +388,7 @@ TMainToolbars BuildMainMenus(QMainWindow& window, TMainActions& a, TDocumentComm
     windows->addActions({a.Act_BottomPanelShowHide, a.Act_FocusOnEdit});
     QObject::connect(windows, &QMenu::aboutToShow, &a, [windows, &a] { a.WindowMenuPopup(*windows); });
 
-    QMenu* help = bar->addMenu(QString::fromUtf8(Phrase("&Help")));
+    QMenu* help = bar->addMenu(Tr(Phrase("&Help")));
     help->setObjectName(QStringLiteral("menu_help"));
     help->addActions({a.Act_HelpShow, a.Act_HelpContext});
     return bars;

@@ -9,6 +9,7 @@
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
 #include "settings/phrase_lookup.h"
+#include "settings/ui/phrase_translator.h"
 #include "settings/syntax_collection.h"
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@ const std::vector<TMainActionSpec>& MainActionTable()
 #undef BM_ACTION_ROW
     return table;
 }
+
+QString Tr(const char* english) { return QString::fromUtf8(Phrases().Translate(english)); }
 
 namespace {
 
@@ -82,7 +85,7 @@ TMainActions::TMainActions(QMainWindow& window, TDocumentWorkspace& workspace, T
     for (const TMainActionSpec& spec : table) {
         auto* action = new QAction(&window);
         action->setObjectName(QString::fromLatin1(spec.Name));
-        action->setText(QString::fromUtf8(spec.Caption));
+        action->setText(Tr(spec.Caption));
         if (spec.Shortcut)
             action->setShortcut(QKeySequence(QKeyCombination::fromCombined(spec.Shortcut)));
         action->setProperty("category", QString::fromLatin1(spec.Category));
@@ -125,10 +128,10 @@ TMainActions::TMainActions(QMainWindow& window, TDocumentWorkspace& workspace, T
                        Act_xdebugactivate, Act_SearchSelectNext, Act_OptFileProfiles})
         a->setEnabled(false);
 
-    menu_edit = new QMenu(QString::fromUtf8(Phrase("&Edit")), &window);
+    menu_edit = new QMenu(Tr(Phrase("&Edit")), &window);
     menu_edit->setObjectName(QStringLiteral("menu_edit"));
     menu_edit->setEnabled(false);
-    auto* changes = new QMenu(QString::fromUtf8(Phrase("Changes")), &window);
+    auto* changes = new QMenu(Tr(Phrase("Changes")), &window);
     changes->setObjectName(QStringLiteral("menu_changes"));
     for (QAction* a : actions_)
         if (a->property("category").toString() == QLatin1String("Change"))
@@ -457,7 +460,7 @@ void TMainActions::AddToolbarItem(QMenu& menu, QToolBar* bar, const char* name)
 
 void TMainActions::AddTaskbarItem(QMenu& menu)
 {
-    menu_taskbar_ = menu.addAction(QString::fromUtf8(Phrase("Taskbar")));
+    menu_taskbar_ = menu.addAction(Tr(Phrase("Taskbar")));
     menu_taskbar_->setObjectName(QStringLiteral("menu_taskbar"));
     menu_taskbar_->setCheckable(true);
     connect(menu_taskbar_, &QAction::triggered, this, [this](bool on) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAction;
+class QString;
 class QDockWidget;
 class QKeySequence;
 class QLabel;
@@ -137,6 +138,9 @@ struct TDocumentWorkspace;
     X(Act_OptFileProfiles, Phrase("File profiles"), BM_NOKEY, "Options", -1)                                               \
     X(Act_Opt_ShowAllChars, Phrase("Show all chars"), BM_NOKEY, "Options", -1)                                             \
     X(Act_ShowTagInspector, Phrase("Show tag inspector"), BM_KEY(Qt::NoModifier, Key_F11), "Fenster", -1)
+
+// An English text of the program in the user's language.
+QString Tr(const char* english);
 
 // One row of the table.
 struct TMainActionSpec {
