@@ -106,20 +106,9 @@ TDocumentCommands::TDocumentCommands(QMainWindow& window, TDocumentWorkspace& wo
     menu_file_lastopened->setObjectName(QStringLiteral("menu_file_lastopened"));
     connect(menu_file_lastopened, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
     BuildPopupWin();
-    // A double click on the empty area opens the dialog.
-    workspace.Area.viewport()->installEventFilter(this);
 }
 
 TDocumentCommands::~TDocumentCommands() = default;
-
-bool TDocumentCommands::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == workspace_.Area.viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        FileOpen();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
-}
 
 std::string TDocumentCommands::OpenDialogFilter() const
 {

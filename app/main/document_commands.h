@@ -86,7 +86,6 @@ private:
     bool CloseDocument(TMDIChildForm* window);
     void RebuildRecentMenu();
     void BuildPopupWin();
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QMainWindow& window_;
     TDocumentWorkspace& workspace_;

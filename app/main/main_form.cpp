@@ -5,6 +5,8 @@
 #include "app/documents/mdi_child_form.h"
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
+#include "app/main/document_commands.h"
+#include "app/main/main_actions.h"
 #include "app/main/single_instance.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
@@ -232,6 +234,7 @@ void TMainForm::FormCreate()
     Workspace->Taskbar = Taskbar;
     Workspace->IconPicker = IconSelForm.get();
     Workspace->ProgramDir = ProgramDir;
+    BuildCommands();
 
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
@@ -280,6 +283,8 @@ void TMainForm::LoadWorkspaceLayout()
     GetWindowPlacementRec(*this, rec);
     ReadWindowPlacement(ini, "MainForm", rec);
     SetWindowPlacementRec(*this, rec);
+    if (Commands)
+        Commands->MRUFileList.Load(ini);
 }
 
 void TMainForm::SaveWorkspaceLayout()
@@ -288,6 +293,8 @@ void TMainForm::SaveWorkspaceLayout()
     TWindowPlacementRec rec;
     GetWindowPlacementRec(*this, rec);
     WriteWindowPlacement(ini, "MainForm", rec);
+    if (Commands)
+        Commands->MRUFileList.Save(ini);
     ini.UpdateFile();
 }
 
@@ -395,6 +402,8 @@ void TMainForm::FormDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
+    if (Actions)
+        Actions->Terminating = true;
     RunExitSaves();
 }
 
@@ -497,14 +506,26 @@ void TMainForm::WMOpenCommandLine(const std::string& text)
 
 // ---- the document host ----
 
-void TMainForm::UpdateDocumentUI(bool /*closing*/) {}
+void TMainForm::UpdateDocumentUI(bool closing)
+{
+    if (Actions)
+        Actions->UpdateDocumentUI(closing);
+}
 
-void TMainForm::ApplyDocumentState(uint16_t /*state*/) {}
+void TMainForm::ApplyDocumentState(uint16_t state)
+{
+    if (Actions)
+        Actions->ApplyDocumentState(state);
+}
 
 void TMainForm::FormDragOver(QDragMoveEvent* event) { event->acceptProposedAction(); }
 
 void TMainForm::FormDragDrop(QDropEvent* event)
 {
+    if (Commands) {
+        Commands->FormDragDrop(event);
+        return;
+    }
     std::vector<std::string> files;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
@@ -512,3 +533,30 @@ void TMainForm::FormDragDrop(QDropEvent* event)
     event->acceptProposedAction();
     OpenFiles(files);
 }
+
+// ---- the commands ----
+
+void TMainForm::BuildCommands()
+{
+    Actions = new TMainActions(*this, *Workspace, *ManualOptions);
+    Actions->Status = {StatusPanels[1], StatusPanels[2], StatusPanels[3], StatusPanels[4]};
+    Commands = new TDocumentCommands(*this, *Workspace, *Actions);
+    Commands->OpenFile = [this](const std::string& fileName) { OpenFile(fileName); };
+    Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
+    Commands->InternalConfigFile = ConfigFile("intconf.ini");
+    BuildMainMenus(*this, *Actions, *Commands);
+    setAcceptDrops(true);
+    Actions->UpdateDocumentUI(false);
+}
+
+void TMainForm::AddRecentFile(const std::string& fileName)
+{
+    if (Commands)
+        Commands->AddRecentFile(fileName);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) { FormDragOver(event); }
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) { FormDragOver(event); }
+
+void TMainForm::dropEvent(QDropEvent* event) { FormDragDrop(event); }

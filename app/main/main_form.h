@@ -19,6 +19,8 @@ class TBaseOptions;
 class TFileProfileCollection;
 class TIconSelForm;
 class TInternalOptions;
+class TDocumentCommands;
+class TMainActions;
 class TManualOptions;
 class TPhraseTranslator;
 class TStartUpOptions;
@@ -115,6 +117,12 @@ public:
     // A double click on the empty MDI area runs Act_FileOpen.
     void FormDblClick();
 
+    // ---- the commands, their states, menus and toolbars (main_actions.h, document_commands.h) ----
+    // Made in FormCreate once the workspace exists; owned by the window.
+    TMainActions* Actions = nullptr;
+    TDocumentCommands* Commands = nullptr;
+    void AddRecentFile(const std::string& fileName) override;
+
 signals:
     // The close request was granted: the program ends.
     void Closed();
@@ -124,6 +132,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped from the desktop on the window open as documents.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildInterface();
@@ -132,6 +144,7 @@ private:
     void LoadWorkspaceLayout();
     void SaveWorkspaceLayout();
     std::string ConfigFolderPath() const;
+    void BuildCommands();
 
     std::optional<std::vector<std::string>> arguments_;
     TDocumentHost* previousHost_ = nullptr;

@@ -169,9 +169,9 @@ TEST_F(CommandsTest, TheOpenDialogTakesItsFilterFromTheInternalSettingsAndStarts
     EXPECT_EQ(Windows()[1]->FileName(), two);
     EXPECT_EQ(area->currentSubWindow(), Windows()[1]);
 
-    // A double click on the empty area opens it too, now beside the active document.
+    // Next time beside the active document.
     answer.clear();
-    QTest::mouseDClick(area->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, area->viewport()->height() - 2));
+    actions->Act_FileOpen->trigger();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].InitialDir, dir.file("sub") + "/");
     EXPECT_EQ(Windows().size(), 2u);

@@ -2,6 +2,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
 #include "app/documents/document_creation.h"
+#include "app/main/document_commands.h"
 #include "assist/webutil/web_func.h"
 #include "settings/auto_options.h"
 #include "settings/file_profiles.h"
@@ -333,9 +334,10 @@ TEST_F(MainWindowTest, ADoubleClickOnTheEmptyAreaRunsFileOpen)
 {
     Start();
     int opened = 0;
-    auto* open = new QAction(form.get());
-    open->setObjectName(QStringLiteral("Act_FileOpen"));
-    QObject::connect(open, &QAction::triggered, [&] { ++opened; });
+    form->Commands->ExecuteOpenDialog = [&](const TOpenDialogState&) {
+        ++opened;
+        return std::vector<std::string>();
+    };
     form->OpenFile(File("a.txt", "words"));
     auto* window = form->MDIArea->activeSubWindow();
     window->showNormal();

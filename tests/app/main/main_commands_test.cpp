@@ -1,0 +1,85 @@
+#include "main_window.h"
+#include "app/documents/html_child_form.h"
+#include "app/main/document_commands.h"
+#include "app/main/main_actions.h"
+#include "settings/ini_file.h"
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+
+using namespace mainwin;
+
+namespace {
+
+TEST_F(MainWindowTest, DroppedFilesOpenInTheMainWindowAndTheFifthIsActive)
+{
+    Start();
+    QList<QUrl> urls;
+    for (int i = 1; i <= 5; ++i)
+        urls << QUrl::fromLocalFile(QString::fromStdString(File("d" + std::to_string(i) + ".html", "<p>")));
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(form->width() / 2, form->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+    ASSERT_EQ(Windows(), 5);
+    auto* active = qobject_cast<TMDIChildForm*>(form->MDIArea->currentSubWindow());
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->FileName(), files.file("d5.html"));
+    // The document refresh ran through the window: its commands, panels and Edit menu follow the text.
+    EXPECT_TRUE(form->Actions->Act_Edit_GotoLine->isEnabled());
+    EXPECT_FALSE(form->Actions->Act_FileSave->isEnabled());
+    EXPECT_TRUE(form->Actions->menu_edit->isEnabled());
+    EXPECT_EQ(form->StatusPanels[3]->text(), "1");
+    EXPECT_EQ(form->StatusPanels[4]->text(), "1");
+}
+
+TEST_F(MainWindowTest, TheMenuBarCarriesTheCommandsAndKeysReachThem)
+{
+    Start();
+    QStringList menus;
+    for (QAction* a : form->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Options", "&Window", "&Help"}));
+    auto* text = qobject_cast<THTMLChildForm*>((form->OpenFile(File("k.html", "key")), form->MDIArea->currentSubWindow()));
+    ASSERT_NE(text, nullptr);
+    text->Editor->setFocus();
+    QTest::keyClick(text->Editor, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(Windows(), 0) << "Ctrl+W from inside the editor closes the document";
+    EXPECT_FALSE(form->Actions->Act_Edit_GotoLine->isEnabled());
+    EXPECT_FALSE(form->Actions->Act_FileReload->isEnabled());
+}
+
+TEST_F(MainWindowTest, RecentFilesAreKeptAcrossRuns)
+{
+    Start();
+    const std::string a = File("a.html", "a"), b = File("b.html", "b");
+    form->OpenFile(a);
+    form->OpenFile(b);
+    ASSERT_TRUE(Close());
+    const TIniFile ini(Conf("autoconf.ini"));
+    EXPECT_EQ(ini.ReadString("OpenedFiles", "F1", ""), b);
+    EXPECT_EQ(ini.ReadString("OpenedFiles", "F2", ""), a);
+    Start();
+    EXPECT_EQ(form->Commands->MRUFileList.Items(), std::vector<std::string>({b, a}));
+}
+
+TEST_F(MainWindowTest, TheOpenDialogFilterComesFromTheInternalSettings)
+{
+    bmtest::WriteFileBytes(Conf("intconf.ini"), "[fileopenmasks]\nPHP=*.php;*.inc\nAll=*\n");
+    Start();
+    std::vector<TOpenDialogState> asked;
+    form->Commands->ExecuteOpenDialog = [&](const TOpenDialogState& state) {
+        asked.push_back(state);
+        return std::vector<std::string>{};
+    };
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Filter, "PHP|*.php;*.inc|All|*");
+}
+
+} // namespace
