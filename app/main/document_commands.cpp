@@ -5,7 +5,7 @@
 #include "main_actions.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
-#include "platform/gui/file_filter.h"
+#include "app/documents/file_filter.h"
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
 #include "settings/menu_items.h"
