@@ -195,6 +195,10 @@ TImageChildForm::TImageChildForm(const TManualOptions& options, TAutoOptions& au
 {
     setObjectName(QStringLiteral("ImageChildForm"));
     AskSaveFileName = [this](const std::string& suggested) { return AskWithFileDialog(this, suggested); };
+    AddRecentFile = [](const std::string& fileName) {
+        if (TDocumentHost* host = DocumentHost())
+            host->AddRecentFile(fileName);
+    };
     animation_->setSingleShot(true);
     connect(animation_, &QTimer::timeout, this, [this] { NextFrame(); });
 

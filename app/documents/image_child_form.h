@@ -66,7 +66,7 @@ public:
 
     // Asks for the name to save under ("" cancels); the main window's file dialog unless replaced.
     std::function<std::string(const std::string& suggested)> AskSaveFileName;
-    // A file the window loaded joins the main window's recent-files list.
+    // A file the window loaded joins the main window's recent-files list (the host's unless replaced).
     std::function<void(const std::string& fileName)> AddRecentFile;
 
     QScrollArea* ScrollBox;

@@ -1,4 +1,5 @@
 #include "main_bench.h"
+#include "imaging/picture_fixtures.h"
 #include "settings/ini_file.h"
 #include <QLabel>
 #include <QMenu>
@@ -223,7 +224,10 @@ TEST_F(CommandsTest, RecentFilesKeepTwentyOnceEachAndOpenFromTheMenu)
     loaded.Load(ini);
     EXPECT_EQ(loaded.Items(), items);
 
-    // A text window's load joins the list; its menu item opens it again.
+    // A picture's and a text window's loads join the list; the menu item opens the file again.
+    bmtest::WriteFileBytes(dir.file("recent.gif"), imgtest::WriteGif(1, 1, {{0, 0, 1, 1, {1}, 0, 0, -1}}));
+    delete Open(dir.file("recent.gif"));
+    EXPECT_EQ(commands->MRUFileList.Items().front(), dir.file("recent.gif"));
     const std::string file = File("recent.html", "r");
     delete OpenText("recent.html", "r");
     EXPECT_EQ(commands->MRUFileList.Items().front(), file);
