@@ -31,7 +31,10 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance)
         instance.OnOpenCommandLine = [&form](const std::string& text) { form.WMOpenCommandLine(text); };
         instance.Listen();
         form.show();
-        result = app.exec();
+        if (app.TerminationRequested())
+            form.close();
+        else
+            result = app.exec();
         instance.OnOpenCommandLine = nullptr;
         app.OnTerminate = nullptr;
         app.OnException = nullptr;

@@ -1,5 +1,6 @@
 #include "application.h"
 #include <QSocketNotifier>
+#include <QWidget>
 #include <csignal>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -46,8 +47,11 @@ void TBrindlemarkApplication::TerminationSignalled()
 {
     char byte;
     [[maybe_unused]] const ssize_t got = ::read(gTerminationPipe[1], &byte, 1);
+    terminationRequested_ = true;
     if (OnTerminate)
         OnTerminate();
+    else if (QWidget* modal = activeModalWidget())
+        modal->close();
 }
 
 bool TBrindlemarkApplication::notify(QObject* receiver, QEvent* event)

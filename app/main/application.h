@@ -17,11 +17,14 @@ public:
 
     // An exception thrown by an event handler; without a handler it is dropped.
     std::function<void(const std::exception& e)> OnException;
-    // SIGTERM arrived (run on the user-interface thread).
+    // SIGTERM arrived (run on the user-interface thread). Without a handler (the main window is still
+    // being made) a question on the screen is closed and TerminationRequested tells the start to end.
     std::function<void()> OnTerminate;
+    bool TerminationRequested() const { return terminationRequested_; }
 
 private:
     void TerminationSignalled();
 
     QSocketNotifier* termination_ = nullptr;
+    bool terminationRequested_ = false;
 };

@@ -8,6 +8,7 @@
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/single_instance.h"
+#include "assist/dir2url/dir2url_collection.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
 #include "platform/codepage.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     AutoOptions = std::make_unique<TAutoOptions>();
     ManualOptions = std::make_unique<TManualOptions>(ProgramDir);
     StartUpOptions = std::make_unique<TStartUpOptions>();
+    Dir2URLs = std::make_unique<TDir2URLCollection>();
     SyntaxSchemes = std::make_unique<TSyntaxCollection>();
     FileProfiles = std::make_unique<TFileProfileCollection>();
     PhraseTranslator = std::make_unique<TPhraseTranslator>();
@@ -227,6 +229,7 @@ void TMainForm::FormCreate()
     PhraseTranslator->LogFile = ProgramDir + "lnglog.txt";
     PhraseTranslator->TranslateForm(this);
 
+    LoadDataGroups();
     LoadHighlighting();
     LoadFileProfiles();
     Workspace = std::make_unique<TDocumentWorkspace>(*MDIArea, *ManualOptions, *AutoOptions, *SyntaxSchemes,
@@ -241,6 +244,22 @@ void TMainForm::FormCreate()
 
     if (ManualOptions->MultiLineTaskbar)
         Taskbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+void TMainForm::LoadDataGroups()
+{
+    if (!StartUpOptions->Skips(skDir2Url)) {
+        SetStatus(Phrases().Translate("Loading Directory 2 Url"));
+        const std::string map = ConfigFile(TDir2URLCollection::kFileName);
+        // A damaged map leaves it empty; the rest of the start must not be lost for it.
+        try {
+            if (IsFile(map))
+                Dir2URLs->LoadFromFile(map);
+        } catch (const std::exception& e) {
+            Dir2URLs->Clear();
+            ApplicationException(e);
+        }
+    }
 }
 
 void TMainForm::LoadHighlighting()

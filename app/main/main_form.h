@@ -16,6 +16,7 @@ class QLabel;
 class QMdiArea;
 class TAutoOptions;
 class TBaseOptions;
+class TDir2URLCollection;
 class TFileProfileCollection;
 class TIconSelForm;
 class TInternalOptions;
@@ -68,6 +69,7 @@ public:
     std::unique_ptr<TManualOptions> ManualOptions;
     std::unique_ptr<TStartUpOptions> StartUpOptions;
     std::vector<std::string> BrowserHistoryBack, BrowserHistoryForward;
+    std::unique_ptr<TDir2URLCollection> Dir2URLs; // empty when skipped; written only by its editor
     std::unique_ptr<TSyntaxCollection> SyntaxSchemes;
     std::unique_ptr<TFileProfileCollection> FileProfiles;
     std::unique_ptr<TPhraseTranslator> PhraseTranslator;
@@ -139,6 +141,7 @@ protected:
 
 private:
     void BuildInterface();
+    void LoadDataGroups();
     void LoadHighlighting();
     void LoadFileProfiles();
     void LoadWorkspaceLayout();

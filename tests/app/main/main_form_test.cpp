@@ -1,6 +1,7 @@
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
+#include "assist/dir2url/dir2url_collection.h"
 #include "app/documents/document_creation.h"
 #include "app/main/document_commands.h"
 #include "assist/webutil/web_func.h"
@@ -347,4 +348,39 @@ TEST_F(MainWindowTest, ADoubleClickOnTheEmptyAreaRunsFileOpen)
     QWidget* viewport = form->MDIArea->viewport();
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 10, viewport->height() - 10));
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MainWindowTest, TheDirectoryMapLoadsUnlessSkippedOrDamaged)
+{
+    {
+        TDir2URLCollection map;
+        TDir2URLCollectionItem& item = map.Add();
+        item.Directory = "/web/site/";
+        item.URL = "http://localhost/site/";
+        ASSERT_TRUE(map.SaveToFile(Conf("path2url.xml")));
+    }
+    const std::string saved = bmtest::ReadFileBytes(Conf("path2url.xml"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string file; // "" keeps the saved map
+        int entries;
+    };
+    const std::vector<Case> cases = {
+        {{}, "", 1},
+        {{"--i=dir2url"}, "", 0},
+        {{}, "<?xml version=\"1.0\"?>\nno root element here", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.empty() ? "saved" : "damaged");
+        bmtest::WriteFileBytes(Conf("path2url.xml"), c.file.empty() ? saved : c.file);
+        Start(c.args);
+        EXPECT_EQ(form->Dir2URLs->Count(), c.entries);
+        if (c.entries) {
+            EXPECT_EQ(form->Dir2URLs->FileToURL("/web/site/a/b.php"), "http://localhost/site/a/b.php");
+        }
+        EXPECT_GT(form->FileProfiles->Count(), 0); // the later steps still ran
+        EXPECT_TRUE(Close());
+        // The map is written only by its editor.
+        EXPECT_EQ(bmtest::ReadFileBytes(Conf("path2url.xml")), c.file.empty() ? saved : c.file);
+    }
 }
