@@ -278,15 +278,17 @@ TStateSet RecogniserClassStartSet(int32_t cls)
         for (int c = uint8_t(from); c <= uint8_t(to); ++c)
             set.Include(c);
     };
-    switch (cls) {
-    case 10: range('A', 'Z'); range('a', 'z'); set.Include('_'); break;
-    case 11: range('0', '9'); set.Include('.'); break;
-    case 12: case 14: case 20: set.Include('\''); break;
-    case 13: case 18: set.Include('"'); break;
-    case 15: range('0', '9'); set.Include('+'); set.Include('-'); set.Include('.'); break;
-    case 16: range('0', '9'); break;
-    case 17: range('0', '9'); range('A', 'Z'); range('a', 'z'); break;
-    case 19: set.Include('/'); break;
+    if (!IsRecogniserClass(cls))
+        return set;
+    switch (RecogniserOfClass(cls)) {
+    case rnIdentifier: range('A', 'Z'); range('a', 'z'); set.Include('_'); break;
+    case rnNumber: range('0', '9'); set.Include('.'); break;
+    case rnPascalString: case rnCChar: case rnCStringSingleQuoted: set.Include('\''); break;
+    case rnCString: case rnHtmlString: set.Include('"'); break;
+    case rnSignedNumber: range('0', '9'); set.Include('+'); set.Include('-'); set.Include('.'); break;
+    case rnDigits: range('0', '9'); break;
+    case rnMailUrl: range('0', '9'); range('A', 'Z'); range('a', 'z'); break;
+    case rnJsLineComment: set.Include('/'); break;
     default: break;
     }
     return set;

@@ -9,9 +9,27 @@
 // says whether it recognised something. Nothing is consumed at the end of the text.
 using TRecogniser = bool (*)(TEdStream& stream, int32_t& length);
 
+// The recognisers' numbers, as scripts and stored tables give them.
+enum TRecogniserNumber : int32_t {
+    rnPascalStringBody = 0,
+    rnWebAddress = 1,
+    rnLineAtLineStart = 2,
+    rnIdentifier = 3,
+    rnNumber = 4,
+    rnPascalString = 5,
+    rnCString = 6,
+    rnCChar = 7,
+    rnSignedNumber = 8,
+    rnDigits = 9,
+    rnMailUrl = 10,
+    rnHtmlString = 11,
+    rnJsLineComment = 12,
+    rnCStringSingleQuoted = 13, // read as a C character
+};
+
 // Recogniser n (0..13), nil for any other number.
 TRecogniser BuiltInRecogniser(int32_t number);
-// The start characters of a recogniser class (10..20, class = number + 7); empty for any other class.
+// The start characters of a recogniser class (ClassOfRecogniser); empty for any other class.
 TStateSet RecogniserClassStartSet(int32_t cls);
 
 bool RecognisePascalStringBody(TEdStream& s, int32_t& length);  // 0

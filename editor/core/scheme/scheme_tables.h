@@ -6,10 +6,14 @@
 #include <memory>
 #include <vector>
 
-// Recogniser classes of token starts and bodies (class = recogniser number + 7).
+// Recogniser classes of token starts and bodies: a class is a recogniser number moved up by an offset.
+constexpr int32_t kRecogniserClassOffset = 7;
 constexpr int32_t kFirstRecogniserClass = 10;
 constexpr int32_t kLastRecogniserClass = 20;
 constexpr int32_t kRecogniserCount = 14;
+constexpr bool IsRecogniserClass(int32_t value) { return value >= kFirstRecogniserClass && value <= kLastRecogniserClass; }
+constexpr int32_t RecogniserOfClass(int32_t cls) { return cls - kRecogniserClassOffset; }
+constexpr int32_t ClassOfRecogniser(int32_t number) { return number + kRecogniserClassOffset; }
 
 // Push/pop flags of a state record.
 constexpr uint8_t sfPushBefore = 1;

@@ -279,9 +279,8 @@ int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int3
             firstEnd = hasEnd;
             const int32_t before = s.GetPosition();
             bool ok;
-            if (!h->Body.Custom && h->Body.NotGroup && h->Body.Value >= kFirstRecogniserClass &&
-                h->Body.Value <= kLastRecogniserClass) {
-                if (!CallRecogniser(h->Body.Value - 7, s, length)) {
+            if (!h->Body.Custom && h->Body.NotGroup && IsRecogniserClass(h->Body.Value)) {
+                if (!CallRecogniser(RecogniserOfClass(h->Body.Value), s, length)) {
                     fallback();
                     keyword = false;
                 }
@@ -307,7 +306,7 @@ int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int3
             if (rec->Start.NotGroup) {
                 s.SetPosition(start);
                 length = 0;
-                if (CallRecogniser(rec->Start.Value - 7, s, length))
+                if (CallRecogniser(RecogniserOfClass(rec->Start.Value), s, length))
                     value = rec->Token;
                 else
                     fallback();

@@ -1,4 +1,5 @@
 #include "editor/core/scheme/compiler/qlp_compiler.h"
+#include "editor/core/scheme/scheme_recognisers.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include <filesystem>
@@ -58,9 +59,14 @@ const MacroEntry kMacros[] = {
     {"__OPT_COLUMN_TRACK", 4194304}, {"__OPT_USE_TAB", 8388608}, {"__OPT_SMART_FILL", 16777216},
     {"__OPT_OLE_DRAG_SOURCE", 33554432}, {"__OPT_SHOW_CONTROL_CHARS", 67108864},
     {"__OPT_CARET_AFTER_EOL", 134217728},
-    {"__STD_IDENTIFIER", 10}, {"__STD_NUMBER_OR_FP", 11}, {"__STD_PASCALSTRING", 12}, {"__STD_C_STRING", 13},
-    {"__STD_C_CHAR", 14}, {"__STD_C_NUMBER_OR_FP_SIGNED", 15}, {"__STD_NUMBER", 16}, {"__STD_MAIL_URL", 17},
-    {"__STD_HTML_STRING", 18}, {"__STD_JS_LINE_COMMENT", 19}, {"__STD_C_STRING_SQ", 20},
+    {"__STD_IDENTIFIER", ClassOfRecogniser(rnIdentifier)}, {"__STD_NUMBER_OR_FP", ClassOfRecogniser(rnNumber)},
+    {"__STD_PASCALSTRING", ClassOfRecogniser(rnPascalString)}, {"__STD_C_STRING", ClassOfRecogniser(rnCString)},
+    {"__STD_C_CHAR", ClassOfRecogniser(rnCChar)},
+    {"__STD_C_NUMBER_OR_FP_SIGNED", ClassOfRecogniser(rnSignedNumber)},
+    {"__STD_NUMBER", ClassOfRecogniser(rnDigits)}, {"__STD_MAIL_URL", ClassOfRecogniser(rnMailUrl)},
+    {"__STD_HTML_STRING", ClassOfRecogniser(rnHtmlString)},
+    {"__STD_JS_LINE_COMMENT", ClassOfRecogniser(rnJsLineComment)},
+    {"__STD_C_STRING_SQ", ClassOfRecogniser(rnCStringSingleQuoted)},
     {"fsBold", 0}, {"fsItalic", 1}, {"fsUnderline", 2}, {"fsStrikeout", 3},
     {"Unchanged", 99}, {"Uppercase", 100}, {"Lowercase", 101}, {"InitialCap", 102},
     {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},

@@ -685,7 +685,7 @@ void TSchemeCompiler::TokenEntry(TTokenTable& table, const TStateSet& baseStates
         }
     } else {
         const int32_t cls = int32_t(Expression());
-        if (cls < kFirstRecogniserClass || cls > kLastRecogniserClass)
+        if (!IsRecogniserClass(cls))
             Error("Script syntax error");
         startGroup.AddSet(RecogniserClassStartSet(cls));
         rec.Start.Group = Register(startGroup);
