@@ -81,6 +81,19 @@ void TKeywords::AddKeyword(std::string_view word, int caseSensitive, intptr_t va
 const TKeywordRecord* TKeywords::Match(TCustomEdStream& stream, int caseSensitive, int32_t& length,
                                        int32_t& startPosition, int32_t& startOffset, bool forward)
 {
+    return MatchOn(stream, caseSensitive, length, startPosition, startOffset, forward);
+}
+
+const TKeywordRecord* TKeywords::Match(TEdStream& stream, int caseSensitive, int32_t& length,
+                                       int32_t& startPosition, int32_t& startOffset, bool forward)
+{
+    return MatchOn(stream, caseSensitive, length, startPosition, startOffset, forward);
+}
+
+template <class Stream>
+const TKeywordRecord* TKeywords::MatchOn(Stream& stream, int caseSensitive, int32_t& length,
+                                         int32_t& startPosition, int32_t& startOffset, bool forward)
+{
     startPosition = stream.GetPosition();
     startOffset = stream.RowOffset();
     length = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TCustomEdStream;
+class TEdStream;
 
 struct TKeywordRecord {
     TStateSet States;
@@ -31,8 +32,12 @@ struct TKeywordNode {
 
     const TKeywordNode* ChildFor(uint8_t c) const
     {
-        const size_t at = ChildChars.find(char(c));
-        return at == std::string::npos ? nullptr : ChildNodes[at];
+        // Mostly a few children: a plain loop beats a library search.
+        const char* chars = ChildChars.data();
+        for (size_t i = 0, n = ChildChars.size(); i < n; ++i)
+            if (chars[i] == char(c))
+                return ChildNodes[i];
+        return nullptr;
     }
 };
 
@@ -62,6 +67,9 @@ public:
     // (backward); without one it stands one character after the start, length is 1 and nil is returned.
     virtual const TKeywordRecord* Match(TCustomEdStream& stream, int caseSensitive, int32_t& length,
                                         int32_t& startPosition, int32_t& startOffset, bool forward);
+    // The same on the editor's own stream, whose steps the walk then calls directly: the tokenizer's way.
+    const TKeywordRecord* Match(TEdStream& stream, int caseSensitive, int32_t& length, int32_t& startPosition,
+                                int32_t& startOffset, bool forward);
     // The node of the word's last character when the whole word lies in the trie, else nil.
     const TKeywordNode* Find(std::string_view word, int caseSensitive) const;
     int AddGroup(const TQP_CharGroup& group) { return groups_.Add(group); }
@@ -89,6 +97,9 @@ private:
     // How many leading characters of word (already folded) the trie holds.
     size_t SharedPrefix(std::string_view word) const;
     void FreeKeywords(TKeywordNode* node);
+    template <class Stream>
+    const TKeywordRecord* MatchOn(Stream& stream, int caseSensitive, int32_t& length, int32_t& startPosition,
+                                  int32_t& startOffset, bool forward);
 
     uint8_t caseFlag_ = 0;
     TQP_CharGroupManager groups_;
