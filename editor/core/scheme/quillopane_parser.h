@@ -159,6 +159,7 @@ public:
     TRecogniser Recognisers[kRecogniserCount] = {};
 
 private:
+    friend class TTokenScan; // the steps of NextToken
     void AttachKnown(TQuillopaneView* editor);
     void AddSettingsUser(TQuillopaneView* editor);
     void RemoveSettingsUser(TQuillopaneView* editor);

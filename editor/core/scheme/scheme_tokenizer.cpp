@@ -2,8 +2,10 @@
 #include "editor/core/lang/qp_settings.h"
 #include "editor/core/lang/syntax_keywords.h"
 #include "editor/core/scheme/quillopane_parser.h"
+#include "editor/core/scheme/token_scan.h"
 #include "editor/core/text/ed_stream.h"
 #include "platform/exceptions.h"
+#include "platform/strutil.h"
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +13,12 @@ namespace {
 
 // Whether two state sets share a state: this runs for nearly every character.
 inline bool Meets(const TStateSet& a, const TStateSet& b) { return a.Intersects(b); }
+
+// A character of a group's set, inlined into the scan's loops whatever their size.
+__attribute__((always_inline)) inline bool InSet(const TStateSet& set, uint8_t c)
+{
+    return (set.Bits[size_t(c >> 3)] >> (c & 7)) & 1;
+}
 
 // A group body and an end of groups: the loops of the handlers and token records take a short way.
 inline bool GroupLoop(const TSchemeFirstPart& body, const TSchemeEndPart& end)
@@ -37,10 +45,11 @@ void TQuillopaneParser::SelectTokenTable()
     tokenTableState_ = -1;
     if (tables_.NoStateTables)
         return;
+    // A word at a time: this runs at every change of states. Member n is bit n of the little-endian words.
     const TStateSet& states = keywords_->CurrentStates;
-    for (size_t i = 0; i < 32; ++i)
-        if (const unsigned both = states.Bits[i] & tables_.StatesWithTables.Bits[i]) {
-            tokenTableState_ = int(i * 8) + __builtin_ctz(both);
+    for (size_t i = 0; i < 4; ++i)
+        if (const uint64_t both = states.Word(i) & tables_.StatesWithTables.Word(i)) {
+            tokenTableState_ = int(i * 64) + __builtin_ctzll(both);
             return;
         }
 }
@@ -186,228 +195,297 @@ void TQuillopaneParser::PopStates()
     SelectTokenTable();
 }
 
-int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int32_t& length)
+// The scan and its steps run once per token: they are inlined into NextToken, so that the scan's fields
+// stay in registers.
+#define BM_SCAN_STEP __attribute__((always_inline)) inline
+
+BM_SCAN_STEP TTokenScan::TTokenScan(TQuillopaneParser& scheme, TEdStream& stream, int32_t& length)
+    : p_(scheme), s_(stream), lengthOut_(length)
 {
-    // 1. Another editor's container is still being rescanned.
-    if (pendingContainer_ && !inContainer_)
+}
+
+BM_SCAN_STEP TTokenScan::~TTokenScan()
+{
+    if (!started_)
+        return;
+    lengthOut_ = length_;
+    p_.pendingContainer_ = p_.inContainer_;
+    p_.triggerPending_ =
+        p_.tables_.Triggers[uint8_t(value_)] && record_ && (record_->Flags & (sfPushBefore | sfPushAfter));
+}
+
+BM_SCAN_STEP int32_t TTokenScan::Run(TQuillopaneView* editor)
+{
+    if (WaitsForAnotherContainer())
         return 0;
+    started_ = true;
+    NoteEditor(editor);
+    start_ = s_.GetPosition();
+    if (s_.Eof())
+        return 0;
+    first_ = uint8_t(s_.CurChar());
+    MatchKeywords();
+    ContinueWithHandler();
+    if (!keyword_)
+        MatchTokenRecord();
+    // The states before this token, restored when the container it may open ends.
+    if (!p_.inContainer_)
+        p_.containerSaved_ = p_.keywords_->CurrentStates;
+    if (Validate())
+        ChangeStates();
+    TrackContainer();
+    return value_ & 0xFF;
+}
 
-    int32_t value = 0;
-    const TStateRecord* record = nullptr;
-    // 11. Also when leaving by an error.
-    struct Leave {
-        TQuillopaneParser& p;
-        const int32_t& value;
-        const TStateRecord*& record;
-        ~Leave()
-        {
-            p.pendingContainer_ = p.inContainer_;
-            p.triggerPending_ = p.tables_.Triggers[uint8_t(value)] && record &&
-                                (record->Flags & (sfPushBefore | sfPushAfter));
-        }
-    } leave{*this, value, record};
+BM_SCAN_STEP bool TTokenScan::WaitsForAnotherContainer() const
+{
+    return p_.pendingContainer_ && !p_.inContainer_;
+}
 
-    // 2.
-    if (editor && editor != currentEditor_) {
-        currentEditor_ = editor;
-        if (std::find(editors_.begin(), editors_.end(), editor) == editors_.end())
-            AttachKnown(editor);
+BM_SCAN_STEP void TTokenScan::NoteEditor(TQuillopaneView* editor)
+{
+    if (editor && editor != p_.currentEditor_) {
+        p_.currentEditor_ = editor;
+        if (std::find(p_.editors_.begin(), p_.editors_.end(), editor) == p_.editors_.end())
+            p_.AttachKnown(editor);
     }
+}
 
-    // 3.
-    const int32_t start = s.GetPosition();
-    length = 0;
-    if (s.Eof())
-        return 0;
-    const uint8_t first = uint8_t(s.CurChar());
-    auto fallback = [&] {
-        s.SetPosition(start);
-        s.Next();
-        length = 1;
-        value = 0;
-    };
+BM_SCAN_STEP void TTokenScan::FallBack()
+{
+    s_.SetPosition(start_);
+    s_.Next();
+    length_ = 1;
+    value_ = 0;
+}
 
-    // 4. Keywords: the scheme's table, then the extra tables of the settings.
+BM_SCAN_STEP void TTokenScan::MatchKeywords()
+{
     int32_t startPosition = 0;
     int32_t startOffset = 0;
-    bool fromExtra = false;
-    PrepareRunTime();
+    p_.PrepareRunTime();
+    TSyntaxKeywords& words = *p_.keywords_;
     const TKeywordRecord* kw = nullptr;
-    if (Meets(keywordStarts_[first], keywords_->CurrentStates)) {
-        kw = keywords_->Match(s, keywords_->CaseFlag(), length, startPosition, startOffset, true);
+    if (Meets(p_.keywordStarts_[first_], words.CurrentStates)) {
+        kw = words.Match(s_, words.CaseFlag(), length_, startPosition, startOffset, true);
     } else {
         // No keyword starts here: what a failed match leaves, without the walk.
-        s.Next();
-        length = 1;
+        s_.Next();
+        length_ = 1;
     }
-    if (!kw) {
-        if (TKeywords* extra = settings_->KeywordLookup()) {
-            s.SetPosition(start);
-            kw = extra->Match(s, tables_.CaseSensitive ? 1 : 0, length, startPosition, startOffset, true);
-            fromExtra = kw != nullptr;
-        }
-    }
-    bool keyword = kw != nullptr;
-    value = kw ? int32_t(uint8_t(kw->Value)) : 0;
-
-    // 5. The handler of the token value continues the token.
-    if (const THandlerRecord* h = tables_.Handlers[uint8_t(value)].get()) {
-        const bool hasEnd = h->End.HasEnd();
-        bool firstEnd = h->Body.First && hasEnd;
-        if (GroupLoop(h->Body, h->End)) {
-            // The common form, a group body up to a group end, one character at a time.
-            const TStateSet& body = GroupSet(h->Body.Group);
-            const TStateSet& endStart = GroupSet(h->End.Groups[0]);
-            while (!s.Eof()) {
-                const uint8_t c = uint8_t(s.CurChar());
-                if (firstEnd && endStart.Contains(c) && MatchEnd(h->End, s, length, value))
-                    break;
-                firstEnd = true;
-                if (!body.Contains(c)) {
-                    fallback();
-                    keyword = false;
-                    break;
-                }
-                s.Next();
-                ++length;
-            }
-        } else for (;;) {
-            if (s.Eof())
-                break;
-            if (firstEnd && MatchEnd(h->End, s, length, value))
-                break;
-            firstEnd = hasEnd;
-            const int32_t before = s.GetPosition();
-            bool ok;
-            if (!h->Body.Custom && h->Body.NotGroup && IsRecogniserClass(h->Body.Value)) {
-                if (!CallRecogniser(RecogniserOfClass(h->Body.Value), s, length)) {
-                    fallback();
-                    keyword = false;
-                }
-                break;
-            }
-            bool custom = false;
-            ok = BodyStep(h->Body, s, length, value, custom);
-            if (!ok) {
-                fallback();
-                keyword = false;
-                break;
-            }
-            // A step that takes nothing would repeat for ever.
-            if (!hasEnd || s.GetPosition() == before)
-                break;
-        }
-    }
-
-    // 7. Token records by first character, when no keyword is left.
-    if (!keyword) {
-        const TTokenRecord* rec = TokenTable()[first].get();
-        if (rec && Meets(rec->ValidStates, keywords_->CurrentStates)) {
-            if (rec->Start.NotGroup) {
-                s.SetPosition(start);
-                length = 0;
-                if (CallRecogniser(RecogniserOfClass(rec->Start.Value), s, length))
-                    value = rec->Token;
-                else
-                    fallback();
+    if (!kw)
+        if (TKeywords* extra = p_.settings_->KeywordLookup()) {
+            s_.SetPosition(start_);
+            const int caseSensitive = p_.tables_.CaseSensitive ? 1 : 0;
+            if (extra->MayStartWith(uint8_t(caseSensitive ? char(first_) : LowCaseChar(char(first_))))) {
+                kw = extra->Match(s_, caseSensitive, length_, startPosition, startOffset, true);
+                fromExtra_ = kw != nullptr;
             } else {
-                if (s.GetPosition() != start + 1) {
-                    s.SetPosition(start);
-                    s.Next();
-                }
-                length = 1;
-                value = rec->Token;
-                bool firstEnd = rec->Body.First;
-                if (GroupLoop(rec->Body, rec->End)) {
-                    const TStateSet& body = GroupSet(rec->Body.Group);
-                    const TStateSet& endStart = GroupSet(rec->End.Groups[0]);
-                    while (!s.Eof()) {
-                        const uint8_t c = uint8_t(s.CurChar());
-                        int32_t endValue = value;
-                        if (firstEnd && endStart.Contains(c) && MatchEnd(rec->End, s, length, endValue))
-                            break;
-                        firstEnd = true;
-                        if (!body.Contains(c)) {
-                            fallback();
-                            break;
-                        }
-                        s.Next();
-                        ++length;
-                    }
-                } else for (;;) {
-                    if (s.Eof())
-                        break;
-                    int32_t endValue = value;
-                    if (firstEnd && MatchEnd(rec->End, s, length, endValue))
-                        break;
-                    firstEnd = true;
-                    const int32_t before = s.GetPosition();
-                    int32_t bodyValue = 0;
-                    bool custom = false;
-                    if (!BodyStep(rec->Body, s, length, bodyValue, custom)) {
-                        fallback();
-                        break;
-                    }
-                    if (custom) {
-                        value = bodyValue;
-                        break;
-                    }
-                    if (s.GetPosition() == before)
-                        break;
-                }
+                // What the failed walk would leave.
+                s_.Next();
+                length_ = 1;
             }
         }
-    }
+    keyword_ = kw != nullptr;
+    value_ = kw ? int32_t(uint8_t(kw->Value)) : 0;
+}
 
-    // The states before this token, restored when the container it may open ends.
-    if (!inContainer_)
-        containerSaved_ = keywords_->CurrentStates;
-
-    // 8. Validation against the current states.
-    bool skipStateChange = false;
-    record = tables_.StateRecords[uint8_t(value)].get();
-    if (!fromExtra && record && !Meets(record->Valid, keywords_->CurrentStates)) {
-        fallback();
-        skipStateChange = true;
-    } else if (s.GetPosition() == start) {
-        fallback();
-        skipStateChange = true;
-    }
-    if (skipStateChange)
-        record = tables_.StateRecords[0].get();
-
-    // 9. State change.
-    if (!skipStateChange) {
-        if (record) {
-            if (record->Flags & sfPopBefore)
-                PopStates();
-            else if (record->Flags & sfPushBefore)
-                stack_.PushStates(keywords_->CurrentStates);
-            if (!record->NoChange) {
-                keywords_->CurrentStates = (keywords_->CurrentStates - record->Remove) | record->Add;
-                SelectTokenTable();
+BM_SCAN_STEP bool TTokenScan::RunGroupLoop(const TSchemeFirstPart& body, const TSchemeEndPart& end, bool endFirst,
+                                           int32_t& endValue)
+{
+    const TStateSet& bodySet = p_.GroupSet(body.Group);
+    const TStateSet& endStart = p_.GroupSet(end.Groups[0]);
+    // An end of one group that stays out of the token is met wherever its group holds the character.
+    const bool oneGroupEnd = end.GroupCount == 1 && !end.Include;
+    while (!s_.Eof()) {
+        // Up to the row's last character a step is a plain count: those characters are read as text.
+        if (const TLineNode* row = s_.Row()) {
+            const int32_t offset = s_.Offset();
+            const int32_t run = std::min(row->Length - 1 - offset, s_.Length() - 1 - s_.GetPosition());
+            if (run > 0) {
+                const auto* text = reinterpret_cast<const uint8_t*>(row->Text) + offset;
+                int32_t i = 0;
+                bool ended = false;
+                for (; i < run; ++i) {
+                    const uint8_t c = text[i];
+                    if (endFirst && InSet(endStart, c)) {
+                        ended = oneGroupEnd;
+                        break;
+                    }
+                    if (!InSet(bodySet, c))
+                        break;
+                    endFirst = true;
+                }
+                if (i > 0) {
+                    s_.SetPosition(s_.GetPosition() + i);
+                    length_ += i;
+                }
+                if (ended)
+                    return true;
             }
-            if (record->Flags & sfPopAfter)
-                PopStates();
-            else if (record->Flags & sfPushAfter)
-                stack_.PushStates(keywords_->CurrentStates);
-            CopyStatesToExtraTables();
         }
+        // The character that ended the run, or the row's last one: one step as it comes.
+        const uint8_t c = uint8_t(s_.CurChar());
+        if (endFirst && InSet(endStart, c) && p_.MatchEnd(end, s_, length_, endValue))
+            return true;
+        endFirst = true;
+        if (!InSet(bodySet, c))
+            return false;
+        s_.Next();
+        ++length_;
     }
+    return true;
+}
 
-    // 10. Containers.
-    const int32_t position = s.GetPosition();
-    const bool wasIn = inContainer_;
-    if (wasIn && (position >= containerEnd_ || s.Eof())) {
-        keywords_->CurrentStates = containerSaved_;
-        SelectTokenTable();
-        CopyStatesToExtraTables();
+BM_SCAN_STEP void TTokenScan::ContinueWithHandler()
+{
+    const THandlerRecord* h = p_.tables_.Handlers[uint8_t(value_)].get();
+    if (!h)
+        return;
+    if (GroupLoop(h->Body, h->End)) {
+        if (!RunGroupLoop(h->Body, h->End, h->Body.First, value_)) {
+            FallBack();
+            keyword_ = false;
+        }
+        return;
     }
-    const bool opens = !wasIn && record && record->Container;
+    RunHandlerSteps(*h);
+}
+
+void TTokenScan::RunHandlerSteps(const THandlerRecord& h)
+{
+    const bool hasEnd = h.End.HasEnd();
+    bool endFirst = h.Body.First && hasEnd;
+    while (!s_.Eof()) {
+        if (endFirst && p_.MatchEnd(h.End, s_, length_, value_))
+            return;
+        endFirst = hasEnd;
+        const int32_t before = s_.GetPosition();
+        if (!h.Body.Custom && h.Body.NotGroup && IsRecogniserClass(h.Body.Value)) {
+            // A recogniser class body reads the rest of the token in one go.
+            if (!p_.CallRecogniser(RecogniserOfClass(h.Body.Value), s_, length_)) {
+                FallBack();
+                keyword_ = false;
+            }
+            return;
+        }
+        bool custom = false;
+        if (!p_.BodyStep(h.Body, s_, length_, value_, custom)) {
+            FallBack();
+            keyword_ = false;
+            return;
+        }
+        // A step that takes nothing would repeat for ever.
+        if (!hasEnd || s_.GetPosition() == before)
+            return;
+    }
+}
+
+BM_SCAN_STEP void TTokenScan::MatchTokenRecord()
+{
+    const TTokenRecord* rec = p_.TokenTable()[first_].get();
+    if (!rec || !Meets(rec->ValidStates, p_.keywords_->CurrentStates))
+        return;
+    if (rec->Start.NotGroup) {
+        s_.SetPosition(start_);
+        length_ = 0;
+        if (p_.CallRecogniser(RecogniserOfClass(rec->Start.Value), s_, length_))
+            value_ = rec->Token;
+        else
+            FallBack();
+        return;
+    }
+    if (s_.GetPosition() != start_ + 1) {
+        s_.SetPosition(start_);
+        s_.Next();
+    }
+    length_ = 1;
+    value_ = rec->Token;
+    if (GroupLoop(rec->Body, rec->End)) {
+        // The end of a token record leaves the record's value.
+        int32_t endValue = value_;
+        if (!RunGroupLoop(rec->Body, rec->End, rec->Body.First, endValue))
+            FallBack();
+        return;
+    }
+    RunTokenRecordSteps(*rec);
+}
+
+void TTokenScan::RunTokenRecordSteps(const TTokenRecord& rec)
+{
+    bool endFirst = rec.Body.First;
+    while (!s_.Eof()) {
+        int32_t endValue = value_;
+        if (endFirst && p_.MatchEnd(rec.End, s_, length_, endValue))
+            return;
+        endFirst = true;
+        const int32_t before = s_.GetPosition();
+        int32_t bodyValue = 0;
+        bool custom = false;
+        if (!p_.BodyStep(rec.Body, s_, length_, bodyValue, custom)) {
+            FallBack();
+            return;
+        }
+        // A custom body gives the token its value and ends it.
+        if (custom) {
+            value_ = bodyValue;
+            return;
+        }
+        if (s_.GetPosition() == before)
+            return;
+    }
+}
+
+BM_SCAN_STEP bool TTokenScan::Validate()
+{
+    record_ = p_.tables_.StateRecords[uint8_t(value_)].get();
+    const bool valid = fromExtra_ || !record_ || Meets(record_->Valid, p_.keywords_->CurrentStates);
+    if (valid && s_.GetPosition() != start_)
+        return true;
+    FallBack();
+    record_ = p_.tables_.StateRecords[0].get();
+    return false;
+}
+
+BM_SCAN_STEP void TTokenScan::ChangeStates()
+{
+    if (!record_)
+        return;
+    TStateSet& states = p_.keywords_->CurrentStates;
+    if (record_->Flags & sfPopBefore)
+        p_.PopStates();
+    else if (record_->Flags & sfPushBefore)
+        p_.stack_.PushStates(states);
+    if (!record_->NoChange) {
+        states = (states - record_->Remove) | record_->Add;
+        p_.SelectTokenTable();
+    }
+    if (record_->Flags & sfPopAfter)
+        p_.PopStates();
+    else if (record_->Flags & sfPushAfter)
+        p_.stack_.PushStates(states);
+    p_.CopyStatesToExtraTables();
+}
+
+BM_SCAN_STEP void TTokenScan::TrackContainer()
+{
+    const int32_t position = s_.GetPosition();
+    const bool wasIn = p_.inContainer_;
+    if (wasIn && (position >= p_.containerEnd_ || s_.Eof())) {
+        p_.keywords_->CurrentStates = p_.containerSaved_;
+        p_.SelectTokenTable();
+        p_.CopyStatesToExtraTables();
+    }
+    const bool opens = !wasIn && record_ && record_->Container;
     if (opens) {
-        containerEnd_ = position;
-        containerToken_ = uint8_t(value);
+        p_.containerEnd_ = position;
+        p_.containerToken_ = uint8_t(value_);
     }
-    inContainer_ = (wasIn && position < containerEnd_) || opens;
-    return value & 0xFF;
+    p_.inContainer_ = (wasIn && position < p_.containerEnd_) || opens;
+}
+
+int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int32_t& length)
+{
+    TTokenScan scan(*this, s, length);
+    return scan.Run(editor);
 }

@@ -229,6 +229,19 @@ TEST(SchemeTokenizer, ExtraKeywordTablesAfterTheSchemesOwn)
                  {{"kz", "90"}});
 }
 
+TEST(SchemeTokenizer, GroupBodiesRunAcrossRowsToTheirEnds)
+{
+    // An end of two groups tested inside the run, a body across line ends, a body up to the text's end.
+    ExpectGolden("%%tokens 3 '/' '[^/]' '*/' 1", {{"/ab*c*/d /a\r\nb\r\n*/x /a*", "333333300333333300333"}});
+    // A line comment over a line of 5000 characters, which the store keeps in rows of at most 2047: the
+    // token's bytes and its reported length both cover the whole comment.
+    auto scheme = Compile("%%words 'rem' '' 4 %%handlers 4 '[^\\n]' ? '\\n' 0");
+    const std::string comment = "rem " + std::string(5000, 'a');
+    EXPECT_EQ(Tokens(*scheme, "x " + comment + "\r\nrem b"), "00" + std::string(5004, '4') + "0" + "44444");
+    EXPECT_EQ(RawTokens(*scheme, comment + "\r\nx"), "4:5004 0:1 0:1");
+    EXPECT_EQ(RawTokens(*scheme, "rem ab"), "4:6");
+}
+
 TEST(SchemeTokenizer, BodyStepsThatTakeNothingEndTheToken)
 {
     // The line recogniser succeeds at a line end without taking a character; the end never comes.
