@@ -57,6 +57,19 @@ private:
     void GroupsEnd(const std::string& raw, TSchemeEndPart& end);
     uint16_t KeyShortcut(bool allowModifiers);
 
+    // The loop every section shares: its heading may stand again anywhere in it; entry reads one item and
+    // returns false where the section ends.
+    template <class Entry>
+    void Section(int32_t heading, Entry entry)
+    {
+        for (;;) {
+            if (Tok() == heading)
+                Next();
+            else if (!entry())
+                return;
+        }
+    }
+
     void Language();
     void LanguageItem();
     // The case setting holds for the whole script: words filed before it are filed again.
@@ -275,14 +288,13 @@ void TSchemeCompiler::RefileKeywords()
 
 void TSchemeCompiler::Language()
 {
-    for (;;) {
-        if (Tok() == tkLanguage)
-            Next();
-        else if (IsLanguageItem(Tok()))
+    Section(tkLanguage, [&] {
+        if (IsLanguageItem(Tok()))
             LanguageItem();
         else
-            return;
-    }
+            return false;
+        return true;
+    });
 }
 
 void TSchemeCompiler::LanguageItem()
@@ -487,13 +499,9 @@ void TSchemeCompiler::LanguageItem()
 
 void TSchemeCompiler::Words()
 {
-    for (;;) {
-        if (Tok() == tkWords) {
-            Next();
-            continue;
-        }
+    Section(tkWords, [&] {
         if (Tok() != tkString)
-            return;
+            return false;
         const std::string word = String(false);
         const TQP_CharGroup group = SingleGroupValue(String(true));
         const uint8_t token = ByteExpression();
@@ -509,18 +517,15 @@ void TSchemeCompiler::Words()
             record->Valid |= states;
         else
             t_.StateRecordFor(token).Valid = TStateSet{0} | states;
-    }
+        return true;
+    });
 }
 
 void TSchemeCompiler::KwTables()
 {
-    for (;;) {
-        if (Tok() == tkKwTables) {
-            Next();
-            continue;
-        }
+    Section(tkKwTables, [&] {
         if (Tok() != tkForState)
-            return;
+            return false;
         Next();
         if (Tok() != tkLBracket)
             Error("']' expected");
@@ -559,20 +564,17 @@ void TSchemeCompiler::KwTables()
         } catch (const Exception& e) {
             Error(e.what());
         }
-    }
+        return true;
+    });
 }
 
 // ---- %%handlers and %%tokens ----
 
 void TSchemeCompiler::Handlers()
 {
-    for (;;) {
-        if (Tok() == tkHandlers) {
-            Next();
-            continue;
-        }
+    Section(tkHandlers, [&] {
         if (!StartsExpression(Tok()))
-            return;
+            return false;
         const uint8_t token = ByteExpression();
         if (t_.Handlers[token])
             Error("Duplicate entry in %%handler table");
@@ -614,15 +616,14 @@ void TSchemeCompiler::Handlers()
             }
         }
         t_.Handlers[token] = std::move(h);
-    }
+        return true;
+    });
 }
 
 void TSchemeCompiler::Tokens()
 {
-    for (;;) {
-        if (Tok() == tkTokens) {
-            Next();
-        } else if (Tok() == tkInState) {
+    Section(tkTokens, [&] {
+        if (Tok() == tkInState) {
             Next();
             const uint8_t state = ByteExpression();
             Expect(tkLParen, "'(' expected");
@@ -632,12 +633,14 @@ void TSchemeCompiler::Tokens()
             while (StartsExpression(Tok()))
                 TokenEntry(*t_.StateTokens[state], TStateSet{state});
             Expect(tkRParen, "')' expected");
-        } else if (StartsExpression(Tok())) {
-            TokenEntry(t_.DefaultTokens, TStateSet{0});
-        } else {
-            return;
+            return true;
         }
-    }
+        if (StartsExpression(Tok())) {
+            TokenEntry(t_.DefaultTokens, TStateSet{0});
+            return true;
+        }
+        return false;
+    });
 }
 
 void TSchemeCompiler::TokenEntry(TTokenTable& table, const TStateSet& baseStates)
@@ -712,28 +715,21 @@ void TSchemeCompiler::TokenEntry(TTokenTable& table, const TStateSet& baseStates
 
 void TSchemeCompiler::Map()
 {
-    for (;;) {
-        if (Tok() == tkMap) {
-            Next();
-            continue;
-        }
+    Section(tkMap, [&] {
         if (!StartsExpression(Tok()))
-            return;
+            return false;
         const uint8_t token = ByteExpression();
         const uint8_t style = ByteExpression();
         set_.SetStyleIndex(token, style);
-    }
+        return true;
+    });
 }
 
 void TSchemeCompiler::Effects()
 {
-    for (;;) {
-        if (Tok() == tkEffects) {
-            Next();
-            continue;
-        }
+    Section(tkEffects, [&] {
         if (!StartsExpression(Tok()))
-            return;
+            return false;
         const uint8_t style = ByteExpression();
         set_.SetCapitalisation(style, 0);
         TQP_StyleEntry entry;
@@ -777,7 +773,8 @@ void TSchemeCompiler::Effects()
             Error("Duplicate %%effect entry");
         entry.Used = true;
         set_.SetTokenStyle(style, entry);
-    }
+        return true;
+    });
 }
 
 // ---- %%states and %%containers ----
@@ -785,13 +782,9 @@ void TSchemeCompiler::Effects()
 void TSchemeCompiler::States(bool containers)
 {
     const int32_t own = containers ? tkContainers : tkStates;
-    for (;;) {
-        if (Tok() == own) {
-            Next();
-            continue;
-        }
+    Section(own, [&] {
         if (!StartsExpression(Tok()))
-            return;
+            return false;
         const uint8_t token = ByteExpression();
         uint8_t flags = 0;
         if (!containers && (Tok() == tkPush || Tok() == tkPop)) {
@@ -822,7 +815,8 @@ void TSchemeCompiler::States(bool containers)
             record.Flags = flags;
         if (containers)
             record.Container = true;
-    }
+        return true;
+    });
 }
 
 // ---- %%keys, %%autoreplace, %%templates ----
@@ -860,18 +854,14 @@ void TSchemeCompiler::Keys()
     TKeyboardActionContoller& keys = set_.KeyController();
     keys.Clear();
     std::set<int32_t> named;
-    for (;;) {
-        if (Tok() == tkKeys) {
-            Next();
-            continue;
-        }
+    Section(tkKeys, [&] {
         if (Tok() == tkExtendsDefault) {
             Next();
             keys.Assign(DefaultKeyController());
-            continue;
+            return true;
         }
         if (!StartsExpression(Tok()))
-            return;
+            return false;
         const int32_t action = RangeChecked(Expression(), 0, kLastActionCode);
         if (named.insert(action).second) {
             uint16_t first = 0, second = 0;
@@ -900,44 +890,45 @@ void TSchemeCompiler::Keys()
                 Error("Key function name cannot be blank");
             keys.SetActionName(action, name);
         }
-    }
+        return true;
+    });
 }
 
 void TSchemeCompiler::AutoReplace()
 {
     TAutoReplace& list = set_.AutoReplace();
     list.Clear();
-    for (;;) {
-        if (Tok() == tkAutoReplace) {
-            Next();
-        } else if (Tok() == tkActionKeys) {
+    Section(tkAutoReplace, [&] {
+        if (Tok() == tkActionKeys) {
             Next();
             Expect(tkEquals, "'=' expected");
             list.SetActivationKeys(String(true));
-        } else if (Tok() == tkString) {
+            return true;
+        }
+        if (Tok() == tkString) {
             const std::string word = String(false);
             Expect(tkEquals, "'=' expected");
             list.AddReplacement(word, String(false));
-        } else {
-            return;
+            return true;
         }
-    }
+        return false;
+    });
 }
 
 void TSchemeCompiler::Templates()
 {
     TCodeTemplates& list = set_.Templates();
     list.Clear();
-    for (;;) {
-        if (Tok() == tkTemplates) {
-            Next();
-        } else if (Tok() == tkHotKey) {
+    Section(tkTemplates, [&] {
+        if (Tok() == tkHotKey) {
             Next();
             Expect(tkEquals, "'=' expected");
             Expect(tkLParen, "'(' expected");
             list.HotKey = KeyShortcut(true);
             Expect(tkRParen, "')' expected");
-        } else if (Tok() == tkString) {
+            return true;
+        }
+        if (Tok() == tkString) {
             const std::string name = String(false);
             std::string description;
             if (Tok() == tkLParen) {
@@ -947,23 +938,19 @@ void TSchemeCompiler::Templates()
             }
             Expect(tkEquals, "'=' expected");
             list.AddTemplate(name, description, String(false));
-        } else {
-            return;
+            return true;
         }
-    }
+        return false;
+    });
 }
 
 // ---- %%TriggerContexts ----
 
 void TSchemeCompiler::TriggerContexts()
 {
-    for (;;) {
-        if (Tok() == tkTriggerContexts) {
-            Next();
-            continue;
-        }
+    Section(tkTriggerContexts, [&] {
         if (Tok() != tkOn && !StartsExpression(Tok()))
-            return;
+            return false;
         if (Tok() == tkOn)
             Next();
         const uint8_t trigger = ByteExpression();
@@ -992,7 +979,8 @@ void TSchemeCompiler::TriggerContexts()
                 break;
             Next();
         }
-    }
+        return true;
+    });
 }
 
 } // namespace
