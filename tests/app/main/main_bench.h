@@ -50,7 +50,7 @@ struct MainBench : ::testing::Test, TDocumentHost {
     TTBTaskbar* taskbar = new TTBTaskbar(area);
     TMainActions* actions = nullptr;
     TDocumentCommands* commands = nullptr;
-    QLabel* panels[4] = {new QLabel, new QLabel, new QLabel, new QLabel};
+    QLabel* panels[4] = {new QLabel(&window), new QLabel(&window), new QLabel(&window), new QLabel(&window)};
     TDocumentHost* previousHost = nullptr;
 
     void SetUp() override
