@@ -1,5 +1,6 @@
 #include "html_child_form.h"
 #include "app/documents/base/document_files.h"
+#include "app/documents/base/preview_text.h"
 #include "app/documents/document_creation.h"
 #include "app/documents/document_host.h"
 #include "app/documents/file_filter.h"
@@ -1003,6 +1004,14 @@ void THTMLChildForm::WebBrowserTitleChange(const std::string& title)
         return;
     BrowserTitle = title;
     RefreshCaption();
+}
+
+// ---- browser previews ----
+
+std::string THTMLChildForm::GetPreviewUrl()
+{
+    std::string address = EsiLocalhostAddress(GetDocumentText());
+    return address.empty() ? FileName() : address;
 }
 
 void THTMLChildForm::Act_ShowDiffExecute()

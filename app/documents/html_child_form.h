@@ -114,6 +114,11 @@ public:
     void WebBrowserTitleChange(const std::string& title);
     TPreviewPage* PreviewPage() const { return previewPage_.get(); }
 
+    // ---- browser previews ----
+    // The preview's target as text: the address of the first "<!--esi localhost=" comment, else the file
+    // name ("" for an unnamed document). The outside browser opens it too.
+    std::string GetPreviewUrl();
+
     // ---- breakpoints, go to line, drops ----
     void EditorGutterClick(TCustomQuillopane& sender, int32_t lineNo);
     void RefreshBreakpointMarks();

@@ -1,0 +1,37 @@
+// The previews' browser on Qt WebEngine, and the installer that gives the text windows their browsers.
+#pragma once
+#include "app/documents/preview/browser_preview_page.h"
+#include "app/documents/preview/browser_view.h"
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+class TWebEngineBrowser : public QObject, public TBrowserView {
+public:
+    // offTheRecord: a profile of its own that keeps nothing on disk, so two browsers share no state.
+    TWebEngineBrowser(QWidget* parent, bool offTheRecord);
+    ~TWebEngineBrowser() override;
+
+    QWidget* Widget() override;
+    void Navigate(const std::string& target) override;
+    void GoBack() override;
+    void GoForward() override;
+    void Refresh() override;
+    void Stop() override;
+    bool Busy() const override { return busy_; }
+
+    QWebEngineView* View() const { return view_; }
+
+private:
+    void Connect();
+
+    QWebEngineProfile* profile_ = nullptr; // owned when off the record; outlives the view's page
+    QPointer<QWebEngineView> view_;
+    bool busy_ = false;
+};
+
+// The text windows created from now on get WebEngine browsers in the slots their options switch on.
+void InstallWebEnginePreviews(TPreviewServices services);
