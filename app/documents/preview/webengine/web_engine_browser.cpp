@@ -76,12 +76,13 @@ void TWebEngineBrowser::Connect()
         if (OnStatusTextChange)
             OnStatusTextChange(QStringToBytes(url));
     });
-    for (auto [action, command] : {std::pair{QWebEnginePage::Back, bcNavigateBack},
-                                   std::pair{QWebEnginePage::Forward, bcNavigateForward}}) {
+    for (const auto& [action, command] : {std::pair{QWebEnginePage::Back, bcNavigateBack},
+                                          std::pair{QWebEnginePage::Forward, bcNavigateForward}}) {
         QAction* a = page->action(action);
-        connect(a, &QAction::changed, this, [this, a, command] {
+        const int code = command;
+        connect(a, &QAction::changed, this, [this, a, code] {
             if (OnCommandStateChange)
-                OnCommandStateChange(command, a->isEnabled());
+                OnCommandStateChange(code, a->isEnabled());
         });
     }
 }

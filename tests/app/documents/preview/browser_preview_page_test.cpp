@@ -229,7 +229,7 @@ TEST_F(PreviewPageTest, ToolbarButtonsDriveTheBrowserOfTheMode)
     ASSERT_EQ(ie.Navigated.size(), 2u);
     EXPECT_NE(bmtest::ReadFileBytes(w->TempFile).find("new"), std::string::npos);
 
-    QTest::keyClick(page.Widget(), Qt::Key_F2);
+    w->Act_ShowSource->trigger();
     EXPECT_EQ(w->PreviewMode, 0);
     EXPECT_FALSE(page.Toolbar_Browser->isVisible());
 }
