@@ -1,4 +1,5 @@
 // The program: one instance per user; a later start hands its files to the running one and ends.
+#include "app/documents/preview/webengine/web_engine_browser.h"
 #include "app/documents/splash_form.h"
 #include "app/main/application.h"
 #include "app/main/main_form.h"
@@ -25,6 +26,8 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance)
     int result = 0;
     {
         TMainForm form;
+        // Before the first document window: the reopen list opens when the form is shown.
+        InstallWebEnginePreviews({form.Dir2URLs.get(), form.ProgramDir, "", {}});
         app.OnException = [&form](const std::exception& e) { form.ApplicationException(e); };
         app.OnTerminate = [&form] { form.close(); };
         QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -47,6 +50,8 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance)
 
 int main(int argc, char** argv)
 {
+    // The previews' browsers need contexts shared from before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TBrindlemarkApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Brindlemark 4"));
     app.setQuitOnLastWindowClosed(false);
