@@ -4,10 +4,10 @@
 #include "app/documents/preview/browser_view.h"
 #include <QObject>
 #include <QPointer>
+#include <QWebEngineView> // the QPointer member converts inline, wherever this header is included
 #include <memory>
 
 class QWebEngineProfile;
-class QWebEngineView;
 
 class TWebEngineBrowser : public QObject, public TBrowserView {
 public:
