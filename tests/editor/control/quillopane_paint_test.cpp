@@ -314,3 +314,28 @@ TEST(QuillopanePaint, ProportionalTextSitsWhereHitTestingPutsIt)
     EXPECT_EQ(img.pixelColor(after + 1, y), QColor(255, 255, 255)); // the blank after it
     EXPECT_EQ(v.e.PixelToCharIndex(0, (block + after) / 2 - 1), 5);
 }
+
+TEST(QuillopanePaint, GutterBackgroundTilesMoveWithTheText)
+{
+    TShownEditor v("1\r2\r3\r4\r5\r6\r7\r8\r9\r10\r11\r12\r13\r14\r15\r16\r17\r18\r19\r20\r");
+    const int lh = v.e.LineHeight();
+    // One tile holds three rows: red, green, blue.
+    QPixmap tile(4, 3 * lh);
+    QPainter p(&tile);
+    p.fillRect(0, 0, 4, lh, Qt::red);
+    p.fillRect(0, lh, 4, lh, Qt::green);
+    p.fillRect(0, 2 * lh, 4, lh, Qt::blue);
+    p.end();
+    v.e.SetGutterBackground(tile);
+    const QPoint row0(5, lh / 2), row1(5, lh + lh / 2);
+    EXPECT_EQ(v.At(row0), QColor(Qt::red));
+    EXPECT_EQ(v.At(row1), QColor(Qt::green));
+    v.e.SetTopRow(1, true);
+    ASSERT_EQ(v.e.TopRow(), 1);
+    EXPECT_EQ(v.At(row0), QColor(Qt::green));
+    EXPECT_EQ(v.At(row1), QColor(Qt::blue));
+    // Without a picture the gutter colour.
+    v.e.SetGutterBackground(QPixmap());
+    v.e.SetGutterColor(0x00FF00);
+    EXPECT_EQ(v.At(row0), QColor(0, 255, 0));
+}
