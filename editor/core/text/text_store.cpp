@@ -258,21 +258,30 @@ int32_t TTextStore::RowStart(int32_t index) const
 }
 
 void TTextStore::ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                             std::string_view text, uint16_t firstMarks)
+                             std::string_view text, uint16_t firstMarks, const TEditShift& shift)
 {
     ReplaceRowsWith(first, last, firstStart, firstIndex, BuildRows(text.data(), int32_t(text.size())),
-                    int32_t(text.size()), firstMarks);
+                    int32_t(text.size()), firstMarks, shift);
 }
 
 void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                                 TRowChain chain, int32_t chainLength, uint16_t firstMarks)
+                                 TRowChain chain, int32_t chainLength, uint16_t firstMarks,
+                                 const TEditShift& shift)
 {
     TLineNode* before = first ? first->Prev : nullptr;
     TLineNode* after = last ? last->Next : nullptr;
     int32_t oldRows = 0;
     int32_t oldLength = 0;
     uint16_t bookmarkBits = firstMarks & lmBookmarks;
+    // Where the numbered bookmarks of the old rows stand after the edit; their columns are counted again
+    // from the row that carries them afterwards, so a bookmark goes back to its character.
+    int32_t moved[10];
+    std::fill(std::begin(moved), std::end(moved), -1);
     for (TLineNode* p = first; p && p != after; p = p->Next) {
+        if (const uint16_t bits = p->Marks & lmBookmarks)
+            for (int n = 0; n < 10; ++n)
+                if ((bits & (1u << n)) && bookmarkColumns_[n] != 0)
+                    moved[n] = shift.Map(firstStart + oldLength + bookmarkColumns_[n] - 1);
         ++oldRows;
         oldLength += p->Length;
         bookmarkBits |= p->Marks & lmBookmarks;
@@ -319,6 +328,10 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
             currentLine_ = nullptr;
         }
     }
+    const int32_t carrierStart = chain.First || after ? firstStart : before ? firstStart - before->Length : 0;
+    for (int n = 0; n < 10; ++n)
+        if (moved[n] >= 0)
+            bookmarkColumns_[n] = uint16_t(std::clamp(moved[n] - carrierStart + 1, 1, 65535));
     index_.Replace(firstIndex, oldRows, oldLength, chain.First, chain.Count, chainLength, after);
     lineCount_ += chain.Count - oldRows;
     textLength_ += chainLength - oldLength;
@@ -340,7 +353,7 @@ void TTextStore::RelayoutRows(TLineNode* first, TLineNode* last, int32_t firstSt
     int32_t length = 0;
     for (TLineNode* p = chain.First; p; p = p->Next)
         length += p->Length;
-    ReplaceRowsWith(first, last, firstStart, firstIndex, chain, length, first->Marks);
+    ReplaceRowsWith(first, last, firstStart, firstIndex, chain, length, first->Marks, TEditShift{});
 }
 
 void TTextStore::InsertText(int32_t position, std::string_view text)
@@ -350,7 +363,7 @@ void TTextStore::InsertText(int32_t position, std::string_view text)
     position = std::clamp(position, 0, textLength_);
     int32_t count = int32_t(text.size());
     if (!firstLine_) {
-        ReplaceRows(nullptr, nullptr, 0, 0, text, 0);
+        ReplaceRows(nullptr, nullptr, 0, 0, text, 0, {});
     } else {
         TRowPosition at = RowAt(position);
         TLineNode* row = at.Row;
@@ -360,7 +373,7 @@ void TTextStore::InsertText(int32_t position, std::string_view text)
         composite.append(row->Text, size_t(offset));
         composite.append(text);
         composite.append(row->Text + offset, size_t(row->Length - offset));
-        ReplaceRows(row, row, at.RowStart, at.RowIndex, composite, row->Marks);
+        ReplaceRows(row, row, at.RowStart, at.RowIndex, composite, row->Marks, {position, 0, count});
     }
     bookmarks_.TextInserted(count, position);
     if (markList_)
@@ -392,7 +405,7 @@ void TTextStore::DeleteText(int32_t position, int32_t count)
         last = last->Next;
         composite.append(last->Text, size_t(last->Length));
     }
-    ReplaceRows(from.Row, last, from.RowStart, from.RowIndex, composite, from.Row->Marks);
+    ReplaceRows(from.Row, last, from.RowStart, from.RowIndex, composite, from.Row->Marks, {position, count, 0});
 
     bookmarks_.TextDeleted(count, position);
     if (markList_)
@@ -412,7 +425,7 @@ void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
     textLength_ = 0;
     std::fill(std::begin(bookmarkColumns_), std::end(bookmarkColumns_), 0);
     if (chain.First) {
-        ReplaceRowsWith(nullptr, nullptr, 0, 0, chain, chainLength, 0);
+        ReplaceRowsWith(nullptr, nullptr, 0, 0, chain, chainLength, 0, TEditShift{});
         TextChanged(0, chainLength);
     }
 }

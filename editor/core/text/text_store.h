@@ -133,10 +133,22 @@ public:
 
 private:
     void ShiftNumberedBookmarks(uint16_t marks, TLineNode* target);
+    // The edit behind a rebuild of rows: count characters deleted and inserted characters at position.
+    struct TEditShift {
+        int32_t Position = 0;
+        int32_t Deleted = 0;
+        int32_t Inserted = 0;
+        int32_t Map(int32_t offset) const
+        {
+            if (offset < Position)
+                return offset;
+            return offset < Position + Deleted ? Position : offset - Deleted + Inserted;
+        }
+    };
     void ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                     std::string_view text, uint16_t firstMarks);
+                     std::string_view text, uint16_t firstMarks, const TEditShift& shift);
     void ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                         TRowChain chain, int32_t chainLength, uint16_t firstMarks);
+                         TRowChain chain, int32_t chainLength, uint16_t firstMarks, const TEditShift& shift);
     void ReplaceAll(TRowChain chain, int32_t chainLength);
     void PointListsAt(TQuillopaneView* view);
 

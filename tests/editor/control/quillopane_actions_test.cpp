@@ -338,3 +338,28 @@ TEST(QuillopaneActions, BookmarkOnAWrappedLineGoesBackToItsPlace)
     for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
         EXPECT_EQ(r->Marks & lmBookmarks, 0);
 }
+
+TEST(QuillopaneActions, BookmarkColumnFollowsEditsOfItsRow)
+{
+    ShownEditor shown;
+    TQuillopane& e = shown.e;
+    struct Case {
+        int32_t deleteAt, count;
+        const char* expected; // after going to the bookmark set at "cd^ef"
+    };
+    const Case cases[] = {
+        {2, 1, "abcd^ef\rgh"},   // the line end before it goes: the row joins the one above
+        {0, 3, "cd^ef\rgh"},      // the row above goes whole
+        {3, 5, "ab\r^gh"},        // its own row goes: the start of the row in its place
+    };
+    for (const Case& c : cases) {
+        SetStoreText(e, "ab\rcdef\rgh");
+        e.SetSel(5, 5, false);
+        e.ExecuteAction(ecSetBookmark0 + 4, 0, false);
+        e.SetSel(c.deleteAt, c.deleteAt + c.count, false);
+        e.ExecuteAction(ecDeleteChar, 0, false);
+        e.SetSel(0, 0, false);
+        e.ExecuteAction(ecGotoBookmark0 + 4, 0, false);
+        EXPECT_EQ(Marked(e), c.expected) << c.deleteAt << "+" << c.count;
+    }
+}
