@@ -1,8 +1,10 @@
-// Painting a full screen of 60 highlighted rows of an HTML/PHP page, frame after frame.
+// Painting a full screen of 60 highlighted rows of an HTML/PHP page, frame after frame; and a screen of a
+// wrapped text with line numbers at its start and at its end, which should cost the same.
 #include "tests/lib/syntax/corpus_gen.h"
 #include "bench/quillopane_bench_support.h"
 #include "bench/widget_bench_main.h"
 #include <QImage>
+#include <string>
 
 namespace {
 
@@ -29,6 +31,39 @@ void BM_PaintHighlightedScreen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PaintHighlightedScreen)->Unit(benchmark::kMicrosecond);
+
+// 100 000 lines, two of every three wrapped into more rows; the screen at the first row (0) or the last (1).
+void BM_PaintWrappedScreen(benchmark::State& state)
+{
+    std::string text;
+    for (int n = 0; n < 100000; ++n) {
+        text += "line " + std::to_string(n);
+        if (n % 3 > 0)
+            text += " with words enough to run past the wrap column of the view and onto a second row";
+        if (n % 3 > 1)
+            text += " and a third row when it goes on for a while longer than that";
+        text += "\r";
+    }
+    TQuillopane editor;
+    editor.setFont(QFont("DejaVu Sans Mono", 10));
+    Load(editor, text);
+    editor.SetOptions(editor.Options() | OptionBit(qpoLineNumbers));
+    editor.SetWrapAtColumn(80);
+    editor.SetWordWrap(true);
+    editor.resize(100 * editor.CharWidth() + editor.TextLeft() + 40, 60 * editor.LineHeight() + 30);
+    editor.show();
+    const int32_t rows = editor.viewport()->height() / editor.LineHeight();
+    const int32_t top = state.range(0) ? editor.Store().LineCount() - rows : 0;
+    editor.SetTopRow(top, true);
+    QImage frame(editor.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        editor.viewport()->render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["top_row"] = editor.TopRow();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PaintWrappedScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

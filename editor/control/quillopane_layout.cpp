@@ -136,13 +136,11 @@ int32_t TCustomQuillopane::DisplayColToChar(int32_t column, int32_t row)
 void TCustomQuillopane::LineColToDisplay(int32_t line, int32_t column, int32_t& displayColumn, int32_t& displayRow)
 {
     displayColumn = displayRow = 1;
-    TLineNode* row = doc_->FirstLine();
+    const TRowPosition first = doc_->FirstRowOfLine(line - 1);
+    TLineNode* row = first.Row;
     if (!row)
         return;
-    int32_t index = 0;
-    for (int32_t lines = 1; lines < line && row->Next; row = row->Next, ++index)
-        if (row->EndsInCR())
-            ++lines;
+    int32_t index = first.RowIndex;
     int32_t rest = std::max(0, column - 1);
     while (rest >= row->Length && !row->EndsInCR() && row->Next) {
         rest -= row->Length;
@@ -157,21 +155,15 @@ void TCustomQuillopane::LineColToDisplay(int32_t line, int32_t column, int32_t& 
 void TCustomQuillopane::DisplayToLineCol(int32_t row, int32_t column, int32_t& charColumn, int32_t& line)
 {
     line = charColumn = 1;
-    TLineNode* r = doc_->FirstLine();
-    if (!r)
+    const TRowPosition at = doc_->RowByIndex(std::clamp(row - 1, 0, doc_->LineCount() - 1));
+    if (!at.Row)
         return;
-    int32_t sinceLineStart = 0;
-    for (int32_t i = 1; i < row && r->Next; ++i, r = r->Next) {
-        if (r->EndsInCR()) {
-            ++line;
-            sinceLineStart = 0;
-        } else {
-            sinceLineStart += r->Length;
-        }
-    }
+    const int32_t lineIndex = doc_->LineOfRow(at.RowIndex);
+    line = lineIndex + 1;
+    const int32_t sinceLineStart = at.RowStart - doc_->FirstRowOfLine(lineIndex).RowStart;
+    const TLineNode& r = *at.Row;
     charColumn = sinceLineStart +
-                 RowIndexAtColumn(*r, column - 1, r->Length - (r->EndsInCR() ? 1 : 0), settingsInUse_->TabStops()) +
-                 1;
+                 RowIndexAtColumn(r, column - 1, r.Length - (r.EndsInCR() ? 1 : 0), settingsInUse_->TabStops()) + 1;
 }
 
 int32_t TCustomQuillopane::PixelToDisplayCol(int32_t x) const { return (x - TextLeft()) / charWidth_ + leftColumn_; }

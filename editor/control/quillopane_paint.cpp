@@ -134,15 +134,8 @@ void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
     const int32_t slot = std::max(0, area.top() / lh);
     int32_t index = topRow_ + slot;
     TRowPosition at = doc_->RowByIndex(index);
-    // Line numbers: the logical line of the first row drawn (counted only when they are shown).
-    int32_t line = index + 1;
-    if (WordWrap() && gutterOn && s.HasOption(qpoLineNumbers)) {
-        line = 1;
-        int32_t i = 0;
-        for (TLineNode* r = doc_->FirstLine(); r && i < index; r = r->Next, ++i)
-            if (r->EndsInCR())
-                ++line;
-    }
+    // Line numbers: the logical line of the first row drawn.
+    int32_t line = doc_->LineOfRow(index) + 1;
     const int32_t selA = std::min(anchor_, caret_);
     const int32_t selB = std::max(anchor_, caret_);
     const bool selShown = selA != selB && (!hideSelection_ || hasFocus());

@@ -8,13 +8,19 @@ size_t LowestBit(size_t i) { return i & (~i + 1); }
 
 } // namespace
 
+void TRowCounts::Add(const TLineNode& row)
+{
+    ++Rows;
+    Chars += row.Length;
+    Ends += row.EndsInCR() ? 1 : 0;
+}
+
 void TRowIndex::Clear()
 {
     chunks_.clear();
     tree_.clear();
     topBit_ = 0;
-    rows_ = 0;
-    chars_ = 0;
+    total_ = TCounts();
 }
 
 void TRowIndex::CutBlocks(TLineNode* from, int32_t count, std::vector<TBlock>& out)
@@ -25,10 +31,8 @@ void TRowIndex::CutBlocks(TLineNode* from, int32_t count, std::vector<TBlock>& o
     for (int32_t k = 0; k < blocks && row; ++k) {
         const int32_t rows = count / blocks + (k < count % blocks ? 1 : 0);
         TBlock block{row, {}};
-        for (; row && block.Count.Rows < rows; row = row->Next) {
-            ++block.Count.Rows;
-            block.Count.Chars += row->Length;
-        }
+        for (; row && block.Count.Rows < rows; row = row->Next)
+            block.Count.Add(*row);
         out.push_back(block);
     }
 }
@@ -43,12 +47,9 @@ void TRowIndex::Build(TLineNode* first, int32_t rows)
         TChunk chunk;
         chunk.Blocks.assign(blocks.begin() + std::ptrdiff_t(at),
                             blocks.begin() + std::ptrdiff_t(std::min(blocks.size(), at + kChunkBlocks)));
-        for (const TBlock& b : chunk.Blocks) {
-            chunk.Count.Rows += b.Count.Rows;
-            chunk.Count.Chars += b.Count.Chars;
-        }
-        rows_ += chunk.Count.Rows;
-        chars_ += chunk.Count.Chars;
+        for (const TBlock& b : chunk.Blocks)
+            chunk.Count += b.Count;
+        total_ += chunk.Count;
         chunks_.push_back(std::move(chunk));
     }
     RebuildTree();
@@ -59,75 +60,41 @@ void TRowIndex::RebuildTree()
     const size_t n = chunks_.size();
     tree_.assign(n + 1, TCounts());
     for (size_t i = 1; i <= n; ++i) {
-        tree_[i].Rows += chunks_[i - 1].Count.Rows;
-        tree_[i].Chars += chunks_[i - 1].Count.Chars;
+        tree_[i] += chunks_[i - 1].Count;
         const size_t parent = i + LowestBit(i);
-        if (parent <= n) {
-            tree_[parent].Rows += tree_[i].Rows;
-            tree_[parent].Chars += tree_[i].Chars;
-        }
+        if (parent <= n)
+            tree_[parent] += tree_[i];
     }
     topBit_ = n ? 1 : 0;
     while (topBit_ * 2 <= n)
         topBit_ *= 2;
 }
 
-void TRowIndex::AddToTree(size_t chunk, int32_t rows, int32_t chars)
+void TRowIndex::AddToTree(size_t chunk, const TCounts& delta)
 {
-    for (size_t i = chunk + 1; i < tree_.size(); i += LowestBit(i)) {
-        tree_[i].Rows += rows;
-        tree_[i].Chars += chars;
-    }
+    for (size_t i = chunk + 1; i < tree_.size(); i += LowestBit(i))
+        tree_[i] += delta;
 }
 
-size_t TRowIndex::ChunkOfRow(int32_t index, TCounts& before) const
+template <int32_t TRowCounts::*Field>
+TRowIndex::TPlace TRowIndex::PlaceOf(int32_t value) const
 {
-    size_t at = 0;
-    before = TCounts();
-    for (size_t step = topBit_; step > 0; step /= 2) {
-        const size_t next = at + step;
-        if (next < tree_.size() && before.Rows + tree_[next].Rows <= index) {
-            at = next;
-            before.Rows += tree_[next].Rows;
-            before.Chars += tree_[next].Chars;
-        }
-    }
-    if (at == chunks_.size()) {
-        --at;
-        before.Rows -= chunks_[at].Count.Rows;
-        before.Chars -= chunks_[at].Count.Chars;
-    }
-    return at;
-}
-
-size_t TRowIndex::ChunkOfChar(int32_t position, TCounts& before) const
-{
-    size_t at = 0;
-    before = TCounts();
-    for (size_t step = topBit_; step > 0; step /= 2) {
-        const size_t next = at + step;
-        if (next < tree_.size() && before.Chars + tree_[next].Chars <= position) {
-            at = next;
-            before.Rows += tree_[next].Rows;
-            before.Chars += tree_[next].Chars;
-        }
-    }
-    if (at == chunks_.size()) {
-        --at;
-        before.Rows -= chunks_[at].Count.Rows;
-        before.Chars -= chunks_[at].Count.Chars;
-    }
-    return at;
-}
-
-TRowIndex::TPlace TRowIndex::PlaceOfRow(int32_t index) const
-{
+    // Down the tree to the chunk, then along its blocks.
     TPlace place;
-    place.Chunk = ChunkOfRow(index, place.Before);
+    for (size_t step = topBit_; step > 0; step /= 2) {
+        const size_t next = place.Chunk + step;
+        if (next < tree_.size() && place.Before.*Field + tree_[next].*Field <= value) {
+            place.Chunk = next;
+            place.Before += tree_[next];
+        }
+    }
+    if (place.Chunk == chunks_.size()) {
+        --place.Chunk;
+        place.Before -= chunks_[place.Chunk].Count;
+    }
     const std::vector<TBlock>& blocks = chunks_[place.Chunk].Blocks;
-    while (place.Block + 1 < blocks.size() && place.Before.Rows + blocks[place.Block].Count.Rows <= index) {
-        place.Before.Rows += blocks[place.Block].Count.Rows;
-        place.Before.Chars += blocks[place.Block].Count.Chars;
+    while (place.Block + 1 < blocks.size() && place.Before.*Field + blocks[place.Block].Count.*Field <= value) {
+        place.Before += blocks[place.Block].Count;
         ++place.Block;
     }
     return place;
@@ -137,19 +104,13 @@ TRowPosition TRowIndex::RowAt(int32_t position) const
 {
     if (chunks_.empty())
         return {};
-    position = std::clamp(position, 0, chars_);
-    TCounts before;
-    const std::vector<TBlock>& blocks = chunks_[ChunkOfChar(position, before)].Blocks;
-    size_t b = 0;
-    while (b + 1 < blocks.size() && before.Chars + blocks[b].Count.Chars <= position) {
-        before.Rows += blocks[b].Count.Rows;
-        before.Chars += blocks[b].Count.Chars;
-        ++b;
-    }
-    TLineNode* row = blocks[b].First;
-    int32_t start = before.Chars;
-    int32_t index = before.Rows;
-    for (int32_t k = 1; k < blocks[b].Count.Rows && position >= start + row->Length; ++k) {
+    position = std::clamp(position, 0, total_.Chars);
+    const TPlace place = PlaceOf<&TCounts::Chars>(position);
+    const TBlock& block = chunks_[place.Chunk].Blocks[place.Block];
+    TLineNode* row = block.First;
+    int32_t start = place.Before.Chars;
+    int32_t index = place.Before.Rows;
+    for (int32_t k = 1; k < block.Count.Rows && position >= start + row->Length; ++k) {
         start += row->Length;
         row = row->Next;
         ++index;
@@ -159,7 +120,7 @@ TRowPosition TRowIndex::RowAt(int32_t position) const
 
 TRowPosition TRowIndex::RowByIndex(int32_t index) const
 {
-    if (index < 0 || index >= rows_)
+    if (index < 0 || index >= total_.Rows)
         return {};
     const TPlace place = PlaceOfRow(index);
     TLineNode* row = chunks_[place.Chunk].Blocks[place.Block].First;
@@ -171,32 +132,62 @@ TRowPosition TRowIndex::RowByIndex(int32_t index) const
     return {row, start, index};
 }
 
-void TRowIndex::Replace(int32_t index, int32_t oldRows, int32_t oldLength, TLineNode* first, int32_t newRows,
-                        int32_t newLength, TLineNode* after)
+int32_t TRowIndex::LineOfRow(int32_t index) const
+{
+    if (chunks_.empty() || index <= 0)
+        return 0;
+    if (index >= total_.Rows)
+        return total_.Ends;
+    const TPlace place = PlaceOfRow(index);
+    int32_t line = place.Before.Ends;
+    TLineNode* row = chunks_[place.Chunk].Blocks[place.Block].First;
+    for (int32_t at = place.Before.Rows; at < index; ++at, row = row->Next)
+        line += row->EndsInCR() ? 1 : 0;
+    return line;
+}
+
+TRowPosition TRowIndex::FirstRowOfLine(int32_t line) const
+{
+    if (chunks_.empty())
+        return {};
+    if (line <= 0)
+        return RowByIndex(0);
+    if (line > total_.Ends)
+        return RowByIndex(total_.Rows - 1);
+    // The row after the one ending the line before.
+    const TPlace place = PlaceOf<&TCounts::Ends>(line - 1);
+    TLineNode* row = chunks_[place.Chunk].Blocks[place.Block].First;
+    int32_t start = place.Before.Chars;
+    int32_t index = place.Before.Rows;
+    for (int32_t ends = place.Before.Ends; !(row->EndsInCR() && ++ends == line); row = row->Next, ++index)
+        start += row->Length;
+    if (!row->Next)
+        return {row, start, index};
+    return {row->Next, start + row->Length, index + 1};
+}
+
+void TRowIndex::Replace(int32_t index, const TCounts& old, TLineNode* first, const TCounts& added, TLineNode* after)
 {
     if (chunks_.empty()) {
-        Build(newRows > 0 ? first : nullptr, newRows);
+        Build(added.Rows > 0 ? first : nullptr, added.Rows);
         return;
     }
-    const int32_t addRows = newRows - oldRows;
-    const int32_t addChars = newLength - oldLength;
-    const TPlace place = PlaceOfRow(std::clamp(index, 0, rows_));
+    TCounts delta = added;
+    delta -= old;
+    const TPlace place = PlaceOfRow(std::clamp(index, 0, total_.Rows));
     TChunk& chunk = chunks_[place.Chunk];
     TBlock& block = chunk.Blocks[place.Block];
     const int32_t offset = index - place.Before.Rows;
-    TLineNode* const runStart = offset > 0 ? block.First : newRows > 0 ? first : after;
-    rows_ += addRows;
-    chars_ += addChars;
+    TLineNode* const runStart = offset > 0 ? block.First : added.Rows > 0 ? first : after;
+    total_ += delta;
 
     // The common edit: the old rows lie in one block, which keeps a sound size.
-    const int32_t grown = block.Count.Rows + addRows;
-    if (offset + oldRows <= block.Count.Rows && grown >= 1 && grown <= kMaxBlockRows) {
+    const int32_t grown = block.Count.Rows + delta.Rows;
+    if (offset + old.Rows <= block.Count.Rows && grown >= 1 && grown <= kMaxBlockRows) {
         block.First = runStart;
-        block.Count.Rows = grown;
-        block.Count.Chars += addChars;
-        chunk.Count.Rows += addRows;
-        chunk.Count.Chars += addChars;
-        AddToTree(place.Chunk, addRows, addChars);
+        block.Count += delta;
+        chunk.Count += delta;
+        AddToTree(place.Chunk, delta);
         return;
     }
 
@@ -214,12 +205,12 @@ void TRowIndex::Replace(int32_t index, int32_t oldRows, int32_t oldLength, TLine
             b = 0;
         }
     };
-    while (c < chunks_.size() && (count == 0 || covered < offset + oldRows))
+    while (c < chunks_.size() && (count == 0 || covered < offset + old.Rows))
         takeBlock();
-    if (c < chunks_.size() && covered - oldRows + newRows < kBlockRows)
+    if (c < chunks_.size() && covered - old.Rows + added.Rows < kBlockRows)
         takeBlock();
     std::vector<TBlock> cut;
-    CutBlocks(runStart, covered - oldRows + newRows, cut);
+    CutBlocks(runStart, covered - old.Rows + added.Rows, cut);
     ReplaceBlocks(place, count, cut);
 }
 
@@ -246,10 +237,8 @@ void TRowIndex::ReplaceBlocks(const TPlace& place, size_t count, std::vector<TBl
         old.push_back(chunks_[k].Count);
         TCounts& sum = chunks_[k].Count;
         sum = TCounts();
-        for (const TBlock& bl : chunks_[k].Blocks) {
-            sum.Rows += bl.Count.Rows;
-            sum.Chars += bl.Count.Chars;
-        }
+        for (const TBlock& bl : chunks_[k].Blocks)
+            sum += bl.Count;
     }
     bool reshaped = false;
     for (size_t k = last + 1; k-- > place.Chunk;)
@@ -262,8 +251,11 @@ void TRowIndex::ReplaceBlocks(const TPlace& place, size_t count, std::vector<TBl
         RebuildTree();
         return;
     }
-    for (size_t k = place.Chunk; k <= last; ++k)
-        AddToTree(k, chunks_[k].Count.Rows - old[k - place.Chunk].Rows, chunks_[k].Count.Chars - old[k - place.Chunk].Chars);
+    for (size_t k = place.Chunk; k <= last; ++k) {
+        TCounts delta = chunks_[k].Count;
+        delta -= old[k - place.Chunk];
+        AddToTree(k, delta);
+    }
 }
 
 bool TRowIndex::Rebalance(size_t at)
@@ -281,12 +273,9 @@ bool TRowIndex::Rebalance(size_t at)
             TChunk piece;
             piece.Blocks.assign(chunk.Blocks.begin() + std::ptrdiff_t(from),
                                 chunk.Blocks.begin() + std::ptrdiff_t(std::min(n, from + kChunkBlocks)));
-            for (const TBlock& b : piece.Blocks) {
-                piece.Count.Rows += b.Count.Rows;
-                piece.Count.Chars += b.Count.Chars;
-            }
-            chunk.Count.Rows -= piece.Count.Rows;
-            chunk.Count.Chars -= piece.Count.Chars;
+            for (const TBlock& b : piece.Blocks)
+                piece.Count += b.Count;
+            chunk.Count -= piece.Count;
             pieces.push_back(std::move(piece));
         }
         chunk.Blocks.resize(kChunkBlocks);
@@ -298,8 +287,7 @@ bool TRowIndex::Rebalance(size_t at)
     if (n < kChunkBlocks / 4 && at + 1 < chunks_.size() && n + chunks_[at + 1].Blocks.size() <= kMaxChunkBlocks) {
         TChunk& next = chunks_[at + 1];
         next.Blocks.insert(next.Blocks.begin(), chunk.Blocks.begin(), chunk.Blocks.end());
-        next.Count.Rows += chunk.Count.Rows;
-        next.Count.Chars += chunk.Count.Chars;
+        next.Count += chunk.Count;
         chunks_.erase(chunks_.begin() + std::ptrdiff_t(at));
         return true;
     }

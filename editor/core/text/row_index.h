@@ -1,8 +1,8 @@
 // The index beside a store's row chain: from a position or a row number to its row in O(log n).
 //
-// Rows are grouped in runs of a few dozen (blocks) that know their first row and their row and character
-// counts; blocks are kept in chunks of up to a few hundred, and a Fenwick tree over the chunks gives the
-// rows and characters before any chunk. A look-up descends the tree to its chunk, scans the chunk's blocks
+// Rows are grouped in runs of a few dozen (blocks) that know their first row and their row, character and
+// line-end counts; blocks are kept in chunks of up to a few hundred, and a Fenwick tree over the chunks gives
+// the rows, characters and line ends before any chunk. A look-up descends the tree to its chunk, scans the chunk's blocks
 // and walks the few rows of one block. An edit inside one block adjusts that block and one tree path; an
 // edit that empties or overfills blocks re-cuts only the blocks it touched, and the tree is rebuilt only
 // when chunks come or go. The chain itself is never walked beyond the rows an edit replaced and the blocks
@@ -21,31 +21,57 @@ struct TRowPosition {
     int32_t RowIndex = 0;
 };
 
+// What a run of rows holds: rows, characters, and line ends (rows ending in CR; each starts the next
+// logical line, so the line ends before a row number its line).
+struct TRowCounts {
+    int32_t Rows = 0;
+    int32_t Chars = 0;
+    int32_t Ends = 0;
+
+    TRowCounts& operator+=(const TRowCounts& o)
+    {
+        Rows += o.Rows;
+        Chars += o.Chars;
+        Ends += o.Ends;
+        return *this;
+    }
+    TRowCounts& operator-=(const TRowCounts& o)
+    {
+        Rows -= o.Rows;
+        Chars -= o.Chars;
+        Ends -= o.Ends;
+        return *this;
+    }
+    // Counts row in.
+    void Add(const TLineNode& row);
+};
+
 class TRowIndex {
 public:
     // Indexes the chain from first (nil: an empty text), which holds rows rows.
     void Build(TLineNode* first, int32_t rows);
     void Clear();
 
-    // Rows index .. index + oldRows - 1 (oldLength characters) gave way to newRows rows (newLength
-    // characters) starting at first, already linked into the chain; after is the row behind them (nil at
-    // the end), which starts the replaced place when newRows is 0.
-    void Replace(int32_t index, int32_t oldRows, int32_t oldLength, TLineNode* first, int32_t newRows,
-                 int32_t newLength, TLineNode* after);
+    // The old rows from row index on gave way to the new rows starting at first, already linked into the
+    // chain; after is the row behind them (nil at the end), which starts the replaced place when there are
+    // no new rows.
+    void Replace(int32_t index, const TRowCounts& old, TLineNode* first, const TRowCounts& added, TLineNode* after);
 
-    int32_t RowCount() const { return rows_; }
-    int32_t TextLength() const { return chars_; }
+    int32_t RowCount() const { return total_.Rows; }
+    int32_t TextLength() const { return total_.Chars; }
     // The row holding position, clamped to 0..TextLength (the text end is in the last row); Row nil for an
     // empty text.
     TRowPosition RowAt(int32_t position) const;
     // Row nil when index is out of range.
     TRowPosition RowByIndex(int32_t index) const;
+    // The 0-based logical line of row index (the line ends before it), clamped to the rows there are.
+    int32_t LineOfRow(int32_t index) const;
+    // The first row of 0-based logical line (the last row when the text has fewer lines); Row nil for an
+    // empty text.
+    TRowPosition FirstRowOfLine(int32_t line) const;
 
 private:
-    struct TCounts {
-        int32_t Rows = 0;
-        int32_t Chars = 0;
-    };
+    using TCounts = TRowCounts;
     struct TBlock {
         TLineNode* First;
         TCounts Count;
@@ -66,11 +92,11 @@ private:
     static constexpr size_t kChunkBlocks = 64;    // blocks of a freshly cut chunk
     static constexpr size_t kMaxChunkBlocks = 128;
 
-    // The chunk holding row index (by rows) or position (by characters), with the counts before it; the
-    // last chunk for what lies at or past the end.
-    size_t ChunkOfRow(int32_t index, TCounts& before) const;
-    size_t ChunkOfChar(int32_t position, TCounts& before) const;
-    TPlace PlaceOfRow(int32_t index) const;
+    // The block holding unit value (0-based) of one count (a row, a character, a line end), with the
+    // counts before it; the last block for what lies at or past the end.
+    template <int32_t TCounts::*Field>
+    TPlace PlaceOf(int32_t value) const;
+    TPlace PlaceOfRow(int32_t index) const { return PlaceOf<&TCounts::Rows>(index); }
 
     // Blocks of count rows cut from the chain at from.
     static void CutBlocks(TLineNode* from, int32_t count, std::vector<TBlock>& out);
@@ -79,11 +105,10 @@ private:
     // Splits a chunk that grew too large and drops or merges one that shrank; true when chunks came or went.
     bool Rebalance(size_t chunk);
     void RebuildTree();
-    void AddToTree(size_t chunk, int32_t rows, int32_t chars);
+    void AddToTree(size_t chunk, const TCounts& delta);
 
     std::vector<TChunk> chunks_;
-    std::vector<TCounts> tree_; // Fenwick tree over the chunks, 1-based, row and character sums side by side
+    std::vector<TCounts> tree_; // Fenwick tree over the chunks, 1-based, the sums of each count side by side
     size_t topBit_ = 0;         // the highest power of two not above the chunk count
-    int32_t rows_ = 0;
-    int32_t chars_ = 0;
+    TCounts total_;
 };

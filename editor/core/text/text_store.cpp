@@ -270,8 +270,7 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
 {
     TLineNode* before = first ? first->Prev : nullptr;
     TLineNode* after = last ? last->Next : nullptr;
-    int32_t oldRows = 0;
-    int32_t oldLength = 0;
+    TRowCounts old;
     uint16_t bookmarkBits = firstMarks & lmBookmarks;
     // Where the numbered bookmarks of the old rows stand after the edit; their columns are counted again
     // from the row that carries them afterwards, so a bookmark goes back to its character.
@@ -281,17 +280,19 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
         if (const uint16_t bits = p->Marks & lmBookmarks)
             for (int n = 0; n < 10; ++n)
                 if ((bits & (1u << n)) && bookmarkColumns_[n] != 0)
-                    moved[n] = shift.Map(firstStart + oldLength + bookmarkColumns_[n] - 1);
-        ++oldRows;
-        oldLength += p->Length;
+                    moved[n] = shift.Map(firstStart + old.Chars + bookmarkColumns_[n] - 1);
+        old.Add(*p);
         bookmarkBits |= p->Marks & lmBookmarks;
     }
     if (last)
         last->Next = nullptr;
     FreeLineNodes(first);
 
-    for (TLineNode* p = chain.First; p; p = p->Next)
+    TRowCounts added;
+    for (TLineNode* p = chain.First; p; p = p->Next) {
         p->Flags |= lfChanged | lfRepaint;
+        added.Add(*p);
+    }
     if (chain.First) {
         chain.First->Marks = uint16_t((firstMarks & lmContinuation) | bookmarkBits);
         chain.First->Prev = before;
@@ -332,9 +333,9 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
     for (int n = 0; n < 10; ++n)
         if (moved[n] >= 0)
             bookmarkColumns_[n] = uint16_t(std::clamp(moved[n] - carrierStart + 1, 1, 65535));
-    index_.Replace(firstIndex, oldRows, oldLength, chain.First, chain.Count, chainLength, after);
-    lineCount_ += chain.Count - oldRows;
-    textLength_ += chainLength - oldLength;
+    index_.Replace(firstIndex, old, chain.First, added, after);
+    lineCount_ += chain.Count - old.Rows;
+    textLength_ += chainLength - old.Chars;
     if (chain.MaxLength > maxLineLength_)
         maxLineLength_ = chain.MaxLength;
 }

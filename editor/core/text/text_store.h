@@ -114,6 +114,10 @@ public:
     TRowPosition RowByIndex(int32_t index) const; // Row nil when index is out of range
     int32_t RowFromChar(int32_t position) const { return RowAt(position).RowIndex; }
     int32_t RowStart(int32_t index) const;        // -1 when out of range
+    // Logical lines (rows joined by continuation) by the same index: the 0-based line of a row, and the
+    // first row of a 0-based line (the last row past the last line).
+    int32_t LineOfRow(int32_t index) const { return index_.LineOfRow(index); }
+    TRowPosition FirstRowOfLine(int32_t line) const { return index_.FirstRowOfLine(line); }
     // The index itself, for checks.
     const TRowIndex& RowIndex() const { return index_; }
 

@@ -339,3 +339,56 @@ TEST(QuillopanePaint, GutterBackgroundTilesMoveWithTheText)
     v.e.SetGutterColor(0x00FF00);
     EXPECT_EQ(v.At(row0), QColor(0, 255, 0));
 }
+
+TEST(QuillopanePaint, WrappedLinesKeepTheirGutterNumbersThroughEditsAbove)
+{
+    // The picture of number n: line n of one short row per line, shown on the top row.
+    std::string shortLines;
+    for (int n = 1; n <= 40; ++n)
+        shortLines += "x\r";
+    TShownEditor ref(shortLines, OptionBit(qpoLineNumbers));
+    const int lh = ref.e.LineHeight();
+    auto gutter = [&](const QImage& img, int row) { return img.copy(0, row * lh, ref.e.Gutter() - 2, lh); };
+    auto number = [&](int n) {
+        ref.e.SetTopRow(n - 1, true);
+        return gutter(ref.Grab(), 0);
+    };
+    const QImage blank = gutter(TShownEditor("").Grab(), 1);
+    ASSERT_NE(number(1), blank);
+    ASSERT_NE(number(1), number(2));
+
+    // Lines of one, two and three rows at wrap column 5.
+    std::string text;
+    for (int n = 0; n < 12; ++n)
+        text += n % 3 == 0 ? "aaaa\r" : n % 3 == 1 ? "aaaa bbbb\r" : "aaaa bbbb cccc\r";
+    TShownEditor v(text, OptionBit(qpoLineNumbers));
+    v.e.SetOptions(v.e.Options() & ~OptionBit(qpoShowWrapGlyph));
+    v.e.SetWrapAtColumn(5);
+    v.e.SetWordWrap(true);
+    // Each visible row against a count of the lines above it; continuation rows show no number.
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        v.e.SetTopRow(7, true);
+        ASSERT_EQ(v.e.TopRow(), 7);
+        const QImage img = v.Grab();
+        int line = 1;
+        int row = 0;
+        for (TLineNode* p = v.e.Store().FirstLine(); p && row < 7 + v.e.ClientHeight() / lh; p = p->Next, ++row) {
+            if (row >= 7) {
+                const bool first = !p->Prev || p->Prev->EndsInCR();
+                EXPECT_EQ(gutter(img, row - 7), first ? number(line) : blank) << "row " << row;
+            }
+            line += p->EndsInCR() ? 1 : 0;
+        }
+    };
+    check("loaded");
+    // Two lines inserted at the top, one of them wrapped.
+    v.e.SetSel(0, 0, true);
+    v.e.SetSelText("new\rnew line\r");
+    check("after an insert above");
+    // A wrapped line above joined to the next: one line less.
+    ASSERT_EQ(v.e.Store().GetText(27, 1), "\r");
+    v.e.SetSel(27, 28, true);
+    v.e.SetSelText("");
+    check("after a join above");
+}

@@ -48,18 +48,31 @@ void CheckChain(TTextStore& store)
     ASSERT_EQ(length, store.TextLength());
 }
 
-// The row index against a recount of the chain: the start of every row, and the row of every position
-// (everyPosition) or of the first and last position of every row.
-void CheckIndex(TTextStore& store, bool everyPosition)
+// The row index against a recount of the chain: the start of every row, the row of every position
+// (everyPosition) or of the first and last position of every row, and (lines) the logical line of every row
+// and the first row of every line.
+void CheckIndex(TTextStore& store, bool everyPosition, bool lines = true)
 {
     const TRowIndex& index = store.RowIndex();
     ASSERT_EQ(index.RowCount(), store.LineCount());
     ASSERT_EQ(index.TextLength(), store.TextLength());
-    int32_t start = 0, i = 0;
+    int32_t start = 0, i = 0, line = 0;
+    TLineNode* last = nullptr;
     for (TLineNode* p = store.FirstLine(); p; p = p->Next, ++i) {
         const TRowPosition byIndex = index.RowByIndex(i);
         ASSERT_EQ(byIndex.Row, p) << "row " << i;
         ASSERT_EQ(byIndex.RowStart, start) << "row " << i;
+        if (lines) {
+            ASSERT_EQ(index.LineOfRow(i), line) << "row " << i;
+        }
+        if (lines && (!p->Prev || p->Prev->EndsInCR())) {
+            const TRowPosition first = index.FirstRowOfLine(line);
+            ASSERT_EQ(first.Row, p) << "line " << line;
+            ASSERT_EQ(first.RowStart, start) << "line " << line;
+            ASSERT_EQ(first.RowIndex, i) << "line " << line;
+        }
+        line += p->EndsInCR() ? 1 : 0;
+        last = p;
         const int32_t last = p->Next ? start + p->Length - 1 : store.TextLength();
         for (int32_t pos = start; pos <= last; pos = everyPosition || pos == last ? pos + 1 : last) {
             const TRowPosition at = index.RowAt(pos);
@@ -71,6 +84,10 @@ void CheckIndex(TTextStore& store, bool everyPosition)
     }
     EXPECT_EQ(index.RowByIndex(i).Row, nullptr);
     EXPECT_EQ(index.RowByIndex(-1).Row, nullptr);
+    // Past the last line: the last row.
+    EXPECT_EQ(index.LineOfRow(i), line);
+    EXPECT_EQ(index.FirstRowOfLine(line + 1).Row, last);
+    EXPECT_EQ(index.FirstRowOfLine(-1).Row, store.FirstLine());
 }
 
 } // namespace
@@ -175,7 +192,7 @@ TEST(TextStore, RandomEditsMatchAPlainString)
             model.erase(size_t(pos), size_t(n));
         }
         ASSERT_EQ(store.TextLength(), int32_t(model.size())) << "step " << step;
-        ASSERT_NO_FATAL_FAILURE(CheckIndex(store, false)) << "step " << step;
+        ASSERT_NO_FATAL_FAILURE(CheckIndex(store, false, step % 10 == 0)) << "step " << step;
         if (step % 25 == 0) {
             ASSERT_EQ(store.GetText(), model) << "step " << step;
             ASSERT_NO_FATAL_FAILURE(CheckChain(store)) << "step " << step;
@@ -222,7 +239,7 @@ TEST(TextStore, RowIndexFollowsEveryEdit)
                 store.DeleteText(at, n);
                 model.erase(size_t(at), size_t(n));
             }
-            ASSERT_NO_FATAL_FAILURE(CheckIndex(store, c.everyPosition)) << "step " << step;
+            ASSERT_NO_FATAL_FAILURE(CheckIndex(store, c.everyPosition, step % 4 == 0)) << "step " << step;
         }
         ASSERT_EQ(store.GetText(), model);
         store.SetText("");
