@@ -289,7 +289,8 @@ public:
     // after that page. Fonts are made for the canvas's vertical resolution.
     bool RenderPage(QPainter& canvas, const QRect& rect, int32_t page, bool linesOnly = false);
     bool Printing() const { return printing_; }
-    // Where the caret is drawn in the viewport; empty while it is not shown.
+    // Where the caret is drawn in the viewport (at the drop point while text is dragged over the editor);
+    // empty while it is not shown.
     QRect CaretRect();
     // The caret blinks on a timer while the editor has the focus; off, it stays shown.
     void SetCaretBlinking(bool on);
@@ -737,7 +738,6 @@ private:
     void WriteRich(int32_t mode, int32_t start, int32_t end, const std::function<void(std::string_view)>& put);
     void UpdateDropPoint(QPoint at);
     // While a drag is over the editor, a caret where the data would go.
-    void PaintDropCaret(QPainter& painter);
     void FinishOwnDrag(Qt::DropAction action);
     bool droppedHere_ = false;
     int32_t dropInsertedAt_ = 0;

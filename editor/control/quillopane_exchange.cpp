@@ -236,16 +236,6 @@ void TCustomQuillopane::UpdateDropPoint(QPoint at)
     viewport()->update();
 }
 
-void TCustomQuillopane::PaintDropCaret(QPainter& painter)
-{
-    if (dropOffset_ < 0)
-        return;
-    const QPoint at = OffsetToPoint(dropOffset_);
-    if (at.y() < 0 || at.x() < TextLeft())
-        return;
-    painter.fillRect(QRect(at.x(), at.y(), 2, lineHeight_), palette().color(QPalette::Text));
-}
-
 void TCustomQuillopane::dragEnterEvent(QDragEnterEvent* event)
 {
     offeredTypes_ = OfferedTypes(*event->mimeData(), settingsInUse_->HasOption(qpoProcessDroppedFiles));

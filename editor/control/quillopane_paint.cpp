@@ -109,7 +109,6 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
         }
     }
     PaintCaret(painter);
-    PaintDropCaret(painter);
     painter.end();
     if (OnAfterPaint)
         OnAfterPaint(*this);
@@ -518,18 +517,14 @@ void TCustomQuillopane::PaintMarginLines(QPainter& painter, int32_t top)
 
 QRect TCustomQuillopane::CaretRect()
 {
-    int32_t x = 0, y = 0;
-    const TRowPosition at = doc_->RowAt(caret_);
-    if (beyondEnd_ && at.Row) {
-        x = DisplayColToPixel(virtualColumn_);
-        y = (at.RowIndex - topRow_) * lineHeight_;
-    } else {
-        const QPoint p = OffsetToPoint(caret_);
-        x = p.x();
-        y = p.y();
-    }
+    // While text is dragged over the editor the caret stands at the drop point.
+    const bool dropping = dropOffset_ >= 0;
+    const QPoint p = dropping ? OffsetToPoint(std::min(dropOffset_, doc_->TextLength())) : CaretPoint();
+    const int32_t x = p.x();
+    const int32_t y = p.y();
     int32_t width = 2;
-    if (!insertMode_ && settingsInUse_->HasOption(qpoBlockOverwriteCursor)) {
+    if (!dropping && !insertMode_ && settingsInUse_->HasOption(qpoBlockOverwriteCursor)) {
+        const TRowPosition at = doc_->RowAt(caret_);
         width = charWidth_;
         if (at.Row && !beyondEnd_) {
             const int32_t i = caret_ - at.RowStart;
@@ -557,7 +552,7 @@ void TCustomQuillopane::SetCaretBlinking(bool on)
 
 void TCustomQuillopane::CaretTick()
 {
-    if (!hasFocus() || !caretBlinking_) {
+    if ((!hasFocus() && dropOffset_ < 0) || !caretBlinking_) {
         caretTimer_->stop();
         caretOn_ = true;
     } else {
@@ -568,7 +563,7 @@ void TCustomQuillopane::CaretTick()
 
 void TCustomQuillopane::PaintCaret(QPainter& painter)
 {
-    if (!hasFocus()) {
+    if (!hasFocus() && dropOffset_ < 0) {
         lastCaretRect_ = QRect();
         return;
     }

@@ -402,6 +402,8 @@ TEST(QuillopaneExchange, ADragOverTheEditorShowsTheDropCaretUntilItLeaves)
     QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(ed.e.viewport(), &move);
     EXPECT_EQ(ed.e.DropOffset(), 4);
+    // The caret itself stands at the drop point: one caret, not a second one.
+    EXPECT_EQ(ed.e.CaretRect(), QRect(ed.e.OffsetToPoint(4), QSize(2, ed.e.LineHeight())));
     const QPoint mid = ed.e.OffsetToPoint(4) + QPoint(0, ed.e.LineHeight() / 2);
     const QColor text = ed.e.palette().color(QPalette::Text);
     QImage shown = ed.e.viewport()->grab().toImage();
@@ -410,6 +412,7 @@ TEST(QuillopaneExchange, ADragOverTheEditorShowsTheDropCaretUntilItLeaves)
     QDragLeaveEvent leave;
     QApplication::sendEvent(ed.e.viewport(), &leave);
     EXPECT_EQ(ed.e.DropOffset(), -1);
+    EXPECT_EQ(ed.e.CaretRect(), QRect(ed.e.OffsetToPoint(0), QSize(2, ed.e.LineHeight())));
     shown = ed.e.viewport()->grab().toImage();
     EXPECT_NE(shown.pixelColor(mid), text);
     EXPECT_NE(shown.pixelColor(mid + QPoint(1, 0)), text);
