@@ -2,6 +2,7 @@
 #include "app/documents/document_host.h"
 #include "app/documents/image_tools.h"
 #include "app/documents/imaging/resample.h"
+#include "app/documents/named_widgets.h"
 #include "assist/colors/color_funcs.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
@@ -100,22 +101,6 @@ QListWidget* OwnerDrawnList(QWidget* parent, const char* name, QStyledItemDelega
     list->setMinimumHeight(6 * kListRowHeight);
     delegate->setParent(list);
     return list;
-}
-
-QLabel* NamedLabel(QWidget* parent, const char* name, const char* text)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setText(text);
-    return label;
-}
-
-QPushButton* NamedButton(QWidget* parent, const char* name, const char* text)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    return button;
 }
 
 QString JoinItems(const QListWidget* list, const QString& separator)

@@ -2,6 +2,7 @@
 #include "app/documents/imaging/effects.h"
 #include "app/documents/imaging/picture_files.h"
 #include "app/documents/imaging/resample.h"
+#include "app/documents/named_widgets.h"
 #include "platform/codepage.h"
 #include "settings/ui/phrase_translator.h"
 #include <QComboBox>
@@ -25,22 +26,6 @@
 namespace {
 
 constexpr int kMaxSizeField = 2000;
-
-QLabel* NamedLabel(QWidget* parent, const char* name, const char* text)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setText(text);
-    return label;
-}
-
-QPushButton* NamedButton(QWidget* parent, const char* name, const char* text)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    return button;
-}
 
 // Places the picture label at the centre of its scroll box, or at the left or top edge when it does not fit.
 void CenterInScrollBox(QScrollArea* box, QLabel* image)

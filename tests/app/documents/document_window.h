@@ -2,31 +2,23 @@
 #pragma once
 #include "app/documents/document_host.h"
 #include "app/documents/mdi_child_form.h"
+#include "tests/app/documents/base/stub_document.h"
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <vector>
 
-class TTestDocumentWindow : public TMDIChildForm {
+class TTestDocumentWindow : public TStubDocument<TMDIChildForm> {
 public:
     explicit TTestDocumentWindow(const TManualOptions& options, const std::string& name = {})
-        : TMDIChildForm(options)
+        : TStubDocument(options)
     {
         setWidget(new QLabel(QStringLiteral("body")));
         if (!name.empty())
             SetFileName(name);
         resize(200, 150);
     }
-    bool LoadFromFile(const std::string& fileName) override
-    {
-        SetFileName(fileName);
-        RememberFileTime();
-        return true;
-    }
-    bool Save() override { return true; }
-    bool SaveAs() override { return true; }
-    bool MayClose() override { return true; }
     void CheckOutsideChange() override { ++Checks; }
     int Checks = 0;
 };

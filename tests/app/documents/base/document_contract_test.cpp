@@ -1,5 +1,6 @@
 #include "app/documents/base/document_contract.h"
 #include "settings/manual_options.h"
+#include "tests/app/documents/base/stub_document.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,18 +9,9 @@
 namespace {
 
 // A document without a window whose outside-change check asks the way the document windows do.
-class TPlainDocument : public TDocumentContract {
+class TPlainDocument : public TStubDocument<TDocumentContract> {
 public:
-    using TDocumentContract::TDocumentContract;
-    bool LoadFromFile(const std::string& fileName) override
-    {
-        SetFileName(fileName);
-        RememberFileTime();
-        return true;
-    }
-    bool Save() override { return true; }
-    bool SaveAs() override { return true; }
-    bool MayClose() override { return true; }
+    using TStubDocument::TStubDocument;
     void CheckOutsideChange() override
     {
         if (OutsideChangeNoticed())
