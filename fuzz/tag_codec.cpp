@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as a tag text and writes it back: a tag read once reads back from what it
 // writes with the same name, flags and attributes (values with both kinds of quote settle after one more
-// round), and a read-only tag is never written.
+// round, as do names with both that open with one), and a read-only tag is never written.
 #include "assist/taginsp/html_tag_model.h"
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +18,20 @@ std::string Describe(const THTMLTagModel& m)
     return out;
 }
 
+bool HasBothQuotes(const std::string& s)
+{
+    return s.find('"') != std::string::npos && s.find('\'') != std::string::npos;
+}
+
+// Values with both quotes, and names with both that open with one (they can't be written as their own
+// value), settle only on the second round.
 bool BothQuotes(const THTMLTagModel& m)
 {
     for (int i = 0; i < m.Params().Count(); ++i) {
-        const std::string& v = m.Params().GetItem(i).Value;
-        if (v.find('"') != std::string::npos && v.find('\'') != std::string::npos)
+        const THTMLParamCollectionItem& p = m.Params().GetItem(i);
+        if (HasBothQuotes(p.Value))
+            return true;
+        if (HasBothQuotes(p.Name) && (p.Name.front() == '"' || p.Name.front() == '\''))
             return true;
     }
     return false;

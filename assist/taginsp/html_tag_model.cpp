@@ -172,9 +172,16 @@ std::string ParamText(const THTMLParamCollectionItem& param, bool longBool)
     if (param.Kind == THTMLParamKind::Boolean) {
         if (param.Value.empty() || param.Value == "false")
             return {};
-        // A name holding both quotes could not be read back as its own value.
+        if (!longBool)
+            return ' ' + param.Name;
+        // A name holding both quotes can't be its own quoted value; unquoted it reads back unless it
+        // opens with a quote, and then only the bare name is left.
         const bool bothQuotes = param.Name.find('"') != std::string::npos && param.Name.find('\'') != std::string::npos;
-        return longBool && !bothQuotes ? ' ' + param.Name + '=' + QuotedValue(param.Name) : ' ' + param.Name;
+        if (!bothQuotes)
+            return ' ' + param.Name + '=' + QuotedValue(param.Name);
+        if (param.Name.front() != '"' && param.Name.front() != '\'')
+            return ' ' + param.Name + '=' + param.Name;
+        return ' ' + param.Name;
     }
     if (param.Value.empty())
         return param.Written ? ' ' + param.Name + "=\"\"" : std::string();

@@ -298,3 +298,22 @@ TEST(HTMLTagRoundTrip, DecodeOfEncodeGivesTheAttributesBack)
         ASSERT_EQ(Describe(again.Params()), Describe(back.Params())) << once;
     }
 }
+
+TEST(HTMLTagRoundTrip, ABooleanNameWithBothQuotesKeepsTheNamelessValueAfterIt)
+{
+    // Bare, such a name would take the nameless value that follows as its own.
+    for (const char* text : {"<t a\"'b=a\"'b =\"/\">", "<t a\"'b/=a\"'b/>"}) {
+        for (bool longBool : {false, true}) {
+            SCOPED_TRACE(std::string(text) + (longBool ? " long" : ""));
+            THTMLTagModel model;
+            model.LongBool = longBool;
+            model.SetHTMLTagStr(text);
+            const std::string expected = Describe(model.Params());
+            model.Encode();
+            THTMLTagModel back;
+            back.SetHTMLTagStr(model.HTMLTagStr());
+            EXPECT_EQ(Describe(back.Params()), expected) << model.HTMLTagStr();
+            EXPECT_EQ(back.EmptyTag(), model.EmptyTag());
+        }
+    }
+}
