@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 void TCustomQuillopane::DoChange()
 {
@@ -117,20 +118,22 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition& d
         caretRowEnd = LineIndex(row + 1) - 1;
     }
     THighlightScan scan(scheme, *this);
-    scan.CommitRow = [&](TLineNode& row, std::vector<uint8_t>& bytes, bool first, bool pending) {
+    scan.CommitRow = [&](TLineNode& row, const uint8_t* bytes, bool first, bool pending) {
         ++lastPassRows_;
-        if (pending || !row.Tokens || std::memcmp(bytes.data(), row.Tokens, size_t(row.Length)) != 0)
+        if (pending || !row.Tokens || std::memcmp(bytes, row.Tokens, size_t(row.Length)) != 0)
             return true;
         if (first || (row.Flags & lfResumeHighlight) || (row.Next && !row.Next->Tokens))
             return true;
         return scheme.InBoundState();
     };
-    scan.TokenSeen = [&](int32_t& value, int32_t start, int32_t end) {
-        const uint8_t c = settings.GetCapitalisation(settings.GetStyleIndex(value));
-        DoTokenSeen(value, start, end);
-        if (c != 0 && caps && (start < caretRowStart || start > caretRowEnd))
-            ApplyCaps(c, start, end);
-    };
+    // Nothing to do per token without a handler, capitalisation or a class of its own that may see them.
+    if (OnTokenSeen || caps || typeid(*this) != typeid(TQuillopane))
+        scan.TokenSeen = [&](int32_t& value, int32_t start, int32_t end) {
+            const uint8_t c = settings.GetCapitalisation(settings.GetStyleIndex(value));
+            DoTokenSeen(value, start, end);
+            if (c != 0 && caps && (start < caretRowStart || start > caretRowEnd))
+                ApplyCaps(c, start, end);
+        };
     scan.Pass(dirty.Row, dirty.RowStart);
 }
 

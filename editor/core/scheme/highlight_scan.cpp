@@ -73,10 +73,45 @@ THighlightScan::THighlightScan(TQuillopaneParser& scheme, TQuillopaneView& edito
 {
 }
 
-void THighlightScan::StoreRowBytes(TLineNode& row, const std::vector<uint8_t>& bytes)
+namespace {
+
+void MarkRowHighlighted(TLineNode& row)
 {
-    SetLineNodeTokens(&row, bytes.data());
     row.Flags = uint16_t((row.Flags & ~(lfChanged | lfResumeHighlight)) | lfRepaint);
+}
+
+// n (>= 1) copies of value at p: a token is mostly a few bytes, too short for a call of memset.
+__attribute__((always_inline)) inline void Fill(uint8_t* p, uint8_t value, int32_t n)
+{
+    if (n >= 16) {
+        std::memset(p, value, size_t(n));
+        return;
+    }
+    if (n >= 4) {
+        const uint32_t four = 0x01010101u * value;
+        if (n >= 8) {
+            const uint64_t eight = 0x0101010101010101ull * value;
+            std::memcpy(p, &eight, 8);
+            std::memcpy(p + n - 8, &eight, 8);
+        } else {
+            std::memcpy(p, &four, 4);
+            std::memcpy(p + n - 4, &four, 4);
+        }
+        return;
+    }
+    p[0] = value;
+    if (n > 1) {
+        p[1] = value;
+        p[n - 1] = value;
+    }
+}
+
+} // namespace
+
+void THighlightScan::StoreRowBytes(TLineNode& row, const uint8_t* bytes)
+{
+    SetLineNodeTokens(&row, bytes);
+    MarkRowHighlighted(row);
 }
 
 void THighlightScan::HighlightAll()
@@ -96,6 +131,9 @@ public:
           values_(scheme_.GetAnchorStates()), stream_(&scan.editor_)
     {
     }
+    ~THighlightPass() { DropFresh(); }
+    THighlightPass(const THighlightPass&) = delete;
+    THighlightPass& operator=(const THighlightPass&) = delete;
 
     TRestartPoint Run()
     {
@@ -107,10 +145,9 @@ public:
             return restart_;
         triggers_ = scheme_.HasTriggerContexts();
         while (!stop_ && !stream_.Eof()) {
-            const TRestartPoint batch{row_, rowStart_, write_, 0};
             if (!WaitForOtherContainer())
                 break;
-            ReadBatch(batch);
+            ReadBatch(row_, rowStart_, write_);
             if (!stop_ && write_ >= row_->Length) {
                 if (!rowCommitted_ && !Commit())
                     stop_ = true;
@@ -125,19 +162,31 @@ public:
     }
 
 private:
-    // The bytes a row starts with: those it was left with unfinished, its token bytes, or zeros.
+    // The bytes a row starts with: those it was left with unfinished, its token bytes, or zeros. A row
+    // without token bytes is written straight into the block it will keep.
     void Prepare(TLineNode* r)
     {
-        auto it = unfinished_.find(r);
+        DropFresh();
+        auto it = unfinished_.empty() ? unfinished_.end() : unfinished_.find(r);
         if (it != unfinished_.end()) {
             bytes_ = std::move(it->second);
             unfinished_.erase(it);
+            out_ = bytes_.data();
         } else if (r->Tokens) {
             bytes_.assign(r->Tokens, r->Tokens + r->Length);
+            out_ = bytes_.data();
         } else {
-            bytes_.assign(size_t(r->Length), 0);
+            fresh_ = NewTokenBytes(r->Length);
+            std::memset(fresh_, 0, size_t(r->Length));
+            out_ = fresh_;
         }
         rowCommitted_ = false;
+    }
+
+    void DropFresh()
+    {
+        FreeTokenBytes(fresh_);
+        fresh_ = nullptr;
     }
 
     void PlaceAt(const TRestartPoint& at)
@@ -155,8 +204,14 @@ private:
         // While a container's batch is being read its rows are not final, whatever the scheme says of the
         // token that spans them.
         const bool pending = containerMode_ || scheme_.GetContainerPending();
-        const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, bytes_, firstRow_, pending) : true;
-        THighlightScan::StoreRowBytes(*row_, bytes_);
+        const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, out_, firstRow_, pending) : true;
+        if (fresh_) {
+            AdoptLineNodeTokens(row_, fresh_);
+            fresh_ = nullptr;
+            MarkRowHighlighted(*row_);
+        } else {
+            THighlightScan::StoreRowBytes(*row_, out_);
+        }
         firstRow_ = false;
         rowCommitted_ = true;
         return goOn;
@@ -188,7 +243,7 @@ private:
         return !scheme_.GetContainerPending();
     }
 
-    void ReadBatch(const TRestartPoint& batch)
+    void ReadBatch(TLineNode* batchRow, int32_t batchRowStart, int32_t batchOffset)
     {
         containerMode_ = false;
         bool pending = false;
@@ -209,7 +264,7 @@ private:
             pending = scheme_.GetContainerPending();
             WriteToken(value, length);
             if (pending && !containerMode_ && !stop_)
-                RescanContainer(batch);
+                RescanContainer(TRestartPoint{batchRow, batchRowStart, batchOffset, 0});
         } while (pending && !stop_ && !stream_.Eof());
         containerMode_ = false;
     }
@@ -239,9 +294,20 @@ private:
     }
 
     // The token's value into the bytes, row after row; in container mode value 0 leaves the container's.
-    void WriteToken(int32_t value, int32_t length)
+    // Most tokens are a character or a few and end in the row they start in: that way is inlined.
+    __attribute__((always_inline)) void WriteToken(int32_t value, int32_t length)
     {
         const bool keep = containerMode_ && value == 0;
+        if (length <= row_->Length - write_) {
+            if (!keep)
+                Fill(out_ + write_, uint8_t(value), length);
+            write_ += length;
+            return;
+        }
+        WriteAcrossRows(value, length, keep);
+    }
+    __attribute__((noinline)) void WriteAcrossRows(int32_t value, int32_t length, bool keep)
+    {
         for (int32_t k = 0; k < length;) {
             if (write_ >= row_->Length) {
                 if (!rowCommitted_ && !Commit()) {
@@ -254,7 +320,7 @@ private:
             // The part of the token on this row at once.
             const int32_t n = std::min(length - k, row_->Length - write_);
             if (!keep)
-                std::memset(bytes_.data() + write_, uint8_t(value), size_t(n));
+                Fill(out_ + write_, uint8_t(value), n);
             write_ += n;
             k += n;
         }
@@ -267,7 +333,7 @@ private:
             write_ = batch.Offset;
             stream_.SetNodePosition(batch.Row, batch.Offset, batch.RowStart);
         } else {
-            unfinished_[row_] = bytes_;
+            unfinished_[row_].assign(out_, out_ + row_->Length);
             PlaceAt(batch);
         }
         containerMode_ = true;
@@ -286,6 +352,8 @@ private:
     int32_t rowStart_ = 0;
     int32_t write_ = 0;
     std::vector<uint8_t> bytes_;
+    uint8_t* out_ = nullptr;   // where the row's bytes are written: bytes_, or fresh_
+    uint8_t* fresh_ = nullptr; // the block of a row that had no token bytes, until the row takes it
     bool firstRow_ = true;
     bool rowCommitted_ = false;
     bool containerMode_ = false;

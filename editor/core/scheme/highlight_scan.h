@@ -31,10 +31,11 @@ class THighlightScan {
 public:
     THighlightScan(TQuillopaneParser& scheme, TQuillopaneView& editor);
 
-    // A row's new token bytes are complete (first: the pass's first row; containerPending: the scheme is
-    // inside a container); the row still holds its old bytes. Returns whether the pass goes on after it
-    // (unset: it goes on). The bytes are then stored in the row, which loses flags 2 and 16 and gains 1.
-    std::function<bool(TLineNode& row, std::vector<uint8_t>& bytes, bool first, bool containerPending)> CommitRow;
+    // A row's new token bytes (row.Length of them) are complete (first: the pass's first row;
+    // containerPending: the scheme is inside a container); the row still holds its old bytes. Returns
+    // whether the pass goes on after it (unset: it goes on). The bytes are then stored in the row, which
+    // loses flags 2 and 16 and gains 1.
+    std::function<bool(TLineNode& row, const uint8_t* bytes, bool first, bool containerPending)> CommitRow;
     // Each token before it is stored: its value may be changed; end is the offset after the token.
     std::function<void(int32_t& value, int32_t start, int32_t end)> TokenSeen;
     // Called while another pass of the same scheme has a container pending; unset, this pass ends there.
@@ -45,8 +46,8 @@ public:
     // A pass over the whole text (every row's bytes made anew when CommitRow is unset).
     void HighlightAll();
 
-    // Stores bytes in a row as its token bytes and marks it painted-to-be.
-    static void StoreRowBytes(TLineNode& row, const std::vector<uint8_t>& bytes);
+    // Stores bytes (row.Length of them) in a row as its token bytes and marks it painted-to-be.
+    static void StoreRowBytes(TLineNode& row, const uint8_t* bytes);
 
 private:
     friend class THighlightPass;

@@ -39,10 +39,23 @@ TLineNode* NewLineNode(const char* text, int32_t length)
 void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens)
 {
     if (!node->Tokens)
-        node->Tokens = static_cast<uint8_t*>(rowpool::Allocate(size_t(std::max(node->Length, 1))));
+        node->Tokens = NewTokenBytes(node->Length);
     if (node->Length > 0)
         std::memcpy(node->Tokens, tokens, size_t(node->Length));
 }
+
+uint8_t* NewTokenBytes(int32_t length)
+{
+    return static_cast<uint8_t*>(rowpool::Allocate(size_t(std::max(length, 1))));
+}
+
+void AdoptLineNodeTokens(TLineNode* node, uint8_t* tokens)
+{
+    rowpool::Free(node->Tokens);
+    node->Tokens = tokens;
+}
+
+void FreeTokenBytes(uint8_t* tokens) noexcept { rowpool::Free(tokens); }
 
 void ClearLineNodeTokens(TLineNode* node)
 {

@@ -41,6 +41,11 @@ bool RowNeedsLayout(const char* text, int32_t length);
 TLineNode* NewLineNode(const char* text, int32_t length);
 // Gives the row Length token bytes copied from tokens (its block is kept when it has one).
 void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens);
+// A block for the token bytes of a row of length characters, the size SetLineNodeTokens gives: written in
+// place, then handed to a row that has none with AdoptLineNodeTokens, or freed with FreeTokenBytes.
+uint8_t* NewTokenBytes(int32_t length);
+void AdoptLineNodeTokens(TLineNode* node, uint8_t* tokens);
+void FreeTokenBytes(uint8_t* tokens) noexcept;
 // Drops the row's token bytes: it reads as never highlighted.
 void ClearLineNodeTokens(TLineNode* node);
 void FreeLineNode(TLineNode* node);

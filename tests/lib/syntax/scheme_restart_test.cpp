@@ -43,7 +43,7 @@ void ExpectRestartProperty(TQuillopaneParser& scheme, const std::string& text, c
     std::vector<TRowEnd> ends;
     {
         THighlightScan full(scheme, view);
-        full.CommitRow = [&](TLineNode& row, std::vector<uint8_t>&, bool, bool) {
+        full.CommitRow = [&](TLineNode& row, const uint8_t*, bool, bool) {
             index[&row] = int(ends.size());
             ends.push_back({scheme.CurrentStates(), StackOf(scheme)});
             return true;
@@ -60,9 +60,9 @@ void ExpectRestartProperty(TQuillopaneParser& scheme, const std::string& text, c
         bool mismatch = false;
         int badRow = -1;
         THighlightScan scan(scheme, view);
-        scan.CommitRow = [&](TLineNode& row, std::vector<uint8_t>& bytes, bool, bool) {
+        scan.CommitRow = [&](TLineNode& row, const uint8_t* bytes, bool, bool) {
             const int i = index.at(&row);
-            if (std::memcmp(bytes.data(), row.Tokens, size_t(row.Length)) != 0 && !mismatch) {
+            if (std::memcmp(bytes, row.Tokens, size_t(row.Length)) != 0 && !mismatch) {
                 mismatch = true;
                 badRow = i;
             }
@@ -94,10 +94,10 @@ TEST_P(SchemeRestart, RestartingAtTheChosenAnchorGivesTheBytesOfAFullScan)
 // The editor's stop rule: after a row whose bytes did not change the pass stops, unless the row is
 // the first of the pass or carries flag 16, the next row has no bytes, or the scheme is in a bound
 // state.
-bool EditorGoesOn(TQuillopaneParser& scheme, const TLineNode& row, const std::vector<uint8_t>& bytes,
+bool EditorGoesOn(TQuillopaneParser& scheme, const TLineNode& row, const uint8_t* bytes,
                   bool first, bool pending)
 {
-    if (pending || !row.Tokens || std::memcmp(bytes.data(), row.Tokens, size_t(row.Length)) != 0)
+    if (pending || !row.Tokens || std::memcmp(bytes, row.Tokens, size_t(row.Length)) != 0)
         return true;
     if (first || (row.Flags & lfResumeHighlight) || (row.Next && !row.Next->Tokens))
         return true;
@@ -143,7 +143,7 @@ void ExpectEditsHighlightLikeAFullScan(TQuillopaneParser& scheme, const std::str
         }
         dirty.Row->Flags |= lfResumeHighlight;
         THighlightScan scan(scheme, view);
-        scan.CommitRow = [&](TLineNode& row, std::vector<uint8_t>& bytes, bool first, bool pending) {
+        scan.CommitRow = [&](TLineNode& row, const uint8_t* bytes, bool first, bool pending) {
             return EditorGoesOn(scheme, row, bytes, first, pending);
         };
         scan.Pass(dirty.Row, dirty.RowStart);

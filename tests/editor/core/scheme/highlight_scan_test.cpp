@@ -151,8 +151,8 @@ TEST(HighlightScan, CommitRowDecidesWhereThePassEnds)
     view.SetRawText("k\r'a\rb'\rk\rk\r");
     THighlightScan scan(*scheme, view);
     std::vector<std::pair<std::string, bool>> commits;
-    scan.CommitRow = [&](TLineNode&, std::vector<uint8_t>& bytes, bool, bool pending) {
-        commits.emplace_back(Render(std::string(bytes.begin(), bytes.end())), pending);
+    scan.CommitRow = [&](TLineNode& row, const uint8_t* bytes, bool, bool pending) {
+        commits.emplace_back(Render(std::string(bytes, bytes + row.Length)), pending);
         return pending || commits.size() < 4;
     };
     scan.HighlightAll();
