@@ -6,6 +6,23 @@ namespace {
 
 size_t LowestBit(size_t i) { return i & (~i + 1); }
 
+// Rows spread evenly over the blocks, so that no block of a cut is much shorter than the others: block k
+// of blocks holds this many of count rows.
+int32_t RowsOfBlock(int32_t k, int32_t blocks, int32_t count)
+{
+    return count / blocks + (k < count % blocks ? 1 : 0);
+}
+
+// A block of the next rows rows (fewer at the chain's end); row moves on past them.
+template <class TBlock>
+TBlock CutBlock(TLineNode*& row, int32_t rows)
+{
+    TBlock block{row, {}};
+    for (; row && block.Count.Rows < rows; row = row->Next)
+        block.Count.Add(*row);
+    return block;
+}
+
 } // namespace
 
 void TRowCounts::Add(const TLineNode& row)
@@ -25,33 +42,30 @@ void TRowIndex::Clear()
 
 void TRowIndex::CutBlocks(TLineNode* from, int32_t count, std::vector<TBlock>& out)
 {
-    // Rows spread evenly over the blocks, so that no block of a cut is much shorter than the others.
     const int32_t blocks = (count + kBlockRows - 1) / kBlockRows;
     TLineNode* row = from;
-    for (int32_t k = 0; k < blocks && row; ++k) {
-        const int32_t rows = count / blocks + (k < count % blocks ? 1 : 0);
-        TBlock block{row, {}};
-        for (; row && block.Count.Rows < rows; row = row->Next)
-            block.Count.Add(*row);
-        out.push_back(block);
-    }
+    for (int32_t k = 0; k < blocks && row; ++k)
+        out.push_back(CutBlock<TBlock>(row, RowsOfBlock(k, blocks, count)));
 }
 
 void TRowIndex::Build(TLineNode* first, int32_t rows)
 {
     Clear();
-    std::vector<TBlock> blocks;
-    blocks.reserve(size_t(rows / kBlockRows + 1));
-    CutBlocks(first, rows, blocks);
-    for (size_t at = 0; at < blocks.size(); at += kChunkBlocks) {
-        TChunk chunk;
-        chunk.Blocks.assign(blocks.begin() + std::ptrdiff_t(at),
-                            blocks.begin() + std::ptrdiff_t(std::min(blocks.size(), at + kChunkBlocks)));
-        for (const TBlock& b : chunk.Blocks)
-            chunk.Count += b.Count;
-        total_ += chunk.Count;
-        chunks_.push_back(std::move(chunk));
+    // Blocks go straight into their chunks: a large text needs no list of all its blocks in between.
+    const int32_t blocks = (rows + kBlockRows - 1) / kBlockRows;
+    chunks_.reserve(size_t(blocks) / kChunkBlocks + 1);
+    TLineNode* row = first;
+    for (int32_t k = 0; k < blocks && row; ++k) {
+        if (size_t(k) % kChunkBlocks == 0) {
+            chunks_.emplace_back();
+            chunks_.back().Blocks.reserve(kChunkBlocks);
+        }
+        TChunk& chunk = chunks_.back();
+        chunk.Blocks.push_back(CutBlock<TBlock>(row, RowsOfBlock(k, blocks, rows)));
+        chunk.Count += chunk.Blocks.back().Count;
     }
+    for (const TChunk& chunk : chunks_)
+        total_ += chunk.Count;
     RebuildTree();
 }
 

@@ -88,6 +88,9 @@ TSlab* openSlabs[kClasses]; // per class, the slabs with a free block
 TSlab* spares[kMaxSpares];
 int spareCount = 0;
 
+// Changed under the lock only: a plain store is enough, and cheaper than an atomic addition per block.
+void AddUsed(size_t bytes) { used.store(used.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed); }
+
 TSlab* SlabOf(const void* block)
 {
     return reinterpret_cast<TSlab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabBytes - 1));
@@ -181,7 +184,7 @@ void* Allocate(size_t size)
     }
     if (++slab->Used == slab->Capacity)
         UnlinkOpen(c, slab);
-    used += slab->BlockBytes;
+    AddUsed(slab->BlockBytes);
     return block;
 }
 
@@ -192,7 +195,7 @@ void Free(void* block) noexcept
     TSlab* slab = SlabOf(block);
     const size_t c = slab->BlockBytes / kGrain;
     std::lock_guard<std::mutex> guard(lock);
-    used -= slab->BlockBytes;
+    AddUsed(0 - slab->BlockBytes);
     auto* f = static_cast<TFreeBlock*>(block);
     f->Next = slab->Free;
     slab->Free = f;
