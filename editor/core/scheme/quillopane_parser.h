@@ -174,11 +174,6 @@ private:
             BuildRunTime();
     }
     void BuildRunTime();
-    // Whether the character can only be read as one character of value 0 in the current states: no
-    // keyword and no valid token record starts with it (the handler of value 0 and the settings' keyword
-    // table are the caller's to check). Valid after PrepareRunTime; learnt a character at a time and
-    // forgotten when the states or the token table change.
-    bool PlainChar(uint8_t c);
     bool CallRecogniser(int32_t number, TEdStream& s, int32_t& length);
     bool CallCustomParse(int32_t id, TEdStream& s, int32_t& length, int32_t& value);
     bool BodyStep(const TSchemeFirstPart& body, TEdStream& s, int32_t& length, int32_t& value, bool& custom);
@@ -209,12 +204,6 @@ private:
     TStateSet noGroup_;
     std::array<TStateSet, 256> keywordStarts_;
     const TSyntaxKeywords* preparedKeywords_ = nullptr;
-    // What PlainChar learnt, and the states, token table and preparation it holds for.
-    TStateSet plainKnown_;
-    TStateSet plainChars_;
-    TStateSet plainStates_;
-    const TTokenTable* plainTable_ = nullptr;
-    uint64_t plainGeneration_ = 0;
     uint64_t generation_ = 1;
     uint64_t preparedGeneration_ = 0;
 };

@@ -87,29 +87,6 @@ void TQuillopaneParser::BuildRunTime()
     }
     preparedKeywords_ = keywords_.get();
     preparedGeneration_ = generation_;
-    plainTable_ = nullptr;
-}
-
-bool TQuillopaneParser::PlainChar(uint8_t c)
-{
-    const TStateSet& states = keywords_->CurrentStates;
-    const TTokenTable* table = &TokenTable();
-    if (table != plainTable_ || plainGeneration_ != preparedGeneration_ || states.Word(0) != plainStates_.Word(0) ||
-        states.Word(1) != plainStates_.Word(1) || states.Word(2) != plainStates_.Word(2) ||
-        states.Word(3) != plainStates_.Word(3)) {
-        plainKnown_ = TStateSet();
-        plainChars_ = TStateSet();
-        plainStates_ = states;
-        plainTable_ = table;
-        plainGeneration_ = preparedGeneration_;
-    }
-    if (!InSet(plainKnown_, c)) {
-        plainKnown_.Include(c);
-        const TTokenRecord* rec = (*table)[c].get();
-        if (!Meets(keywordStarts_[c], states) && !(rec && Meets(rec->ValidStates, states)))
-            plainChars_.Include(c);
-    }
-    return InSet(plainChars_, c);
 }
 
 bool TQuillopaneParser::InBoundState() const
@@ -247,17 +224,10 @@ BM_SCAN_STEP int32_t TTokenScan::Run(TQuillopaneView* editor)
     if (s_.Eof())
         return 0;
     first_ = uint8_t(s_.CurChar());
-    p_.PrepareRunTime();
-    if (Plain()) {
-        // What the keyword, handler and token record steps leave for such a character.
-        s_.Next();
-        length_ = 1;
-    } else {
-        MatchKeywords();
-        ContinueWithHandler();
-        if (!keyword_)
-            MatchTokenRecord();
-    }
+    MatchKeywords();
+    ContinueWithHandler();
+    if (!keyword_)
+        MatchTokenRecord();
     // The states before this token, restored when the container it may open ends.
     if (!p_.inContainer_)
         p_.containerSaved_ = p_.keywords_->CurrentStates;
@@ -289,18 +259,11 @@ BM_SCAN_STEP void TTokenScan::FallBack()
     value_ = 0;
 }
 
-BM_SCAN_STEP bool TTokenScan::Plain()
-{
-    if (p_.tables_.Handlers[0] || !p_.PlainChar(first_))
-        return false;
-    const TKeywords* extra = p_.settings_->KeywordLookup();
-    return !extra || !extra->MayStartWith(uint8_t(p_.tables_.CaseSensitive ? char(first_) : LowCaseChar(char(first_))));
-}
-
 BM_SCAN_STEP void TTokenScan::MatchKeywords()
 {
     int32_t startPosition = 0;
     int32_t startOffset = 0;
+    p_.PrepareRunTime();
     TSyntaxKeywords& words = *p_.keywords_;
     const TKeywordRecord* kw = nullptr;
     if (Meets(p_.keywordStarts_[first_], words.CurrentStates)) {

@@ -29,8 +29,6 @@ public:
 private:
     bool WaitsForAnotherContainer() const;
     void NoteEditor(TQuillopaneView* editor);
-    // The first character can only be a character of value 0: the look-ups below are skipped.
-    bool Plain();
     void MatchKeywords();
     void ContinueWithHandler();
     void RunHandlerSteps(const THandlerRecord& h);
