@@ -9,6 +9,7 @@
 #include "editor/core/scheme/compiler/qlp_compiler.h"
 #include "editor/core/scheme/scheme_recognisers.h"
 #include "platform/strutil.h"
+#include <array>
 #include <set>
 #include <utility>
 #include <vector>
@@ -70,8 +71,56 @@ private:
         }
     }
 
+    // Items separated by commas.
+    template <class Item>
+    void CommaList(Item item)
+    {
+        item();
+        while (Tok() == tkComma) {
+            Next();
+            item();
+        }
+    }
+    // A list of "(tokens [states])": each token value gets its states once; found collects the values.
+    void TokenStates(std::array<TStateSet, 256>& target, TStateSet* found);
+    // "[v, ...]" of font style values; take gets each value.
+    template <class Take>
+    void FontStyleList(Take take)
+    {
+        Expect(tkLBracket, "'[' expected");
+        try {
+            while (StartsExpression(Tok())) {
+                take(Expression());
+                if (Tok() != tkComma)
+                    break;
+                Next();
+            }
+        } catch (const EQuillopane&) {
+            Error("Bad font style specifier");
+        }
+        Expect(tkRBracket, "']' expected");
+    }
+
     void Language();
+    // One item: its name, its sign, its value.
     void LanguageItem();
+    // "=" or "+=" after an item whose value may be added to; true for "=".
+    bool AssignOrAdd();
+    void ExampleText(bool assign);
+    void Anchor(bool assign);
+    void StartOrBoundStates(int32_t item, bool assign);
+    void EditableStyle();
+    void IndentStep();
+    void Colour(void (TQP_Settings::*setColour)(int32_t), void (TQP_Settings::*setDefault)(bool));
+    // Changes one field of the gutter font; the others keep their values.
+    template <class Change>
+    void GutterFont(Change change)
+    {
+        TQP_FontData font = set_.GutterFont();
+        change(font);
+        set_.SetGutterFont(font);
+    }
+    void GutterFontStyle();
     // The case setting holds for the whole script: words filed before it are filed again.
     void RefileKeywords();
     void Words();
@@ -225,6 +274,28 @@ void TSchemeCompiler::GroupsEnd(const std::string& raw, TSchemeEndPart& end)
     }
 }
 
+void TSchemeCompiler::TokenStates(std::array<TStateSet, 256>& target, TStateSet* found)
+{
+    CommaList([&] {
+        Expect(tkLParen, "'(' expected");
+        std::vector<uint8_t> tokens;
+        while (StartsExpression(Tok())) {
+            tokens.push_back(ByteExpression());
+            if (Tok() == tkComma)
+                Next();
+        }
+        const TStateSet states = Tok() == tkLBracket ? StateSet() : TStateSet();
+        Expect(tkRParen, "')' expected");
+        for (uint8_t token : tokens) {
+            if (found)
+                found->Include(token);
+            if (!target[token].IsEmpty())
+                throw EQuillopane(Format("Token value %d re-specified in ContextState", int(token)));
+            target[token] = states;
+        }
+    });
+}
+
 // ---- dispatcher ----
 
 void TSchemeCompiler::Run()
@@ -301,80 +372,17 @@ void TSchemeCompiler::LanguageItem()
 {
     const int32_t item = Tok();
     Next();
-    // Items whose sign may also be "+=".
-    if (item == tkExampleText || item == tkAnchor || item == tkStartState || item == tkBoundStates) {
-        const int32_t sign = Tok();
-        if (sign != tkEquals && sign != tkPlusEquals)
-            Error("'=' expected");
-        Next();
-        const bool assign = sign == tkEquals;
-        switch (item) {
-        case tkExampleText: {
-            const std::string text = String(false);
-            set_.SetExampleText(assign ? text : set_.ExampleText() + text);
-            break;
-        }
-        case tkAnchor: {
-            if (assign)
-                t_.AnchorSet = TStateSet();
-            if (Tok() == tkLBracket) {
-                Next();
-                while (StartsExpression(Tok())) {
-                    t_.AnchorSet.Include(ByteExpression());
-                    if (Tok() == tkComma)
-                        Next();
-                }
-                Expect(tkRBracket, "']' expected");
-            } else {
-                t_.AnchorSet.Include(ByteExpression());
-            }
-            if (t_.AnchorSet.IsEmpty())
-                t_.AnchorSet = TStateSet{0};
-            break;
-        }
-        case tkStartState:
-        case tkBoundStates: {
-            TStateSet& target = item == tkStartState ? t_.StartSet : t_.BoundSet;
-            if (assign)
-                target = item == tkStartState ? TStateSet{0} : TStateSet();
-            bool isSet = false;
-            const TStateSet value = SetOrSingle(isSet);
-            if (isSet && assign)
-                target = value;
-            else
-                target |= value;
-            break;
-        }
-        default:
-            break;
-        }
-        return;
-    }
-    if (item == tkEditableStyles) {
+    switch (item) {
+    case tkExampleText: ExampleText(AssignOrAdd()); return;
+    case tkAnchor: Anchor(AssignOrAdd()); return;
+    case tkStartState:
+    case tkBoundStates: StartOrBoundStates(item, AssignOrAdd()); return;
+    case tkEditableStyles:
         if (Tok() == tkEquals)
             Next();
-        for (;;) {
-            Expect(tkLParen, "'(' expected");
-            const std::string name = String(false);
-            Expect(tkComma, "',' expected");
-            const uint32_t style = Expression();
-            if (style >= 256)
-                Error("Value must be 0..255");
-            Expect(tkRParen, "')' expected");
-            int slot = 1;
-            while (slot <= TQP_Settings::kEditableStyles && !set_.GetEditableStyle(slot).Name.empty())
-                ++slot;
-            if (slot > TQP_Settings::kEditableStyles)
-                Error("Too many editable styles");
-            TQP_EditableStyle editable;
-            editable.Name = name.substr(0, 25);
-            editable.StyleIndex = uint8_t(style);
-            set_.SetEditableStyle(slot, editable);
-            if (Tok() != tkComma)
-                break;
-            Next();
-        }
+        CommaList([&] { EditableStyle(); });
         return;
+    default: break;
     }
     Expect(tkEquals, "'=' expected");
     switch (item) {
@@ -389,110 +397,126 @@ void TSchemeCompiler::LanguageItem()
     case tkRightMargin: set_.SetRightMargin(int32_t(Expression())); break;
     case tkMarginWidth: set_.SetMargin(int32_t(Expression())); break;
     case tkTabDefault: set_.SetTabDefault(int32_t(Expression())); break;
-    case tkIndentStep: {
-        const uint32_t step = Expression();
-        set_.SetIndentStep(int32_t(step));
-        RangeChecked(step, 0, 20);
-        break;
-    }
+    case tkIndentStep: IndentStep(); break;
     case tkWrapOverride: set_.SetWrapOverride(String(false)); break;
     case tkFontName: set_.SetFontName(String(false)); break;
     case tkFontSize: set_.SetFontSize(int32_t(Expression())); break;
     case tkFontCharset: set_.SetCharset(uint8_t(RangeChecked(Expression(), 0, 255))); break;
     case tkTabColumns: set_.SetTabColumns(ParseTabColumns(String(true))); break;
-    case tkSelTextColor:
-    case tkSelTextBack:
-    case tkGutterColor:
-    case tkMarginColor: {
-        bool useDefault = false;
-        if (Tok() == tkLBracket) {
-            Next();
-            if (Tok() == tkStar) {
-                useDefault = true;
+    case tkSelTextColor: Colour(&TQP_Settings::SetSelTextColor, &TQP_Settings::SetSelTextDefault); break;
+    case tkSelTextBack: Colour(&TQP_Settings::SetSelTextBack, &TQP_Settings::SetSelBackDefault); break;
+    case tkGutterColor: Colour(&TQP_Settings::SetGutterColor, &TQP_Settings::SetGutterDefault); break;
+    case tkMarginColor: Colour(&TQP_Settings::SetMarginColor, &TQP_Settings::SetMarginDefault); break;
+    case tkContextStates: TokenStates(t_.ContextStates, nullptr); break;
+    case tkGutterFontName: GutterFont([&](TQP_FontData& font) { font.Name = String(false); }); break;
+    case tkGutterFontSize: GutterFont([&](TQP_FontData& font) { font.Size = int32_t(Expression()); }); break;
+    case tkGutterFontColor: GutterFont([&](TQP_FontData& font) { font.Color = int32_t(Expression()); }); break;
+    case tkGutterFontStyle: GutterFontStyle(); break;
+    default: break;
+    }
+}
+
+bool TSchemeCompiler::AssignOrAdd()
+{
+    const int32_t sign = Tok();
+    if (sign != tkEquals && sign != tkPlusEquals)
+        Error("'=' expected");
+    Next();
+    return sign == tkEquals;
+}
+
+void TSchemeCompiler::ExampleText(bool assign)
+{
+    const std::string text = String(false);
+    set_.SetExampleText(assign ? text : set_.ExampleText() + text);
+}
+
+void TSchemeCompiler::Anchor(bool assign)
+{
+    if (assign)
+        t_.AnchorSet = TStateSet();
+    if (Tok() == tkLBracket) {
+        Next();
+        while (StartsExpression(Tok())) {
+            t_.AnchorSet.Include(ByteExpression());
+            if (Tok() == tkComma)
                 Next();
-            }
-            Expect(tkRBracket, "']' expected");
-        }
-        const int32_t colour = int32_t(Expression());
-        if (item == tkSelTextColor) {
-            set_.SetSelTextColor(colour);
-            set_.SetSelTextDefault(useDefault);
-        } else if (item == tkSelTextBack) {
-            set_.SetSelTextBack(colour);
-            set_.SetSelBackDefault(useDefault);
-        } else if (item == tkGutterColor) {
-            set_.SetGutterColor(colour);
-            set_.SetGutterDefault(useDefault);
-        } else {
-            set_.SetMarginColor(colour);
-            set_.SetMarginDefault(useDefault);
-        }
-        break;
-    }
-    case tkContextStates: {
-        for (;;) {
-            Expect(tkLParen, "'(' expected");
-            std::vector<uint8_t> tokens;
-            while (StartsExpression(Tok())) {
-                tokens.push_back(ByteExpression());
-                if (Tok() == tkComma)
-                    Next();
-            }
-            const TStateSet states = Tok() == tkLBracket ? StateSet() : TStateSet();
-            Expect(tkRParen, "')' expected");
-            for (uint8_t token : tokens) {
-                if (!t_.ContextStates[token].IsEmpty())
-                    throw EQuillopane(Format("Token value %d re-specified in ContextState", int(token)));
-                t_.ContextStates[token] = states;
-            }
-            if (Tok() != tkComma)
-                break;
-            Next();
-        }
-        break;
-    }
-    case tkGutterFontName: {
-        TQP_FontData font = set_.GutterFont();
-        font.Name = String(false);
-        set_.SetGutterFont(font);
-        break;
-    }
-    case tkGutterFontSize: {
-        TQP_FontData font = set_.GutterFont();
-        font.Size = int32_t(Expression());
-        set_.SetGutterFont(font);
-        break;
-    }
-    case tkGutterFontColor: {
-        TQP_FontData font = set_.GutterFont();
-        font.Color = int32_t(Expression());
-        set_.SetGutterFont(font);
-        break;
-    }
-    case tkGutterFontStyle: {
-        Expect(tkLBracket, "'[' expected");
-        uint8_t style = 0;
-        try {
-            while (StartsExpression(Tok())) {
-                const uint32_t v = Expression();
-                if (v < 8)
-                    style |= uint8_t(1u << v);
-                if (Tok() != tkComma)
-                    break;
-                Next();
-            }
-        } catch (const EQuillopane&) {
-            Error("Bad font style specifier");
         }
         Expect(tkRBracket, "']' expected");
-        TQP_FontData font = set_.GutterFont();
-        font.Style = style;
-        set_.SetGutterFont(font);
-        break;
+    } else {
+        t_.AnchorSet.Include(ByteExpression());
     }
-    default:
-        break;
+    // An empty anchor set stands for state 0.
+    if (t_.AnchorSet.IsEmpty())
+        t_.AnchorSet = TStateSet{0};
+}
+
+void TSchemeCompiler::StartOrBoundStates(int32_t item, bool assign)
+{
+    const bool start = item == tkStartState;
+    TStateSet& target = start ? t_.StartSet : t_.BoundSet;
+    if (assign)
+        target = start ? TStateSet{0} : TStateSet();
+    bool isSet = false;
+    const TStateSet value = SetOrSingle(isSet);
+    // "= [..]" replaces; a single state, or "+=", adds.
+    if (isSet && assign)
+        target = value;
+    else
+        target |= value;
+}
+
+void TSchemeCompiler::EditableStyle()
+{
+    Expect(tkLParen, "'(' expected");
+    const std::string name = String(false);
+    Expect(tkComma, "',' expected");
+    const uint32_t style = Expression();
+    if (style >= 256)
+        Error("Value must be 0..255");
+    Expect(tkRParen, "')' expected");
+    int slot = 1;
+    while (slot <= TQP_Settings::kEditableStyles && !set_.GetEditableStyle(slot).Name.empty())
+        ++slot;
+    if (slot > TQP_Settings::kEditableStyles)
+        Error("Too many editable styles");
+    TQP_EditableStyle editable;
+    editable.Name = name.substr(0, 25);
+    editable.StyleIndex = uint8_t(style);
+    set_.SetEditableStyle(slot, editable);
+}
+
+void TSchemeCompiler::IndentStep()
+{
+    const uint32_t step = Expression();
+    set_.SetIndentStep(int32_t(step));
+    RangeChecked(step, 0, 20);
+}
+
+void TSchemeCompiler::Colour(void (TQP_Settings::*setColour)(int32_t), void (TQP_Settings::*setDefault)(bool))
+{
+    bool useDefault = false;
+    if (Tok() == tkLBracket) {
+        Next();
+        if (Tok() == tkStar) {
+            useDefault = true;
+            Next();
+        }
+        Expect(tkRBracket, "']' expected");
     }
+    const int32_t colour = int32_t(Expression());
+    (set_.*setColour)(colour);
+    (set_.*setDefault)(useDefault);
+}
+
+void TSchemeCompiler::GutterFontStyle()
+{
+    uint8_t style = 0;
+    FontStyleList([&](uint32_t v) {
+        if (v < 8)
+            style |= uint8_t(1u << v);
+    });
+    GutterFont([&](TQP_FontData& font) { font.Style = style; });
 }
 
 // ---- %%words and %%kwTables ----
@@ -551,12 +575,7 @@ void TSchemeCompiler::KwTables()
             if (Tok() != tkIs)
                 Error("String value expected");
             Next();
-            for (;;) {
-                words.emplace_back(String(true), token);
-                if (Tok() != tkComma)
-                    break;
-                Next();
-            }
+            CommaList([&] { words.emplace_back(String(true), token); });
         }
         Expect(tkRParen, "')' expected");
         try {
@@ -733,28 +752,19 @@ void TSchemeCompiler::Effects()
         const uint8_t style = ByteExpression();
         set_.SetCapitalisation(style, 0);
         TQP_StyleEntry entry;
-        Expect(tkLBracket, "'[' expected");
-        try {
-            while (StartsExpression(Tok())) {
-                const uint32_t v = Expression();
-                if (v == 99)
-                    set_.SetCapitalisation(style, 0);
-                else if (v == 100)
-                    set_.SetCapitalisation(style, 2);
-                else if (v == 101)
-                    set_.SetCapitalisation(style, 1);
-                else if (v == 102)
-                    set_.SetCapitalisation(style, 3);
-                else if (v <= 7)
-                    entry.FontStyle |= uint8_t(1u << v);
-                if (Tok() != tkComma)
-                    break;
-                Next();
-            }
-        } catch (const EQuillopane&) {
-            Error("Bad font style specifier");
-        }
-        Expect(tkRBracket, "']' expected");
+        // Beside the font styles, 99..102 set the style's capitalisation.
+        FontStyleList([&](uint32_t v) {
+            if (v == 99)
+                set_.SetCapitalisation(style, 0);
+            else if (v == 100)
+                set_.SetCapitalisation(style, 2);
+            else if (v == 101)
+                set_.SetCapitalisation(style, 1);
+            else if (v == 102)
+                set_.SetCapitalisation(style, 3);
+            else if (v <= 7)
+                entry.FontStyle |= uint8_t(1u << v);
+        });
         entry.ForeColor = int32_t(Expression());
         if (Tok() == tkStar) {
             entry.ForeDefault = true;
@@ -959,26 +969,7 @@ void TSchemeCompiler::TriggerContexts()
         if (!t_.Triggers[trigger])
             t_.Triggers[trigger] = std::make_unique<TTriggerRecord>();
         TTriggerRecord& record = *t_.Triggers[trigger];
-        for (;;) {
-            Expect(tkLParen, "'(' expected");
-            std::vector<uint8_t> tokens;
-            while (StartsExpression(Tok())) {
-                tokens.push_back(ByteExpression());
-                if (Tok() == tkComma)
-                    Next();
-            }
-            const TStateSet states = Tok() == tkLBracket ? StateSet() : TStateSet();
-            Expect(tkRParen, "')' expected");
-            for (uint8_t token : tokens) {
-                record.Tokens.Include(token);
-                if (!record.States[token].IsEmpty())
-                    throw EQuillopane(Format("Token value %d re-specified in ContextState", int(token)));
-                record.States[token] = states;
-            }
-            if (Tok() != tkComma)
-                break;
-            Next();
-        }
+        TokenStates(record.States, &record.Tokens);
         return true;
     });
 }
