@@ -15,7 +15,18 @@ char* InlineText(TLineNode* node) { return reinterpret_cast<char*>(node + 1); }
 
 bool RowNeedsLayout(const char* text, int32_t length)
 {
-    for (int32_t i = 0; i < length; ++i)
+    // Eight bytes at a time: every row of a loaded text passes here.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    int32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        const uint64_t tabs = w ^ (kOnes * uint8_t('\t')); // a zero byte where a TAB stands
+        if ((w & kHigh) || ((tabs - kOnes) & ~tabs & kHigh))
+            return true;
+    }
+    for (; i < length; ++i)
         if (text[i] == '\t' || (static_cast<unsigned char>(text[i]) & 0x80))
             return true;
     return false;

@@ -30,3 +30,21 @@ TEST(StoreLoader, RowsKeepEveryByteButTheLineEnds)
     EXPECT_TRUE(chain.First->Next->Next->Marks & lmContinuation);
     FreeLineNodes(chain.First);
 }
+
+// A row needs layout for a TAB or a byte of a multi-byte character wherever it stands, and never for the
+// bytes next to them in value.
+TEST(StoreLoader, RowsNeedLayoutForATabOrAHighByteAnywhere)
+{
+    for (int32_t length = 0; length <= 20; ++length) {
+        for (const char plain : {'a', '\x08', '\x0A', '\x7F', '\x01'}) {
+            const std::string row(size_t(length), plain);
+            EXPECT_FALSE(RowNeedsLayout(row.data(), length)) << length << " " << int(plain);
+            for (int32_t at = 0; at < length; ++at)
+                for (const char special : {'\t', '\x80', '\xC3', '\xFF'}) {
+                    std::string marked = row;
+                    marked[size_t(at)] = special;
+                    EXPECT_TRUE(RowNeedsLayout(marked.data(), length)) << length << " at " << at;
+                }
+        }
+    }
+}
