@@ -1,8 +1,16 @@
 #include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "platform/streams.h"
+#include <cstdint>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+} // namespace
 
 int32_t TLineEndFilter::Feed(const char* in, int32_t n, char* out)
 {
@@ -12,9 +20,22 @@ int32_t TLineEndFilter::Feed(const char* in, int32_t n, char* out)
         ++i;
     pairEnd_ = 0;
     while (i < n) {
-        // Runs without a line end go across whole.
+        // Runs without a line end go across whole; they are found eight bytes at a time.
         const char* from = in + i;
         int32_t run = 0;
+        while (i + run + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, from + run, 8);
+            // The lowest zero byte of a word sets the lowest bit of this mask: the first CR or LF.
+            const uint64_t cr = w ^ (kOnes * uint8_t('\r'));
+            const uint64_t lf = w ^ (kOnes * uint8_t('\n'));
+            const uint64_t ends = ((cr - kOnes) & ~cr & kHigh) | ((lf - kOnes) & ~lf & kHigh);
+            if (ends) {
+                run += __builtin_ctzll(ends) / 8;
+                break;
+            }
+            run += 8;
+        }
         while (i + run < n && from[run] != '\r' && from[run] != '\n')
             ++run;
         std::memcpy(out + o, from, size_t(run));

@@ -3,6 +3,7 @@
 #include "platform/streams.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 TEST(StoreLoader, FilterKeepsStateAcrossPieces)
 {
@@ -47,4 +48,21 @@ TEST(StoreLoader, RowsNeedLayoutForATabOrAHighByteAnywhere)
                 }
         }
     }
+}
+
+// Line ends at every position of a piece, both kinds and both pairs, become one CR each.
+TEST(StoreLoader, FilterFindsLineEndsAtEveryPosition)
+{
+    for (int32_t length = 1; length <= 20; ++length)
+        for (int32_t at = 0; at < length; ++at)
+            for (const std::string end : {"\r", "\n", "\r\n", "\n\r"}) {
+                std::string in(size_t(length), '\x0C');
+                in.replace(size_t(at), 1, end);
+                std::string expected(size_t(length), '\x0C');
+                expected[size_t(at)] = '\r';
+                TLineEndFilter filter;
+                std::vector<char> out(in.size() + 1);
+                const int32_t n = filter.Feed(in.data(), int32_t(in.size()), out.data());
+                EXPECT_EQ(std::string(out.data(), size_t(n)), expected) << length << " at " << at;
+            }
 }
