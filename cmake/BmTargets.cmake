@@ -19,17 +19,27 @@ function(bm_test_dir name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE bm_test_main_gui ${ARG_LINKS})
-    set(leaks 0)
   else()
     target_link_libraries(${name} PRIVATE bm_test_main ${ARG_LINKS})
-    set(leaks 1)
   endif()
   target_compile_definitions(${name} PRIVATE BM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               LABELS ${name})
+  # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
+  bm_discover_tests(${name} QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+                    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endfunction()
+
+# bm_discover_tests(target VAR=value...): each test of a GoogleTest executable as a ctest test, run with these
+# environment variables and labelled with the target. gtest_discover_tests's PROPERTIES splits a list value
+# (every variable after the first became a property name and never reached the test), so a script of ours
+# that ctest reads after the discovered tests sets the environment.
+function(bm_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+  file(WRITE "${script}"
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${ARGN}\" LABELS ${target})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 function(bm_benchmark file)
