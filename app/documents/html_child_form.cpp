@@ -763,13 +763,10 @@ void THTMLChildForm::ApplyFileProfile()
     if (TFileProfileCollectionItem* entry = workspace_.Profiles.ProfileItem(ProfileIndex)) {
         if (TSyntaxCollectionItem* scheme = FindScheme(workspace_.Schemes, entry->Profile().SyntaxProfile)) {
             try {
-                const bool changed = Editor->Parser(1) != &scheme->Scheme() || Editor->ActiveParser() != 1;
+                // The editor highlights its text afresh when the scheme it uses changes.
                 Editor->SetParser(1, &scheme->Scheme());
                 if (Editor->Parser(1) == &scheme->Scheme())
                     Editor->SetActiveParser(1);
-                // Tokens of another scheme (or none) are of no use: highlighting starts again.
-                if (changed)
-                    Editor->Perform(QM_SETTINGSCHANGED, 0, 1);
             } catch (const std::exception&) {
                 // The editor keeps the scheme it had.
             }

@@ -226,12 +226,17 @@ void TCustomQuillopane::PutScheme(int32_t slot, TQuillopaneParser* scheme, bool 
         }
         settingsInUse_ = next;
     }
+    // Another scheme in use (or none): the rows' token bytes are the old one's, so they go and one pass
+    // from the first row highlights the text afresh. The same scheme again keeps them and runs no pass.
+    // A load under way replaces the rows and highlights them anyway.
+    const bool otherScheme = scheme != tokensScheme_;
+    tokensScheme_ = scheme;
     if (loading_ || destroying_)
         return;
     settingsInUse_->AddUser(this);
     if (hasFocus())
         GotFocus();
-    SettingsChanged(false);
+    SettingsChanged(otherScheme);
 }
 
 void TCustomQuillopane::SchemeFreed(TEditorUser* scheme)

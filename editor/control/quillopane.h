@@ -693,6 +693,8 @@ private:
 
     std::array<TQuillopaneParser*, kParserSlots> parsers_{};
     int32_t activeParser_ = 1;
+    // The scheme whose token bytes the rows hold; compared only, never followed.
+    const TQuillopaneParser* tokensScheme_ = nullptr;
     bool highlightSuspended_ = false;
     int32_t dirtyRow_ = -1;
     int32_t passBudget_ = 0;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,4 +250,65 @@ TEST(QuillopaneHighlight, TokenAtMouse)
     EXPECT_EQ(e.TokenAtMouse(), 0);
     QTest::mouseMove(e.viewport(), QPoint(e.TextLeft() + 2, e.LineHeight() * 5));
     EXPECT_EQ(e.TokenAtMouse(), 255) << "below the text";
+}
+
+TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsItAtOnce)
+{
+    // Strings and comments; comments only. Each paints its own token in a colour of its own.
+    auto strings = FixtureScheme();
+    auto comments = std::make_unique<TQuillopaneParser>();
+    TMemoryStream script(std::string("%%words '/*' '' 3 %%handlers 3 '[^]' ? '*/' 1"));
+    comments->CompileFromStream(script, std::string());
+    const auto paint = [](TQuillopaneParser& scheme, int token, int32_t back) {
+        TQP_StyleEntry entry;
+        entry.BackColor = back;
+        entry.Used = true;
+        scheme.Settings().SetTokenStyle(7, entry);
+        scheme.Settings().SetStyleIndex(token, 7);
+    };
+    paint(*strings, 1, 0x00FFFF);  // yellow
+    paint(*comments, 3, 0xFFFF00); // cyan
+    const std::string yellow = "#ffff00", cyan = "#00ffff", white = "#ffffff";
+
+    edtest::ShownEditor v(420, 120);
+    TQuillopane& e = v.e;
+    e.SetCaretBlinking(false);
+    int passes = 0;
+    e.OnTokenSeen = [&](TCustomQuillopane&, int32_t&, int32_t start, int32_t) { passes += start == -1; };
+    const std::string text = "a \"b\" /* c */";
+    QTest::keyClicks(&e, QString::fromStdString(text));
+    ASSERT_EQ(e.Store().GetText(), text);
+    const auto cell = [&](int column) {
+        return e.viewport()->grab().toImage().pixelColor(
+            QPoint(e.TextLeft() + column * e.CharWidth() + e.CharWidth() / 2, e.LineHeight() / 2)).name().toStdString();
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        TQuillopaneParser* tokensOf; // nullptr: no row carries token bytes
+        int passes;
+        std::string atString, atComment; // the painted background of a cell of each
+    };
+    const Step steps[] = {
+        {"attached", [&] { e.SetParser(1, strings.get()); }, strings.get(), 1, yellow, white},
+        {"the same again", [&] { e.SetActiveParser(1); }, strings.get(), 0, yellow, white},
+        {"replaced", [&] { e.SetParser(1, comments.get()); }, comments.get(), 1, white, cyan},
+        {"another slot made active", [&] { e.SetParser(2, strings.get()); e.SetActiveParser(2); }, strings.get(), 1,
+         yellow, white},
+        {"removed", [&] { e.SetParser(2, nullptr); }, nullptr, 0, white, white},
+    };
+    for (const Step& s : steps) {
+        passes = 0;
+        s.act();
+        EXPECT_EQ(passes, s.passes) << s.what;
+        if (s.tokensOf) {
+            EXPECT_EQ(StoredTokenBytes(e), FullBytes(*s.tokensOf, e)) << s.what;
+        } else {
+            for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
+                EXPECT_EQ(r->Tokens, nullptr) << s.what;
+        }
+        EXPECT_EQ(cell(3), s.atString) << s.what;
+        EXPECT_EQ(cell(10), s.atComment) << s.what;
+    }
 }
