@@ -11,9 +11,15 @@ function(bm_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# bm_test_dir(name [GUI] LINKS ...): one test executable of every *_test.cpp in the calling folder.
+# The faces widget tests run with (tests/support/font_faces.h): the DejaVu faces of scripts/setup, whatever
+# else the machine has. The executable of a folder marked FACES runs once more, whole, as the test
+# "otherfaces.NAME", under the faces of fonts-urw-base35: its tests must hold under any face.
+set(BM_TEST_FACES "BM_TEST_MONO_FACE=DejaVu Sans Mono" "BM_TEST_SANS_FACE=DejaVu Sans")
+set(BM_OTHER_FACES "BM_TEST_MONO_FACE=Nimbus Mono PS" "BM_TEST_SANS_FACE=Nimbus Sans")
+
+# bm_test_dir(name [GUI [FACES]] LINKS ...): one test executable of every *_test.cpp in the calling folder.
 function(bm_test_dir name)
-  cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;FACES" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -24,8 +30,18 @@ function(bm_test_dir name)
   endif()
   target_compile_definitions(${name} PRIVATE BM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
-  bm_discover_tests(${name} QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-                    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  if(ARG_GUI)
+    bm_discover_tests(${name} ${environment} ${BM_TEST_FACES})
+  else()
+    bm_discover_tests(${name} ${environment})
+  endif()
+  if(ARG_FACES)
+    add_test(NAME otherfaces.${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(otherfaces.${name} PROPERTIES ENVIRONMENT "${environment};${BM_OTHER_FACES}"
+                         LABELS "${name};otherfaces")
+  endif()
 endfunction()
 
 # bm_discover_tests(target VAR=value...): each test of a GoogleTest executable as a ctest test, run with these

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bmtest {
@@ -19,6 +20,15 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+void UseOwnRuntimeDir(const std::string& folder)
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const std::string runtime = folder + "/runtime";
+    if (::mkdir(runtime.c_str(), 0700) == 0)
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 std::string ReadFileBytes(const std::string& path)

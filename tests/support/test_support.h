@@ -51,6 +51,10 @@ private:
     TDialogService* previous_;
 };
 
+// Without XDG_RUNTIME_DIR, points it at a new folder "runtime" (mode 0700) in folder: Qt's own fallback,
+// "runtime-USER" in the temporary folder, is one folder for every test running beside this one.
+void UseOwnRuntimeDir(const std::string& folder);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

@@ -1,5 +1,9 @@
-// Test entry for the real browser: contexts shared before the application exists, no sandbox for root.
+// Test entry for the real browser: contexts shared before the application exists, no sandbox for root, a
+// runtime folder of the process's own.
+#include "test_support.h"
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -8,6 +12,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QTemporaryDir own;
+    if (own.isValid())
+        bmtest::UseOwnRuntimeDir(QFile::encodeName(own.path()).toStdString());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -37,23 +37,34 @@ struct WebEnginePreviewTest : texttest::TextWindowTest {
         }
     }
 
-    // php's own web server on a free loopback port, serving root.
+    // php's own web server on a free loopback port, serving root. Another test may take the port between the
+    // probe and php's start; php then ends, and the next free port is tried.
     void StartPhpServer(const std::string& root)
     {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-        probe.close();
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(QProcess::nullDevice());
-        server.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                             QStringLiteral("-t"), QString::fromStdString(root)});
-        ASSERT_TRUE(server.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(200);
-        }, 20000)) << "php -S did not listen";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+            probe.close();
+            server.setStandardOutputFile(QProcess::nullDevice());
+            server.setStandardErrorFile(QProcess::nullDevice());
+            server.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                                 QStringLiteral("-t"), QString::fromStdString(root)});
+            ASSERT_TRUE(server.waitForStarted());
+            const bool answers = QTest::qWaitFor([&] {
+                if (server.state() == QProcess::NotRunning)
+                    return true;
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                return socket.waitForConnected(200);
+            }, 20000);
+            // Listening and still running: the port is php's.
+            if (answers && server.state() != QProcess::NotRunning)
+                return;
+            server.kill();
+            server.waitForFinished();
+        }
+        FAIL() << "php -S did not listen";
     }
     std::string Address(const std::string& path) const
     {
