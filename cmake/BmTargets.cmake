@@ -40,7 +40,7 @@ function(bm_test_dir name)
   if(ARG_FACES)
     add_test(NAME otherfaces.${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(otherfaces.${name} PROPERTIES ENVIRONMENT "${environment};${BM_OTHER_FACES}"
-                         LABELS "${name};otherfaces")
+                         LABELS "${name};otherfaces" COST 1000) # one long test: started first
   endif()
 endfunction()
 
