@@ -222,6 +222,7 @@ TEST_F(TextWindowTest, SaveAsOverAnExistingReadOnlyFileAsksTwice)
 {
     const std::string target = File("locked.html", "locked");
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    const bmtest::TUnprivileged user(dir.path()); // root may write any file
     struct Case { std::deque<int> answers; size_t questions; bool written; };
     for (const Case& c : {Case{{mrNo}, 1, false}, Case{{mrYes, mrNo}, 2, false}, Case{{mrYes, mrYes}, 2, true}}) {
         dialogs.Texts.clear();
