@@ -43,6 +43,12 @@
 
 namespace {
 
+// A failed save names the file and says why.
+void TellNotSaved(const std::string& fileName, const std::string& why)
+{
+    Dialogs().MessageDlgFmt("Can not save file \"%s\"! %s", {fileName, why}, mtError, Btn(mbOK), 0);
+}
+
 constexpr const char* kDesignFilter =
     "HTML (*.html,*.htm)|*.html;*.htm|SSI HTML (*.shtml)|*.shtml|Parsed HTML (*.phtml)|*.phtml|"
     "Active Server Page (*.asp)|*.asp|PHP3 (*.php3)|*.php3|Textdate (*.txt)|*.txt";
@@ -454,8 +460,8 @@ bool THTMLChildForm::Save()
         WriteText(FileName());
         SetState(dsModified, false);
         saved = true;
-    } catch (...) {
-        Dialogs().MessageDlgFmt("Can not save file \"%s\"!", {FileName()}, mtError, Btn(mbOK), 0);
+    } catch (const std::exception& e) {
+        TellNotSaved(FileName(), e.what());
         if (!alive)
             return false;
         SetState(dsModified, true);
@@ -477,11 +483,13 @@ std::string THTMLChildForm::SaveAsName(const TSaveDialogState& state) const
     return extension.empty() ? state.FileName : state.FileName + "." + extension;
 }
 
-bool THTMLChildForm::WriteAs(const std::string& fileName)
+bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
 {
     try {
         WriteText(fileName);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        if (why)
+            *why = e.what();
         return false;
     }
     SetFileName(fileName);
@@ -527,9 +535,10 @@ bool THTMLChildForm::SaveAs()
                 return false;
         }
         if (write) {
-            saved = WriteAs(name);
+            std::string why;
+            saved = WriteAs(name, &why);
             if (!saved)
-                Dialogs().MessageDlgFmt("Can not save file \"%s\"!", {name}, mtError, Btn(mbOK), 0);
+                TellNotSaved(name, why);
         }
     }
     if (!alive)

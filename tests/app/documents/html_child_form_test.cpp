@@ -158,7 +158,7 @@ TEST_F(TextWindowTest, AWriteFailingPartWayLeavesTheOldFileAndTheDocumentModifie
     EXPECT_FALSE(w->Save());
     EXPECT_EQ(bmtest::ReadFileBytes(file), old);
     ASSERT_EQ(dialogs.Texts.size(), 1u);
-    EXPECT_EQ(dialogs.Texts[0], "Can not save file \"" + file + "\"!");
+    EXPECT_EQ(dialogs.Texts[0], "Can not save file \"" + file + "\"! Could not save text to stream");
     EXPECT_TRUE(Modified(*w));
     EXPECT_EQ(w->GetDocumentText(), "a new text, longer than ten bytes");
     EXPECT_TRUE(w->Editor->CanUndo());
