@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -412,13 +413,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::FormClose()
 {
     AutoOptions->ReOpenFiles.clear();
-    const QList<QMdiSubWindow*> windows = MDIArea->subWindowList(QMdiArea::CreationOrder);
-    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-        auto* window = qobject_cast<TMDIChildForm*>(windows[i]);
+    // The questions of MayClose run event loops in which any window may go.
+    std::vector<QPointer<TMDIChildForm>> windows;
+    for (QMdiSubWindow* sub : MDIArea->subWindowList(QMdiArea::CreationOrder))
+        windows.emplace_back(qobject_cast<TMDIChildForm*>(sub));
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const QPointer<TMDIChildForm>& window = *it;
         if (!window)
             continue;
         if (!window->MayClose())
             break;
+        if (!window)
+            continue;
         if (!window->FileName().empty() && IsFile(window->FileName()))
             AutoOptions->ReOpenFiles.push_back(ExpandDocFileName(window->FileName()));
         delete window;
