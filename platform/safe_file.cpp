@@ -225,7 +225,8 @@ bool TSafeFileStream::MakeTwin(const struct stat* keep)
     const std::string stem = (folder == "/" ? folder : folder + "/") + "." + NameOf(target_) + ".";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = Format("%s%d.%u.tmp", stem.c_str(), int(::getpid()), ++counter);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // A new file gets what the umask leaves; a twin of a file is closed until it gets the file's mode.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }

@@ -26,6 +26,18 @@ TEST(SafeFile, WritesAtomicallyAndKeepsPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A new file gets the permissions the umask leaves, as any program's new file does.
+TEST(SafeFile, ANewFileGetsWhatTheUmaskLeaves)
+{
+    bmtest::TempDir dir;
+    const mode_t mask = ::umask(027);
+    WriteFileAtomically(dir.file("new.txt"), "new");
+    ::umask(mask);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(SafeFile, FailedWriteLeavesNoFileAndRaises)
 {
     bmtest::TempDir dir;
