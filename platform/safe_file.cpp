@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 std::string ReadWholeFile(const std::string& path, int64_t maxSize)
@@ -104,6 +105,19 @@ pid_t TwinOwner(std::string_view entry, const std::string& name)
         !DigitsUpTo(entry, dot + 1, stop) || dot - head.size() > 9)
         return 0;
     return pid_t(std::atol(std::string(entry.substr(head.size(), dot - head.size())).c_str()));
+}
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The file's access list, if it has one, onto the twin as well; false when it has one that cannot go.
+bool CopyAccessList(const std::string& from, int to)
+{
+    const ssize_t size = ::getxattr(from.c_str(), kAccessList, nullptr, 0);
+    if (size < 0)
+        return errno == ENODATA || errno == ENOTSUP;
+    std::string list(size_t(size), '\0');
+    const ssize_t got = ::getxattr(from.c_str(), kAccessList, list.data(), list.size());
+    return got >= 0 && ::fsetxattr(to, kAccessList, list.data(), size_t(got), 0) == 0;
 }
 
 void CutTo(int fd, off_t size)
@@ -239,7 +253,7 @@ bool TSafeFileStream::MakeTwin(const struct stat* keep)
     if (!keep)
         return true;
     // The owner and group first: a change of owner clears the set-id bits that fchmod then gives back.
-    if (::fchown(fd_, keep->st_uid, keep->st_gid) != 0) {
+    if (::fchown(fd_, keep->st_uid, keep->st_gid) != 0 || !CopyAccessList(target_, fd_)) {
         Discard();
         return false;
     }

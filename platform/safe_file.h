@@ -24,9 +24,9 @@ enum class TSaveMethod {
 
 // A file written in pieces and put in place by Commit; without Commit the old file stays whole.
 // The kernel follows the path's symbolic links (a loop is an error). The twin ".NAME.PID.N.tmp" beside
-// the file the links lead to gets the file's permissions, owner and group; where the rename would change
-// what the file is (more than one link, an owner or group this process cannot give, a folder it may not
-// write) the bytes are kept until Commit and written in place. Twins left by killed saves go at Commit.
+// the file the links lead to gets the file's permissions, access list, owner and group; where the rename
+// would change what the file is (more than one link, an owner, group or access list this process cannot
+// give, a folder it may not write) the bytes are kept until Commit and written in place. Twins left by killed saves go at Commit.
 // A failed write is a short write; opening and Commit raise EFCreateError "Cannot create file \"%s\". %s".
 class TSafeFileStream : public TStream {
 public:

@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 TEST(SafeFile, WritesAtomicallyAndKeepsPermissions)
@@ -406,4 +407,35 @@ TEST(SafeFile, OnlyStaleTwinsOfTheSameFileGo)
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{live, ".b.txt.999999999.1.tmp", ".a.txt.x.1.tmp", "a.txt"}));
+}
+
+// An access list (say, read and write for the web server's user) stays on the file through a save.
+TEST(SafeFile, AnAccessListStaysOnTheFile)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("acl.html");
+    bmtest::WriteFileBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    // The kernel's form: version 2, then tag, permissions, id of each entry.
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2;
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kUser}, {0x04, 6, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    std::string list(reinterpret_cast<const char*>(&version), 4);
+    for (const Entry& e : entries) {
+        list.append(reinterpret_cast<const char*>(&e.tag), 2);
+        list.append(reinterpret_cast<const char*>(&e.perm), 2);
+        list.append(reinterpret_cast<const char*>(&e.id), 4);
+    }
+    if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    WriteFileAtomically(path, "new");
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "new");
+    std::string after(list.size() + 16, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", after.data(), after.size());
+    ASSERT_GE(size, 0) << std::strerror(errno);
+    after.resize(size_t(size));
+    EXPECT_EQ(after, list);
 }
