@@ -6,6 +6,7 @@
 #include "settings/ini_file.h"
 #include <QLocalServer>
 #include <csignal>
+#include <sstream>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -102,28 +103,13 @@ struct ProgramStartTest : ::testing::Test {
                 std::filesystem::create_directory_symlink(entry.path(), programDir + "/lib/" +
                                                                             entry.path().filename().string());
         std::string language;
-        for (const std::string& line : Lines(bmtest::ReadFileBytes((shipped / "lang/english.lng").string())))
+        std::istringstream english(bmtest::ReadFileBytes((shipped / "lang/english.lng").string()));
+        for (std::string line; std::getline(english, line);)
             if (!line.starts_with("Mnemonic=") && !line.starts_with("Can not load document!="))
                 language += line + "\n";
         bmtest::WriteFileBytes(programDir + "/lib/lang/probe.lng", language);
         bmtest::WriteFileBytes(programDir + "/conf/manconf.ini",
                                "[PhraseTranslator]\nLanguage=probe.lng\nLogMode=1\n");
-    }
-    static std::vector<std::string> Lines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-            start = end + 1;
-        }
-        return lines;
     }
     std::map<std::string, std::string> Environment() const
     {
