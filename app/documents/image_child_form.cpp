@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -363,7 +364,11 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
         menu_edit_undo->setEnabled(false);
         loaded = true;
     } catch (const std::exception&) {
+        // The box runs an event loop in which the window may be closed (the program told to end).
+        const QPointer<TImageChildForm> alive(this);
         Dialogs().MessageDlg("Can not load document!", mtError, Btn(mbOK), 0);
+        if (!alive)
+            return false;
     }
     RefreshSizeLabel();
     if (TDocumentHost* host = DocumentHost())
@@ -514,7 +519,8 @@ void TImageChildForm::ClearList(QListWidget* list, const char* noneSelected, con
         Dialogs().MessageDlg(noneSelected, mtInformation, Btn(mbOK), 0);
         return;
     }
-    if (Dialogs().MessageDlg(question, mtConfirmation, Btn(mbYes) | Btn(mbNo), 0) == mrYes)
+    const QPointer<QListWidget> alive(list);
+    if (Dialogs().MessageDlg(question, mtConfirmation, Btn(mbYes) | Btn(mbNo), 0) == mrYes && alive)
         list->clear();
 }
 
@@ -656,16 +662,18 @@ bool TImageChildForm::SaveAs()
     dialog.btn_previewClick();
     dialog.PagesResize();
     bool saved = false;
-    if (dialog.exec() == QDialog::Accepted) {
+    // Each question runs an event loop in which the window may be closed.
+    const QPointer<TImageChildForm> alive(this);
+    if (dialog.exec() == QDialog::Accepted && alive) {
         const std::string suggested = std::filesystem::path(FileName()).replace_extension(".jpg").string();
         std::string name = AskSaveFileName ? AskSaveFileName(suggested) : std::string();
-        if (!name.empty()) {
+        if (!name.empty() && alive) {
             name = JPEGFileName(name);
             const bool go = !std::filesystem::exists(name) ||
                             Dialogs().MessageDlgFmt("File \"%s\" exists. Overwrite it?",
                                                     {std::filesystem::path(name).filename().string()}, mtWarning,
                                                     Btn(mbOK) | Btn(mbCancel), 0) == mrOk;
-            if (go) {
+            if (go && alive) {
                 try {
                     WriteFileAtomically(name, EncodeJPEG(picture, dialog.tb_quality->value()));
                     saved = LoadFromFile(name);
@@ -675,6 +683,8 @@ bool TImageChildForm::SaveAs()
             }
         }
     }
+    if (!alive)
+        return false;
     autoOptions_.JPEGQuality = dialog.tb_quality->value();
     return saved;
 }

@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -119,6 +120,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
         // The window goes on with what was set up.
         ApplicationException(e);
     }
+    ReportDamagedDataFiles();
 }
 
 TMainForm::~TMainForm()
@@ -229,15 +231,18 @@ void TMainForm::FormCreate()
     PhraseTranslator->LogFile = ProgramDir + "lnglog.txt";
     PhraseTranslator->TranslateForm(this);
 
-    LoadDataGroups();
-    LoadHighlighting();
-    LoadFileProfiles();
+    // The workspace and the commands before any data file: a damaged one must not cost the window its
+    // menus or the files it is to open.
     Workspace = std::make_unique<TDocumentWorkspace>(*MDIArea, *ManualOptions, *AutoOptions, *SyntaxSchemes,
                                                      *FileProfiles);
     Workspace->Taskbar = Taskbar;
     Workspace->IconPicker = IconSelForm.get();
     Workspace->ProgramDir = ProgramDir;
     BuildCommands();
+
+    LoadDataGroups();
+    LoadHighlighting();
+    LoadFileProfiles();
 
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
@@ -257,7 +262,7 @@ void TMainForm::LoadDataGroups()
                 Dir2URLs->LoadFromFile(map);
         } catch (const std::exception& e) {
             Dir2URLs->Clear();
-            ApplicationException(e);
+            DataFileFailed(e);
         }
     }
 }
@@ -273,8 +278,9 @@ void TMainForm::LoadHighlighting()
         SyntaxSchemes->LoadFromFile(dir + "syntax.xml");
         SyntaxSchemes->CompileAll();
         SyntaxSchemes->ApplyEditorOptions(*ManualOptions);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Documents open without a scheme.
+        DataFileFailed(e);
     }
 }
 
@@ -285,14 +291,34 @@ void TMainForm::LoadFileProfiles()
         return;
     const std::string index = ConfigFile("fileprofs.xml");
     const std::string folder = LibraryDir("syntax");
-    if (!IsFile(index) && !IsDirectoryWritable(ConfigFolderPath())) {
-        // The first start writes the index at once; a read-only configuration folder gets nothing.
-        FileProfiles->LoadProfiles(folder);
+    try {
+        if (!IsFile(index) && !IsDirectoryWritable(ConfigFolderPath())) {
+            // The first start writes the index at once; a read-only configuration folder gets nothing.
+            FileProfiles->LoadProfiles(folder);
+            FileProfiles->SortByName();
+        } else {
+            FileProfiles->LoadAtStartup(index, folder);
+        }
+    } catch (const std::exception& e) {
+        // The profiles that did load are there; the damaged files are named at the end of the start.
         FileProfiles->SortByName();
-    } else {
-        FileProfiles->LoadAtStartup(index, folder);
+        DataFileFailed(e);
     }
     fileProfilesLoaded_ = !FileProfiles->LoadFailed();
+}
+
+void TMainForm::DataFileFailed(const std::exception& e) { damagedDataFiles_.push_back(e.what()); }
+
+void TMainForm::ReportDamagedDataFiles()
+{
+    if (damagedDataFiles_.empty())
+        return;
+    std::string list;
+    for (const std::string& text : damagedDataFiles_)
+        list += "\n" + text;
+    damagedDataFiles_.clear();
+    Dialogs().MessageDlgFmt("These data files are damaged; the program goes on without them:%s", {list}, mtWarning,
+                            Btn(mbOK), 0);
 }
 
 void TMainForm::LoadWorkspaceLayout()
@@ -387,13 +413,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::FormClose()
 {
     AutoOptions->ReOpenFiles.clear();
-    const QList<QMdiSubWindow*> windows = MDIArea->subWindowList(QMdiArea::CreationOrder);
-    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-        auto* window = qobject_cast<TMDIChildForm*>(windows[i]);
+    // The questions of MayClose run event loops in which any window may go.
+    std::vector<QPointer<TMDIChildForm>> windows;
+    for (QMdiSubWindow* sub : MDIArea->subWindowList(QMdiArea::CreationOrder))
+        windows.emplace_back(qobject_cast<TMDIChildForm*>(sub));
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const QPointer<TMDIChildForm>& window = *it;
         if (!window)
             continue;
         if (!window->MayClose())
             break;
+        if (!window)
+            continue;
         if (!window->FileName().empty() && IsFile(window->FileName()))
             AutoOptions->ReOpenFiles.push_back(ExpandDocFileName(window->FileName()));
         delete window;

@@ -146,6 +146,9 @@ private:
     void LoadFileProfiles();
     void LoadWorkspaceLayout();
     void SaveWorkspaceLayout();
+    // A data file that did not load: named in one box at the end of the start.
+    void DataFileFailed(const std::exception& e);
+    void ReportDamagedDataFiles();
     std::string ConfigFolderPath() const;
     void BuildCommands();
 
@@ -154,6 +157,7 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     bool fileProfilesLoaded_ = false;
+    std::vector<std::string> damagedDataFiles_;
 };
 
 // The one main window while it exists, else nullptr.
