@@ -243,3 +243,69 @@ TEST(HTMLHelperPanel, CaptionAndPageFollowTheTag)
     EXPECT_EQ(dialogs.Texts.size(), 1u);
     EXPECT_EQ(changes, 3);
 }
+
+TEST_F(InspectorFixture, TheOwnerDecodingAgainDuringAnEditTakesEffectOnceTheEditReturns)
+{
+    // As the main window does: the edited tag is put into the text, and the tag at the caret read again.
+    enum class Owner { DecodesAgain, SetsAnotherTag };
+    enum class Row { CheckWithSpace, TextWithEnter, DialogButton };
+    for (const Owner owner : {Owner::DecodesAgain, Owner::SetsAnotherTag}) {
+        for (const Row row : {Row::CheckWithSpace, Row::TextWithEnter, Row::DialogButton}) {
+            const std::string what = std::to_string(int(owner)) + "/" + std::to_string(int(row));
+            inspector.SetHTMLTagStr("<p>");
+            inspector.SetHTMLTagStr("<img src=\"a.gif\" alt=\"x\" border>");
+            encoded.clear();
+            inspector.OnDoDialog = [](THTMLTagInspector&, const std::string&, int, std::string& value) { value = "b.gif"; };
+            inspector.OnEncode = [this, owner](THTMLTagInspector& i) {
+                encoded.push_back(i.HTMLTagStr());
+                if (owner == Owner::DecodesAgain)
+                    i.Decode();
+                else
+                    i.SetHTMLTagStr("<a href=\"h\" title=\"t\">");
+            };
+            if (row == Row::CheckWithSpace) {
+                Select("border");
+                QTest::keyClick(&inspector.Grid(), Qt::Key_Space);
+            } else if (row == Row::TextWithEnter) {
+                Select("alt");
+                QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
+                auto* line = qobject_cast<QLineEdit*>(Editor());
+                ASSERT_NE(line, nullptr) << what;
+                line->selectAll();
+                QTest::keyClicks(line, "y");
+                QTest::keyClick(line, Qt::Key_Return);
+            } else {
+                Select("src");
+                QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
+                auto* button = inspector.Grid().findChild<QToolButton*>("DialogRowButton");
+                ASSERT_NE(button, nullptr) << what;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            // The editor commits from the event loop; the rebuild it asks for comes in the next round.
+            QApplication::processEvents();
+            QApplication::processEvents();
+            ASSERT_EQ(encoded.size(), 1u) << what;
+            if (owner == Owner::DecodesAgain) {
+                EXPECT_EQ(Captions(), (std::vector<std::string>{"align", "alt", "border", "class", "src"})) << what;
+                EXPECT_EQ(inspector.HTMLTagStr(), encoded[0]) << what;
+            } else {
+                EXPECT_EQ(Captions(), (std::vector<std::string>{"href", "title"})) << what;
+                EXPECT_EQ(inspector.TitlePanel().text(), "<a>") << what;
+            }
+            // The rebuilt rows take edits again.
+            encoded.clear();
+            inspector.OnEncode = [&](THTMLTagInspector& i) { encoded.push_back(i.HTMLTagStr()); };
+            Select(owner == Owner::DecodesAgain ? "alt" : "title");
+            QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
+            auto* line = qobject_cast<QLineEdit*>(Editor());
+            ASSERT_NE(line, nullptr) << what;
+            line->selectAll();
+            QTest::keyClicks(line, "z");
+            QTest::keyClick(line, Qt::Key_Return);
+            QApplication::processEvents();
+            ASSERT_EQ(encoded.size(), 1u) << what;
+            EXPECT_NE(encoded[0].find("=\"z\""), std::string::npos) << what << ": " << encoded[0];
+        }
+    }
+    inspector.OnDoDialog = nullptr;
+}
