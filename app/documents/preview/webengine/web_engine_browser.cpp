@@ -26,7 +26,8 @@ public:
         if (local && LocalReachAllows(Reach, path.toStdString()))
             return;
         info.block(true);
-        if (OnBlocked)
+        // The browser's own look for an icon is no request of the page's worth a word.
+        if (OnBlocked && info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeFavicon)
             OnBlocked(url);
     }
 };
