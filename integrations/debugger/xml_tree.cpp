@@ -2,44 +2,32 @@
 #include "platform/strutil.h"
 #include "platform/xml_scanner.h"
 #include <algorithm>
+#include <charconv>
 
 int32_t XmlTextAsInteger(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int base = 10;
-    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= text.size())
+    std::string number(text.substr(i));
+    const size_t sign = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+    if (number.size() > sign && (number[sign] == 'x' || number[sign] == 'X'))
+        number[sign] = '$';
+    int32_t value;
+    if (!TryStrToInt(number, value))
         return 0;
-    // Hexadecimal text is a number like any other here: out of the signed range it reads 0.
-    const uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
-    uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
-            return 0;
-        value = value * uint64_t(base) + uint64_t(digit);
-        if (value > limit)
-            return 0;
-    }
-    return negative ? int32_t(-int64_t(value)) : int32_t(value);
+    // The shared reader takes hexadecimal text as a 32-bit pattern (colours want that); a number here is
+    // a number, and out of the signed range reads 0 as decimal text does.
+    std::string_view digits = std::string_view(number).substr(sign);
+    if (digits.starts_with('$'))
+        digits.remove_prefix(1);
+    else if (digits.starts_with("0x") || digits.starts_with("0X"))
+        digits.remove_prefix(2);
+    else
+        return value;
+    uint64_t magnitude = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, 16);
+    return magnitude <= (sign && number[0] == '-' ? 0x80000000ull : 0x7FFFFFFFull) ? value : 0;
 }
 
 TXmlNode::TXmlNode(TXmlNodePool& pool, std::string_view name, TXmlNode* parent)

@@ -1,6 +1,8 @@
 // An X server of a test's own: Xvfb on a display it picks itself, for tests that need a real X display.
 #pragma once
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -49,6 +51,29 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         pid_ = -1;
+    }
+
+    // Starts the server and makes it the display of Qt's xcb platform; false, after a message, when it
+    // did not start.
+    bool StartAsQtDisplay()
+    {
+        const int display = Start();
+        if (display < 0) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return false;
+        }
+        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }
+
+    // The test program was only asked for its list of tests: no X server is needed for that.
+    static bool ListingTests(int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+                return true;
+        return false;
     }
 
 private:

@@ -51,6 +51,19 @@ struct InspectorFixture : ::testing::Test {
         inspector.Grid().setCurrentItem(row, 1);
     }
     QWidget* Editor() { return QApplication::focusWidget(); }
+    // Opens the text row's editor with F2, types text over its value and enters it; false without an editor.
+    bool TypeIntoRow(const char* caption, const char* text)
+    {
+        Select(caption);
+        QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
+        auto* line = qobject_cast<QLineEdit*>(Editor());
+        if (!line)
+            return false;
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        return true;
+    }
     std::vector<std::string> Captions()
     {
         std::vector<std::string> out;
@@ -267,13 +280,7 @@ TEST_F(InspectorFixture, TheOwnerDecodingAgainDuringAnEditTakesEffectOnceTheEdit
                 Select("border");
                 QTest::keyClick(&inspector.Grid(), Qt::Key_Space);
             } else if (row == Row::TextWithEnter) {
-                Select("alt");
-                QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
-                auto* line = qobject_cast<QLineEdit*>(Editor());
-                ASSERT_NE(line, nullptr) << what;
-                line->selectAll();
-                QTest::keyClicks(line, "y");
-                QTest::keyClick(line, Qt::Key_Return);
+                ASSERT_TRUE(TypeIntoRow("alt", "y")) << what;
             } else {
                 Select("src");
                 QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
@@ -295,13 +302,7 @@ TEST_F(InspectorFixture, TheOwnerDecodingAgainDuringAnEditTakesEffectOnceTheEdit
             // The rebuilt rows take edits again.
             encoded.clear();
             inspector.OnEncode = [&](THTMLTagInspector& i) { encoded.push_back(i.HTMLTagStr()); };
-            Select(owner == Owner::DecodesAgain ? "alt" : "title");
-            QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
-            auto* line = qobject_cast<QLineEdit*>(Editor());
-            ASSERT_NE(line, nullptr) << what;
-            line->selectAll();
-            QTest::keyClicks(line, "z");
-            QTest::keyClick(line, Qt::Key_Return);
+            ASSERT_TRUE(TypeIntoRow(owner == Owner::DecodesAgain ? "alt" : "title", "z")) << what;
             QApplication::processEvents();
             ASSERT_EQ(encoded.size(), 1u) << what;
             EXPECT_NE(encoded[0].find("=\"z\""), std::string::npos) << what << ": " << encoded[0];

@@ -82,20 +82,13 @@ TEST(ClipboardX11, OtherProgramsReadTheCopiedTextAndRtf)
 
 int main(int argc, char** argv)
 {
+    const bool listing = bmtest::TXvfb::ListingTests(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
     if (listing)
         return RUN_ALL_TESTS();
     bmtest::TXvfb xvfb;
-    const int display = xvfb.Start();
-    if (display < 0) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    if (!xvfb.StartAsQtDisplay())
         return 1;
-    }
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     int result = 0;
     {
         QApplication app(argc, argv);
