@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "settings/auto_options.h"
 #include "settings/manual_options.h"
+#include "settings/phrase_lookup.h"
 #include "settings/ui/phrase_translator.h"
 #include <QApplication>
 #include <QClipboard>
@@ -355,6 +356,11 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
         MaxBandAnimated->SetExpanded(animated);
         MaxBandAnimated->setEnabled(animated);
         StartAnimation();
+        if (document_.ImageKind() == ikGIF && !document_.Gif().AllFramesKept())
+            if (TDocumentHost* host = DocumentHost())
+                host->ShowStatusText(Translator().TranslateFmt(
+                    "%s is too large to keep all its frames decoded: the rest are decoded as they are shown",
+                    {fileName}));
         SetFileName(fileName);
         RememberFileTime();
         CenterImage();
@@ -379,7 +385,7 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
 const TBitmap24& TImageChildForm::ShownPicture() const
 {
     if (document_.ImageKind() == ikGIF)
-        return document_.Gif().Frames[size_t(frame_)].Picture;
+        return document_.Gif().FramePicture(size_t(frame_));
     return document_.Picture();
 }
 

@@ -556,6 +556,12 @@ void TMainForm::WMOpenCommandLine(const std::string& text)
 
 // ---- the document host ----
 
+void TMainForm::ShowStatusText(const std::string& text)
+{
+    // The last panel is the free one.
+    StatusPanels.back()->setText(BytesToQString(text));
+}
+
 void TMainForm::UpdateDocumentUI(bool closing)
 {
     if (Actions)

@@ -112,6 +112,7 @@ public:
 
     // ---- the document host ----
     void UpdateDocumentUI(bool closing) override;
+    void ShowStatusText(const std::string& text) override;
     void ApplyDocumentState(uint16_t state) override;
     void FormDragOver(QDragMoveEvent* event) override;
     void FormDragDrop(QDropEvent* event) override;
