@@ -141,16 +141,30 @@ BENCHMARK(BM_FolderRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A minified file: 5 MB on one line, a match every 50 bytes.
-void BM_OneLineManyMatches(benchmark::State& state)
-{
-    static const std::string file = [] {
-        const std::string path = Tree().Root + "minified.js";
+struct TMinified {
+    std::string Folder, Path;
+    TMinified()
+    {
+        Folder = (fs::temp_directory_path() / "bm-search-bench-XXXXXX").string();
+        if (!mkdtemp(Folder.data()))
+            std::abort();
+        Path = Folder + "/minified.js";
         std::string text;
         while (text.size() < (size_t(5) << 20))
             text += "var a=function(b){return b*2};c.push(a(1));key++;";
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }();
+        std::ofstream(Path, std::ios::binary) << text;
+    }
+    ~TMinified()
+    {
+        std::error_code ec;
+        fs::remove_all(Folder, ec);
+    }
+};
+
+void BM_OneLineManyMatches(benchmark::State& state)
+{
+    static const TMinified minified;
+    const std::string& file = minified.Path;
     size_t held = 0;
     int64_t matches = 0;
     for (auto _ : state) {

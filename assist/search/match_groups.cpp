@@ -91,6 +91,16 @@ TMatchGroupCollectionItem& TMatchGroupCollection::Add(const std::string& fileNam
     return *groups_.back();
 }
 
+TMatchGroupCollectionItem& TMatchGroupCollection::Adopt(std::unique_ptr<TMatchGroupCollectionItem> group,
+                                                        const std::string& fileName)
+{
+    group->owner_ = this;
+    group->Filename = fileName;
+    groups_.push_back(std::move(group));
+    ++generation_;
+    return *groups_.back();
+}
+
 void TMatchGroupCollection::Delete(size_t index)
 {
     if (index >= groups_.size())

@@ -89,6 +89,8 @@ public:
     TMatchGroupCollectionItem* Items(size_t index) const { return groups_[index].get(); }
     ptrdiff_t IndexOf(const TMatchGroupCollectionItem* group) const;
     TMatchGroupCollectionItem& Add(const std::string& fileName);
+    // A group made apart joins the list, its matches with it.
+    TMatchGroupCollectionItem& Adopt(std::unique_ptr<TMatchGroupCollectionItem> group, const std::string& fileName);
     void Delete(size_t index);
     void Delete(TMatchGroupCollectionItem* group);
     void DeleteIf(const std::function<bool(const TMatchGroupCollectionItem&)>& drop);

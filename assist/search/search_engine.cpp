@@ -16,6 +16,10 @@ size_t BackChars(std::string_view text, size_t from, size_t lo, size_t n)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = from;
     while (n-- > 0 && i > lo) {
+        if (p[i - 1] < 0x80) {
+            --i;
+            continue;
+        }
         size_t j = i - 1;
         for (int k = 0; k < 3 && j > lo && IsUtf8Continuation(p[j]); ++k)
             --j;
@@ -29,7 +33,7 @@ size_t ForwardChars(std::string_view text, size_t from, size_t n)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = from;
     while (n-- > 0 && i < text.size())
-        i += size_t(Utf8SequenceLength(p + i, text.size() - i));
+        i += p[i] < 0x80 ? 1 : size_t(Utf8SequenceLength(p + i, text.size() - i));
     return i;
 }
 

@@ -42,19 +42,16 @@ using TDirHandle = std::unique_ptr<DIR, TDirCloser>;
 
 bool IsCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
-// One folder's entries by kind, names sorted as bytes.
-struct TFolderEntries {
-    std::vector<std::string> Files;
-    std::vector<std::string> Folders; // full paths with a trailing "/", not yet entered
-};
-
-TFolderEntries ReadFolder(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-                          TVisitedFiles& folders)
+// One folder: its matching regular files go to found at once, its sub-folders (full paths with a trailing
+// "/", not yet entered) are returned. Names are sorted as bytes. stop is set when found ended the walk.
+std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
+                                     TVisitedFiles& folders, const std::atomic<bool>* cancel, const TFoundFile& found,
+                                     bool& stop)
 {
-    TFolderEntries entries;
+    std::vector<std::string> subFolders;
     TDirHandle dir(opendir(folder.c_str()));
     if (!dir)
-        return entries;
+        return subFolders;
     const int fd = dirfd(dir.get());
     std::vector<std::string> names;
     while (const dirent* e = readdir(dir.get())) {
@@ -64,36 +61,39 @@ TFolderEntries ReadFolder(const std::string& folder, bool subDirs, const std::ve
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
+        if (IsCancelled(cancel))
+            break;
         struct stat st;
         // Followed through links; a link to nothing is passed over.
         if (fstatat(fd, name.c_str(), &st, 0) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
             if (subDirs && folders.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino)))
-                entries.Folders.push_back(folder + name + "/");
-        } else if (S_ISREG(st.st_mode) && MatchesFileFilter(name, masks)) {
-            entries.Files.push_back(folder + name);
+                subFolders.push_back(folder + name + "/");
+        } else if (S_ISREG(st.st_mode) && MatchesFileFilter(name, masks) && !found(fd, name, folder + name)) {
+            stop = true;
+            break;
         }
     }
-    return entries;
+    return subFolders;
 }
 
 } // namespace
 
-std::vector<std::string> ListFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-                                   const std::atomic<bool>* cancel)
+void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
+               const std::atomic<bool>* cancel, const TFoundFile& found)
 {
-    std::vector<std::string> files;
     const std::string root = AddTrailingDelimiter(folder);
     TVisitedFiles folders;
     struct stat st;
     if (root.empty() || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return files;
+        return;
     folders.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
     // Depth first without recursion: a deep tree must not use up the stack. Each level is kept last
     // folder first, so the next one to enter is at its back.
     std::vector<std::vector<std::string>> pending{{root}};
-    while (!pending.empty() && !IsCancelled(cancel)) {
+    bool stop = false;
+    while (!pending.empty() && !stop && !IsCancelled(cancel)) {
         std::vector<std::string>& level = pending.back();
         if (level.empty()) {
             pending.pop_back();
@@ -101,68 +101,82 @@ std::vector<std::string> ListFiles(const std::string& folder, bool subDirs, cons
         }
         const std::string at = std::move(level.back());
         level.pop_back();
-        TFolderEntries entries = ReadFolder(at, subDirs, masks, folders);
-        files.insert(files.end(), std::make_move_iterator(entries.Files.begin()),
-                     std::make_move_iterator(entries.Files.end()));
-        if (!entries.Folders.empty()) {
-            std::reverse(entries.Folders.begin(), entries.Folders.end());
-            pending.push_back(std::move(entries.Folders));
+        std::vector<std::string> subFolders = VisitFolder(at, subDirs, masks, folders, cancel, found, stop);
+        if (!subFolders.empty()) {
+            std::reverse(subFolders.begin(), subFolders.end());
+            pending.push_back(std::move(subFolders));
         }
     }
-    return files;
 }
 
-bool ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited)
+bool TSearchFileText::Binary() const { return hasNul_ || !IsTextBytes(Bytes()); }
+
+bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited)
 {
-    file.Bytes.clear();
-    file.Binary = false;
-    file.hasCR_ = false;
+    file.size_ = 0;
+    file.hasNul_ = file.hasCR_ = false;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxWholeFileSize)
-        return false;
-    // O_NONBLOCK: should the name have become a FIFO since, the open must not wait for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (visited && !visited->Visit(uint64_t(opened.st_dev), uint64_t(opened.st_ino)))) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxWholeFileSize ||
+        (visited && !visited->Visit(uint64_t(st.st_dev), uint64_t(st.st_ino)))) {
         close(fd);
         return false;
     }
+    // One byte more than the file has: a read that falls short of it is the end.
+    const size_t wanted = size_t(std::max<off_t>(st.st_size, 0)) + 1;
+    if (file.capacity_ < wanted) {
+        file.capacity_ = std::max(wanted, file.capacity_ * 2);
+        file.buffer_ = std::make_unique_for_overwrite<char[]>(file.capacity_);
+    }
     size_t got = 0;
-    file.Bytes.resize(size_t(std::max<off_t>(opened.st_size, 0)) + 1);
     for (;;) {
-        if (got == file.Bytes.size()) {
+        if (got == file.capacity_) {
             // Grown since: read on within the cap.
-            if (file.Bytes.size() >= size_t(kMaxWholeFileSize))
+            if (file.capacity_ >= size_t(kMaxWholeFileSize))
                 break;
-            file.Bytes.resize(std::min(file.Bytes.size() * 2, size_t(kMaxWholeFileSize)));
+            const size_t larger = std::min(file.capacity_ * 2, size_t(kMaxWholeFileSize));
+            auto buffer = std::make_unique_for_overwrite<char[]>(larger);
+            std::memcpy(buffer.get(), file.buffer_.get(), got);
+            file.buffer_ = std::move(buffer);
+            file.capacity_ = larger;
         }
-        const ssize_t n = read(fd, file.Bytes.data() + got, file.Bytes.size() - got);
+        const ssize_t n = read(fd, file.buffer_.get() + got, file.capacity_ - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             close(fd);
-            file.Bytes.clear();
             return false;
         }
-        if (n == 0)
-            break;
         got += size_t(n);
+        if (n == 0 || got < file.capacity_)
+            break;
     }
     close(fd);
-    file.Bytes.resize(got);
-    if (const void* nul = std::memchr(file.Bytes.data(), 0, got)) {
-        file.Bytes.resize(size_t(static_cast<const char*>(nul) - file.Bytes.data()));
-        file.Binary = true;
+    file.size_ = got;
+    if (const void* nul = std::memchr(file.buffer_.get(), 0, got)) {
+        file.size_ = size_t(static_cast<const char*>(nul) - file.buffer_.get());
+        file.hasNul_ = true;
     }
-    file.Binary = file.Binary || !IsTextBytes(file.Bytes);
-    if (std::memchr(file.Bytes.data(), '\r', file.Bytes.size())) {
+    if (std::memchr(file.buffer_.get(), '\r', file.size_)) {
         file.hasCR_ = true;
-        file.lf_ = NormalizeLineBreaks(file.Bytes);
+        file.lf_ = NormalizeLineBreaks(file.Bytes());
     }
     return true;
+}
+
+bool ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // O_NONBLOCK: should the name have become a FIFO since, the open must not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return fd >= 0 && ReadOpenedFile(fd, file, visited);
+}
+
+bool ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited)
+{
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return fd >= 0 && ReadOpenedFile(fd, file, visited);
 }
 
 std::string ToFileLineBreaks(std::string_view text, bool unix)

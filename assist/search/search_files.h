@@ -2,6 +2,8 @@
 // writing back what a replacement made of it.
 #pragma once
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -25,30 +27,40 @@ private:
     std::set<std::pair<uint64_t, uint64_t>> seen_;
 };
 
-// The regular files of folder (ending in "/") whose names match the masks, as folder + name, names in
-// byte order and each folder's files before its sub-folders' files. Links are followed; each real folder
-// is entered once. Stops when cancel is set.
-std::vector<std::string> ListFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-                                   const std::atomic<bool>* cancel = nullptr);
+// Visits the regular files of folder (ending in "/") whose names match the masks, names in byte order and
+// each folder's files before its sub-folders' files; found gets the open folder, the name in it and the
+// full path (folder + name), and answers false to end the walk. Links are followed; each real folder is
+// entered once. Stops when cancel is set.
+using TFoundFile = std::function<bool(int folderFd, const std::string& name, const std::string& path)>;
+void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
+               const std::atomic<bool>* cancel, const TFoundFile& found);
 
-// A file read for searching.
-// Reused from file to file, so its buffers are allocated once for a run.
-struct TSearchFileText {
-    std::string Bytes; // as on disk, up to the first NUL
+// A file read for searching; reused from file to file, so that its buffers are allocated once for a run.
+class TSearchFileText {
+public:
+    // As on disk, up to the first NUL.
+    std::string_view Bytes() const { return {buffer_.get(), size_}; }
+    // What is searched: Bytes with every CR LF and lone CR made LF.
+    std::string_view Text() const { return hasCR_ ? std::string_view(lf_) : Bytes(); }
     // Holds a NUL or fails the text-or-binary test: searched, never written back.
-    bool Binary = false;
-    // The text searched: Bytes with every CR LF and lone CR made LF.
-    std::string_view Text() const { return hasCR_ ? std::string_view(lf_) : std::string_view(Bytes); }
+    bool Binary() const;
 
 private:
-    friend bool ReadSearchFile(const std::string&, TSearchFileText&, TVisitedFiles*);
+    friend bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited);
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0, size_ = 0;
+    bool hasNul_ = false;
     bool hasCR_ = false;
     std::string lf_;
 };
 
-// Reads a regular file (checked before it is opened, so a FIFO never blocks). False when it is no regular
+// Reads a regular file, checked before it is opened (so a FIFO never blocks). False when it is no regular
 // file, cannot be read, or the real file was visited already; visited may be nullptr.
 bool ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited = nullptr);
+// The same for a file that a walk just found to be a regular file in the open folder.
+bool ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited);
+// Reads the open file (and closes it) when it is a regular file not visited yet.
+bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited);
 
 // LF text as it is written back: CR LF line ends, or LF with unix.
 std::string ToFileLineBreaks(std::string_view text, bool unix);

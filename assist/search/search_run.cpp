@@ -60,7 +60,7 @@ void TSearchRun::Run()
             SearchFiles(request_.Files);
             break;
         case TSearchRunKind::Folder:
-            SearchFiles(ListFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_));
+            SearchFolder();
             break;
         case TSearchRunKind::ReplaceGroups:
             ReplaceGroups();
@@ -86,8 +86,12 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
                             TMatchGroupCollectionItem*& group)
 {
     ++result_.Counters.FilesSearched;
-    group = &result_.Groups.Add(name);
-    const TTextEnd end = request_.Searcher->Search(text, *group, result_.Counters, offsets, &cancel_);
+    // The group joins the result only once it holds a match: most files of a tree have none.
+    if (!scratch_)
+        scratch_ = std::make_unique<TMatchGroupCollectionItem>();
+    scratch_->Clear();
+    const TTextEnd end = request_.Searcher->Search(text, *scratch_, result_.Counters, offsets, &cancel_);
+    group = scratch_->Count() > 0 ? &result_.Groups.Adopt(std::move(scratch_), name) : scratch_.get();
     if (end == TTextEnd::LimitHit)
         result_.LimitHit.push_back(name);
     if (end == TTextEnd::MatchCap) {
@@ -97,15 +101,14 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
     return !Stopped();
 }
 
-bool TSearchRun::WriteBack(const std::string& name, const std::string& bytes, std::string_view newText, bool binary,
-                           TVisitedFiles& visited)
+bool TSearchRun::WriteBack(const std::string& name, const TSearchFileText& file, std::string_view newText)
 {
-    if (binary) {
+    if (file.Binary()) {
         result_.Skipped.push_back(name);
         return false;
     }
     const std::string out = ToFileLineBreaks(newText, request_.Settings.UnixLineBreaks);
-    if (out == bytes)
+    if (out == file.Bytes())
         return true;
     if (!MayWriteFile(name)) {
         result_.Failed.emplace_back(name, Format("Cannot create file \"%s\". %s", name.c_str(), std::strerror(EACCES)));
@@ -116,7 +119,7 @@ bool TSearchRun::WriteBack(const std::string& name, const std::string& bytes, st
         // The rename made a new file: a link to it must not bring it back into the run.
         struct stat st;
         if (stat(name.c_str(), &st) == 0)
-            visited.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
+            visited_.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
         return true;
     } catch (const std::exception& e) {
         result_.Failed.emplace_back(name, e.what());
@@ -143,49 +146,54 @@ void TSearchRun::SearchTexts()
     }
 }
 
-void TSearchRun::SearchFiles(const std::vector<std::string>& files)
+bool TSearchRun::SearchFile(const std::string& name, const std::function<bool(TSearchFileText& file)>& read)
 {
     const TSearchSettings& s = request_.Settings;
     const bool replace = s.Replacing && !s.Confirm;
-    TVisitedFiles visited;
-    std::set<std::string> windowsSearched;
-    TSearchFileText file;
+    SetCurrent(name);
+    TMatchGroupCollectionItem* group = nullptr;
     std::string replaced;
-    for (const std::string& name : files) {
-        if (Stopped())
-            break;
-        SetCurrent(name);
-        TMatchGroupCollectionItem* group = nullptr;
-        bool goOn;
-        if (const TSearchWindowText* w = WindowOf(name)) {
-            if (!windowsSearched.insert(name).second)
-                continue;
-            goOn = SearchText(name, w->Text, false, group);
-            if (replace && ApplyReplacements(s, *group, w->Text, replaced, result_.Counters))
-                result_.WindowTexts.push_back({w->Window, std::move(replaced), group});
-        } else {
-            // A file that cannot be read is passed over, as is a real file met again through a link.
-            if (!ReadSearchFile(name, file, &visited))
-                continue;
-            goOn = SearchText(name, file.Text(), false, group);
-            if (replace && ApplyReplacements(s, *group, file.Text(), replaced, result_.Counters) &&
-                WriteBack(name, file.Bytes, replaced, file.Binary, visited))
-                group->Clear();
-        }
-        // Nothing found, or all of it replaced: the group goes at once, so a large tree keeps none.
-        if (group->Count() == 0)
-            result_.Groups.Delete(group);
-        if (!goOn)
-            break;
+    bool goOn;
+    if (const TSearchWindowText* w = WindowOf(name)) {
+        if (!windowsSearched_.insert(name).second)
+            return true;
+        goOn = SearchText(name, w->Text, false, group);
+        if (group->Count() > 0 && replace && ApplyReplacements(s, *group, w->Text, replaced, result_.Counters))
+            result_.WindowTexts.push_back({w->Window, std::move(replaced), group});
+        return goOn;
     }
+    // A file that cannot be read is passed over, as is a real file met again through a link.
+    if (!read(file_))
+        return true;
+    goOn = SearchText(name, file_.Text(), false, group);
+    if (group->Count() > 0 && replace && ApplyReplacements(s, *group, file_.Text(), replaced, result_.Counters) &&
+        WriteBack(name, file_, replaced))
+        result_.Groups.Delete(group);
+    return goOn;
+}
+
+void TSearchRun::SearchFiles(const std::vector<std::string>& files)
+{
+    for (const std::string& name : files)
+        if (Stopped() ||
+            !SearchFile(name, [&](TSearchFileText& file) { return ReadSearchFile(name, file, &visited_); }))
+            break;
+}
+
+void TSearchRun::SearchFolder()
+{
+    WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
+              [this](int folderFd, const std::string& name, const std::string& path) {
+                  return !Stopped() && SearchFile(path, [&](TSearchFileText& file) {
+                      return ReadSearchFileAt(folderFd, name, file, &visited_);
+                  });
+              });
 }
 
 void TSearchRun::ReplaceGroups()
 {
     result_.Groups.TakeFrom(request_.Groups);
     const TSearchSettings& s = request_.Settings;
-    TVisitedFiles visited;
-    TSearchFileText file;
     std::string replaced;
     std::set<const TMatchGroupCollectionItem*> written;
     for (size_t i = 0; i < result_.Groups.Count() && !Stopped(); ++i) {
@@ -199,9 +207,9 @@ void TSearchRun::ReplaceGroups()
             continue;
         }
         // A file that cannot be opened keeps its group.
-        if (ReadSearchFile(group->Filename, file, &visited) &&
-            ApplyReplacements(s, *group, file.Text(), replaced, result_.Counters) &&
-            WriteBack(group->Filename, file.Bytes, replaced, file.Binary, visited))
+        if (ReadSearchFile(group->Filename, file_, &visited_) &&
+            ApplyReplacements(s, *group, file_.Text(), replaced, result_.Counters) &&
+            WriteBack(group->Filename, file_, replaced))
             written.insert(group);
     }
     result_.Groups.DeleteIf([&](const TMatchGroupCollectionItem& g) { return written.count(&g) > 0; });

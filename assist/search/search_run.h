@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -94,12 +95,14 @@ private:
     bool Stopped() const { return cancel_.load(std::memory_order_relaxed) || stop_; }
     void SearchTexts();
     void SearchFiles(const std::vector<std::string>& files);
+    void SearchFolder();
+    // One file of a Files or Folder run; read reads it into file_. False when the run is to stop.
+    bool SearchFile(const std::string& name, const std::function<bool(TSearchFileText& file)>& read);
     void ReplaceGroups();
     // Searches one text into a new group; false when the run is to stop.
     bool SearchText(const std::string& name, std::string_view text, bool offsets, TMatchGroupCollectionItem*& group);
     // Writes a file's new text; true when its group may go.
-    bool WriteBack(const std::string& name, const std::string& bytes, std::string_view newText, bool binary,
-                   TVisitedFiles& visited);
+    bool WriteBack(const std::string& name, const TSearchFileText& file, std::string_view newText);
     const TSearchWindowText* WindowOf(const std::string& name) const;
 
     TSearchRunRequest request_;
@@ -107,6 +110,10 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{false};
     bool stop_ = false; // the match cap
+    TVisitedFiles visited_;
+    std::set<std::string> windowsSearched_;
+    TSearchFileText file_;
+    std::unique_ptr<TMatchGroupCollectionItem> scratch_; // the group of the file being searched
     mutable std::mutex currentLock_;
     std::string current_;
     std::thread thread_;
