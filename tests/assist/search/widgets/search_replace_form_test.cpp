@@ -1,6 +1,9 @@
 #include "assist/search/widgets/search_form_host.h"
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
+#include "assist/search/widgets/sr_progress_form.h"
+#include <QApplication>
+#include <QClipboard>
 #include "tests/app/documents/text_window.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,6 +278,50 @@ TEST_F(SearchFormTest, CancelDuringReplaceAllKeepsTheWindowUsable)
     form->CancelRun();
     RunAndWait();
     EXPECT_TRUE(fake.Main.isEnabled());
+}
+
+TEST_F(SearchFormTest, EnterInThePatternBoxSearches)
+{
+    THTMLChildForm* window = Open(File("a.txt", "find me"));
+    ASSERT_TRUE(window);
+    form->SetWhere(swCurrentFile);
+    form->ShowDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->FindHistoryBox->setEditText("");
+    QTest::keyClicks(form->FindHistoryBox->lineEdit(), "me");
+    QTest::keyClick(form->FindHistoryBox->lineEdit(), Qt::Key_Return);
+    RunAndWait();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(form->MatchGroups.MatchCount(), 1u);
+    EXPECT_EQ(form->MatchGroups.Items(0)->Items(0)->SelStart, 6);
+}
+
+TEST_F(SearchFormTest, PastedFolderBecomesTheDefinedOne)
+{
+    QApplication::clipboard()->setText(QString::fromStdString(dir.path().string()));
+    QTest::mouseClick(form->btn_pastedir, Qt::LeftButton);
+    EXPECT_TRUE(form->rb_defineddir->isChecked());
+    EXPECT_EQ(form->PanelDirectory(), dir.path().string() + "/");
+    EXPECT_TRUE(dialogs.Texts.empty());
+    QApplication::clipboard()->setText(QString::fromStdString(dir.file("no such folder")));
+    QTest::mouseClick(form->btn_pastedir, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0], "The clipboard doesn't contain a valid path.");
+}
+
+TEST(SRProgressForm, EscCancelsAndHides)
+{
+    TSRProgressForm progress;
+    bool cancelled = false;
+    progress.OnCancel = [&] { cancelled = true; };
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    progress.SetFile("/a/very/long/path/to/some/file.html");
+    EXPECT_FALSE(progress.PanelFile->text().isEmpty());
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress.Cancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(progress.isVisible());
 }
 
 } // namespace
