@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -350,41 +351,43 @@ bool TSearchCommands::AskReplaceFile(TMatchGroupCollectionItem* group)
                                 0) != mrYes)
         return false;
     SearchForm->ReplaceInGroupFile(group);
-    SearchForm->FillResultList(lb_searchresults);
     return true;
+}
+
+void TSearchCommands::OnSelectedFile(const std::function<void(TMatchGroupCollectionItem& group)>& act)
+{
+    const int selected = lb_searchresults->SelectedRow();
+    const TResultRow row = lb_searchresults->SelectedObject();
+    if (!row.Group)
+        return;
+    // The row where the group's header stood.
+    const int header = row.IsMatch() ? selected - int(row.Group->IndexOf(row.Match)) - 1 : selected;
+    act(*row.Group);
+    SearchForm->FillResultList(lb_searchresults);
+    SelectRowOrLast(header);
+    PopUp_SearchPopup();
 }
 
 void TSearchCommands::Replace()
 {
-    const int selected = lb_searchresults->SelectedRow();
     const TResultRow row = lb_searchresults->SelectedObject();
-    if (row.IsMatch()) {
-        const std::string str = row.Match->Str;
-        const std::string replacement = SearchForm->GetReplaceText(*row.Match);
-        if (THTMLChildForm* window = ShowMatch(*row.Match))
-            if (window->GetSelectedText() == str && replacement != str)
-                window->ReplaceSelection(replacement);
-    } else if (row.IsGroup()) {
-        AskReplaceFile(row.Group);
-        SelectRowOrLast(selected);
+    if (row.IsGroup()) {
+        ReplaceFile();
+        return;
     }
+    if (!row.IsMatch())
+        return;
+    const std::string str = row.Match->Str;
+    const std::string replacement = SearchForm->GetReplaceText(*row.Match);
+    if (THTMLChildForm* window = ShowMatch(*row.Match))
+        if (window->GetSelectedText() == str && replacement != str)
+            window->ReplaceSelection(replacement);
     PopUp_SearchPopup();
 }
 
 void TSearchCommands::ReplaceFile()
 {
-    const int selected = lb_searchresults->SelectedRow();
-    const TResultRow row = lb_searchresults->SelectedObject();
-    if (row.IsGroup()) {
-        AskReplaceFile(row.Group);
-        SelectRowOrLast(selected);
-    } else if (row.IsMatch()) {
-        // Where the group's header stood.
-        const int header = selected - int(row.Group->IndexOf(row.Match)) - 1;
-        AskReplaceFile(row.Group);
-        SelectRowOrLast(header);
-    }
-    PopUp_SearchPopup();
+    OnSelectedFile([this](TMatchGroupCollectionItem& group) { AskReplaceFile(&group); });
 }
 
 void TSearchCommands::ReplaceAll()
@@ -405,12 +408,13 @@ void TSearchCommands::Remove()
 {
     const int selected = lb_searchresults->SelectedRow();
     const TResultRow row = lb_searchresults->SelectedObject();
-    if (row.IsMatch())
-        SearchForm->ShiftMatches(row.Match, 0, true);
-    else if (row.IsGroup())
-        SearchForm->MatchGroups.Delete(row.Group);
-    else
+    if (row.IsGroup()) {
+        RemoveFile();
         return;
+    }
+    if (!row.IsMatch())
+        return;
+    SearchForm->ShiftMatches(row.Match, 0, true);
     SearchForm->FillResultList(lb_searchresults);
     SelectRowOrLast(selected);
     PopUp_SearchPopup();
@@ -418,19 +422,7 @@ void TSearchCommands::Remove()
 
 void TSearchCommands::RemoveFile()
 {
-    const int selected = lb_searchresults->SelectedRow();
-    const TResultRow row = lb_searchresults->SelectedObject();
-    if (row.IsGroup()) {
-        Remove();
-        return;
-    }
-    if (!row.IsMatch())
-        return;
-    const int header = selected - int(row.Group->IndexOf(row.Match)) - 1;
-    SearchForm->MatchGroups.Delete(row.Group);
-    SearchForm->FillResultList(lb_searchresults);
-    SelectRowOrLast(header);
-    PopUp_SearchPopup();
+    OnSelectedFile([this](TMatchGroupCollectionItem& group) { SearchForm->MatchGroups.Delete(&group); });
 }
 
 void TSearchCommands::RemoveAll()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QDockWidget;
@@ -89,6 +90,9 @@ private:
     THTMLChildForm* ShowMatch(TMatchCollectionItem& match);
     // The file question for a group; true when it was replaced.
     bool AskReplaceFile(TMatchGroupCollectionItem* group);
+    // Acts on the group of the selected row (a group row, or a match row's group), then selects the row
+    // where the group's header stood, or the last row when the list got shorter.
+    void OnSelectedFile(const std::function<void(TMatchGroupCollectionItem& group)>& act);
     // Selects row, or the last row when the list got shorter.
     void SelectRowOrLast(int row);
     // The next-file choice of F3: 1 the next file, 0 the same file, -1 cancelled.

@@ -12,17 +12,28 @@ struct TFound {
 };
 std::ostream& operator<<(std::ostream& os, const TFound& f) { return os << "{" << f.Start << "," << f.Length << "}"; }
 
+// One text searched into a group of its own; the run had found before matches already.
+struct TSearched {
+    TMatchGroupCollection Groups;
+    TMatchGroupCollectionItem& Group = Groups.Add("/t");
+    TSearchCounters Counters;
+    TTextEnd End = TTextEnd::Done;
+    TSearched(const TSearchSettings& settings, std::string_view text, int64_t before = 0,
+              const std::atomic<bool>* cancel = nullptr)
+    {
+        TTextSearcher searcher(settings);
+        Counters.MatchesFound = before;
+        End = searcher.Search(text, Group, Counters, true, cancel);
+    }
+};
+
 std::vector<TFound> Find(const TSearchSettings& settings, std::string_view text)
 {
-    TTextSearcher searcher(settings);
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
-    TSearchCounters counters;
-    searcher.Search(text, group, counters);
+    const TSearched s(settings, text);
     std::vector<TFound> found;
-    for (size_t i = 0; i < group.Count(); ++i)
-        found.push_back({group.Items(i)->SelStart, group.Items(i)->SelLength});
-    EXPECT_EQ(counters.MatchesFound, int64_t(found.size()));
+    for (size_t i = 0; i < s.Group.Count(); ++i)
+        found.push_back({s.Group.Items(i)->SelStart, s.Group.Items(i)->SelLength});
+    EXPECT_EQ(s.Counters.MatchesFound, int64_t(found.size()));
     return found;
 }
 
@@ -120,46 +131,32 @@ TEST(SearchEngine, InvalidExpressionRaisesWithOffset)
 
 TEST(SearchEngine, SubMatchesUpToTheHighestThatTookPart)
 {
-    TTextSearcher searcher(Regex("(a)(x)?(b)(y)?"));
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
-    TSearchCounters counters;
-    searcher.Search("ab", group, counters);
-    ASSERT_EQ(group.Count(), 1u);
-    EXPECT_EQ(group.Items(0)->SubPatterns, (std::vector<std::string>{"a", "", "b"}));
+    const TSearched s(Regex("(a)(x)?(b)(y)?"), "ab");
+    ASSERT_EQ(s.Group.Count(), 1u);
+    EXPECT_EQ(s.Group.Items(0)->SubPatterns, (std::vector<std::string>{"a", "", "b"}));
 }
 
 TEST(SearchEngine, LimitKeepsTheMatchesFoundAndSaysSo)
 {
-    TTextSearcher searcher(Regex("x|(a+)+$"));
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
-    TSearchCounters counters;
-    EXPECT_EQ(searcher.Search("x x " + std::string(60, 'a') + "b", group, counters), TTextEnd::LimitHit);
-    EXPECT_EQ(group.Count(), 2u);
+    const TSearched s(Regex("x|(a+)+$"), "x x " + std::string(60, 'a') + "b");
+    EXPECT_EQ(s.End, TTextEnd::LimitHit);
+    EXPECT_EQ(s.Group.Count(), 2u);
 }
 
 TEST(SearchEngine, RunEndsAtTheMatchCap)
 {
-    TTextSearcher searcher(Regex(""));
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
-    TSearchCounters counters;
-    counters.MatchesFound = kMaxRunMatches - 3;
-    EXPECT_EQ(searcher.Search("abcdef", group, counters), TTextEnd::MatchCap);
-    EXPECT_EQ(group.Count(), 3u);
-    EXPECT_EQ(counters.MatchesFound, kMaxRunMatches);
+    const TSearched s(Regex(""), "abcdef", kMaxRunMatches - 3);
+    EXPECT_EQ(s.End, TTextEnd::MatchCap);
+    EXPECT_EQ(s.Group.Count(), 3u);
+    EXPECT_EQ(s.Counters.MatchesFound, kMaxRunMatches);
 }
 
 TEST(SearchEngine, CancelStopsBetweenMatches)
 {
-    TTextSearcher searcher(Plain("a"));
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
-    TSearchCounters counters;
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(searcher.Search("aaaa", group, counters, true, &cancel), TTextEnd::Cancelled);
-    EXPECT_EQ(group.Count(), 1u);
+    const TSearched s(Plain("a"), "aaaa", 0, &cancel);
+    EXPECT_EQ(s.End, TTextEnd::Cancelled);
+    EXPECT_EQ(s.Group.Count(), 1u);
 }
 
 // ---- line text, column and line ----
@@ -177,13 +174,9 @@ class LineText : public ::testing::TestWithParam<TLineCase> {};
 TEST_P(LineText, OfTheLastMatch)
 {
     const TLineCase& c = GetParam();
-    TTextSearcher searcher(c.Settings);
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
-    TSearchCounters counters;
-    searcher.Search(c.Text, group, counters);
-    ASSERT_GT(group.Count(), 0u);
-    const TMatchCollectionItem& m = *group.Items(group.Count() - 1);
+    const TSearched s(c.Settings, c.Text);
+    ASSERT_GT(s.Group.Count(), 0u);
+    const TMatchCollectionItem& m = *s.Group.Items(s.Group.Count() - 1);
     EXPECT_EQ(m.LineStr(), c.LineStr);
     EXPECT_EQ(m.SelCol, c.SelCol);
     EXPECT_EQ(m.SelLine, c.SelLine);
@@ -227,11 +220,8 @@ TEST(SearchEngine, MatchesOfOneLongLineShareTheirText)
     std::string text;
     for (int i = 0; i < 2000; ++i)
         text += "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ_key";
-    TTextSearcher searcher(Plain("key"));
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
-    TSearchCounters counters;
-    searcher.Search(text, group, counters);
+    const TSearched s(Plain("key"), text);
+    const TMatchGroupCollectionItem& group = s.Group;
     ASSERT_EQ(group.Count(), 2000u);
     EXPECT_EQ(group.Items(10)->LineStr().data() + 50, group.Items(11)->LineStr().data()) << "views into one copy";
     EXPECT_EQ(group.Items(1999)->LineStr().substr(size_t(group.Items(1999)->SelCol), 3), "key");
@@ -283,11 +273,9 @@ TEST(SearchEngine, ExpressionReplacementOfAGroup)
     TSearchSettings s = Regex("(b+)");
     s.RegExReplace = true;
     s.ReplaceText = "[\\1]";
-    TTextSearcher searcher(s);
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
+    TSearched found(s, "abbc");
+    TMatchGroupCollectionItem& group = found.Group;
     TSearchCounters counters;
-    searcher.Search("abbc", group, counters);
     std::string out;
     ASSERT_TRUE(ApplyReplacements(s, group, "abbc", out, counters));
     EXPECT_EQ(out, "a[bb]c");
@@ -302,11 +290,9 @@ TEST(SearchEngine, MatchNoLongerInPlaceStays)
 {
     TSearchSettings s = Plain("ab");
     s.ReplaceText = "X";
-    TTextSearcher searcher(s);
-    TMatchGroupCollection groups;
-    TMatchGroupCollectionItem& group = groups.Add("/t");
+    TSearched found(s, "ab ab ab");
+    TMatchGroupCollectionItem& group = found.Group;
     TSearchCounters counters;
-    searcher.Search("ab ab ab", group, counters);
     std::string out;
     ASSERT_TRUE(ApplyReplacements(s, group, "ab AB ab", out, counters));
     EXPECT_EQ(out, "X AB X");

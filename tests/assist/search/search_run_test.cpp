@@ -192,18 +192,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, AgainstPerl,
                                            TReplaceCase{"Anchored", "^x", "X", "X"}),
                          [](const ::testing::TestParamInfo<TReplaceCase>& info) { return std::string(info.param.Name); });
 
+// A replace run without confirmation.
+TSearchSettings Replacing(const std::string& pattern, const std::string& with, bool unix)
+{
+    TSearchSettings s;
+    s.Pattern = pattern;
+    s.ReplaceText = with;
+    s.CaseSensitive = true;
+    s.Replacing = true;
+    s.UnixLineBreaks = unix;
+    return s;
+}
+
 TEST(SearchRun, ReplaceWritesCrLfUnlessUnixAndOnlyChangedFiles)
 {
     bmtest::TempDir dir;
     bmtest::WriteFileBytes(dir.file("a.txt"), "one\ntwo one\r\n");
     bmtest::WriteFileBytes(dir.file("b.txt"), "two\n");
-    TSearchSettings s;
-    s.Pattern = "one";
-    s.ReplaceText = "1";
-    s.CaseSensitive = true;
-    s.Replacing = true;
     TRunner run;
-    const TSearchRunResult& result = run(s, dir.path().string());
+    const TSearchRunResult& result = run(Replacing("one", "1", false), dir.path().string());
     EXPECT_EQ(bmtest::ReadFileBytes(dir.file("a.txt")), "1\r\ntwo 1\r\n");
     EXPECT_EQ(bmtest::ReadFileBytes(dir.file("b.txt")), "two\n");
     EXPECT_EQ(result.Counters.FilesSearched, 2);
@@ -216,15 +223,9 @@ TEST(SearchRun, ReplaceWritesCrLfUnlessUnixAndOnlyChangedFiles)
 struct FaultTest : ::testing::Test {
     bmtest::TempDir dir;
     TRunner run;
-    TSearchSettings Replace(const std::string& pattern, const std::string& with)
+    static TSearchSettings Replace(const std::string& pattern, const std::string& with)
     {
-        TSearchSettings s;
-        s.Pattern = pattern;
-        s.ReplaceText = with;
-        s.CaseSensitive = true;
-        s.Replacing = true;
-        s.UnixLineBreaks = true;
-        return s;
+        return Replacing(pattern, with, true);
     }
     std::string Path(const std::string& name) { return dir.file(name); }
 };
