@@ -7,6 +7,7 @@
 #include "app/documents/tb_taskbar.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
+#include "app/main/search_commands.h"
 #include "app/main/single_instance.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/webutil/esi_funcs.h"
@@ -129,6 +130,8 @@ TMainForm::~TMainForm()
     // The windows go before the lists they use.
     for (QMdiSubWindow* window : MDIArea->subWindowList())
         delete window;
+    delete SearchCommands;
+    SearchCommands = nullptr;
     SetDocumentHost(previousHost_);
     if (&Phrases() == PhraseTranslator.get())
         SetPhrases(nullptr);
@@ -601,6 +604,7 @@ void TMainForm::BuildCommands()
     Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
     BuildMainMenus(*this, *Actions, *Commands);
+    SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }
@@ -609,6 +613,19 @@ void TMainForm::AddRecentFile(const std::string& fileName)
 {
     if (Commands)
         Commands->AddRecentFile(fileName);
+}
+
+void TMainForm::ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent)
+{
+    if (SearchCommands)
+        SearchCommands->ShiftSearchMatches(window, start, extent);
+}
+
+std::string TMainForm::CurrentBrowserDir()
+{
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : AddTrailingDelimiter(here.string());
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) { FormDragOver(event); }

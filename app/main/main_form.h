@@ -23,6 +23,7 @@ class TInternalOptions;
 class TDocumentCommands;
 class TMainActions;
 class TManualOptions;
+class TSearchCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
@@ -124,7 +125,11 @@ public:
     // Made in FormCreate once the workspace exists; owned by the window.
     TMainActions* Actions = nullptr;
     TDocumentCommands* Commands = nullptr;
+    TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
     void AddRecentFile(const std::string& fileName) override;
+    void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
+    // Until the file browser exists: the working folder.
+    std::string CurrentBrowserDir() override;
 
 signals:
     // The close request was granted: the program ends.
