@@ -61,7 +61,7 @@ const std::string& PhpText()
 {
     static const std::string text = [] {
         schemecorpus::TRng rng(11);
-        return schemecorpus::PhpScriptFile(rng, size_t(10) << 20);
+        return schemecorpus::detail::PhpScriptFile(rng, size_t(10) << 20);
     }();
     return text;
 }
