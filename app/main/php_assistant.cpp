@@ -215,9 +215,7 @@ void TPHPAssistant::edit_phpfuncChange()
                 last = f.t;
                 auto* row = new QListWidgetItem(BytesToQString(f.t), List_PHPFuncs);
                 row->setData(kItemRole, QVariant::fromValue(quintptr(&f)));
-                const int icon = PHPFunctionIcon(&f, functions_, options_.Version, options_.Modules);
-                row->setData(kIconRole, icon);
-                row->setIcon(RowImages().Icon(icon - piUsable));
+                SetRowIcon(*row);
             }
         }
     } catch (const std::exception&) {
@@ -231,13 +229,16 @@ void TPHPAssistant::edit_phpfuncChange()
 
 void TPHPAssistant::RefreshIcons()
 {
-    for (int i = 0; i < List_PHPFuncs->count(); ++i) {
-        QListWidgetItem* row = List_PHPFuncs->item(i);
-        const auto* f = reinterpret_cast<const TPHPFuncCollectionItem*>(row->data(kItemRole).value<quintptr>());
-        const int icon = PHPFunctionIcon(f, functions_, options_.Version, options_.Modules);
-        row->setData(kIconRole, icon);
-        row->setIcon(RowImages().Icon(icon - piUsable));
-    }
+    for (int i = 0; i < List_PHPFuncs->count(); ++i)
+        SetRowIcon(*List_PHPFuncs->item(i));
+}
+
+void TPHPAssistant::SetRowIcon(QListWidgetItem& row)
+{
+    const auto* f = reinterpret_cast<const TPHPFuncCollectionItem*>(row.data(kItemRole).value<quintptr>());
+    const int icon = PHPFunctionIcon(f, functions_, options_.Version, options_.Modules);
+    row.setData(kIconRole, icon);
+    row.setIcon(RowImages().Icon(icon - piUsable));
 }
 
 const TPHPFuncCollectionItem* TPHPAssistant::SelectedFunction() const
@@ -322,6 +323,12 @@ void TPHPAssistant::ShowPHPHelper()
 
 bool TPHPAssistant::eventFilter(QObject* watched, QEvent* event)
 {
+    // F1 here is the function's help, not the main window's.
+    if (event->type() == QEvent::ShortcutOverride && (watched == edit_phpfunc || watched == List_PHPFuncs) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto& key = static_cast<QKeyEvent&>(*event);
         if (watched == edit_phpfunc && EditKey(key))

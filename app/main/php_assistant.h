@@ -81,6 +81,8 @@ private:
     const TPHPFuncCollectionItem* SelectedFunction() const;
     std::string SelectedName() const;
     void MoveSelection(int row);
+    // The row's picture from its function, the chosen version and the modules.
+    void SetRowIcon(QListWidgetItem& row);
     bool EditKey(QKeyEvent& key);
     bool ListKey(QKeyEvent& key);
 

@@ -103,6 +103,10 @@ TEST_F(PHPAssistantTest, TypedPrefixListsTheFunctionsAndTheKeysOfTheEditWork)
     EXPECT_EQ(assistant->ShownFunction(), expected[1]);
     EXPECT_EQ(assistant->edit_phpfunc->text(), QStringLiteral("sTr")); // the keys were the list's, not the edit's
 
+    assistant->DockHelper->hide();
+    Key(Qt::Key_F1);
+    EXPECT_TRUE(assistant->DockHelper->isVisible());
+
     Key(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected[1]);
     QGuiApplication::clipboard()->setText(QStringLiteral("strpos is what I want, and this goes on and on"));
