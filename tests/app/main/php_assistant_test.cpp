@@ -1,6 +1,7 @@
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/icon_display.h"
+#include "app/documents/image_child_form.h"
 #include "app/main/main_actions.h"
 #include "app/main/php_assistant.h"
 #include "app/main/scheme_commands.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -366,6 +368,20 @@ TEST_F(PickerTest, AnotherKeyDisarmsAndCtrlKChoosesAmongTheWindows)
     CtrlKey(second->Editor, Qt::Key_K);
     ReleaseCtrl(second->Editor);
     EXPECT_EQ(form->MDIArea->activeSubWindow(), first);
+
+    // An image window hands its keys on too; its entry shows the image icon.
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(files.file("c.png")), "PNG"));
+    form->OpenFile(files.file("c.png"));
+    QMdiSubWindow* image = form->MDIArea->activeSubWindow();
+    ASSERT_NE(qobject_cast<TImageChildForm*>(image), nullptr);
+    HoldCtrl(image);
+    CtrlKey(image, Qt::Key_L);
+    ASSERT_EQ(picker.IconDisplay->Icons().size(), 3u);
+    EXPECT_EQ(picker.IconDisplay->Icons()[2].IconIndex, 3);
+    ReleaseCtrl(image);
+    EXPECT_EQ(form->MDIArea->activeSubWindow(), second);
 
     // Ctrl+H, then the letter without exactly Ctrl: nothing armed any more, the release shows nothing.
     first->Editor->setFocus();
