@@ -23,6 +23,8 @@ TMDIChildForm::TMDIChildForm(const TManualOptions& options, QWidget* parent)
 
 TMDIChildForm::~TMDIChildForm()
 {
+    // The sub-window's own destructor may still make the area report an activation: not to this half-gone window.
+    disconnect(areaConnection_);
     // The area may have dropped this window from its list already.
     const QList<QMdiSubWindow*> windows = mdiArea() ? mdiArea()->subWindowList() : QList<QMdiSubWindow*>();
     const auto others =
