@@ -193,7 +193,8 @@ void TPHPAssistant::ShowPHPVersion()
     functions_.SortByName();
     Label_phpversion->setText(BytesToQString("PHP " + versions_.GetCaptionByNo(options_.Version)));
     Pages.Forget();
-    RefreshIcons();
+    // The rows are made again: they point into the list, which may have been loaded anew.
+    edit_phpfuncChange();
 }
 
 void TPHPAssistant::edit_phpfuncChange()
@@ -225,12 +226,6 @@ void TPHPAssistant::edit_phpfuncChange()
         List_PHPFuncs->setCurrentRow(0);
     List_PHPFuncs->setUpdatesEnabled(true);
     List_PHPFuncsClick();
-}
-
-void TPHPAssistant::RefreshIcons()
-{
-    for (int i = 0; i < List_PHPFuncs->count(); ++i)
-        SetRowIcon(*List_PHPFuncs->item(i));
 }
 
 void TPHPAssistant::SetRowIcon(QListWidgetItem& row)

@@ -56,7 +56,8 @@ public:
 
     TPHPFunctionPages Pages;
 
-    // Sorts the list and shows the chosen version; run after loading and after the options changed.
+    // Sorts the list, shows the chosen version and makes the rows again; run after loading and after the
+    // options changed.
     void ShowPHPVersion();
     bool ShowPHPFunctionByName(const std::string& name);
     // The function whose page is shown (the debugger's breakpoint on a function takes it).
@@ -69,8 +70,6 @@ public:
     void PasteIntoEdit();
     void InfosPopup();
     void ShowPHPHelper();
-    // Every row's picture decided again (the version or the modules changed).
-    void RefreshIcons();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

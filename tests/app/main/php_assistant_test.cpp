@@ -216,6 +216,15 @@ TEST_F(PHPAssistantTest, TheChosenVersionAndModulesDecideTheRowPictures)
         ASSERT_EQ(Selected(), c.name);
         EXPECT_EQ(assistant->List_PHPFuncs->currentItem()->data(Qt::UserRole + 1).toInt(), c.icon) << c.name;
     }
+    // After the options changed: the label and the rows follow; a version without a caption reads "PHP ".
+    form->ManualOptions->Version = 80200;
+    assistant->ShowPHPVersion();
+    EXPECT_EQ(assistant->List_PHPFuncs->currentItem()->data(Qt::UserRole + 1).toInt(), piUsable);
+    form->ManualOptions->Version = 70400;
+    assistant->ShowPHPVersion();
+    EXPECT_EQ(assistant->Label_phpversion->text(), QStringLiteral("PHP "));
+    EXPECT_EQ(assistant->List_PHPFuncs->currentItem()->data(Qt::UserRole + 1).toInt(), piUnusable);
+
     // Aliases: usable when their own versions hold the chosen one and they stand for a listed function.
     TPHPFuncCollection list;
     auto add = [&list](const char* name, const char* module, const char* ver, const char* ft, const char* af) {
