@@ -3,29 +3,12 @@
 // name after sorting, and a module item's page holds no markup of its values.
 #include "assist/phpfunc/php_func_collection.h"
 #include "assist/phpfunc/php_func_page.h"
+#include "fuzz/xml_round_trip.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace {
-
-template <class Data>
-bool Load(Data& data, const std::string& text)
-{
-    try {
-        data.LoadFromXML(text);
-    } catch (const EXMLDataError&) {
-        return false;
-    }
-    Data once;
-    once.LoadFromXML(data.AsXML());
-    const std::string stable = once.AsXML();
-    Data twice;
-    twice.LoadFromXML(stable);
-    if (twice.AsXML() != stable)
-        __builtin_trap();
-    return true;
-}
 
 template <class Data>
 void Lookups(Data& data)
@@ -42,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     TPHPFuncCollection functions;
-    if (Load(functions, text))
+    if (fuzzxml::LoadsAndRoundTrips(functions, text))
         Lookups(functions);
     TPHPVersionCollection versions;
-    Load(versions, text);
+    fuzzxml::LoadsAndRoundTrips(versions, text);
     TPHPModuleFuncCollection module;
-    if (Load(module, text)) {
+    if (fuzzxml::LoadsAndRoundTrips(module, text)) {
         Lookups(module);
         for (int i = 0; i < module.Count(); ++i) {
             const std::string page = BuildPHPFunctionPage(module.GetItem(i), "ext_fuzz", versions, {});
