@@ -447,6 +447,20 @@ void TImageChildForm::CheckOutsideChange()
         LoadFromFile(FileName());
 }
 
+void TImageChildForm::keyPressEvent(QKeyEvent* event)
+{
+    if (TDocumentHost* host = DocumentHost())
+        host->FormKeyDown(event);
+    TMDIChildForm::keyPressEvent(event);
+}
+
+void TImageChildForm::keyReleaseEvent(QKeyEvent* event)
+{
+    if (TDocumentHost* host = DocumentHost())
+        host->FormKeyUp(event);
+    TMDIChildForm::keyReleaseEvent(event);
+}
+
 bool TImageChildForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ScrollBox && event->type() == QEvent::Resize)

@@ -8,8 +8,11 @@
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/search_commands.h"
+#include "app/main/php_assistant.h"
+#include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
 #include "assist/dir2url/dir2url_collection.h"
+#include "assist/phpfunc/php_func_collection.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
 #include "platform/codepage.h"
@@ -106,6 +109,8 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     Dir2URLs = std::make_unique<TDir2URLCollection>();
     SyntaxSchemes = std::make_unique<TSyntaxCollection>();
     FileProfiles = std::make_unique<TFileProfileCollection>();
+    PHPVersions = std::make_unique<TPHPVersionCollection>();
+    PHPFunctions = std::make_unique<TPHPFuncCollection>();
     PhraseTranslator = std::make_unique<TPhraseTranslator>();
     SetPhrases(PhraseTranslator.get());
     // A service installed before (the tests' scripted answers) stays.
@@ -172,6 +177,7 @@ void TMainForm::BuildInterface()
 
     IconSelForm = std::make_unique<TIconSelForm>();
     IconSelForm->hide();
+    SchemeCommands = new TSchemeCommands(*this, *SyntaxSchemes, *FileProfiles, *ManualOptions, *PHPFunctions, *IconSelForm);
 
     connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -221,7 +227,7 @@ void TMainForm::FormCreate()
     SetStatus("Loading internal");
     InternalOptions->Load(ConfigFile("intconf.ini"));
     AutoOptions->Load(ConfigFile("autoconf.ini"));
-    ManualOptions->Load(ConfigFile("manconf.ini"));
+    ManualOptions->Load(ConfigFile("manconf.ini"), LoadPHPVersions());
     ErrorReportAddress =
         TIniFile(ConfigFile("manconf.ini")).ReadString("Debug", "ReportAddress", kDefaultReportAddress);
 
@@ -242,6 +248,9 @@ void TMainForm::FormCreate()
     Workspace->IconPicker = IconSelForm.get();
     Workspace->ProgramDir = ProgramDir;
     BuildCommands();
+    SchemeCommands->AttachWorkspace(*Workspace, *Actions);
+    PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
+    PHPAssistant->ShowPHPVersion();
 
     LoadDataGroups();
     LoadHighlighting();
@@ -268,6 +277,35 @@ void TMainForm::LoadDataGroups()
             DataFileFailed(e);
         }
     }
+    LoadPHPFunctions();
+}
+
+std::optional<int32_t> TMainForm::LoadPHPVersions()
+{
+    // A damaged list is an empty one: the chosen version is then kept as it was.
+    try {
+        PHPVersions->LoadFromFile(LibraryFile("versions.xml", "php"));
+    } catch (const std::exception& e) {
+        PHPVersions->Clear();
+        DataFileFailed(e);
+    }
+    if (PHPVersions->Count() == 0)
+        return std::nullopt;
+    return PHPVersions->GetItem(PHPVersions->Count() - 1).No;
+}
+
+void TMainForm::LoadPHPFunctions()
+{
+    if (StartUpOptions->Skips(skPHPFuncs))
+        return;
+    SetStatus(Phrases().Translate("Loading PHP functions"));
+    try {
+        PHPFunctions->LoadFromFile(LibraryFile("phpfuncs.xml", "php"));
+    } catch (const std::exception& e) {
+        PHPFunctions->Clear();
+        DataFileFailed(e);
+    }
+    PHPFunctions->SortByName();
 }
 
 void TMainForm::LoadHighlighting()
@@ -276,13 +314,9 @@ void TMainForm::LoadHighlighting()
     if (StartUpOptions->Skips(skHighlighting))
         return;
     try {
-        const std::string dir = LibraryDir("syntax");
-        SyntaxSchemes->SetSchemeDir(dir);
-        SyntaxSchemes->LoadFromFile(dir + "syntax.xml");
-        SyntaxSchemes->CompileAll();
-        SyntaxSchemes->ApplyEditorOptions(*ManualOptions);
+        SchemeCommands->LoadSyntaxSchemes(LibraryFile("syntax.xml", "syntax"), LibraryDir("syntax"));
     } catch (const std::exception& e) {
-        // Documents open without a scheme.
+        // Documents open with the schemes that loaded.
         DataFileFailed(e);
     }
 }
@@ -308,6 +342,7 @@ void TMainForm::LoadFileProfiles()
         DataFileFailed(e);
     }
     fileProfilesLoaded_ = !FileProfiles->LoadFailed();
+    SchemeCommands->LoadFileProfileIcons(folder);
 }
 
 void TMainForm::DataFileFailed(const std::exception& e) { damagedDataFiles_.push_back(e.what()); }
@@ -608,6 +643,14 @@ void TMainForm::BuildCommands()
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }
+
+QMenu* TMainForm::FileProfilesMenu() { return SchemeCommands->menu_xtras_fileprof; }
+
+void TMainForm::RefreshProfileMarks() { SchemeCommands->RefreshProfileMarks(); }
+
+void TMainForm::FormKeyDown(QKeyEvent* event) { SchemeCommands->FormKeyDown(event); }
+
+void TMainForm::FormKeyUp(QKeyEvent* event) { SchemeCommands->FormKeyUp(event); }
 
 void TMainForm::AddRecentFile(const std::string& fileName)
 {

@@ -22,6 +22,10 @@ class TIconSelForm;
 class TInternalOptions;
 class TDocumentCommands;
 class TMainActions;
+class TPHPAssistant;
+class TPHPFuncCollection;
+class TPHPVersionCollection;
+class TSchemeCommands;
 class TManualOptions;
 class TSearchCommands;
 class TPhraseTranslator;
@@ -73,6 +77,8 @@ public:
     std::unique_ptr<TDir2URLCollection> Dir2URLs; // empty when skipped; written only by its editor
     std::unique_ptr<TSyntaxCollection> SyntaxSchemes;
     std::unique_ptr<TFileProfileCollection> FileProfiles;
+    std::unique_ptr<TPHPVersionCollection> PHPVersions; // "versions.xml", read before "manconf.ini"
+    std::unique_ptr<TPHPFuncCollection> PHPFunctions;   // "phpfuncs.xml", sorted by name
     std::unique_ptr<TPhraseTranslator> PhraseTranslator;
     std::unique_ptr<TDocumentWorkspace> Workspace;
     std::unique_ptr<TIconSelForm> IconSelForm;
@@ -130,6 +136,14 @@ public:
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
     // Until the file browser exists: the working folder.
     std::string CurrentBrowserDir() override;
+    // The schemes, the file profiles and their pickers (scheme_commands.h); made with the window.
+    TSchemeCommands* SchemeCommands = nullptr;
+    // The PHP function tab and the "Helper" pane (php_assistant.h); made with the commands.
+    TPHPAssistant* PHPAssistant = nullptr;
+    QMenu* FileProfilesMenu() override;
+    void RefreshProfileMarks() override;
+    void FormKeyDown(QKeyEvent* event) override;
+    void FormKeyUp(QKeyEvent* event) override;
 
 signals:
     // The close request was granted: the program ends.
@@ -148,6 +162,8 @@ protected:
 private:
     void BuildInterface();
     void LoadDataGroups();
+    std::optional<int32_t> LoadPHPVersions();
+    void LoadPHPFunctions();
     void LoadHighlighting();
     void LoadFileProfiles();
     void LoadWorkspaceLayout();
