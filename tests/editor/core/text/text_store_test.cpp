@@ -8,6 +8,8 @@
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -287,6 +289,34 @@ TEST(TextStore, RowsGoBackToThePool)
         EXPECT_GT(rowpool::UsedBytes(), before);
     }
     EXPECT_EQ(rowpool::UsedBytes(), before);
+}
+
+namespace {
+
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// A small text with rows of many lengths (a block size class for each) costs the pages its rows fill, not a
+// huge page per class.
+TEST(TextStore, ASmallTextCostsThePagesItsRowsFill)
+{
+    std::string text;
+    for (int length = 1; length <= 400; length += 7)
+        text += std::string(size_t(length), 'x') + "\r";
+    const size_t before = ResidentBytes();
+    TTextStore store;
+    store.SetText(text);
+    EXPECT_LT(ResidentBytes() - before, size_t(1) << 20);
 }
 
 TEST(TextStore, JoiningLinesMergesRows)
