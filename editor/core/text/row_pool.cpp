@@ -80,8 +80,9 @@ struct TSlab {
 };
 static_assert(sizeof(TSlab) <= TSlab::kHeadBytes);
 
-// A few empty slabs are kept back for any class, so that rows freed and made again cost no mapping.
-constexpr int kMaxSpares = 16;
+// Empty slabs up to 16 MB are kept back for any class, so that rows freed and made again (files closed and
+// others opened) cost no mapping and no fresh pages.
+constexpr int kMaxSpares = 64;
 
 std::mutex lock;
 TSlab* openSlabs[kClasses]; // per class, the slabs with a free block
