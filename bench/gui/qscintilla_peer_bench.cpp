@@ -1,7 +1,7 @@
 // This editor side by side with QScintilla (QsciScintilla with QsciLexerHTML, Debian's
 // libqscintilla2-qt6-dev) in one process: the same generated PHP texts, widgets of one size and one font,
-// each row running both editors in turn. Every row prints here_ms, peer_ms and ratio (here / peer: above 1
-// this editor is slower), and a table of all rows closes the run.
+// each row running both editors in turn, timed by the thread's CPU time. Every row prints here_ms, peer_ms
+// and ratio (here / peer: above 1 this editor is slower), and a table of all rows closes the run.
 //
 // Run it from the build tree:  build/bin/bench_qscintilla_peer_bench [--benchmark_filter=Keystroke]
 #include "bench/quillopane_bench_support.h"
@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,12 +23,27 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+// The time this thread ran, in the process and in the kernel for it (page faults too): both editors work on
+// this thread alone, and a machine shared with other work then gives the same figures as an idle one.
+struct TClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<TClock>;
+    static constexpr bool is_steady = true;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 constexpr int kWidth = 1000;
 constexpr int kHeight = 720;
 
@@ -154,11 +170,8 @@ TQuillopaneParser& PhpScheme()
 
 class THere : public TEditorUnderTest {
 public:
-    THere()
-    {
-        editor_.setFont(BenchFont());
-        editor_.SetParser(1, &PhpScheme());
-    }
+    // The font comes with the scheme's settings, as it does in the program.
+    THere() { editor_.SetParser(1, &PhpScheme()); }
     QWidget* Widget() override { return &editor_; }
     QAbstractScrollArea* Area() override { return &editor_; }
     void OpenFile(const QString& path) override { editor_.LoadFromFile(path.toStdString()); }
@@ -379,9 +392,11 @@ int FirstOpenChild(int argc, char** argv, bool peer, const QString& path)
 {
     QApplication app(argc, argv);
     {
-        QWidget warm;
+        // A started program has shown windows: the style, scroll bars, the window system and the font's
+        // glyphs are in use before its first file opens.
+        QPlainTextEdit warm("<?php echo $text; // warm");
         warm.setFont(BenchFont());
-        warm.resize(200, 100);
+        warm.resize(kWidth, kHeight);
         warm.show();
         (void)QTest::qWaitForWindowExposed(&warm);
         QApplication::processEvents();
