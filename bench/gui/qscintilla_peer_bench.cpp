@@ -201,9 +201,10 @@ public:
     QAbstractScrollArea* Area() override { return &editor_; }
     void OpenFile(const QString& path) override
     {
+        // The file's bytes as they are, its quickest way in (read() goes through a QString).
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            editor_.read(&file);
+            editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, file.readAll().constData());
     }
     void SetText(const std::string& text) override
     {
@@ -391,26 +392,33 @@ int64_t ResidentBytes()
 int FirstOpenChild(int argc, char** argv, bool peer, const QString& path)
 {
     QApplication app(argc, argv);
-    {
-        // A started program has shown windows: the style, scroll bars, the window system and the font's
-        // glyphs are in use before its first file opens.
-        QPlainTextEdit warm("<?php echo $text; // warm");
-        warm.setFont(BenchFont());
-        warm.resize(kWidth, kHeight);
-        warm.show();
-        (void)QTest::qWaitForWindowExposed(&warm);
-        QApplication::processEvents();
-        FlushPaint(&warm);
-    }
+    // A started program has its main window shown, with the style, scroll bars and the font's glyphs in use,
+    // when it opens its first file in a window inside that one.
+    QWidget host;
+    host.resize(kWidth, kHeight);
+    QPlainTextEdit warm("<?php echo $text; // warm", &host);
+    warm.setFont(BenchFont());
+    warm.resize(kWidth, kHeight);
+    host.show();
+    (void)QTest::qWaitForWindowExposed(&host);
+    QApplication::processEvents();
+    FlushPaint(&host);
+    warm.hide();
+    FlushPaint(&host);
     if (!peer)
         PhpScheme();
     const int64_t before = ResidentBytes();
     const auto start = TClock::now();
     auto editor = Make(peer);
-    editor->Show();
+    editor->Area()->viewport()->installEventFilter(&editor->Painted);
+    editor->Widget()->setParent(&host);
+    editor->Widget()->resize(kWidth, kHeight);
+    editor->Widget()->show();
     editor->OpenFile(path);
-    FlushPaint(editor->Widget());
+    FlushPaint(&host);
     const double ms = MsSince(start);
+    if (editor->Painted.Paints == 0)
+        return 1; // nothing painted: no figures
     std::printf("%.3f %.0f\n", ms, double(ResidentBytes() - before) / 1024.0);
     return 0;
 }
