@@ -7,6 +7,7 @@
 #include "bench/quillopane_bench_support.h"
 #include "editor/control/quillopane.h"
 #include "tests/lib/syntax/corpus_gen.h"
+#include "tests/support/resident_bytes.h"
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -225,6 +226,22 @@ std::unique_ptr<TEditorUnderTest> Make(bool peer)
     return std::make_unique<THere>();
 }
 
+// Both editors with one text, shown.
+class TEditorPair {
+public:
+    explicit TEditorPair(const std::string& text) : editors_{Make(false), Make(true)}
+    {
+        for (auto& e : editors_) {
+            e->SetText(text);
+            e->Show();
+        }
+    }
+    TEditorUnderTest& operator[](bool peer) { return *editors_[peer]; }
+
+private:
+    std::unique_ptr<TEditorUnderTest> editors_[2];
+};
+
 // ---- the rows and their table ----
 
 struct TRow {
@@ -300,13 +317,9 @@ void BM_KeystrokeOpeningComment(benchmark::State& state)
     const size_t bytes = size_t(state.range(0)) << 20;
     const std::string text = PhpProgram(bytes, 2);
     TPair pair;
-    std::unique_ptr<TEditorUnderTest> editors[2] = {Make(false), Make(true)};
-    for (auto& e : editors) {
-        e->SetText(text);
-        e->Show();
-    }
+    TEditorPair editors(text);
     Alternate(state, pair, [&](bool peer) {
-        TEditorUnderTest& e = *editors[peer];
+        TEditorUnderTest& e = editors[peer];
         e.GoTo(6);
         e.Key(Qt::Key_Slash, "/");
         const int paints = e.Painted.Paints;
@@ -329,15 +342,9 @@ void BM_TypingInTheMiddle(benchmark::State& state)
     const std::string text = PhpProgram(size_t(30) << 20, 3);
     const int64_t middle = int64_t(text.find('\n', text.size() / 2) + 1);
     TPair pair;
-    std::unique_ptr<TEditorUnderTest> editors[2] = {Make(false), Make(true)};
-    for (auto& e : editors) {
-        e->SetText(text);
-        e->Show();
-        e->GoTo(middle);
-        FlushPaint(e->Widget());
-    }
+    TEditorPair editors(text);
     Alternate(state, pair, [&](bool peer) {
-        TEditorUnderTest& e = *editors[peer];
+        TEditorUnderTest& e = editors[peer];
         e.GoTo(middle);
         FlushPaint(e.Widget());
         const auto start = TClock::now();
@@ -356,13 +363,9 @@ void BM_PageDown(benchmark::State& state)
     const std::string text = PhpProgram(size_t(10) << 20, 4);
     constexpr int kPages = 100;
     TPair pair;
-    std::unique_ptr<TEditorUnderTest> editors[2] = {Make(false), Make(true)};
-    for (auto& e : editors) {
-        e->SetText(text);
-        e->Show();
-    }
+    TEditorPair editors(text);
     Alternate(state, pair, [&](bool peer) {
-        TEditorUnderTest& e = *editors[peer];
+        TEditorUnderTest& e = editors[peer];
         e.GoTo(0);
         FlushPaint(e.Widget());
         const auto start = TClock::now();
@@ -376,16 +379,6 @@ BENCHMARK(BM_PageDown)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- a 9 kB file opened first in a process of its own ----
 
-int64_t ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return int64_t(resident) * sysconf(_SC_PAGESIZE);
-}
 
 // The child's work: fonts and the scheme ready as a started program has them, then one editor made, shown
 // and given the file until its first screen is painted. Prints milliseconds and resident kilobytes added.
@@ -407,7 +400,7 @@ int FirstOpenChild(int argc, char** argv, bool peer, const QString& path)
     FlushPaint(&host);
     if (!peer)
         PhpScheme();
-    const int64_t before = ResidentBytes();
+    const int64_t before = int64_t(ResidentBytes());
     const auto start = TClock::now();
     auto editor = Make(peer);
     editor->Area()->viewport()->installEventFilter(&editor->Painted);
@@ -419,7 +412,7 @@ int FirstOpenChild(int argc, char** argv, bool peer, const QString& path)
     const double ms = MsSince(start);
     if (editor->Painted.Paints == 0)
         return 1; // nothing painted: no figures
-    std::printf("%.3f %.0f\n", ms, double(ResidentBytes() - before) / 1024.0);
+    std::printf("%.3f %.0f\n", ms, double(int64_t(ResidentBytes()) - before) / 1024.0);
     return 0;
 }
 

@@ -7,9 +7,8 @@
 #include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "resident_bytes.h"
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -290,21 +289,6 @@ TEST(TextStore, RowsGoBackToThePool)
     }
     EXPECT_EQ(rowpool::UsedBytes(), before);
 }
-
-namespace {
-
-size_t ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
-} // namespace
 
 // A small text with rows of many lengths (a block size class for each) costs the pages its rows fill, not a
 // huge page per class.
