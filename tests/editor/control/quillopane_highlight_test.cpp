@@ -265,6 +265,8 @@ TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsI
         entry.Used = true;
         scheme.Settings().SetTokenStyle(7, entry);
         scheme.Settings().SetStyleIndex(token, 7);
+        // The cells sampled lie between the strokes of this font's glyphs; the default names another.
+        scheme.Settings().SetFontName("DejaVu Sans Mono");
     };
     paint(*strings, 1, 0x00FFFF);  // yellow
     paint(*comments, 3, 0xFFFF00); // cyan
