@@ -1,6 +1,11 @@
 # Helpers that keep every folder's CMakeLists short: a library per source folder,
 # one test executable per test folder, one executable per benchmark and fuzz file.
 
+# Test sources share their headers' parse in batches; the CI build uses it, which is why every test file
+# keeps its file-local names in a namespace of its own.
+option(BM_UNITY "Build the test executables in batches of sources" OFF)
+set(BM_UNITY_BATCH 6 CACHE STRING "Sources per batch of a test executable")
+
 # bm_library(name [WIDGETS] LINKS ...): a library of every .cpp in the calling folder.
 function(bm_library name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
@@ -29,6 +34,11 @@ function(bm_test_dir name)
     target_link_libraries(${name} PRIVATE bm_test_main ${ARG_LINKS})
   endif()
   target_compile_definitions(${name} PRIVATE BM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  if(BM_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BM_UNITY_BATCH})
+    # A fixture in an anonymous namespace is fine in its own file; included into a batch g++ takes it for a header's.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
   set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
                   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
