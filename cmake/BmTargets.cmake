@@ -37,7 +37,9 @@ function(bm_test_dir name)
   if(BM_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BM_UNITY_BATCH})
     # A fixture in an anonymous namespace is fine in its own file; included into a batch g++ takes it for a header's.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
   set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
