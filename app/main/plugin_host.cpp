@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -31,13 +32,15 @@ bool IsFile(const std::string& path)
 
 std::string WithCRLF(const std::string& text)
 {
+    const size_t breaks = size_t(std::count(text.begin(), text.end(), '\n'));
     std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    out.reserve(text.size() + breaks);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        out.append(text, start, end - start);
+        out += "\r\n";
     }
+    out.append(text, start, std::string::npos);
     return out;
 }
 

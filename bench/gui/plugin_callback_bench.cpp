@@ -92,17 +92,25 @@ void BM_CallBackSelectionLength(benchmark::State& state)
 BENCHMARK(BM_CallBackSelectionLength);
 
 // 10 MB: 500 000 lines of 18 characters and CR LF.
-void BM_CallBackWholeTextReadAndWritten(benchmark::State& state)
+void BM_CallBackWholeTextRead(benchmark::State& state)
 {
     TBenchWindow& w = Window(500000, 18);
-    for (auto _ : state) {
-        std::string reply = w.Call(10, "");
-        reply[2] = reply[2] == 'x' ? 'y' : 'x'; // a real change each time
-        benchmark::DoNotOptimize(w.Call(11, reply.substr(2)));
-    }
-    state.counters["MB"] = double(w.text->GetDocumentText().size()) / 1e6;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.Call(10, ""));
 }
-BENCHMARK(BM_CallBackWholeTextReadAndWritten)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CallBackWholeTextRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CallBackWholeTextWritten(benchmark::State& state)
+{
+    TBenchWindow& w = Window(500000, 18);
+    std::string text = w.Call(10, "").substr(2);
+    for (auto _ : state) {
+        text[0] = text[0] == 'x' ? 'y' : 'x'; // a real change each time
+        benchmark::DoNotOptimize(w.Call(11, text));
+    }
+    state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_CallBackWholeTextWritten)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
