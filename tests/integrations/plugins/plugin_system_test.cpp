@@ -67,7 +67,7 @@ TEST_F(SystemTest, ScanLoadsRegularTrustedFilesOnlyAndProbesEach)
     folder.Add("info3", "info3.so");
     folder.Add("noexports", "noexports.so");
     folder.Add("thrower", "thrower.so");
-    bmtest::WriteFileBytes(folder.Path("damaged.so"), std::string("\x7f" "ELF but nothing more", 24));
+    bmtest::WriteFileBytes(folder.Path("damaged.so"), std::string("\x7f" "ELF but nothing more"));
     bmtest::WriteFileBytes(folder.Path("readme.txt"), "not a plug-in");
     folder.Add("marker", "marker_top.so");
     folder.Add("marker", "sub/deeper/marker_sub.so");
