@@ -26,8 +26,15 @@ public:
     void MakeFolders(const std::filesystem::path& folder) const
     {
         std::filesystem::create_directories(folder);
-        for (std::filesystem::path p = folder; p != dir_.path() && p.has_relative_path(); p = p.parent_path())
+        // Only folders inside the test's own: a way through ".." must never reach the shared temp folder.
+        const std::filesystem::path root = dir_.path().lexically_normal();
+        for (std::filesystem::path p = folder.lexically_normal(); p != root && p.has_relative_path();
+             p = p.parent_path()) {
+            const std::filesystem::path inside = p.lexically_relative(root);
+            if (inside.empty() || *inside.begin() == "..")
+                break;
             chmod(p.c_str(), 0700);
+        }
     }
 
 private:
