@@ -5,7 +5,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
 #include "app/main/plugin_host.h"
-#include <QApplication>
+#include "bench/widget_bench_main.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -116,12 +116,5 @@ BENCHMARK(BM_CallBackWholeTextWritten)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gWindows.clear();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] { gWindows.clear(); });
 }

@@ -7,9 +7,7 @@
 #include "settings/comma_text.h"
 #include "settings/file_profiles.h"
 #include "tests/plugins/plugin_folder.h"
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,19 +16,9 @@
 
 namespace pluginhost {
 
+using mainwin::PngBytes;
 using plugtest::PluginFolder;
 namespace fs = std::filesystem;
-
-std::string PngBytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 struct PluginHostTest : mainwin::MainWindowTest {
     PluginFolder plugins;
