@@ -1,6 +1,7 @@
 // Creating document windows by kind and file name, and finding an open document by its file.
 #pragma once
 #include "app/documents/base/document_files.h"
+#include <map>
 #include <string>
 
 class QMdiArea;
@@ -29,6 +30,8 @@ struct TDocumentWorkspace {
     const TImageList* FileImages = nullptr; // the file-type icons of the profiles
     TIconSelForm* IconPicker = nullptr;     // the program's picker of profiles and documents
     std::string ProgramDir;                 // with a trailing "/"
+    // The image windows' bands by name: expanded or not, kept from one window to the next ([MaxBands]).
+    std::map<std::string, bool> BandStates;
 };
 
 // A new window of the kind (dkText .. dkPng) on the MDI area, captioned; none for any other kind. The
@@ -38,5 +41,6 @@ TMDIChildForm* CreateDocumentWindow(TDocumentWorkspace& workspace, int kind, con
 TMDIChildForm* OpenDocumentWindow(TDocumentWorkspace& workspace, int kind, const std::string& fileName);
 // The window the extension asks for, with the file loaded; none when a text window could not be made.
 TMDIChildForm* OpenDocumentFile(TDocumentWorkspace& workspace, const std::string& fileName);
-// True when a window shows the file (the same absolute path); that window comes to the front when asked.
+// True when a window shows the file (the same file once symbolic links are followed); that window comes to
+// the front when asked.
 bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, bool bringToFront);

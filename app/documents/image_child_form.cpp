@@ -130,6 +130,8 @@ std::string AskWithFileDialog(QWidget* parent, const std::string& suggested)
     dialog.setObjectName(QStringLiteral("SaveDlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    // The window asks about an existing file itself, in the user's language.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(QStringLiteral("JPEG (*.jpg *.jpeg)"));
     dialog.selectFile(BytesToQString(suggested));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -432,8 +434,48 @@ void TImageChildForm::CheckOutsideChange()
     const TFileDateTime opened = FileTime;
     if (!OutsideChangeNoticed())
         return;
-    if (AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel)) == mrOk)
+    if (AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel), "dd.mm.yyyy hh:nn:ss") ==
+        mrOk)
         LoadFromFile(FileName());
+}
+
+void TImageChildForm::KeepBandStates(std::map<std::string, bool>& states)
+{
+    for (TCollapsibleBand* band : RAScrollMax->Bands()) {
+        // The animation band opens and closes with the picture loaded.
+        if (band == MaxBandAnimated)
+            continue;
+        const std::string name = band->objectName().toStdString();
+        if (const auto stored = states.find(name); stored != states.end())
+            band->SetExpanded(stored->second);
+        connect(band, &TCollapsibleBand::expandedChanged, this, [&states, name](bool expanded) { states[name] = expanded; });
+    }
+}
+
+bool TImageChildForm::HandKeyToMainWindow(QKeyEvent* event, bool down)
+{
+    // Of the keys only K and L go on: the main window's picker of open documents.
+    TDocumentHost* host = DocumentHost();
+    if (!host || (event->key() != Qt::Key_K && event->key() != Qt::Key_L))
+        return false;
+    event->ignore();
+    if (down)
+        host->FormKeyDown(event);
+    else
+        host->FormKeyUp(event);
+    return event->isAccepted();
+}
+
+void TImageChildForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandKeyToMainWindow(event, true))
+        TMDIChildForm::keyPressEvent(event);
+}
+
+void TImageChildForm::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!HandKeyToMainWindow(event, false))
+        TMDIChildForm::keyReleaseEvent(event);
 }
 
 bool TImageChildForm::eventFilter(QObject* watched, QEvent* event)

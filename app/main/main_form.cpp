@@ -6,7 +6,9 @@
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/document_commands.h"
+#include "app/main/file_images.h"
 #include "app/main/main_actions.h"
+#include "app/main/program_icon.h"
 #include "app/main/single_instance.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/webutil/esi_funcs.h"
@@ -105,6 +107,8 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     SyntaxSchemes = std::make_unique<TSyntaxCollection>();
     FileProfiles = std::make_unique<TFileProfileCollection>();
     PhraseTranslator = std::make_unique<TPhraseTranslator>();
+    UseMainWindowIgnoreLists(*PhraseTranslator);
+    PhraseTranslator->ApplicationTitle = kApplicationTitle;
     SetPhrases(PhraseTranslator.get());
     // A service installed before (the tests' scripted answers) stays.
     if (TDialogService* earlier = SetDialogService(PhraseTranslator.get()))
@@ -112,6 +116,10 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     previousHost_ = SetDocumentHost(this);
 
     arguments_ = std::move(setup.Arguments);
+    FileImages = std::make_unique<TFileImages>();
+    FileImages->Reset();
+    // The program's windows, the document windows among them, carry its own icon.
+    QApplication::setWindowIcon(ProgramIcon());
     BuildInterface();
     try {
         FormCreate();
@@ -150,20 +158,7 @@ void TMainForm::BuildInterface()
     Taskbar->setObjectName(QStringLiteral("Taskbar"));
     addToolBar(Qt::BottomToolBarArea, Taskbar);
 
-    QStatusBar* status = statusBar();
-    status->setObjectName(QStringLiteral("Status"));
-    for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = new QLabel(status);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setTextFormat(Qt::PlainText);
-        if (i + 1 < kStatusPanels) {
-            panel->setMinimumWidth(60);
-            status->addWidget(panel);
-        } else {
-            status->addWidget(panel, 1);
-        }
-        StatusPanels[size_t(i)] = panel;
-    }
+    BuildStatusBar();
 
     IconSelForm = std::make_unique<TIconSelForm>();
     IconSelForm->hide();
@@ -232,18 +227,17 @@ void TMainForm::FormCreate()
     LoadDataGroups();
     LoadHighlighting();
     LoadFileProfiles();
+    ExtractFileIcons();
     Workspace = std::make_unique<TDocumentWorkspace>(*MDIArea, *ManualOptions, *AutoOptions, *SyntaxSchemes,
                                                      *FileProfiles);
     Workspace->Taskbar = Taskbar;
     Workspace->IconPicker = IconSelForm.get();
     Workspace->ProgramDir = ProgramDir;
+    SetUpDocumentBar();
     BuildCommands();
 
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
-
-    if (ManualOptions->MultiLineTaskbar)
-        Taskbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 void TMainForm::LoadDataGroups()
@@ -265,8 +259,11 @@ void TMainForm::LoadDataGroups()
 void TMainForm::LoadHighlighting()
 {
     SetStatus(Phrases().Translate("Loading highlighting"));
-    if (StartUpOptions->Skips(skHighlighting))
+    if (StartUpOptions->Skips(skHighlighting)) {
+        // Without schemes the list still holds the editor settings the option commands show.
+        SyntaxSchemes->ApplyEditorOptions(*ManualOptions);
         return;
+    }
     try {
         const std::string dir = LibraryDir("syntax");
         SyntaxSchemes->SetSchemeDir(dir);
@@ -302,6 +299,7 @@ void TMainForm::LoadWorkspaceLayout()
     GetWindowPlacementRec(*this, rec);
     ReadWindowPlacement(ini, "MainForm", rec);
     SetWindowPlacementRec(*this, rec);
+    LoadDocumentLayout(ini);
     if (Commands)
         Commands->MRUFileList.Load(ini);
 }
@@ -312,6 +310,7 @@ void TMainForm::SaveWorkspaceLayout()
     TWindowPlacementRec rec;
     GetWindowPlacementRec(*this, rec);
     WriteWindowPlacement(ini, "MainForm", rec);
+    SaveDocumentLayout(ini);
     if (Commands)
         Commands->MRUFileList.Save(ini);
     ini.UpdateFile();
@@ -461,7 +460,7 @@ void TMainForm::ApplicationException(const std::exception& e)
         return;
     // Not translated: the report must be readable by whoever receives it.
     const std::string text = std::string("Program Error: \n\nPlease report it on ") + ErrorReportAddress + "!\n\n" + e.what();
-    Dialogs().MessageDlg(text, mtError, Btn(mbOK), 0);
+    Dialogs().PlainMessageDlg(text, mtError, Btn(mbOK));
 }
 
 void TMainForm::ApplicationActivate()
@@ -559,6 +558,7 @@ void TMainForm::BuildCommands()
 {
     Actions = new TMainActions(*this, *Workspace, *ManualOptions);
     Actions->Status = {StatusPanels[1], StatusPanels[2], StatusPanels[3], StatusPanels[4]};
+    SetStatusSigns();
     Commands = new TDocumentCommands(*this, *Workspace, *Actions);
     Commands->OpenFile = [this](const std::string& fileName) { OpenFile(fileName); };
     Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
