@@ -164,7 +164,7 @@ struct TSaveDialogDriver {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Foreign << box->text();
-            box->reject();
+            box->done(QMessageBox::No);
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             // A dialog that stayed after the toolkit's own question is given up.
@@ -182,7 +182,8 @@ struct TSaveDialogDriver {
             // The name as the dialog would complete it, taken with Return.
             dialog->selectFile(QString::fromStdString(Name));
             edit->setFocus();
-            QTest::keyClick(edit, Qt::Key_Return);
+            // From outside this tick: a box the Return opens runs while the driver goes on looking.
+            QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
         }
     }
 };
@@ -516,6 +517,24 @@ TEST_F(DocumentsTest, TheViewMenuFollowsTheDocumentsOwnViewKeys)
     EXPECT_EQ(page->PreviewMode, 0);
     EXPECT_TRUE(form->Actions->Act_View_Source->isChecked());
     Stop();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentsTest, TheStatusBarShowsTheEmptyLastLineAfterAFinalLineBreak)
+{
+    Start();
+    THTMLChildForm* text = OpenText("lines.txt", "first line\nsecond line\n");
+    text->Editor->setFocus();
+    QTest::keyClick(text->Editor, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(text->GetCaretPos(), QPoint(1, 3));
+    EXPECT_EQ(form->StatusPanels[3]->text(), "3");
+    EXPECT_EQ(form->StatusPanels[4]->text(), "1");
+    QTest::keyClick(text->Editor, Qt::Key_Left);
+    EXPECT_EQ(form->StatusPanels[3]->text(), "2");
+    EXPECT_EQ(form->StatusPanels[4]->text(), "12");
 }
 
 } // namespace
