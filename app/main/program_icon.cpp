@@ -2,17 +2,24 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 
 namespace {
 
-// A dark tile with a white "</>": an editor of web pages.
-QPixmap DrawIcon(int size)
+// A transparent square of size pixels with what draw paints on it, smoothed.
+template <class Draw> QPixmap DrawnSquare(int size, Draw draw)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
+    draw(painter, qreal(size));
+    return pixmap;
+}
+
+// A dark tile with a white "</>": an editor of web pages.
+void DrawProgramTile(QPainter& painter, qreal s)
+{
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x23, 0x4E, 0x6B));
     painter.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s * 0.18, s * 0.18);
@@ -31,7 +38,25 @@ QPixmap DrawIcon(int size)
     mark.moveTo(s * 0.56, s * 0.2);
     mark.lineTo(s * 0.44, s * 0.7);
     painter.drawPath(mark);
-    return pixmap;
+}
+
+// A framed landscape with a sun.
+void DrawLandscape(QPainter& painter, qreal size)
+{
+    const QRectF frame(size * 0.1, size * 0.2, size * 0.8, size * 0.6);
+    painter.fillRect(frame, QColor(0xCC, 0xE5, 0xFF));
+    painter.setPen(QPen(QColor(0x33, 0x33, 0x33), std::max(1.0, size / 16.0)));
+    painter.drawRect(frame);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2E, 0x8B, 0x57));
+    const QPointF hills[] = {{frame.left(), frame.bottom()},
+                             {frame.left() + frame.width() * 0.4, frame.top() + frame.height() * 0.35},
+                             {frame.left() + frame.width() * 0.7, frame.bottom() - frame.height() * 0.3},
+                             {frame.right(), frame.bottom()}};
+    painter.drawPolygon(hills, 4);
+    painter.setBrush(QColor(0xFF, 0xC1, 0x07));
+    painter.drawEllipse(QPointF(frame.right() - frame.width() * 0.2, frame.top() + frame.height() * 0.3), size * 0.08,
+                        size * 0.08);
 }
 
 } // namespace
@@ -40,6 +65,8 @@ QIcon ProgramIcon()
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(DrawIcon(size));
+        icon.addPixmap(DrawnSquare(size, DrawProgramTile));
     return icon;
 }
+
+QPixmap PicturePage(int size) { return DrawnSquare(size, DrawLandscape); }
