@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "settings/manual_options.h"
 #include <QMdiArea>
+#include <QPointer>
 #include <filesystem>
 
 namespace {
@@ -29,7 +30,7 @@ TMDIChildForm* CreateDocumentWindow(TDocumentWorkspace& workspace, int kind, con
         auto* image = new TImageChildForm(workspace.Options, workspace.AutoOptions);
         image->KeepBandStates(workspace.BandStates);
         if (workspace.Taskbar)
-            workspace.Taskbar->AddTask(image, 2);
+            workspace.Taskbar->AddTask(image, kImageWindowImage);
         window = image;
     }
     if (!window)
@@ -49,7 +50,11 @@ TMDIChildForm* OpenDocumentWindow(TDocumentWorkspace& workspace, int kind, const
     TMDIChildForm* window = CreateDocumentWindow(workspace, kind, std::string());
     if (!window)
         return nullptr;
+    // A failed load shows a box, in whose event loop the window may go.
+    const QPointer<TMDIChildForm> alive(window);
     window->LoadFromFile(fileName);
+    if (!alive)
+        return nullptr;
     if (workspace.Taskbar)
         workspace.Taskbar->UpdateTaskCaptions();
     if (kind == dkText)

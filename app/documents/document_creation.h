@@ -27,12 +27,15 @@ struct TDocumentWorkspace {
     TSyntaxCollection& Schemes;
     TFileProfileCollection& Profiles;
     TTBTaskbar* Taskbar = nullptr;
-    const TImageList* FileImages = nullptr; // the file-type icons of the profiles
+    const TImageList* FileImages = nullptr; // the file-type icons of the profiles (after kBuiltInFileImages)
     TIconSelForm* IconPicker = nullptr;     // the program's picker of profiles and documents
     std::string ProgramDir;                 // with a trailing "/"
     // The image windows' bands by name: expanded or not, kept from one window to the next ([MaxBands]).
     std::map<std::string, bool> BandStates;
 };
+
+// The built-in pictures at the start of the workspace's FileImages; the profiles' own icons follow them.
+constexpr int kTextWindowImage = 1, kImageWindowImage = 3, kBuiltInFileImages = 4;
 
 // A new window of the kind (dkText .. dkPng) on the MDI area, captioned; none for any other kind. The
 // first window is maximised when [Window] MaximizeFirstDoc is on.

@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "settings/auto_options.h"
 #include "settings/manual_options.h"
+#include "settings/phrase_lookup.h"
 #include "settings/ui/phrase_translator.h"
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -356,6 +358,11 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
         MaxBandAnimated->SetExpanded(animated);
         MaxBandAnimated->setEnabled(animated);
         StartAnimation();
+        if (document_.ImageKind() == ikGIF && !document_.Gif().AllFramesKept())
+            if (TDocumentHost* host = DocumentHost())
+                host->ShowStatusText(Translator().TranslateFmt(
+                    "%s is too large to keep all its frames decoded: the rest are decoded as they are shown",
+                    {fileName}));
         SetFileName(fileName);
         RememberFileTime();
         CenterImage();
@@ -365,7 +372,11 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
         menu_edit_undo->setEnabled(false);
         loaded = true;
     } catch (const std::exception&) {
+        // The box runs an event loop in which the window may be closed (the program told to end).
+        const QPointer<TImageChildForm> alive(this);
         Dialogs().MessageDlg("Can not load document!", mtError, Btn(mbOK), 0);
+        if (!alive)
+            return false;
     }
     RefreshSizeLabel();
     if (TDocumentHost* host = DocumentHost())
@@ -376,7 +387,7 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
 const TBitmap24& TImageChildForm::ShownPicture() const
 {
     if (document_.ImageKind() == ikGIF)
-        return document_.Gif().Frames[size_t(frame_)].Picture;
+        return document_.Gif().FramePicture(size_t(frame_));
     return document_.Picture();
 }
 
@@ -434,8 +445,10 @@ void TImageChildForm::CheckOutsideChange()
     const TFileDateTime opened = FileTime;
     if (!OutsideChangeNoticed())
         return;
-    if (AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel), "dd.mm.yyyy hh:nn:ss") ==
-        mrOk)
+    const QPointer<TImageChildForm> alive(this);
+    const int answer =
+        AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel), "dd.mm.yyyy hh:nn:ss");
+    if (answer == mrOk && alive)
         LoadFromFile(FileName());
 }
 
@@ -452,30 +465,18 @@ void TImageChildForm::KeepBandStates(std::map<std::string, bool>& states)
     }
 }
 
-bool TImageChildForm::HandKeyToMainWindow(QKeyEvent* event, bool down)
-{
-    // Of the keys only K and L go on: the main window's picker of open documents.
-    TDocumentHost* host = DocumentHost();
-    if (!host || (event->key() != Qt::Key_K && event->key() != Qt::Key_L))
-        return false;
-    event->ignore();
-    if (down)
-        host->FormKeyDown(event);
-    else
-        host->FormKeyUp(event);
-    return event->isAccepted();
-}
-
 void TImageChildForm::keyPressEvent(QKeyEvent* event)
 {
-    if (!HandKeyToMainWindow(event, true))
-        TMDIChildForm::keyPressEvent(event);
+    if (TDocumentHost* host = DocumentHost())
+        host->FormKeyDown(event);
+    TMDIChildForm::keyPressEvent(event);
 }
 
 void TImageChildForm::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!HandKeyToMainWindow(event, false))
-        TMDIChildForm::keyReleaseEvent(event);
+    if (TDocumentHost* host = DocumentHost())
+        host->FormKeyUp(event);
+    TMDIChildForm::keyReleaseEvent(event);
 }
 
 bool TImageChildForm::eventFilter(QObject* watched, QEvent* event)
@@ -556,7 +557,8 @@ void TImageChildForm::ClearList(QListWidget* list, const char* noneSelected, con
         Dialogs().MessageDlg(noneSelected, mtInformation, Btn(mbOK), 0);
         return;
     }
-    if (Dialogs().MessageDlg(question, mtConfirmation, Btn(mbYes) | Btn(mbNo), 0) == mrYes)
+    const QPointer<QListWidget> alive(list);
+    if (Dialogs().MessageDlg(question, mtConfirmation, Btn(mbYes) | Btn(mbNo), 0) == mrYes && alive)
         list->clear();
 }
 
@@ -698,16 +700,18 @@ bool TImageChildForm::SaveAs()
     dialog.btn_previewClick();
     dialog.PagesResize();
     bool saved = false;
-    if (dialog.exec() == QDialog::Accepted) {
+    // Each question runs an event loop in which the window may be closed.
+    const QPointer<TImageChildForm> alive(this);
+    if (dialog.exec() == QDialog::Accepted && alive) {
         const std::string suggested = std::filesystem::path(FileName()).replace_extension(".jpg").string();
         std::string name = AskSaveFileName ? AskSaveFileName(suggested) : std::string();
-        if (!name.empty()) {
+        if (!name.empty() && alive) {
             name = JPEGFileName(name);
             const bool go = !std::filesystem::exists(name) ||
                             Dialogs().MessageDlgFmt("File \"%s\" exists. Overwrite it?",
                                                     {std::filesystem::path(name).filename().string()}, mtWarning,
                                                     Btn(mbOK) | Btn(mbCancel), 0) == mrOk;
-            if (go) {
+            if (go && alive) {
                 try {
                     WriteFileAtomically(name, EncodeJPEG(picture, dialog.tb_quality->value()));
                     saved = LoadFromFile(name);
@@ -717,6 +721,8 @@ bool TImageChildForm::SaveAs()
             }
         }
     }
+    if (!alive)
+        return false;
     autoOptions_.JPEGQuality = dialog.tb_quality->value();
     return saved;
 }

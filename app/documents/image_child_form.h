@@ -124,6 +124,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The main window sees the keys of the window (its pickers of profiles and documents).
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -140,7 +141,6 @@ private:
     void ClearList(QListWidget* list, const char* noneSelected, const char* question);
     std::string ShownColorText(int x, int y) const;
     void SplitterMoved();
-    bool HandKeyToMainWindow(QKeyEvent* event, bool down);
 
     TAutoOptions& autoOptions_;
     TImageDocument document_;

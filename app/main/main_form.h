@@ -24,11 +24,14 @@ class TIniFile;
 class TIconSelForm;
 class TInternalOptions;
 class TDocumentCommands;
-class TDocumentPicker;
 class TPBClipBoard;
-struct TFileImages;
 class TMainActions;
+class TPHPAssistant;
+class TPHPFuncCollection;
+class TPHPVersionCollection;
+class TSchemeCommands;
 class TManualOptions;
+class TSearchCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
@@ -80,6 +83,8 @@ public:
     std::unique_ptr<TDir2URLCollection> Dir2URLs; // empty when skipped; written only by its editor
     std::unique_ptr<TSyntaxCollection> SyntaxSchemes;
     std::unique_ptr<TFileProfileCollection> FileProfiles;
+    std::unique_ptr<TPHPVersionCollection> PHPVersions; // "versions.xml", read before "manconf.ini"
+    std::unique_ptr<TPHPFuncCollection> PHPFunctions;   // "phpfuncs.xml", sorted by name
     std::unique_ptr<TPhraseTranslator> PhraseTranslator;
     std::unique_ptr<TDocumentWorkspace> Workspace;
     std::unique_ptr<TIconSelForm> IconSelForm;
@@ -90,11 +95,8 @@ public:
     TTBTaskbar* Taskbar;
     std::array<QLabel*, kStatusPanels> StatusPanels{}; // the last one stretches and shows the hints
     QProgressBar* MainProgressBar = nullptr;           // in panel 0
-    // The file-type pictures (ImagesFile the small, ImagesBigFile the large ones) with the profiles' icons.
-    std::unique_ptr<TFileImages> FileImages;
     // Tells the main window of every change of the clipboard, made here or by another program.
     TPBClipBoard* ClipBoardNotify = nullptr;
-    TDocumentPicker* Picker = nullptr;
 
     // ---- start-up and shut-down ----
     void FormCreate();
@@ -126,12 +128,11 @@ public:
 
     // ---- the document host ----
     void UpdateDocumentUI(bool closing) override;
+    void ShowStatusText(const std::string& text) override;
     void ApplyDocumentState(uint16_t state) override;
     void FormDragOver(QDragMoveEvent* event) override;
     void FormDragDrop(QDropEvent* event) override;
     std::string MakeImageTag(const std::string& fileName) override;
-    void FormKeyDown(QKeyEvent* event) override;
-    void FormKeyUp(QKeyEvent* event) override;
     QAction* MainAction(const std::string& name) override;
     void FormActivate();
     // A double click on the empty MDI area runs Act_FileOpen.
@@ -141,7 +142,19 @@ public:
     // Made in FormCreate once the workspace exists; owned by the window.
     TMainActions* Actions = nullptr;
     TDocumentCommands* Commands = nullptr;
+    TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
     void AddRecentFile(const std::string& fileName) override;
+    void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
+    // Until the file browser exists: the working folder.
+    std::string CurrentBrowserDir() override;
+    // The schemes, the file profiles and their pickers (scheme_commands.h); made with the window.
+    TSchemeCommands* SchemeCommands = nullptr;
+    // The PHP function tab and the "Helper" pane (php_assistant.h); made with the commands.
+    TPHPAssistant* PHPAssistant = nullptr;
+    QMenu* FileProfilesMenu() override;
+    void RefreshProfileMarks() override;
+    void FormKeyDown(QKeyEvent* event) override;
+    void FormKeyUp(QKeyEvent* event) override;
 
 signals:
     // The close request was granted: the program ends.
@@ -162,19 +175,23 @@ private:
     // The status bar's panels: the progress bar, the text and modified signs, line, column, search, hints.
     void BuildStatusBar();
     void SetStatusSigns();
-    // The task bar as the main window shows it, its pictures and the pickers' keys.
+    // The task bar as the main window shows it, the active document and the clipboard followed.
     void SetUpDocumentBar();
     // [TaskBar] Showed and the image windows' [MaxBands] of the workspace layout.
     void LoadDocumentLayout(const TIniFile& ini);
     void SaveDocumentLayout(TIniFile& ini);
     // The active document changed, or the clipboard: the commands follow.
     void FollowDocuments();
-    void ExtractFileIcons();
     void LoadDataGroups();
+    std::optional<int32_t> LoadPHPVersions();
+    void LoadPHPFunctions();
     void LoadHighlighting();
     void LoadFileProfiles();
     void LoadWorkspaceLayout();
     void SaveWorkspaceLayout();
+    // A data file that did not load: named in one box at the end of the start.
+    void DataFileFailed(const std::exception& e);
+    void ReportDamagedDataFiles();
     std::string ConfigFolderPath() const;
     void BuildCommands();
 
@@ -183,6 +200,7 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     bool fileProfilesLoaded_ = false;
+    std::vector<std::string> damagedDataFiles_;
 };
 
 // The one main window while it exists, else nullptr.

@@ -1,15 +1,13 @@
-// The main window around its documents: the status bar, the task bar, the file pictures, the clipboard and
-// the active document followed, the pickers' keys and the image element of a dropped picture.
+// The main window around its documents: the status bar, the task bar, the clipboard and the active document
+// followed, and the image element of a dropped picture.
 #include "main_form.h"
 #include "app/documents/document_creation.h"
-#include "app/documents/icon_display.h"
 #include "app/documents/mdi_child_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/document_commands.h"
-#include "app/main/document_picker.h"
-#include "app/main/file_images.h"
 #include "app/main/image_tag.h"
 #include "app/main/main_actions.h"
+#include "app/main/scheme_commands.h"
 #include "platform/codepage.h"
 #include "settings/file_profiles.h"
 #include "settings/ini_file.h"
@@ -69,16 +67,10 @@ void TMainForm::SetStatusSigns()
     StatusPanels[2]->setPixmap(Actions->Images().Image(kModifiedSignImage));
 }
 
-void TMainForm::ExtractFileIcons()
-{
-    FileImages->Reset();
-    FileImages->ExtractProfileIcons(*FileProfiles, LibraryDir("syntax"));
-}
-
 void TMainForm::SetUpDocumentBar()
 {
     Taskbar->setWindowTitle(QString::fromUtf8(Phrases().Translate("Opened documents")));
-    Taskbar->SetImages(&FileImages->Small);
+    Taskbar->SetImages(&SchemeCommands->ImagesFile);
     Taskbar->UseSeparators = false;
     Taskbar->SetHideOnEmpty(true);
     Taskbar->SetShowed(true);
@@ -87,8 +79,6 @@ void TMainForm::SetUpDocumentBar()
     Taskbar->OnTaskAfterDestroy = [this] {
         QMetaObject::invokeMethod(this, [this] { UpdateDocumentUI(false); }, Qt::QueuedConnection);
     };
-    Workspace->FileImages = &FileImages->Small;
-    Picker = new TDocumentPicker(*IconSelForm, *Workspace, FileImages->Large, this);
 
     // Whichever way a document becomes the active one (a click, the Window menu, Ctrl+Tab, the task bar),
     // the commands and the Edit menu are its own.
@@ -131,18 +121,6 @@ std::string TMainForm::MakeImageTag(const std::string& fileName)
     if (!tag.empty())
         QGuiApplication::clipboard()->setText(BytesToQString(tag));
     return tag;
-}
-
-void TMainForm::FormKeyDown(QKeyEvent* event)
-{
-    if (Picker)
-        Picker->FormKeyDown(event);
-}
-
-void TMainForm::FormKeyUp(QKeyEvent* event)
-{
-    if (Picker)
-        Picker->FormKeyUp(event);
 }
 
 QAction* TMainForm::MainAction(const std::string& name) { return Actions ? Actions->Find(name) : nullptr; }

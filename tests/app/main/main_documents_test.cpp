@@ -6,9 +6,10 @@
 #include "app/documents/image_child_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "platform/gui/collapsible_band.h"
-#include "app/main/file_images.h"
+#include "app/documents/document_creation.h"
 #include "app/main/main_actions.h"
 #include "app/main/program_icon.h"
+#include "app/main/scheme_commands.h"
 #include "imaging/picture_fixtures.h"
 #include "settings/file_profiles.h"
 #include "settings/ini_file.h"
@@ -53,6 +54,17 @@ struct DocumentsTest : MainWindowTest {
     {
         QTest::keyClick(KeyTarget(), Qt::Key(key), modifiers);
         QApplication::processEvents();
+    }
+    static void SendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    }
+    static void CtrlKey(QWidget* target, int key)
+    {
+        SendKey(target, QEvent::KeyPress, key, Qt::ControlModifier);
+        SendKey(target, QEvent::KeyRelease, key, Qt::ControlModifier);
     }
     // Types text into the editor as the keyboard does.
     static void Type(THTMLChildForm& text, const char* chars)
@@ -195,6 +207,7 @@ TEST_F(DocumentsTest, SaveAsOverAnExistingFileAsksOnceInTheProgramsWords)
     const std::string readOnly = File("locked.txt", "locked");
     ::chmod(readOnly.c_str(), 0444);
     OpenText("new.txt", "new text");
+    const bmtest::TUnprivileged user(files.path()); // root may write any file: the question is for users
     struct Case {
         std::string target;
         std::deque<int> answers;
@@ -235,7 +248,7 @@ TEST_F(DocumentsTest, TheTaskBarOfAFreshWindowShowsTextAndImageDocumentsAndKeeps
     EXPECT_EQ(items[1]->text(), "pic.png");
     for (TTBTaskItem* item : items)
         EXPECT_FALSE(item->icon().isNull()) << item->text().toStdString();
-    EXPECT_EQ(items[1]->icon().pixmap(16).toImage(), form->FileImages->Small.Image(fiImageDocument).toImage());
+    EXPECT_EQ(items[1]->icon().pixmap(16).toImage(), form->SchemeCommands->ImagesFile.Image(kImageWindowImage).toImage());
     for (QAction* a : bar->actions())
         EXPECT_FALSE(a->isSeparator()) << "no separators between the buttons";
 
@@ -286,36 +299,38 @@ TEST_F(DocumentsTest, CtrlHShowsTheProfilePickerAndCtrlKTheDocumentPicker)
     auto profileName = [&] { return form->FileProfiles->ProfileItem(page->ProfileIndex)->Profile().Name; };
     ASSERT_EQ(profileName(), "HTML");
 
-    page->Editor->setFocus();
-    QTest::keyPress(page->Editor, Qt::Key_Control, Qt::ControlModifier);
-    QTest::keyPress(page->Editor, Qt::Key_H, Qt::ControlModifier);
+    // The keys go to the windows themselves: the picker takes neither the focus nor the keyboard. Each key
+    // alone: QTest would add a release of Ctrl to the release of a Ctrl key.
+    QWidget* keys = page->Editor;
+    keys->setFocus();
+    SendKey(keys, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    CtrlKey(keys, Qt::Key_H);
     ASSERT_TRUE(picker.isVisible());
-    // The active profiles, sorted by name; the document's own is selected.
+    // The active profiles, sorted by name; one step on from the document's own.
     std::vector<std::string> shown;
     for (const TIconDisplayItem& icon : picker.IconDisplay->Icons())
         shown.push_back(icon.Text);
     EXPECT_EQ(shown, (std::vector<std::string>{"CSS", "HTML", "JavaScript", "PHP", "Plain text", "SQL"}));
-    QTest::keyRelease(KeyTarget(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(picker.PanelSel->text(), "JavaScript");
-    QTest::keyClick(KeyTarget(), Qt::Key_H, Qt::ControlModifier);
-    QTest::keyRelease(KeyTarget(), Qt::Key_Control);
+    CtrlKey(keys, Qt::Key_H);
+    SendKey(keys, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(profileName(), "PHP");
     EXPECT_EQ(page->GetDocumentText(), textBefore) << "Ctrl+H edits nothing";
 
-    // Ctrl+K walks the open documents, from an image window too (it hands on K and L).
+    // Ctrl+K walks the open documents, from an image window too (it hands its keys on).
     auto* image = qobject_cast<TImageChildForm*>(
         (form->OpenFile(File("pic.png", imgtest::WritePng(imgtest::Pattern(4, 3)))), form->MDIArea->currentSubWindow()));
     ASSERT_NE(image, nullptr);
-    image->setFocus();
-    QTest::keyPress(KeyTarget(), Qt::Key_Control, Qt::ControlModifier);
-    QTest::keyPress(KeyTarget(), Qt::Key_K, Qt::ControlModifier);
+    keys = image;
+    keys->setFocus();
+    SendKey(keys, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    CtrlKey(keys, Qt::Key_K);
     ASSERT_TRUE(picker.isVisible());
     EXPECT_EQ(picker.IconDisplay->Icons().size(), 2u);
-    QTest::keyRelease(KeyTarget(), Qt::Key_K, Qt::ControlModifier);
     ASSERT_EQ(picker.IconDisplay->ItemIndex(), 0);
     EXPECT_EQ(picker.IconDisplay->Icons()[0].Object, page);
-    QTest::keyRelease(KeyTarget(), Qt::Key_Control);
+    SendKey(keys, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(form->MDIArea->currentSubWindow(), page);
 }
@@ -463,12 +478,12 @@ TEST_F(DocumentsTest, AProfilesOwnIconStandsForItsDocuments)
     ASSERT_NE(text->Profile, nullptr);
     ASSERT_EQ(text->Profile->Profile().Name, "Notes");
     const int icon = text->Profile->SmallIcon;
-    ASSERT_GE(icon, int(fiBuiltInCount));
-    const QImage small = form->FileImages->Small.Image(icon).toImage();
+    ASSERT_GE(icon, kBuiltInFileImages);
+    const QImage small = form->SchemeCommands->ImagesFile.Image(icon).toImage();
     EXPECT_EQ(small.pixelColor(8, 8), QColor(255, 0, 0)) << "the profile's own picture";
     EXPECT_EQ(text->windowIcon().pixmap(16).toImage(), small);
     EXPECT_EQ(form->Taskbar->TaskItems().front()->icon().pixmap(16).toImage(), small);
-    EXPECT_EQ(form->FileImages->Large.Image(text->Profile->LargeIcon).toImage().pixelColor(16, 16), QColor(255, 0, 0));
+    EXPECT_EQ(form->SchemeCommands->ImagesBigFile.Image(text->Profile->LargeIcon).toImage().pixelColor(16, 16), QColor(255, 0, 0));
 }
 
 TEST_F(DocumentsTest, TheImageWindowsBandsAreKeptAcrossRuns)

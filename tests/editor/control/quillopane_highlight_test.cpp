@@ -275,7 +275,8 @@ TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsI
     e.SetCaretBlinking(false);
     int passes = 0;
     e.OnTokenSeen = [&](TCustomQuillopane&, int32_t&, int32_t start, int32_t) { passes += start == -1; };
-    const std::string text = "a \"b\" /* c */";
+    // The sampled cells are blanks between blanks: no face's glyph reaches into them.
+    const std::string text = "a \"   \" /*   */";
     QTest::keyClicks(&e, QString::fromStdString(text));
     ASSERT_EQ(e.Store().GetText(), text);
     const auto cell = [&](int column) {
@@ -308,7 +309,7 @@ TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsI
             for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
                 EXPECT_EQ(r->Tokens, nullptr) << s.what;
         }
-        EXPECT_EQ(cell(3), s.atString) << s.what;
-        EXPECT_EQ(cell(10), s.atComment) << s.what;
+        EXPECT_EQ(cell(4), s.atString) << s.what;
+        EXPECT_EQ(cell(11), s.atComment) << s.what;
     }
 }

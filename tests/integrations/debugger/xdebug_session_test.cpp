@@ -117,15 +117,7 @@ Fixture LoadFixture(const std::string& name)
     return f;
 }
 
-// The component listening on a free port; 0 when none was free.
-int Listen(TCustomXdebug& x)
-{
-    return dbgtest::ListenOnFreePort([&](int p) {
-        x.SetPort(p);
-        x.SetActive(true);
-        return x.Active();
-    });
-}
+using dbgtest::Listen;
 
 using Setup = std::function<void(TCustomXdebug& x, Recorder& r)>;
 
@@ -203,6 +195,7 @@ const std::vector<SessionCase>& SessionCases()
              };
          }},
         {"close_mid_reply.peer", Nothing},
+        {"text_before_init.peer", Nothing},
         {"breakpoint_with_lf.peer",
          [](TCustomXdebug& x, Recorder& r) {
              r.driver = [&x](const std::string& event, TXdebugSession& s) {
