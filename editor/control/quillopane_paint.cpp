@@ -150,7 +150,9 @@ void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
         rp.Disabled = disabled;
         rp.ShowAll = s.HasOption(qpoShowAllChars);
         TLineNode* row = at.Row;
-        const bool firstOfLine = row && !(row->Marks & lmContinuation);
+        // The empty line after a final line break has no row of its own, but a number.
+        const bool firstOfLine = row ? !(row->Marks & lmContinuation)
+                                     : index == doc_->LineCount() && (index == 0 || doc_->RowByIndex(index - 1).Row->EndsInCR());
         if (row) {
             int glyph = 0;
             int32_t fore = 0, back = 0;
@@ -241,7 +243,7 @@ void TCustomQuillopane::PaintGutter(QPainter& painter, const TRowPaint& rp, int3
         painter.restore();
         return;
     }
-    if (!rp.Row || !firstOfLine || !s.HasOption(qpoLineNumbers))
+    if (!firstOfLine || !s.HasOption(qpoLineNumbers))
         return;
     const QFont font = GutterQFont(s.GutterFont());
     const QFontMetrics fm(font);
