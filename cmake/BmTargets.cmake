@@ -24,7 +24,7 @@ function(bm_test_dir name)
   endif()
   target_compile_definitions(${name} PRIVATE BM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
-  bm_discover_tests(${name} QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  bm_discover_tests(${name} QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
                     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 endfunction()
 
