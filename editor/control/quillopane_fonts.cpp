@@ -33,6 +33,7 @@ void TQuillopaneFonts::Rebuild(const TQP_Settings& settings)
         measures_[size_t(i)] = TMeasure();
     }
     glyphsMade_ = false;
+    ++generation_;
     if (settings.HasOption(qpoShowAllChars))
         MakeShowAllGlyphs(settings);
 }

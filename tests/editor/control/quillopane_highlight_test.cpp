@@ -260,6 +260,9 @@ TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsI
     TMemoryStream script(std::string("%%words '/*' '' 3 %%handlers 3 '[^]' ? '*/' 1"));
     comments->CompileFromStream(script, std::string());
     const auto paint = [](TQuillopaneParser& scheme, int token, int32_t back) {
+        // The scheme's font becomes the editor's: one the tests know, not whatever stands in for its own.
+        scheme.Settings().SetFontName("DejaVu Sans Mono");
+        scheme.Settings().SetFontSize(10);
         TQP_StyleEntry entry;
         entry.BackColor = back;
         entry.Used = true;
