@@ -4,28 +4,31 @@
 #include "app/main/application.h"
 #include "app/main/main_form.h"
 #include "app/main/single_instance.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> Arguments()
+// The arguments as the system passed them (Qt has taken its own out): a name need not be UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv)
 {
     std::vector<std::string> args;
-    const QStringList list = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < list.size(); ++i)
-        args.push_back(QFile::encodeName(list[i]).toStdString());
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
     return args;
 }
 
-int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance)
+int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, std::vector<std::string> args)
 {
     TSplashForm::ShowSplash();
     int result = 0;
     {
-        TMainForm form;
+        TMainForm form(TMainFormSetup{{}, std::move(args)});
         // Before the first document window: the reopen list opens when the form is shown.
         InstallWebEnginePreviews({form.Dir2URLs.get(), form.ProgramDir, "", {}});
         app.OnException = [&form](const std::exception& e) { form.ApplicationException(e); };
@@ -37,7 +40,7 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance)
         if (app.TerminationRequested())
             form.close();
         else
-            result = app.exec();
+            result = app.Run();
         instance.OnOpenCommandLine = nullptr;
         app.OnTerminate = nullptr;
         app.OnException = nullptr;
@@ -55,17 +58,34 @@ int main(int argc, char** argv)
     TBrindlemarkApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Brindlemark 4"));
     app.setQuitOnLastWindowClosed(false);
-    TSingleInstance instance;
+    const std::vector<std::string> args = Arguments(argc, argv);
+    std::string why;
+    const std::string runtime = InstanceRuntimeDir(&why);
+    if (runtime.empty()) {
+        std::cerr << "brindlemark: no private runtime folder for the single-instance lock (" << why << ")\n";
+        return 1;
+    }
+    TSingleInstance instance(runtime);
     switch (instance.Acquire()) {
     case TSingleInstance::irFirst:
-        return RunFirstInstance(app, instance);
+        return RunFirstInstance(app, instance, args);
     case TSingleInstance::irSecond: {
         const std::string here = QFile::encodeName(QDir::currentPath()).toStdString();
-        instance.HandOff(BuildHandOffText(AbsoluteArguments(Arguments(), here)));
-        return 0;
+        const std::string text = BuildHandOffText(AbsoluteArguments(args, here));
+        // The running one may still be starting: it listens once its window is made.
+        QDeadlineTimer deadline(5000);
+        do {
+            if (instance.HandOff(text))
+                return 0;
+            QThread::msleep(200);
+        } while (!deadline.hasExpired());
+        std::cerr << "brindlemark: the running instance did not answer on " << instance.SocketPath()
+                  << "; nothing was handed over\n";
+        return 1;
     }
     case TSingleInstance::irFailed:
         break;
     }
-    return 0;
+    std::cerr << "brindlemark: cannot make the lock " << instance.LockPath() << "\n";
+    return 1;
 }

@@ -67,4 +67,12 @@ BENCHMARK_CAPTURE(BM_CompileScript, php, "php.syn")->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(BM_LoadCompiled, php, "php.syn")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CompileScript, lib_html, "html.syn")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadCompiled, lib_html, "html.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileScript, css, "css.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadCompiled, css, "css.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileScript, js, "js.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadCompiled, js, "js.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileScript, sql, "sql.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadCompiled, sql, "sql.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileScript, text, "text.syn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadCompiled, text, "text.syn")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

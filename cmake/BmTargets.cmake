@@ -1,6 +1,11 @@
 # Helpers that keep every folder's CMakeLists short: a library per source folder,
 # one test executable per test folder, one executable per benchmark and fuzz file.
 
+# Test sources share their headers' parse in batches; the CI build uses it, which is why every test file
+# keeps its file-local names in a namespace of its own.
+option(BM_UNITY "Build the test executables in batches of sources" OFF)
+set(BM_UNITY_BATCH 6 CACHE STRING "Sources per batch of a test executable")
+
 # bm_library(name [WIDGETS] LINKS ...): a library of every .cpp in the calling folder.
 function(bm_library name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
@@ -11,9 +16,15 @@ function(bm_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# bm_test_dir(name [GUI] LINKS ...): one test executable of every *_test.cpp in the calling folder.
+# The faces widget tests run with (tests/support/font_faces.h): the DejaVu faces of scripts/setup, whatever
+# else the machine has. The executable of a folder marked FACES runs once more, whole, as the test
+# "otherfaces.NAME", under the faces of fonts-urw-base35: its tests must hold under any face.
+set(BM_TEST_FACES "BM_TEST_MONO_FACE=DejaVu Sans Mono" "BM_TEST_SANS_FACE=DejaVu Sans")
+set(BM_OTHER_FACES "BM_TEST_MONO_FACE=Nimbus Mono PS" "BM_TEST_SANS_FACE=Nimbus Sans")
+
+# bm_test_dir(name [GUI [FACES]] LINKS ...): one test executable of every *_test.cpp in the calling folder.
 function(bm_test_dir name)
-  cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;FACES" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -23,9 +34,26 @@ function(bm_test_dir name)
     target_link_libraries(${name} PRIVATE bm_test_main ${ARG_LINKS})
   endif()
   target_compile_definitions(${name} PRIVATE BM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  if(BM_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BM_UNITY_BATCH})
+    # A fixture in an anonymous namespace is fine in its own file; included into a batch g++ takes it for a header's.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
-  bm_discover_tests(${name} QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
-                    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  if(ARG_GUI)
+    bm_discover_tests(${name} ${environment} ${BM_TEST_FACES})
+  else()
+    bm_discover_tests(${name} ${environment})
+  endif()
+  if(ARG_FACES)
+    add_test(NAME otherfaces.${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(otherfaces.${name} PROPERTIES ENVIRONMENT "${environment};${BM_OTHER_FACES}"
+                         LABELS "${name};otherfaces" COST 1000) # one long test: started first
+  endif()
 endfunction()
 
 # bm_discover_tests(target VAR=value...): each test of a GoogleTest executable as a ctest test, run with these

@@ -6,6 +6,7 @@
 #include "assist/taginsp/html_helper_collection.h"
 #include "settings/file_profiles.h"
 #include "settings/syntax_collection.h"
+#include "fuzz/xml_round_trip.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,19 +17,7 @@ template <class Data>
 void Check(const std::string& text)
 {
     Data data;
-    try {
-        data.LoadFromXML(text);
-    } catch (const EXMLDataError&) {
-        return;
-    }
-    // One pass trims what CDATA kept and cuts comma texts at a NUL; from then on the text is stable.
-    Data once;
-    once.LoadFromXML(data.AsXML());
-    const std::string stable = once.AsXML();
-    Data twice;
-    twice.LoadFromXML(stable);
-    if (twice.AsXML() != stable)
-        __builtin_trap();
+    fuzzxml::LoadsAndRoundTrips(data, text);
 }
 
 } // namespace

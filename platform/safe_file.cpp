@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 std::string ReadWholeFile(const std::string& path, int64_t maxSize)
@@ -61,65 +66,241 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a write to path replaces: path itself, or where its chain of symbolic links ends (a link to
-// nothing yet names the file to create). Relative link texts count from the link's folder.
-std::string ResolveLinks(const std::string& path)
+std::string NameOf(const std::string& path)
 {
-    std::string at = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st;
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return at;
-        std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
-        if (n < 0 || size_t(n) >= link.size())
-            return at;
-        link.resize(size_t(n));
-        at = !link.empty() && link[0] == '/' ? link : FolderOf(at) + "/" + link;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The absolute path with every link resolved; "" with errno set when it cannot be had.
+std::string RealPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The digits of text from pos up to stop; false when there are none or something else stands there.
+bool DigitsUpTo(std::string_view text, size_t pos, size_t stop)
+{
+    if (stop <= pos)
+        return false;
+    for (size_t i = pos; i < stop; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// The process id of a twin name ".NAME.PID.N.tmp", or 0 when entry is no twin of name.
+pid_t TwinOwner(std::string_view entry, const std::string& name)
+{
+    const std::string head = "." + name + ".";
+    constexpr std::string_view tail = ".tmp";
+    if (entry.size() <= head.size() + tail.size() || !entry.starts_with(head) || !entry.ends_with(tail))
+        return 0;
+    const size_t stop = entry.size() - tail.size();
+    const size_t dot = entry.find('.', head.size());
+    if (dot == std::string_view::npos || dot >= stop || !DigitsUpTo(entry, head.size(), dot) ||
+        !DigitsUpTo(entry, dot + 1, stop) || dot - head.size() > 9)
+        return 0;
+    return pid_t(std::atol(std::string(entry.substr(head.size(), dot - head.size())).c_str()));
+}
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The file's access list, if it has one, onto the twin as well; false when it has one that cannot go.
+bool CopyAccessList(const std::string& from, int to)
+{
+    const ssize_t size = ::getxattr(from.c_str(), kAccessList, nullptr, 0);
+    if (size < 0)
+        return errno == ENODATA || errno == ENOTSUP;
+    std::string list(size_t(size), '\0');
+    const ssize_t got = ::getxattr(from.c_str(), kAccessList, list.data(), list.size());
+    return got >= 0 && ::fsetxattr(to, kAccessList, list.data(), size_t(got), 0) == 0;
+}
+
+void CutTo(int fd, off_t size)
+{
+    while (::ftruncate(fd, size) != 0 && errno == EINTR) {
     }
-    return at; // a loop: the open below reports it
+}
+
+bool WriteAllAt(int fd, const char* data, size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        at += n;
+    }
+    return true;
 }
 
 } // namespace
 
-TSafeFileStream::TSafeFileStream(const std::string& path) : path_(path), target_(ResolveLinks(path))
+void RemoveStaleTwins(const std::string& folder, const std::string& name)
 {
-    struct stat old;
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        error_ = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
-        Fail();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    DIR* list = ::fdopendir(dir);
+    if (!list) {
+        ::close(dir);
+        return;
     }
-    const size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    // A name of our own beside the target, so that the rename stays within one file system.
+    while (const dirent* entry = ::readdir(list)) {
+        const pid_t pid = TwinOwner(entry->d_name, name);
+        // A live process may be writing its twin right now, whoever it is.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::closedir(list);
+}
+
+TSafeFileStream::TSafeFileStream(const std::string& path) : path_(path)
+{
+    // O_PATH opens nothing (no FIFO blocks, no device wakes) but lets the kernel walk the links, with
+    // its protection of links in sticky folders.
+    const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (probe >= 0) {
+        OpenExisting(probe);
+        return;
+    }
+    if (errno != ENOENT)
+        Fail(errno);
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        OpenNew();
+        return;
+    }
+    // A link to nothing yet: the kernel makes its target as the link's folder rules allow, and the save
+    // then replaces that empty file.
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (made < 0)
+        Fail(errno);
+    struct stat st;
+    madeTarget_ = ::fstat(made, &st) == 0 && st.st_size == 0;
+    ::close(made);
+    const int again = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (again < 0)
+        Fail(errno);
+    OpenExisting(again);
+}
+
+void TSafeFileStream::OpenExisting(int probe)
+{
+    struct stat st;
+    const bool statted = ::fstat(probe, &st) == 0;
+    const int statError = errno;
+    ::close(probe);
+    if (!statted)
+        Fail(statError);
+    if (!S_ISREG(st.st_mode))
+        Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    target_ = RealPath(path_);
+    struct stat real;
+    const bool same = !target_.empty() && ::stat(target_.c_str(), &real) == 0 && SameFile(real, st);
+    if (!same)
+        target_ = path_;
+    // A rename keeps the file only when it is the one name of the file and the twin can be what it is.
+    if (same && st.st_nlink == 1 && MakeTwin(&st))
+        return;
+    OpenInPlace(st);
+}
+
+void TSafeFileStream::OpenNew()
+{
+    const std::string folder = RealPath(FolderOf(path_));
+    if (folder.empty())
+        Fail(errno);
+    target_ = (folder == "/" ? folder : folder + "/") + NameOf(path_);
+    if (!MakeTwin(nullptr))
+        Fail(error_);
+}
+
+// The twin beside target_ with keep's permissions, owner and group. False, leaving no twin, when the
+// folder may not be written or the owner or group cannot be given; other failures raise.
+bool TSafeFileStream::MakeTwin(const struct stat* keep)
+{
     static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(target_);
+    const std::string stem = (folder == "/" ? folder : folder + "/") + "." + NameOf(target_) + ".";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = Format("%s.%s.%d.%u.tmp", folder.c_str(), name.c_str(), int(::getpid()), ++counter + unsigned(attempt));
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp_ = Format("%s%d.%u.tmp", stem.c_str(), int(::getpid()), ++counter);
+        // A new file gets what the umask leaves; a twin of a file is closed until it gets the file's mode.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
     if (fd_ < 0) {
         error_ = errno;
-        Fail();
+        if (error_ == EACCES || error_ == EPERM || error_ == EROFS)
+            return false;
+        Fail(error_);
     }
-    if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0) {
-        error_ = errno;
+    if (!keep)
+        return true;
+    // The owner and group first: a change of owner clears the set-id bits that fchmod then gives back.
+    if (::fchown(fd_, keep->st_uid, keep->st_gid) != 0 || !CopyAccessList(target_, fd_)) {
+        Discard();
+        return false;
+    }
+    if (::fchmod(fd_, keep->st_mode & 07777) != 0) {
+        const int err = errno;
+        Discard();
+        Fail(err);
+    }
+    return true;
+}
+
+void TSafeFileStream::OpenInPlace(const struct stat& st)
+{
+    method_ = TSaveMethod::smInPlace;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        Fail(errno);
+    struct stat now;
+    if (::fstat(fd_, &now) != 0 || !SameFile(now, st)) {
         ::close(fd_);
         fd_ = -1;
-        ::unlink(temp_.c_str());
-        Fail();
+        Fail(EAGAIN); // the name was given to another file meanwhile
     }
+}
+
+void TSafeFileStream::Discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (method_ == TSaveMethod::smRename && !temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
 }
 
 TSafeFileStream::~TSafeFileStream()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
+    Discard();
+    ForgetMadeTarget();
+}
+
+void TSafeFileStream::ForgetMadeTarget()
+{
+    struct stat st;
+    if (madeTarget_ && ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(target_.c_str());
+    madeTarget_ = false;
 }
 
 void TSafeFileStream::Fail() const
@@ -127,11 +308,26 @@ void TSafeFileStream::Fail() const
     throw EFCreateError(Format("Cannot create file \"%s\". %s", path_.c_str(), std::strerror(error_ ? error_ : EIO)));
 }
 
+void TSafeFileStream::Fail(int error)
+{
+    error_ = error ? error : EIO;
+    Discard();
+    ForgetMadeTarget();
+    Fail();
+}
+
 int64_t TSafeFileStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0 || fd_ < 0)
         return 0;
     const char* p = static_cast<const char*>(buffer);
+    if (method_ == TSaveMethod::smInPlace) {
+        if (size_t(pos_) + size_t(count) > held_.size())
+            held_.resize(size_t(pos_) + size_t(count));
+        std::memcpy(held_.data() + pos_, p, size_t(count));
+        pos_ += count;
+        return count;
+    }
     int64_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd_, p + done, size_t(count - done));
@@ -150,6 +346,13 @@ int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     if (fd_ < 0)
         return 0;
+    if (method_ == TSaveMethod::smInPlace) {
+        const int64_t base = origin == TSeekOrigin::soCurrent ? pos_
+                             : origin == TSeekOrigin::soEnd   ? int64_t(held_.size())
+                                                              : 0;
+        pos_ = base + offset < 0 ? 0 : base + offset;
+        return pos_;
+    }
     const int whence = origin == TSeekOrigin::soCurrent ? SEEK_CUR : origin == TSeekOrigin::soEnd ? SEEK_END : SEEK_SET;
     off_t to = ::lseek(fd_, off_t(offset), whence);
     if (to < 0)
@@ -159,23 +362,61 @@ int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 void TSafeFileStream::Commit()
 {
-    if (fd_ < 0) {
-        error_ = error_ ? error_ : EBADF;
-        Fail();
+    if (fd_ < 0)
+        Fail(error_ ? error_ : EBADF);
+    if (method_ == TSaveMethod::smInPlace)
+        CommitInPlace();
+    else
+        CommitRename();
+    madeTarget_ = false;
+    RemoveStaleTwins(FolderOf(target_), NameOf(target_));
+}
+
+void TSafeFileStream::CommitRename()
+{
+    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+        fd_ = -1;
+        Fail(errno);
     }
-    const int fd = fd_;
     fd_ = -1;
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error_ = errno;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
         ::unlink(temp_.c_str());
-        Fail();
+        Fail(err);
     }
+    temp_.clear();
     // The rename itself reaches the disk with the folder.
     const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void TSafeFileStream::CommitInPlace()
+{
+    struct stat before;
+    if (::fstat(fd_, &before) != 0)
+        Fail(errno);
+    const off_t size = off_t(held_.size());
+    // A full disk fails here, before a byte of the file changes.
+    if (size > 0) {
+        const int reserved = ::posix_fallocate(fd_, 0, size);
+        if (reserved != 0 && reserved != EOPNOTSUPP) {
+            struct stat after;
+            // Whatever the reservation added beyond the old end goes again.
+            if (::fstat(fd_, &after) == 0 && after.st_size != before.st_size)
+                CutTo(fd_, before.st_size);
+            Fail(reserved);
+        }
+    }
+    if (!WriteAllAt(fd_, held_.data(), held_.size(), 0) || ::ftruncate(fd_, size) != 0 || ::fsync(fd_) != 0)
+        Fail(errno);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        Fail(errno);
+    std::string().swap(held_);
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes)

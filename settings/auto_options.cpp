@@ -57,6 +57,7 @@ void Exchange(Ini& ini, Opt& o)
     ini.Int("Search", "WhereMode", o.WhereMode, 0);
     ini.Str("StdValues", "DirTree", o.DirTree, o.DirTree);
     ini.Int("StdValues", "DirTreeStyle", o.DirTreeStyle, o.DirTreeStyle);
+    ini.Str("StdValues", "ColorAss", o.ColorAss, "#000000");
     ini.Numbered("ReOpenFiles", 'F', o.ReOpenFiles);
     ini.Numbered("CVSCommitMsg", 'M', o.CVSCommitMsg);
     ini.Numbered("PalFiles", 'M', o.PalFiles);

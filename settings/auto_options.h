@@ -31,6 +31,7 @@ public:
     int32_t WhereMode = 0;
     std::string DirTree;                    // [StdValues]
     int32_t DirTreeStyle = 0;
+    std::string ColorAss = "#000000";       // the colour assistant's colour text
     std::vector<std::string> ReOpenFiles;   // [ReOpenFiles] F1..
     std::vector<std::string> CVSCommitMsg;  // [CVSCommitMsg] M1..
     std::vector<std::string> PalFiles;      // [PalFiles] M1..

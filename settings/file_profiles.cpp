@@ -1,5 +1,7 @@
 #include "file_profiles.h"
 #include "platform/codepage.h"
+#include "platform/exceptions.h"
+#include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +16,16 @@ std::string ExtractFileExt(const std::string& fileName)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
     return fileName.substr(dot);
+}
+
+// An index of nothing but blanks names no profile: it is taken for damage.
+bool IsBlankFile(const std::string& path)
+{
+    try {
+        return Trim(ReadWholeFile(path, 1 << 20)).empty();
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 bool IsProfileFileName(const std::string& name)
@@ -127,6 +139,8 @@ void TFileProfileCollection::LoadEntry(TFileProfileCollectionItem& entry, const 
                                        std::vector<std::string>& errors)
 {
     try {
+        if (IsBlankFile(path))
+            throw EXMLDataError(Format("Cannot load \"%s\": the file is empty", path.c_str()));
         entry.Profile().LoadFromFile(path);
         entry.Damaged = false;
     } catch (const Exception& e) {
@@ -195,8 +209,12 @@ void TFileProfileCollection::LoadAtStartup(const std::string& indexFile, const s
     };
     if (FileExists(indexFile)) {
         collect([&] { LoadFromIndex(indexFile, profileFolder); });
-        // The index did not read: the profiles still come from the folder, the index file stays untouched.
-        if (LoadFailed())
+        const bool blank = !LoadFailed() && Count() == 0 && IsBlankFile(indexFile);
+        if (blank)
+            errors.push_back(Format("Cannot load \"%s\": the file is empty", indexFile.c_str()));
+        // The index did not read: the profiles still come from the folder, the index file stays untouched
+        // (an empty one is written anew at exit: it held nothing to lose).
+        if (LoadFailed() || blank)
             collect([&] { LoadProfiles(profileFolder); });
     } else {
         collect([&] { LoadProfiles(profileFolder); });

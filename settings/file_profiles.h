@@ -84,7 +84,7 @@ public:
     // damaged files as for LoadFromIndex.
     void LoadProfiles(const std::string& profileFolder);
     // The start-up: LoadFromIndex when the index exists, else the scan and the index saved at once; a
-    // damaged index gives the scan without the save. Then SortByName. Damage is raised at the end.
+    // damaged (or empty) index gives the scan without the save. Then SortByName. Damage is raised at the end.
     void LoadAtStartup(const std::string& indexFile, const std::string& profileFolder);
 
 private:

@@ -104,6 +104,8 @@ void Exchange(Ini& ini, Opt& o, const std::string& programDir, std::optional<int
     ini.Int("Debugger", "Port", o.Port, 17869);
     ini.Str("Debugger", "Addr", o.Addr, "127.0.0.1");
     ini.List("Debugger", "AllowedPeers", o.AllowedPeers, {});
+    ini.Int("Debugger", "MaxConnections", o.MaxConnections, 16);
+    ini.Int("Debugger", "IdleTimeout", o.IdleTimeout, 30);
     ini.Bool("ImageTags", "Border", o.Border, true);
     ini.Bool("ImageTags", "Alt", o.Alt, true);
     ini.Int("ImageTags", "AltValue", o.AltValue, 0);

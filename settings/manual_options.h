@@ -56,6 +56,8 @@ public:
     int32_t Port = 17869;
     std::string Addr = "127.0.0.1";         // listening address; blank means loopback
     std::vector<std::string> AllowedPeers;  // interpreters taken beside loopback
+    int32_t MaxConnections = 16;            // more are refused
+    int32_t IdleTimeout = 30;               // seconds a connection that owes a line may stay silent; 0 never
     bool Border = true, Alt = true;         // [ImageTags]
     int32_t AltValue = 0;
     bool LoadImagesFallback = true;

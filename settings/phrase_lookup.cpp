@@ -1,9 +1,9 @@
 #include "phrase_lookup.h"
 #include "platform/date_format.h"
+#include "platform/file_cache.h"
 #include "platform/strutil.h"
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -38,21 +38,29 @@ bool TPhraseLookup::CanBeKey(std::string_view phrase)
            key.find_first_of("=\r\n") == std::string_view::npos;
 }
 
+namespace {
+
+std::shared_ptr<const TPhraseLookup::TDictionary> ParseDictionary(const std::string& fileName)
+{
+    auto d = std::make_shared<TPhraseLookup::TDictionary>();
+    d->ini = TIniFile(fileName);
+    if (d->ini.ReadFailed())
+        return nullptr;
+    for (auto& [key, value] : d->ini.ReadSectionValues(kPhraseSection))
+        d->phrases.try_emplace(LowerCaseAscii(key), std::move(value));
+    return d;
+}
+
+} // namespace
+
 bool TPhraseLookup::OpenDictionary()
 {
     if (dictionary_)
         return true;
-    std::error_code ec;
-    if (Dictionary.empty() || !std::filesystem::is_regular_file(Dictionary, ec))
+    if (Dictionary.empty())
         return false;
-    auto d = std::make_unique<TDictionary>();
-    d->ini = TIniFile(Dictionary);
-    if (d->ini.ReadFailed())
-        return false;
-    for (auto& [key, value] : d->ini.ReadSectionValues(kPhraseSection))
-        d->phrases.try_emplace(LowerCaseAscii(key), std::move(value));
-    dictionary_ = std::move(d);
-    return true;
+    dictionary_ = CachedFile<TDictionary>(Dictionary, ParseDictionary);
+    return dictionary_ != nullptr;
 }
 
 void TPhraseLookup::CloseDictionary()
@@ -60,7 +68,7 @@ void TPhraseLookup::CloseDictionary()
     dictionary_.reset();
 }
 
-const std::string* TPhraseLookup::Find(const std::string& phrase)
+const std::string* TPhraseLookup::Find(const std::string& phrase) const
 {
     if (!CanBeKey(phrase))
         return nullptr;

@@ -70,15 +70,17 @@ public:
     bool IgnoresProperty(std::string_view name) const;
     bool IgnoresClass(std::string_view name) const;
 
-private:
+    // A parsed language file, shared by every translator that opens the same unchanged file.
     struct TDictionary {
         TIniFile ini;
         std::unordered_map<std::string, std::string> phrases; // lower-cased key -> translation
     };
-    bool OpenDictionary();
-    const std::string* Find(const std::string& phrase);
 
-    std::unique_ptr<TDictionary> dictionary_;
+private:
+    bool OpenDictionary();
+    const std::string* Find(const std::string& phrase) const;
+
+    std::shared_ptr<const TDictionary> dictionary_;
 };
 
 // The main window's lists: properties, classes and values it never translates.

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "settings/manual_options.h"
 #include <QMdiArea>
+#include <QPointer>
 
 TMDIChildForm* CreateDocumentWindow(TDocumentWorkspace& workspace, int kind, const std::string& caption)
 {
@@ -31,7 +32,11 @@ TMDIChildForm* OpenDocumentWindow(TDocumentWorkspace& workspace, int kind, const
     TMDIChildForm* window = CreateDocumentWindow(workspace, kind, std::string());
     if (!window)
         return nullptr;
+    // A failed load shows a box, in whose event loop the window may go.
+    const QPointer<TMDIChildForm> alive(window);
     window->LoadFromFile(fileName);
+    if (!alive)
+        return nullptr;
     if (workspace.Taskbar)
         workspace.Taskbar->UpdateTaskCaptions();
     if (kind == dkText)

@@ -49,6 +49,8 @@ public:
     virtual std::string MakeImageTag(const std::string& /*fileName*/) { return {}; }
     // A document was written into folder; the CVS list is read again when it shows that folder.
     virtual void FolderWritten(const std::string& /*folder*/) {}
+    // A passing remark in the main window's status bar.
+    virtual void ShowStatusText(const std::string& /*text*/) {}
     // The main window's Tags/Snippets and file-profile menus, shown in the text windows' popup menu.
     virtual QMenu* SnippetsMenu() { return nullptr; }
     virtual QMenu* FileProfilesMenu() { return nullptr; }

@@ -31,6 +31,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -41,6 +42,12 @@
 #include <typeinfo>
 
 namespace {
+
+// A failed save names the file and says why.
+void TellNotSaved(const std::string& fileName, const std::string& why)
+{
+    Dialogs().MessageDlgFmt("Can not save file \"%s\"! %s", {fileName, why}, mtError, Btn(mbOK), 0);
+}
 
 constexpr const char* kDesignFilter =
     "HTML (*.html,*.htm)|*.html;*.htm|SSI HTML (*.shtml)|*.shtml|Parsed HTML (*.phtml)|*.phtml|"
@@ -443,7 +450,9 @@ bool THTMLChildForm::Save()
 {
     if (FileName().empty())
         return SaveAs();
-    if (ConfirmWritable(FileName()))
+    // The boxes run event loops in which the window may be closed (the program told to end).
+    const QPointer<THTMLChildForm> alive(this);
+    if (ConfirmWritable(FileName()) || !alive)
         return false;
     Editor->SetSaveFormat(ChosenSaveFormat());
     bool saved = false;
@@ -451,8 +460,10 @@ bool THTMLChildForm::Save()
         WriteText(FileName());
         SetState(dsModified, false);
         saved = true;
-    } catch (...) {
-        Dialogs().MessageDlgFmt("Can not save file \"%s\"!", {FileName()}, mtError, Btn(mbOK), 0);
+    } catch (const std::exception& e) {
+        TellNotSaved(FileName(), e.what());
+        if (!alive)
+            return false;
         SetState(dsModified, true);
     }
     if (workspace_.Taskbar)
@@ -472,11 +483,13 @@ std::string THTMLChildForm::SaveAsName(const TSaveDialogState& state) const
     return extension.empty() ? state.FileName : state.FileName + "." + extension;
 }
 
-bool THTMLChildForm::WriteAs(const std::string& fileName)
+bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
 {
     try {
         WriteText(fileName);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        if (why)
+            *why = e.what();
         return false;
     }
     SetFileName(fileName);
@@ -510,21 +523,26 @@ bool THTMLChildForm::SaveAs()
         state.Filter = kDesignFilter;
     }
     bool saved = false;
-    if (ExecuteSaveDialog && ExecuteSaveDialog(state)) {
+    // The dialog and the boxes run event loops in which the window may be closed.
+    const QPointer<THTMLChildForm> alive(this);
+    if (ExecuteSaveDialog && ExecuteSaveDialog(state) && alive) {
         const std::string name = ExpandDocFileName(SaveAsName(state));
         bool write = true;
         if (FileExists(name)) {
             write = Dialogs().MessageDlgFmt("File \"%s\" exists. Overwrite it?", {name}, mtConfirmation,
                                             Btn(mbYes) | Btn(mbNo), 0) == mrYes;
-            if (write && ConfirmWritable(name))
+            if ((write && ConfirmWritable(name)) || !alive)
                 return false;
         }
         if (write) {
-            saved = WriteAs(name);
+            std::string why;
+            saved = WriteAs(name, &why);
             if (!saved)
-                Dialogs().MessageDlgFmt("Can not save file \"%s\"!", {name}, mtError, Btn(mbOK), 0);
+                TellNotSaved(name, why);
         }
     }
+    if (!alive)
+        return false;
     AfterSave();
     return saved;
 }
@@ -545,9 +563,13 @@ bool THTMLChildForm::MayClose()
     if (!(GetState() & StateBit(dsModified)))
         return true;
     const std::string caption = QStringToBytes(windowTitle());
+    // The question runs an event loop in which the window may be closed.
+    const QPointer<THTMLChildForm> alive(this);
     if (!FileName().empty()) {
         const int answer = Dialogs().MessageDlgFmt("Save file \"%s\"? %s", {caption, ""}, mtConfirmation,
                                                    Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow), 0);
+        if (!alive)
+            return false;
         if (answer == mrYes)
             return Save();
         if (answer == mrNo)
@@ -563,6 +585,8 @@ bool THTMLChildForm::MayClose()
     const std::string start = "\n\n" + FirstCharacters(GetDocumentText(), kUnnamedPreviewChars) + "\n...";
     const int answer = Dialogs().MessageDlgFmt("Save file \"%s\"? %s", {caption, start}, mtConfirmation,
                                                Btn(mbYes) | Btn(mbNo) | Btn(mbCancel), 0);
+    if (!alive)
+        return false;
     if (answer == mrYes)
         return Save();
     return answer == mrNo;
@@ -582,8 +606,11 @@ void THTMLChildForm::CheckOutsideChange()
     const TFileDateTime opened = FileTime;
     if (!OutsideChangeNoticed())
         return;
+    const QPointer<THTMLChildForm> alive(this);
     const int answer =
         AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel) | Btn(mbShow));
+    if (!alive)
+        return;
     if (answer == mrOk)
         LoadFromFile(FileName());
     else if (answer == mrShow)

@@ -188,7 +188,8 @@ private:
     void AfterSave();
     // The name a SaveAs writes under: the chosen profile's first extension added to a bare name.
     std::string SaveAsName(const TSaveDialogState& state) const;
-    bool WriteAs(const std::string& fileName);
+    // why: the reason of a failure.
+    bool WriteAs(const std::string& fileName, std::string* why = nullptr);
     void GroupedUndoRedo(bool redo);
     void AdjustGutter();
     // Text in any line-end form as one undo step of the window.

@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "settings/auto_options.h"
 #include "settings/manual_options.h"
+#include "settings/phrase_lookup.h"
 #include "settings/ui/phrase_translator.h"
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -354,6 +356,11 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
         MaxBandAnimated->SetExpanded(animated);
         MaxBandAnimated->setEnabled(animated);
         StartAnimation();
+        if (document_.ImageKind() == ikGIF && !document_.Gif().AllFramesKept())
+            if (TDocumentHost* host = DocumentHost())
+                host->ShowStatusText(Translator().TranslateFmt(
+                    "%s is too large to keep all its frames decoded: the rest are decoded as they are shown",
+                    {fileName}));
         SetFileName(fileName);
         RememberFileTime();
         CenterImage();
@@ -363,7 +370,11 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
         menu_edit_undo->setEnabled(false);
         loaded = true;
     } catch (const std::exception&) {
+        // The box runs an event loop in which the window may be closed (the program told to end).
+        const QPointer<TImageChildForm> alive(this);
         Dialogs().MessageDlg("Can not load document!", mtError, Btn(mbOK), 0);
+        if (!alive)
+            return false;
     }
     RefreshSizeLabel();
     if (TDocumentHost* host = DocumentHost())
@@ -374,7 +385,7 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
 const TBitmap24& TImageChildForm::ShownPicture() const
 {
     if (document_.ImageKind() == ikGIF)
-        return document_.Gif().Frames[size_t(frame_)].Picture;
+        return document_.Gif().FramePicture(size_t(frame_));
     return document_.Picture();
 }
 
@@ -434,6 +445,20 @@ void TImageChildForm::CheckOutsideChange()
         return;
     if (AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel)) == mrOk)
         LoadFromFile(FileName());
+}
+
+void TImageChildForm::keyPressEvent(QKeyEvent* event)
+{
+    if (TDocumentHost* host = DocumentHost())
+        host->FormKeyDown(event);
+    TMDIChildForm::keyPressEvent(event);
+}
+
+void TImageChildForm::keyReleaseEvent(QKeyEvent* event)
+{
+    if (TDocumentHost* host = DocumentHost())
+        host->FormKeyUp(event);
+    TMDIChildForm::keyReleaseEvent(event);
 }
 
 bool TImageChildForm::eventFilter(QObject* watched, QEvent* event)
@@ -514,7 +539,8 @@ void TImageChildForm::ClearList(QListWidget* list, const char* noneSelected, con
         Dialogs().MessageDlg(noneSelected, mtInformation, Btn(mbOK), 0);
         return;
     }
-    if (Dialogs().MessageDlg(question, mtConfirmation, Btn(mbYes) | Btn(mbNo), 0) == mrYes)
+    const QPointer<QListWidget> alive(list);
+    if (Dialogs().MessageDlg(question, mtConfirmation, Btn(mbYes) | Btn(mbNo), 0) == mrYes && alive)
         list->clear();
 }
 
@@ -656,16 +682,18 @@ bool TImageChildForm::SaveAs()
     dialog.btn_previewClick();
     dialog.PagesResize();
     bool saved = false;
-    if (dialog.exec() == QDialog::Accepted) {
+    // Each question runs an event loop in which the window may be closed.
+    const QPointer<TImageChildForm> alive(this);
+    if (dialog.exec() == QDialog::Accepted && alive) {
         const std::string suggested = std::filesystem::path(FileName()).replace_extension(".jpg").string();
         std::string name = AskSaveFileName ? AskSaveFileName(suggested) : std::string();
-        if (!name.empty()) {
+        if (!name.empty() && alive) {
             name = JPEGFileName(name);
             const bool go = !std::filesystem::exists(name) ||
                             Dialogs().MessageDlgFmt("File \"%s\" exists. Overwrite it?",
                                                     {std::filesystem::path(name).filename().string()}, mtWarning,
                                                     Btn(mbOK) | Btn(mbCancel), 0) == mrOk;
-            if (go) {
+            if (go && alive) {
                 try {
                     WriteFileAtomically(name, EncodeJPEG(picture, dialog.tb_quality->value()));
                     saved = LoadFromFile(name);
@@ -675,6 +703,8 @@ bool TImageChildForm::SaveAs()
             }
         }
     }
+    if (!alive)
+        return false;
     autoOptions_.JPEGQuality = dialog.tb_quality->value();
     return saved;
 }

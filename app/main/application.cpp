@@ -1,5 +1,8 @@
 #include "application.h"
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <stdexcept>
@@ -48,10 +51,42 @@ void TBrindlemarkApplication::TerminationSignalled()
     char byte;
     [[maybe_unused]] const ssize_t got = ::read(gTerminationPipe[1], &byte, 1);
     terminationRequested_ = true;
+    CloseQuestions();
+    TerminateWhenUnwound();
+}
+
+void TBrindlemarkApplication::CloseQuestions()
+{
+    // A box without a cancel button ignores close: reject it. Each closed one may uncover the next.
+    for (int i = 0; i < 64; ++i) {
+        QWidget* modal = activeModalWidget();
+        if (!modal || !modal->isVisible())
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (activeModalWidget() == modal)
+            break;
+    }
+}
+
+void TBrindlemarkApplication::TerminateWhenUnwound()
+{
+    if (!mainLoop_ || QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(20, this, &TBrindlemarkApplication::TerminateWhenUnwound);
+        return;
+    }
     if (OnTerminate)
         OnTerminate();
-    else if (QWidget* modal = activeModalWidget())
-        modal->close();
+}
+
+int TBrindlemarkApplication::Run()
+{
+    mainLoop_ = true;
+    const int result = exec();
+    mainLoop_ = false;
+    return result;
 }
 
 bool TBrindlemarkApplication::notify(QObject* receiver, QEvent* event)

@@ -17,14 +17,22 @@ public:
 
     // An exception thrown by an event handler; without a handler it is dropped.
     std::function<void(const std::exception& e)> OnException;
-    // SIGTERM arrived (run on the user-interface thread). Without a handler (the main window is still
-    // being made) a question on the screen is closed and TerminationRequested tells the start to end.
+    // SIGTERM arrived: the questions on the screen are closed (as if cancelled), and once their event
+    // loops have returned to the main loop, so that no caller still uses a window the end frees, this runs
+    // on the user-interface thread. Before the main loop runs (the main window is still being made)
+    // TerminationRequested tells the start to end.
     std::function<void()> OnTerminate;
     bool TerminationRequested() const { return terminationRequested_; }
 
+    // The main event loop: exec with the termination's wait for it.
+    int Run();
+
 private:
     void TerminationSignalled();
+    void CloseQuestions();
+    void TerminateWhenUnwound();
 
     QSocketNotifier* termination_ = nullptr;
     bool terminationRequested_ = false;
+    bool mainLoop_ = false;
 };

@@ -246,8 +246,11 @@ void TDocumentCommands::FileReload()
     std::error_code error;
     if (!std::filesystem::is_regular_file(w->FileName(), error))
         return;
+    // The question runs an event loop in which the window may be closed.
+    const QPointer<TMDIChildForm> alive(w);
     if (Dialogs().MessageDlgFmt("Do you want to reload \"%s\" from disk?", {w->FileName()}, mtConfirmation,
-                                Btn(mbYes) | Btn(mbCancel), 0) != mrYes)
+                                Btn(mbYes) | Btn(mbCancel), 0) != mrYes ||
+        !alive)
         return;
     w->LoadFromFile(w->FileName());
     actions_.UpdateDocumentUI(false);

@@ -7,8 +7,12 @@
 #include "app/documents/tb_taskbar.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
+#include "app/main/search_commands.h"
+#include "app/main/php_assistant.h"
+#include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
 #include "assist/dir2url/dir2url_collection.h"
+#include "assist/phpfunc/php_func_collection.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
 #include "platform/codepage.h"
@@ -35,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -104,6 +109,8 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     Dir2URLs = std::make_unique<TDir2URLCollection>();
     SyntaxSchemes = std::make_unique<TSyntaxCollection>();
     FileProfiles = std::make_unique<TFileProfileCollection>();
+    PHPVersions = std::make_unique<TPHPVersionCollection>();
+    PHPFunctions = std::make_unique<TPHPFuncCollection>();
     PhraseTranslator = std::make_unique<TPhraseTranslator>();
     SetPhrases(PhraseTranslator.get());
     // A service installed before (the tests' scripted answers) stays.
@@ -119,6 +126,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
         // The window goes on with what was set up.
         ApplicationException(e);
     }
+    ReportDamagedDataFiles();
 }
 
 TMainForm::~TMainForm()
@@ -127,6 +135,8 @@ TMainForm::~TMainForm()
     // The windows go before the lists they use.
     for (QMdiSubWindow* window : MDIArea->subWindowList())
         delete window;
+    delete SearchCommands;
+    SearchCommands = nullptr;
     SetDocumentHost(previousHost_);
     if (&Phrases() == PhraseTranslator.get())
         SetPhrases(nullptr);
@@ -167,6 +177,7 @@ void TMainForm::BuildInterface()
 
     IconSelForm = std::make_unique<TIconSelForm>();
     IconSelForm->hide();
+    SchemeCommands = new TSchemeCommands(*this, *SyntaxSchemes, *FileProfiles, *ManualOptions, *PHPFunctions, *IconSelForm);
 
     connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -216,7 +227,7 @@ void TMainForm::FormCreate()
     SetStatus("Loading internal");
     InternalOptions->Load(ConfigFile("intconf.ini"));
     AutoOptions->Load(ConfigFile("autoconf.ini"));
-    ManualOptions->Load(ConfigFile("manconf.ini"));
+    ManualOptions->Load(ConfigFile("manconf.ini"), LoadPHPVersions());
     ErrorReportAddress =
         TIniFile(ConfigFile("manconf.ini")).ReadString("Debug", "ReportAddress", kDefaultReportAddress);
 
@@ -229,15 +240,21 @@ void TMainForm::FormCreate()
     PhraseTranslator->LogFile = ProgramDir + "lnglog.txt";
     PhraseTranslator->TranslateForm(this);
 
-    LoadDataGroups();
-    LoadHighlighting();
-    LoadFileProfiles();
+    // The workspace and the commands before any data file: a damaged one must not cost the window its
+    // menus or the files it is to open.
     Workspace = std::make_unique<TDocumentWorkspace>(*MDIArea, *ManualOptions, *AutoOptions, *SyntaxSchemes,
                                                      *FileProfiles);
     Workspace->Taskbar = Taskbar;
     Workspace->IconPicker = IconSelForm.get();
     Workspace->ProgramDir = ProgramDir;
     BuildCommands();
+    SchemeCommands->AttachWorkspace(*Workspace, *Actions);
+    PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
+    PHPAssistant->ShowPHPVersion();
+
+    LoadDataGroups();
+    LoadHighlighting();
+    LoadFileProfiles();
 
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
@@ -257,9 +274,38 @@ void TMainForm::LoadDataGroups()
                 Dir2URLs->LoadFromFile(map);
         } catch (const std::exception& e) {
             Dir2URLs->Clear();
-            ApplicationException(e);
+            DataFileFailed(e);
         }
     }
+    LoadPHPFunctions();
+}
+
+std::optional<int32_t> TMainForm::LoadPHPVersions()
+{
+    // A damaged list is an empty one: the chosen version is then kept as it was.
+    try {
+        PHPVersions->LoadFromFile(LibraryFile("versions.xml", "php"));
+    } catch (const std::exception& e) {
+        PHPVersions->Clear();
+        DataFileFailed(e);
+    }
+    if (PHPVersions->Count() == 0)
+        return std::nullopt;
+    return PHPVersions->GetItem(PHPVersions->Count() - 1).No;
+}
+
+void TMainForm::LoadPHPFunctions()
+{
+    if (StartUpOptions->Skips(skPHPFuncs))
+        return;
+    SetStatus(Phrases().Translate("Loading PHP functions"));
+    try {
+        PHPFunctions->LoadFromFile(LibraryFile("phpfuncs.xml", "php"));
+    } catch (const std::exception& e) {
+        PHPFunctions->Clear();
+        DataFileFailed(e);
+    }
+    PHPFunctions->SortByName();
 }
 
 void TMainForm::LoadHighlighting()
@@ -268,13 +314,10 @@ void TMainForm::LoadHighlighting()
     if (StartUpOptions->Skips(skHighlighting))
         return;
     try {
-        const std::string dir = LibraryDir("syntax");
-        SyntaxSchemes->SetSchemeDir(dir);
-        SyntaxSchemes->LoadFromFile(dir + "syntax.xml");
-        SyntaxSchemes->CompileAll();
-        SyntaxSchemes->ApplyEditorOptions(*ManualOptions);
-    } catch (const std::exception&) {
-        // Documents open without a scheme.
+        SchemeCommands->LoadSyntaxSchemes(LibraryFile("syntax.xml", "syntax"), LibraryDir("syntax"));
+    } catch (const std::exception& e) {
+        // Documents open with the schemes that loaded.
+        DataFileFailed(e);
     }
 }
 
@@ -285,14 +328,35 @@ void TMainForm::LoadFileProfiles()
         return;
     const std::string index = ConfigFile("fileprofs.xml");
     const std::string folder = LibraryDir("syntax");
-    if (!IsFile(index) && !IsDirectoryWritable(ConfigFolderPath())) {
-        // The first start writes the index at once; a read-only configuration folder gets nothing.
-        FileProfiles->LoadProfiles(folder);
+    try {
+        if (!IsFile(index) && !IsDirectoryWritable(ConfigFolderPath())) {
+            // The first start writes the index at once; a read-only configuration folder gets nothing.
+            FileProfiles->LoadProfiles(folder);
+            FileProfiles->SortByName();
+        } else {
+            FileProfiles->LoadAtStartup(index, folder);
+        }
+    } catch (const std::exception& e) {
+        // The profiles that did load are there; the damaged files are named at the end of the start.
         FileProfiles->SortByName();
-    } else {
-        FileProfiles->LoadAtStartup(index, folder);
+        DataFileFailed(e);
     }
     fileProfilesLoaded_ = !FileProfiles->LoadFailed();
+    SchemeCommands->LoadFileProfileIcons(folder);
+}
+
+void TMainForm::DataFileFailed(const std::exception& e) { damagedDataFiles_.push_back(e.what()); }
+
+void TMainForm::ReportDamagedDataFiles()
+{
+    if (damagedDataFiles_.empty())
+        return;
+    std::string list;
+    for (const std::string& text : damagedDataFiles_)
+        list += "\n" + text;
+    damagedDataFiles_.clear();
+    Dialogs().MessageDlgFmt("These data files are damaged; the program goes on without them:%s", {list}, mtWarning,
+                            Btn(mbOK), 0);
 }
 
 void TMainForm::LoadWorkspaceLayout()
@@ -387,13 +451,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::FormClose()
 {
     AutoOptions->ReOpenFiles.clear();
-    const QList<QMdiSubWindow*> windows = MDIArea->subWindowList(QMdiArea::CreationOrder);
-    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-        auto* window = qobject_cast<TMDIChildForm*>(windows[i]);
+    // The questions of MayClose run event loops in which any window may go.
+    std::vector<QPointer<TMDIChildForm>> windows;
+    for (QMdiSubWindow* sub : MDIArea->subWindowList(QMdiArea::CreationOrder))
+        windows.emplace_back(qobject_cast<TMDIChildForm*>(sub));
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const QPointer<TMDIChildForm>& window = *it;
         if (!window)
             continue;
         if (!window->MayClose())
             break;
+        if (!window)
+            continue;
         if (!window->FileName().empty() && IsFile(window->FileName()))
             AutoOptions->ReOpenFiles.push_back(ExpandDocFileName(window->FileName()));
         delete window;
@@ -525,6 +594,12 @@ void TMainForm::WMOpenCommandLine(const std::string& text)
 
 // ---- the document host ----
 
+void TMainForm::ShowStatusText(const std::string& text)
+{
+    // The last panel is the free one.
+    StatusPanels.back()->setText(BytesToQString(text));
+}
+
 void TMainForm::UpdateDocumentUI(bool closing)
 {
     if (Actions)
@@ -564,14 +639,36 @@ void TMainForm::BuildCommands()
     Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
     BuildMainMenus(*this, *Actions, *Commands);
+    SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }
+
+QMenu* TMainForm::FileProfilesMenu() { return SchemeCommands->menu_xtras_fileprof; }
+
+void TMainForm::RefreshProfileMarks() { SchemeCommands->RefreshProfileMarks(); }
+
+void TMainForm::FormKeyDown(QKeyEvent* event) { SchemeCommands->FormKeyDown(event); }
+
+void TMainForm::FormKeyUp(QKeyEvent* event) { SchemeCommands->FormKeyUp(event); }
 
 void TMainForm::AddRecentFile(const std::string& fileName)
 {
     if (Commands)
         Commands->AddRecentFile(fileName);
+}
+
+void TMainForm::ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent)
+{
+    if (SearchCommands)
+        SearchCommands->ShiftSearchMatches(window, start, extent);
+}
+
+std::string TMainForm::CurrentBrowserDir()
+{
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : AddTrailingDelimiter(here.string());
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) { FormDragOver(event); }

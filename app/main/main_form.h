@@ -22,7 +22,12 @@ class TIconSelForm;
 class TInternalOptions;
 class TDocumentCommands;
 class TMainActions;
+class TPHPAssistant;
+class TPHPFuncCollection;
+class TPHPVersionCollection;
+class TSchemeCommands;
 class TManualOptions;
+class TSearchCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
@@ -72,6 +77,8 @@ public:
     std::unique_ptr<TDir2URLCollection> Dir2URLs; // empty when skipped; written only by its editor
     std::unique_ptr<TSyntaxCollection> SyntaxSchemes;
     std::unique_ptr<TFileProfileCollection> FileProfiles;
+    std::unique_ptr<TPHPVersionCollection> PHPVersions; // "versions.xml", read before "manconf.ini"
+    std::unique_ptr<TPHPFuncCollection> PHPFunctions;   // "phpfuncs.xml", sorted by name
     std::unique_ptr<TPhraseTranslator> PhraseTranslator;
     std::unique_ptr<TDocumentWorkspace> Workspace;
     std::unique_ptr<TIconSelForm> IconSelForm;
@@ -112,6 +119,7 @@ public:
 
     // ---- the document host ----
     void UpdateDocumentUI(bool closing) override;
+    void ShowStatusText(const std::string& text) override;
     void ApplyDocumentState(uint16_t state) override;
     void FormDragOver(QDragMoveEvent* event) override;
     void FormDragDrop(QDropEvent* event) override;
@@ -123,7 +131,19 @@ public:
     // Made in FormCreate once the workspace exists; owned by the window.
     TMainActions* Actions = nullptr;
     TDocumentCommands* Commands = nullptr;
+    TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
     void AddRecentFile(const std::string& fileName) override;
+    void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
+    // Until the file browser exists: the working folder.
+    std::string CurrentBrowserDir() override;
+    // The schemes, the file profiles and their pickers (scheme_commands.h); made with the window.
+    TSchemeCommands* SchemeCommands = nullptr;
+    // The PHP function tab and the "Helper" pane (php_assistant.h); made with the commands.
+    TPHPAssistant* PHPAssistant = nullptr;
+    QMenu* FileProfilesMenu() override;
+    void RefreshProfileMarks() override;
+    void FormKeyDown(QKeyEvent* event) override;
+    void FormKeyUp(QKeyEvent* event) override;
 
 signals:
     // The close request was granted: the program ends.
@@ -142,10 +162,15 @@ protected:
 private:
     void BuildInterface();
     void LoadDataGroups();
+    std::optional<int32_t> LoadPHPVersions();
+    void LoadPHPFunctions();
     void LoadHighlighting();
     void LoadFileProfiles();
     void LoadWorkspaceLayout();
     void SaveWorkspaceLayout();
+    // A data file that did not load: named in one box at the end of the start.
+    void DataFileFailed(const std::exception& e);
+    void ReportDamagedDataFiles();
     std::string ConfigFolderPath() const;
     void BuildCommands();
 
@@ -154,6 +179,7 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     bool fileProfilesLoaded_ = false;
+    std::vector<std::string> damagedDataFiles_;
 };
 
 // The one main window while it exists, else nullptr.

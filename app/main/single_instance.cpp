@@ -6,10 +6,14 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -75,10 +79,41 @@ bool AwaitFrame(QLocalSocket& socket, char wanted, QByteArray& payload, int time
 
 } // namespace
 
-std::string InstanceRuntimeDir()
+std::string InstanceRuntimeDir(std::string* why)
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QFile::encodeName(dir).toStdString();
+    if (!dir.isEmpty())
+        return QFile::encodeName(dir).toStdString();
+    return PrivateRuntimeDir(why);
+}
+
+std::string PrivateRuntimeDir(std::string* why)
+{
+    const auto fail = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return std::string();
+    };
+    std::string cache = qEnvironmentVariable("XDG_CACHE_HOME").toStdString();
+    if (cache.empty() || cache[0] != '/') {
+        const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
+        if (home.empty() || home == "/")
+            return fail("no home folder");
+        cache = home + "/.cache";
+    }
+    const std::string dir = cache + "/brindlemark-runtime";
+    std::error_code ec;
+    std::filesystem::create_directories(cache, ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(dir + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0)
+        return fail(dir + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return fail(dir + ": not a folder of this user");
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+        return fail(dir + ": " + std::strerror(errno));
+    return dir;
 }
 
 std::string BuildHandOffText(const std::vector<std::string>& args)
@@ -165,15 +200,38 @@ bool TSingleInstance::Listen()
 void TSingleInstance::NewConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!SameUser(socket)) {
+        if (!SameUser(socket) || int(connections_.size()) >= kMaxConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        connections_.insert(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.erase(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            buffers_.erase(socket);
+            connections_.erase(socket);
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+        Watch(socket);
     }
+}
+
+// Each connection must bring a whole frame within the idle time, or it goes (with what it held).
+void TSingleInstance::Watch(QLocalSocket* socket)
+{
+    auto* idle = new QTimer(socket);
+    idle->setObjectName(QStringLiteral("idle"));
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [this, socket, idle] {
+        if (busy_.contains(socket)) {
+            idle->start(IdleTimeoutMs);
+            return;
+        }
+        buffers_.erase(socket);
+        socket->abort();
+        socket->deleteLater();
+    });
+    idle->start(IdleTimeoutMs);
 }
 
 void TSingleInstance::ReadFrom(QLocalSocket* socket)
@@ -188,6 +246,8 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket)
     QByteArray payload;
     bool damaged = false;
     while (!damaged && TakeFrame(buffer, kind, payload, damaged)) {
+        if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly))
+            idle->start(IdleTimeoutMs);
         if (kind == kPing) {
             socket->write(Frame(kPing, payload));
         } else if (kind == kOpen) {

@@ -16,8 +16,12 @@ class QLocalServer;
 class QLocalSocket;
 class QLockFile;
 
-// $XDG_RUNTIME_DIR, else Qt's own runtime folder (made with mode 0700); "" when there is none.
-std::string InstanceRuntimeDir();
+// $XDG_RUNTIME_DIR, else Qt's own runtime folder (made with mode 0700), else a private folder under the
+// user's cache folder; "" when there is none, with the reason in why.
+std::string InstanceRuntimeDir(std::string* why = nullptr);
+// The fallback: "brindlemark-runtime" in $XDG_CACHE_HOME (default ~/.cache), made with mode 0700 and used
+// only when it is a folder of this user that no one else may enter; "" otherwise, with the reason in why.
+std::string PrivateRuntimeDir(std::string* why = nullptr);
 
 // CR LF before every argument, as the running instance reads it.
 std::string BuildHandOffText(const std::vector<std::string>& args);
@@ -32,6 +36,10 @@ public:
     static constexpr const char* kInstanceName = "VIREVIVIVIREZ_4";
     // A hand-off longer than this is damage: the connection is dropped unread.
     static constexpr uint32_t kMaxMessage = 4u << 20;
+    // Connections beyond this are closed at once; each holds at most one unfinished frame.
+    static constexpr int kMaxConnections = 8;
+    // A connection that sends no complete frame for this long is dropped (not while its frame is handled).
+    int IdleTimeoutMs = 5000;
 
     enum TRole { irFailed, irFirst, irSecond };
 
@@ -60,7 +68,10 @@ private:
     void ReadFrom(QLocalSocket* socket);
 
     std::string runtimeDir_;
+    void Watch(QLocalSocket* socket);
+
     std::unordered_map<QLocalSocket*, QByteArray> buffers_;
+    std::unordered_set<QLocalSocket*> connections_;
     std::unordered_set<QLocalSocket*> busy_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;

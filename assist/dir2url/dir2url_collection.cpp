@@ -136,25 +136,42 @@ std::vector<const TItem*> TDir2URLCollection::Sorted(bool byServerPath) const
     return items;
 }
 
-std::string TDir2URLCollection::MapLocalFile(const std::string& fileName, std::string TItem::*target) const
+const TItem* TDir2URLCollection::DeepestHolding(const std::string& clean, std::string TItem::*target,
+                                               size_t& folderLength) const
 {
-    const std::string clean = CleanSlashPath(fileName);
     const std::string folder = LowerCaseAscii(FolderOf(clean));
     if (clean.empty() || folder.empty())
-        return fileName;
+        return nullptr;
     const std::vector<const TItem*> items = Sorted(false);
     // From the last: a deeper folder sorts after its parents and is tried first.
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const TItem& entry = **it;
         // A blank folder would hold every file, a blank address would make one up.
-        if (Blank(entry.Directory) || Blank(entry.*target))
+        if (Blank(entry.Directory) || (target && Blank(entry.*target)))
             continue;
         const std::string dir = LowerCaseAscii(WithSlash(CleanSlashPath(entry.Directory)));
         if (!folder.starts_with(dir))
             continue;
-        return WithSlash(Slashes(entry.*target)) + clean.substr(dir.size());
+        folderLength = dir.size();
+        return &entry;
     }
-    return fileName;
+    return nullptr;
+}
+
+std::string TDir2URLCollection::MapLocalFile(const std::string& fileName, std::string TItem::*target) const
+{
+    const std::string clean = CleanSlashPath(fileName);
+    size_t length = 0;
+    const TItem* entry = DeepestHolding(clean, target, length);
+    return entry ? WithSlash(Slashes(entry->*target)) + clean.substr(length) : fileName;
+}
+
+std::string TDir2URLCollection::FolderHolding(const std::string& fileName) const
+{
+    const std::string clean = CleanSlashPath(fileName);
+    size_t length = 0;
+    // The file's own spelling of the folder: the entry may differ from it in ASCII letter case.
+    return DeepestHolding(clean, nullptr, length) ? clean.substr(0, length) : std::string();
 }
 
 std::string TDir2URLCollection::FileToURL(const std::string& fileName) const { return MapLocalFile(fileName, &TItem::URL); }

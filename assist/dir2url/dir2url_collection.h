@@ -35,6 +35,9 @@ public:
     // URL or server path followed by the rest of the name; the name itself when no entry holds it.
     std::string FileToURL(const std::string& fileName) const;
     std::string FileToServerPath(const std::string& fileName) const;
+    // The folder (ending in "/") of the deepest entry that holds the file, spelt as in the file's name;
+    // "" when none does.
+    std::string FolderHolding(const std::string& fileName) const;
     // A file the server at serverAddress names (with "/" or "\"), as the local file of the deepest entry of
     // that address whose server path holds it (letter case ignored); the name itself when none does. The
     // name is made clean first, so "../" never leads out of the mapped folder.
@@ -43,6 +46,10 @@ public:
 private:
     // The look-ups leave the list's order alone: they walk a sorted copy.
     std::vector<const TDir2URLCollectionItem*> Sorted(bool byServerPath) const;
+    // The deepest entry whose folder holds the clean file name and whose target field is not blank (none:
+    // any entry); folderLength takes the length of that folder in the name.
+    const TDir2URLCollectionItem* DeepestHolding(const std::string& clean, std::string TDir2URLCollectionItem::*target,
+                                                 size_t& folderLength) const;
     std::string MapLocalFile(const std::string& fileName, std::string TDir2URLCollectionItem::*target) const;
 };
 

@@ -1,6 +1,8 @@
 #include "html_helper_collection.h"
 #include "assist/webutil/esi_funcs.h"
+#include "platform/codepage.h"
 #include "platform/strutil.h"
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -103,6 +105,14 @@ std::string ReduceHelpTagName(std::string_view text)
     cutAt("/");
     cutAt(">");
     return std::string(text);
+}
+
+std::string HelpExePath(const std::string& folder)
+{
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return QStringToBytes(QUrl::fromLocalFile(BytesToQString(path)).toString(QUrl::FullyEncoded));
 }
 
 std::string BuildHelpPage(std::string_view templateText, const THTMLHelperCollectionItem& entry,

@@ -41,6 +41,10 @@ std::string ReduceHelpTagName(std::string_view tagText);
 std::string BuildHelpPage(std::string_view templateText, const THTMLHelperCollectionItem& entry,
                           const std::string& exePath, const std::string& tagTitle);
 
+// A folder as the "[ExePath]" of the pages: a file URL ending in "/", escaped as URLs want, so that a
+// blank, "#" or "%" in the folder's name stays part of it.
+std::string HelpExePath(const std::string& folder);
+
 // The help panel's state without its caption.
 class THTMLHelpModel {
 public:

@@ -172,6 +172,8 @@ std::string ParamText(const THTMLParamCollectionItem& param, bool longBool)
     if (param.Kind == THTMLParamKind::Boolean) {
         if (param.Value.empty() || param.Value == "false")
             return {};
+        if (!param.WrittenValue.empty())
+            return ' ' + param.Name + '=' + QuotedValue(param.WrittenValue);
         if (!longBool)
             return ' ' + param.Name;
         // A name holding both quotes can't be its own quoted value; unquoted it reads back unless it
@@ -281,8 +283,16 @@ void THTMLTagModel::Merge()
     // The kind is final only now: a value that equals its name under a text definition stays as it is.
     for (int i = 0; i < params_.Count(); ++i) {
         THTMLParamCollectionItem& p = params_.GetItem(i);
-        if (p.Kind == THTMLParamKind::Boolean)
-            p.Value = BooleanParamValue(p.Name, p.Value);
+        if (p.Kind != THTMLParamKind::Boolean)
+            continue;
+        const std::string value = BooleanParamValue(p.Name, p.Value);
+        // Any other written value sets the attribute too; the value rule alone would drop it.
+        if (value == "false" && p.Written && !p.Value.empty() && p.Value != "false") {
+            p.WrittenValue = p.Value;
+            p.Value = "true";
+        } else {
+            p.Value = value;
+        }
     }
 }
 
@@ -327,6 +337,7 @@ void THTMLTagModel::SetParamValue(int index, const std::string& value)
 {
     THTMLParamCollectionItem& p = params_.GetItem(index);
     p.Value = p.Kind == THTMLParamKind::Boolean ? BooleanParamValue(p.Name, value) : value;
+    p.WrittenValue.clear();
     if (value.empty())
         p.Written = false;
 }

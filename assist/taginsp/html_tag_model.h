@@ -16,6 +16,9 @@ struct THTMLParamCollectionItem {
     // The attribute stands in the tag text: an empty value is written back ("alt=\"\"") until the user
     // clears it.
     bool Written = false;
+    // A Boolean attribute written with a value of its own ("yes", "1", "on") reads as set and is
+    // written back with that value until the user changes its row.
+    std::string WrittenValue;
 };
 
 // The attributes in tag order: the decoded ones first, then those the definition adds.

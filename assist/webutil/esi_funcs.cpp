@@ -4,6 +4,7 @@
 #include "platform/date_format.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -168,7 +169,7 @@ bool SaveTextFile(std::string_view text, const std::string& path)
 
 bool IsTextStream(TStream& stream)
 {
-    unsigned char head[4096];
+    char head[4096];
     int64_t got = 0;
     try {
         stream.SetPosition(0);
@@ -176,17 +177,24 @@ bool IsTextStream(TStream& stream)
     } catch (const std::exception&) {
         return false;
     }
-    if (got <= 0)
+    return got > 0 && IsTextBytes(std::string_view(head, size_t(got)));
+}
+
+bool IsTextBytes(std::string_view text)
+{
+    const auto* head = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t got = std::min<size_t>(text.size(), 4096);
+    if (got == 0)
         return false;
     int odd = 0;
-    for (int64_t i = 0; i < got;) {
+    for (size_t i = 0; i < got;) {
         const unsigned char c = head[i];
         if (c == 0)
             return false;
         if (c >= 0x80) {
-            const int len = Utf8SequenceLength(head + i, size_t(got - i));
+            const int len = Utf8SequenceLength(head + i, got - i);
             if (len > 1) {
-                i += len;
+                i += size_t(len);
                 continue;
             }
             ++odd;

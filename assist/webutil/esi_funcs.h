@@ -25,6 +25,8 @@ bool SaveTextFile(std::string_view text, const std::string& path);
 // UTF-8 sequences) stand among the first 4096 bytes; an empty stream is not text.
 bool IsTextStream(TStream& stream);
 bool IsTextFile(const std::string& path);
+// The same test of a file's first bytes (only the first 4096 count).
+bool IsTextBytes(std::string_view head);
 
 // CR LF, then every other CR, become LF.
 std::string NormalizeLineBreaks(std::string_view text);

@@ -26,11 +26,20 @@ void TQuillopaneFonts::Rebuild(const TQP_Settings& settings)
 {
     const int size = settings.FontSize() > 0 ? settings.FontSize() : 10;
     const int pixels = settings.PrinterFonts() ? std::max(1, int(std::lround(size * printerDpi_ / 72.0))) : 0;
+    // Every editor that attaches the settings rebuilds them: entries that share a font style share its font,
+    // unused entries are left alone (they paint in entry 0's font), and measures are made again on first use.
+    std::array<int, 256> firstOfStyle;
+    firstOfStyle.fill(-1);
     for (int i = 0; i < 256; ++i) {
         const TQP_StyleEntry& entry = settings.GetTokenStyle(i);
         made_[size_t(i)] = entry.Used || i == 0;
-        fonts_[size_t(i)] = made_[size_t(i)] ? SettingsFont(settings, entry.FontStyle, pixels) : QFont();
-        measures_[size_t(i)] = TMeasure();
+        measures_[size_t(i)].reset();
+        if (!made_[size_t(i)])
+            continue;
+        int& first = firstOfStyle[entry.FontStyle];
+        fonts_[size_t(i)] = first >= 0 ? fonts_[size_t(first)] : SettingsFont(settings, entry.FontStyle, pixels);
+        if (first < 0)
+            first = i;
     }
     glyphsMade_ = false;
     ++generation_;
@@ -38,9 +47,17 @@ void TQuillopaneFonts::Rebuild(const TQP_Settings& settings)
         MakeShowAllGlyphs(settings);
 }
 
+TQuillopaneFonts::TMeasure& TQuillopaneFonts::Measure(int i)
+{
+    std::unique_ptr<TMeasure>& m = measures_[Slot(i)];
+    if (!m)
+        m = std::make_unique<TMeasure>();
+    return *m;
+}
+
 const QRawFont& TQuillopaneFonts::RawFont(int i)
 {
-    TMeasure& m = measures_[Slot(i)];
+    TMeasure& m = Measure(i);
     if (!m.Raw)
         m.Raw = QRawFont::fromFont(fonts_[Slot(i)]);
     return *m.Raw;
@@ -48,7 +65,7 @@ const QRawFont& TQuillopaneFonts::RawFont(int i)
 
 double TQuillopaneFonts::Advance(int i, char32_t c)
 {
-    TMeasure& m = measures_[Slot(i)];
+    TMeasure& m = Measure(i);
     if (!m.Metrics)
         m.Metrics = std::make_unique<QFontMetricsF>(fonts_[Slot(i)]);
     if (c < 128) {

@@ -40,11 +40,12 @@ private:
         std::array<double, 128> Ascii{};
         bool AsciiMade = false;
     };
+    TMeasure& Measure(int i);
     void MakeShowAllGlyphs(const TQP_Settings& settings);
 
     std::array<QFont, 256> fonts_;
     std::array<bool, 256> made_{};
-    std::array<TMeasure, 256> measures_;
+    std::array<std::unique_ptr<TMeasure>, 256> measures_;
     std::array<QImage, 3> glyphs_;
     bool glyphsMade_ = false;
     int printerDpi_ = 96;

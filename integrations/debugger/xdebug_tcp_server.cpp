@@ -47,12 +47,65 @@ bool XdebugPeerAllowed(const std::string& peer, const std::vector<std::string>& 
     });
 }
 
+// While one of the connection's events runs; the outermost lets a removal that waited go ahead.
+class TXdebugTCPConnection::TBusyScope {
+public:
+    explicit TBusyScope(TXdebugTCPConnection& c) : c_(c) { ++c_.busy_; }
+    ~TBusyScope()
+    {
+        if (--c_.busy_ == 0)
+            c_.BusyEnded();
+    }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    TXdebugTCPConnection& c_;
+};
+
 TXdebugTCPConnection::TXdebugTCPConnection(TXdebugTCPServer& server) : server_(server) {}
+
+void TXdebugTCPConnection::BusyEnded()
+{
+    if (!removalDeferred_)
+        return;
+    removalDeferred_ = false;
+    server_.PostRemoval(*this);
+}
 
 TXdebugTCPConnection::~TXdebugTCPConnection() = default;
 
+bool TXdebugTCPConnection::WaitsOnPeer() const
+{
+    if (closing_ || lost_)
+        return false;
+    if (state_ == csConnected)
+        return true;
+    if (!current_)
+        return false;
+    switch (current_->Command) {
+    case xcRun:
+    case xcCont:
+    case xcNext:
+    case xcStep:
+    case xcFinish:
+        return false; // the script runs as long as it takes
+    default:
+        return true;
+    }
+}
+
+void TXdebugTCPConnection::CloseIdle(int seconds)
+{
+    if (closing_ || lost_)
+        return;
+    Protocol(Format("Connection from %s closed: nothing came within %d s", peerAddress_.c_str(), seconds));
+    Close();
+}
+
 TXdebugAction* TXdebugTCPConnection::SendCommand(uint8_t command, const std::string& arguments)
 {
+    const TBusyScope busy(*this);
     const char* word = XdebugCommandWord(command);
     if (arguments.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
         Protocol(Format("Command \"%s\" not sent: its arguments hold a line break or NUL", word));
@@ -60,15 +113,23 @@ TXdebugAction* TXdebugTCPConnection::SendCommand(uint8_t command, const std::str
     }
     TXdebugAction* action = Queue(command, arguments);
     const std::string line = Trim(std::string(word) + " " + arguments);
-    if (!closing_)
+    if (!closing_ && !lost_)
         SendText(line);
     Protocol(">" + line);
     if (command == xcKill || command == xcQuit)
         Close();
+    WaitingChanged();
     return action;
 }
 
 void TXdebugTCPConnection::Receive(std::string_view text)
+{
+    const TBusyScope busy(*this);
+    ReceiveLines(text);
+    WaitingChanged();
+}
+
+void TXdebugTCPConnection::ReceiveLines(std::string_view text)
 {
     size_t start = 0;
     while (!closing_) {
@@ -113,17 +174,15 @@ void TXdebugTCPConnection::Protocol(const std::string& line) { server_.Protocol(
 
 void TXdebugTCPConnection::LineStep(const std::string& line)
 {
+    // Only a truly empty line is special: a NUL is a character like any other.
     const char first = line.empty() ? '\0' : line[0];
-    if (first == '+' || first == '-') {
+    if (line.empty()) {
+    } else if (first == '+' || first == '-') {
         SetStatus(first == '+' ? asSuccess : asError);
         statusLine_ = true;
     } else if (first == '?') {
-        const std::string_view rest = std::string_view(line).substr(1);
-        PromptStep(rest);
-        // The init prompt answers no command.
-        if (!statusLine_ && !rest.starts_with("init"))
-            SetStatus(asSuccess);
-    } else if (first != '\0') {
+        PromptStep(std::string_view(line).substr(1));
+    } else {
         statusLine_ = false;
         if (!AppendToResponse(line + "\r\n"))
             return;
@@ -133,8 +192,17 @@ void TXdebugTCPConnection::LineStep(const std::string& line)
 
 void TXdebugTCPConnection::PromptStep(std::string_view rest)
 {
-    if (rest.starts_with("init")) {
+    // A prompt answers only what was waiting when it came, never a command its own state change sent.
+    // The init prompt, the interpreter's first words, answers no command: only reply text it sent unasked.
+    TXdebugAction* const waiting = statusLine_ ? nullptr : current_.get();
+    const bool init = rest.starts_with("init");
+    if (init)
         SetState(csInitPrompt);
+    else if (rest.starts_with("cmd"))
+        SetState(csCommandPrompt);
+    if (waiting && current_.get() == waiting && !closing_ && (!init || waiting->Command == xcNone))
+        SetStatus(asSuccess);
+    if (init) {
         // The script name comes as a reply of its own, after the start-up commands the state change
         // sent, so that it finishes none of them.
         const size_t blank = rest.find(' ', 1);
@@ -145,8 +213,6 @@ void TXdebugTCPConnection::PromptStep(std::string_view rest)
             if (server_.OnClientActionFinished)
                 server_.OnClientActionFinished(server_, *this, phpself);
         }
-    } else if (rest.starts_with("cmd")) {
-        SetState(csCommandPrompt);
     }
 }
 
@@ -212,13 +278,17 @@ void TXdebugTCPServer::ConnectionMade(std::unique_ptr<TXdebugTCPConnection> conn
     connection->ReadPeerAddress();
     TXdebugTCPConnection& made = *connection;
     connections_.push_back(std::move(connection));
-    if (OnClientConnected)
-        OnClientConnected(*this, made);
+    {
+        const TXdebugTCPConnection::TBusyScope busy(made);
+        if (OnClientConnected)
+            OnClientConnected(*this, made);
+    }
+    made.WaitingChanged();
 }
 
 void TXdebugTCPServer::ConnectionLost(TXdebugTCPConnection& connection)
 {
-    connection.closing_ = true;
+    connection.lost_ = true;
     QueueRemoval(connection);
 }
 
@@ -227,11 +297,21 @@ void TXdebugTCPServer::RefusePeer(const std::string& peer)
     Protocol(nullptr, "Refused a connection from " + peer);
 }
 
+void TXdebugTCPServer::RefuseOverCap(const std::string& peer)
+{
+    Protocol(nullptr, Format("Refused a connection from %s: %d connections are open", peer.c_str(), ConnectionCount()));
+}
+
 void TXdebugTCPServer::QueueRemoval(TXdebugTCPConnection& connection)
 {
     if (connection.removalQueued_)
         return;
     connection.removalQueued_ = true;
+    PostRemoval(connection);
+}
+
+void TXdebugTCPServer::PostRemoval(TXdebugTCPConnection& connection)
+{
     Post([this, c = &connection] { RemoveConnection(c); });
 }
 
@@ -240,8 +320,17 @@ void TXdebugTCPServer::RemoveConnection(TXdebugTCPConnection* connection)
     const auto owns = [connection](const std::unique_ptr<TXdebugTCPConnection>& c) { return c.get() == connection; };
     if (std::none_of(connections_.begin(), connections_.end(), owns))
         return;
-    if (OnClientDisconnected)
-        OnClientDisconnected(*this, *connection);
+    // A queued call also runs inside the event loop of a box that one of the connection's own handlers
+    // shows: freeing it there would pull it, and its session, from under that handler.
+    if (connection->Busy()) {
+        connection->removalDeferred_ = true;
+        return;
+    }
+    {
+        const TXdebugTCPConnection::TBusyScope busy(*connection);
+        if (OnClientDisconnected)
+            OnClientDisconnected(*this, *connection);
+    }
     // Its queued actions go with it, without events.
     const auto it = std::find_if(connections_.begin(), connections_.end(), owns);
     if (it != connections_.end())

@@ -62,6 +62,14 @@ public:
     // that asked for it has returned. Nothing received after this is handled.
     void Close();
     bool Closing() const { return closing_; }
+    // The peer hung up: what it sent before is still handled, then the connection goes.
+    bool Lost() const { return lost_; }
+    // One of the connection's own events is running (a handler may sit in a box's event loop): its
+    // removal waits until the outermost has returned.
+    bool Busy() const { return busy_ > 0; }
+    // The peer owes a line: no prompt yet, or a command other than a run waits for its reply. A
+    // connection whose interpreter waits on the user, or runs the script, owes nothing.
+    bool WaitsOnPeer() const;
 
     uint8_t State() const { return state_; }
     const std::string& PeerAddress() const { return peerAddress_; }
@@ -72,15 +80,23 @@ public:
 
     TXdebugSession* UserData = nullptr; // not owned
 
+    // Nothing came within the idle time: the protocol says so and the connection closes.
+    void CloseIdle(int seconds);
+
 protected:
     friend class TXdebugTCPServer;
     virtual void SendText(const std::string& text) = 0; // one command line, without its LF
     virtual void ReadPeerAddress() = 0;
     virtual void Disconnect() = 0;
+    // Whether the peer owes a line may have changed (a line came, a command went).
+    virtual void WaitingChanged() {}
 
     std::string peerAddress_;
 
 private:
+    class TBusyScope;
+    void BusyEnded();
+    void ReceiveLines(std::string_view text);
     void LineStep(const std::string& line);
     void PromptStep(std::string_view rest);
     void SetState(uint8_t state);
@@ -97,7 +113,10 @@ private:
     std::deque<std::unique_ptr<TXdebugAction>> queue_;
     std::unique_ptr<TXdebugAction> current_;
     bool closing_ = false;
+    bool lost_ = false;
     bool removalQueued_ = false;
+    bool removalDeferred_ = false;
+    int busy_ = 0;
 };
 
 class QHostAddress;
@@ -125,6 +144,12 @@ public:
     // Peers taken beside loopback; tests switch loopback off to see a refusal.
     std::vector<std::string> AllowedPeers;
     bool AllowLoopback = true;
+    // More connections than this are refused; one that owes a line and sends nothing for the idle
+    // time is closed (0: never).
+    static constexpr int kDefaultMaxConnections = 16;
+    static constexpr int kDefaultIdleTimeoutMs = 30000;
+    int MaxConnections = kDefaultMaxConnections;
+    int IdleTimeoutMs = kDefaultIdleTimeoutMs;
 
     bool Listening() const { return listening_; }
     void SetActive(bool active);
@@ -153,6 +178,9 @@ protected:
     void ConnectionLost(TXdebugTCPConnection& connection);
     // A peer that is not allowed: its socket is closed by the binding, the protocol gets one line.
     void RefusePeer(const std::string& peer);
+    // At the cap a new connection is refused the same way.
+    bool AtConnectionCap() const { return ConnectionCount() >= MaxConnections; }
+    void RefuseOverCap(const std::string& peer);
     // Frees every connection without events (the binding does this before its sockets go).
     void FreeConnections() { connections_.clear(); }
     // Runs call after the current event has returned, unless the server is freed first.
@@ -162,6 +190,7 @@ protected:
 
 private:
     void QueueRemoval(TXdebugTCPConnection& connection);
+    void PostRemoval(TXdebugTCPConnection& connection);
     void RemoveConnection(TXdebugTCPConnection* connection);
     void Protocol(TXdebugTCPConnection* client, const std::string& line);
 

@@ -6,6 +6,27 @@
 TXdebugTCPConnection_Qt::TXdebugTCPConnection_Qt(TXdebugTCPServer& server, QTcpSocket* socket)
     : TXdebugTCPConnection(server), socket_(socket)
 {
+    idle_.setSingleShot(true);
+    QObject::connect(&idle_, &QTimer::timeout, [this] { IdleTimeout(); });
+}
+
+void TXdebugTCPConnection_Qt::WaitingChanged()
+{
+    const int timeout = Server().IdleTimeoutMs;
+    if (timeout <= 0 || !WaitsOnPeer())
+        idle_.stop();
+    else if (!idle_.isActive())
+        idle_.start(timeout);
+}
+
+void TXdebugTCPConnection_Qt::IdleTimeout()
+{
+    // A handler of this connection shows a box: the user is being asked, the peer waits for that.
+    if (Busy() || !WaitsOnPeer()) {
+        WaitingChanged();
+        return;
+    }
+    CloseIdle((Server().IdleTimeoutMs + 999) / 1000);
 }
 
 TXdebugTCPConnection_Qt::~TXdebugTCPConnection_Qt()
@@ -41,6 +62,7 @@ void TXdebugTCPConnection_Qt::Disconnect()
 TXdebugTCPServer_Qt::TXdebugTCPServer_Qt() : listener_(std::make_unique<QTcpServer>())
 {
     QObject::connect(listener_.get(), &QTcpServer::newConnection, &context_, [this] { ClientConnect(); });
+    QObject::connect(listener_.get(), &QTcpServer::acceptError, &context_, [this] { AcceptFailed(); });
 }
 
 TXdebugTCPServer_Qt::~TXdebugTCPServer_Qt()
@@ -79,14 +101,29 @@ void TXdebugTCPServer_Qt::Post(std::function<void()> call)
     QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
 }
 
+void TXdebugTCPServer_Qt::AcceptFailed()
+{
+    // Out of descriptors: Qt stops listening for new connections; try again a little later rather than
+    // never, or spinning.
+    listener_->pauseAccepting();
+    QTimer::singleShot(1000, &context_, [this] {
+        if (listening_)
+            listener_->resumeAccepting();
+    });
+}
+
 void TXdebugTCPServer_Qt::ClientConnect()
 {
     while (QTcpSocket* socket = listener_->nextPendingConnection()) {
         const std::string peer = XdebugPeerText(socket->peerAddress());
-        if (!PeerAllowed(peer)) {
+        const bool allowed = PeerAllowed(peer);
+        if (!allowed || AtConnectionCap()) {
             socket->abort();
             socket->deleteLater();
-            RefusePeer(peer);
+            if (allowed)
+                RefuseOverCap(peer);
+            else
+                RefusePeer(peer);
             continue;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -100,16 +137,26 @@ void TXdebugTCPServer_Qt::ClientConnect()
 
 void TXdebugTCPServer_Qt::ClientDataAvailable(QTcpSocket* socket)
 {
-    TXdebugTCPConnection* connection = FindConnection(socket);
+    auto* connection = static_cast<TXdebugTCPConnection_Qt*>(FindConnection(socket));
     if (!connection)
         return;
-    const QByteArray data = socket->readAll();
-    if (!data.isEmpty())
+    // Qt signals no data that comes while a handler sits in a box's event loop: read on until none waits.
+    // The connection stays: its removal waits for the outermost of its events.
+    while (!connection->Closing() && socket->bytesAvailable() > 0) {
+        const QByteArray data = socket->readAll();
+        connection->idle_.stop();
         connection->Receive(std::string_view(data.constData(), size_t(data.size())));
+    }
 }
 
 void TXdebugTCPServer_Qt::ClientDisconnect(QTcpSocket* socket)
 {
-    if (TXdebugTCPConnection* connection = FindConnection(socket))
-        ConnectionLost(*connection);
+    TXdebugTCPConnection* connection = FindConnection(socket);
+    if (!connection)
+        return;
+    // What came before the hang-up is handled first, unless a handler of the connection is running:
+    // its own reading goes on once it returns.
+    if (!connection->Busy())
+        ClientDataAvailable(socket);
+    ConnectionLost(*connection);
 }

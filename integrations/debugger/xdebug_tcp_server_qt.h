@@ -2,6 +2,7 @@
 #pragma once
 #include "xdebug_tcp_server.h"
 #include <QObject>
+#include <QTimer>
 #include <memory>
 
 class QTcpServer;
@@ -17,9 +18,14 @@ protected:
     void SendText(const std::string& text) override;
     void ReadPeerAddress() override;
     void Disconnect() override;
+    void WaitingChanged() override;
 
 private:
+    friend class TXdebugTCPServer_Qt;
+    void IdleTimeout();
+
     QTcpSocket* socket_; // a child of the listening socket, released with deleteLater
+    QTimer idle_;        // runs while the peer owes a line; every byte that comes starts it anew
 };
 
 class TXdebugTCPServer_Qt : public TXdebugTCPServer {
@@ -36,6 +42,7 @@ protected:
 
 private:
     void ClientConnect();
+    void AcceptFailed();
     void ClientDataAvailable(QTcpSocket* socket);
     void ClientDisconnect(QTcpSocket* socket);
 

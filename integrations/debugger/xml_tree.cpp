@@ -2,6 +2,7 @@
 #include "platform/strutil.h"
 #include "platform/xml_scanner.h"
 #include <algorithm>
+#include <charconv>
 
 int32_t XmlTextAsInteger(std::string_view text)
 {
@@ -13,7 +14,20 @@ int32_t XmlTextAsInteger(std::string_view text)
     if (number.size() > sign && (number[sign] == 'x' || number[sign] == 'X'))
         number[sign] = '$';
     int32_t value;
-    return TryStrToInt(number, value) ? value : 0;
+    if (!TryStrToInt(number, value))
+        return 0;
+    // The shared reader takes hexadecimal text as a 32-bit pattern (colours want that); a number here is
+    // a number, and out of the signed range reads 0 as decimal text does.
+    std::string_view digits = std::string_view(number).substr(sign);
+    if (digits.starts_with('$'))
+        digits.remove_prefix(1);
+    else if (digits.starts_with("0x") || digits.starts_with("0X"))
+        digits.remove_prefix(2);
+    else
+        return value;
+    uint64_t magnitude = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, 16);
+    return magnitude <= (sign && number[0] == '-' ? 0x80000000ull : 0x7FFFFFFFull) ? value : 0;
 }
 
 TXmlNode::TXmlNode(TXmlNodePool& pool, std::string_view name, TXmlNode* parent)

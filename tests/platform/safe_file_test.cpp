@@ -1,9 +1,17 @@
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
+#include "platform/strutil.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
+#include <QProcess>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 TEST(SafeFile, WritesAtomicallyAndKeepsPermissions)
@@ -16,6 +24,18 @@ TEST(SafeFile, WritesAtomicallyAndKeepsPermissions)
     EXPECT_EQ(bmtest::ReadFileBytes(path), std::string("new\0data", 8));
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A new file gets the permissions the umask leaves, as any program's new file does.
+TEST(SafeFile, ANewFileGetsWhatTheUmaskLeaves)
+{
+    bmtest::TempDir dir;
+    const mode_t mask = ::umask(027);
+    WriteFileAtomically(dir.file("new.txt"), "new");
+    ::umask(mask);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("new.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
@@ -121,4 +141,301 @@ TEST(SafeFile, RefusesToReplaceWhatIsNotAFile)
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     EXPECT_THROW(WriteFileAtomically(dir.file("fifo"), "x"), EFCreateError);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+// ---- what a save keeps of the file: owner, group, permissions, links ----
+
+namespace {
+
+constexpr uid_t kUser = 64123;     // an unprivileged user the tests switch to when they run as root
+constexpr gid_t kGroup = 64123;    // its own group
+constexpr gid_t kWebGroup = 64124; // a second group, of the web server say
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+struct FileId {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    ino_t ino = 0;
+    nlink_t links = 0;
+};
+
+FileId IdOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return {st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), st.st_ino, st.st_nlink};
+}
+
+void Own(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
+{
+    ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+size_t EntryCount(const std::string& folder)
+{
+    return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// A folder the unprivileged user can reach, with the save peer copied in (the build tree may be closed to it).
+struct SaveFixture : ::testing::Test {
+    bmtest::TempDir dir;
+    std::string peer = dir.file("save_peer");
+    void SetUp() override
+    {
+        ::chmod(dir.path().c_str(), 0755);
+        std::filesystem::copy_file(SAVE_PEER, peer);
+        ::chmod(peer.c_str(), 0755);
+    }
+    // A folder of its own for one case, owned as given.
+    std::string Folder(const std::string& name, uid_t uid, gid_t gid, mode_t mode)
+    {
+        const std::string folder = dir.file(name);
+        std::filesystem::create_directory(folder);
+        Own(folder, uid, gid, mode);
+        return folder;
+    }
+    // The peer saves text to path; as the unprivileged user (with the groups given) when asUser, else as
+    // this process's user. Returns the peer's exit code; said gets what it printed.
+    int Save(const std::string& path, const std::string& text, bool asUser, const std::string& groups,
+             std::string& said)
+    {
+        std::vector<std::string> args{path, text};
+        std::string program = peer;
+        if (asUser) {
+            args.insert(args.begin(), {"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kGroup),
+                                       groups.empty() ? "--clear-groups" : "--groups=" + groups, peer});
+            program = "setpriv";
+        }
+        const int code = bmtest::RunProgram(program, args, said);
+        while (!said.empty() && said.back() == '\n')
+            said.pop_back();
+        return code;
+    }
+};
+
+// Who the saver is: the unprivileged user where the tests may switch to one, else this process's user.
+uid_t SaverUid() { return IsRoot() ? kUser : ::geteuid(); }
+gid_t SaverGid() { return IsRoot() ? kGroup : ::getegid(); }
+
+struct IdentityCase {
+    const char* what;
+    bool needsRoot;      // the setup gives files to other users, or the saver is switched
+    bool asUser;         // saved by the unprivileged user (else by this process's user)
+    const char* groups;  // the saver's supplementary groups
+    // Makes the files in folder (given the saver's ids); returns the name to save and, in also, the names
+    // that must show the new text too.
+    std::function<std::string(SaveFixture&, std::vector<std::string>& also)> setup;
+    const char* method;  // "rename", "in place", or the error the peer must report
+};
+
+} // namespace
+
+TEST_F(SaveFixture, ASaveKeepsWhatTheFileIs)
+{
+    const uid_t u = SaverUid();
+    const gid_t g = SaverGid();
+    const std::vector<IdentityCase> cases = {
+        {"root saves a file of nobody:nogroup", true, false, "",
+         [](SaveFixture& f, auto&) {
+             const std::string folder = f.Folder("nobody", 0, 0, 0755);
+             bmtest::WriteFileBytes(folder + "/index.php", "old");
+             Own(folder + "/index.php", 65534, 65534, 0644);
+             return folder + "/index.php";
+         },
+         "rename"},
+        {"a user saves a file of the web group it belongs to", true, true, "64124",
+         [](SaveFixture& f, auto&) {
+             const std::string folder = f.Folder("web", kUser, kGroup, 0755);
+             bmtest::WriteFileBytes(folder + "/page.html", "old");
+             Own(folder + "/page.html", kUser, kWebGroup, 0640);
+             return folder + "/page.html";
+         },
+         "rename"},
+        {"a user saves its file of a group it cannot give", true, true, "",
+         [](SaveFixture& f, auto&) {
+             const std::string folder = f.Folder("foreign-group", kUser, kGroup, 0755);
+             bmtest::WriteFileBytes(folder + "/page.html", "old");
+             Own(folder + "/page.html", kUser, kWebGroup, 0640);
+             return folder + "/page.html";
+         },
+         "in place"},
+        {"a file with a second hard link", false, true, "",
+         [u, g](SaveFixture& f, auto& also) {
+             const std::string folder = f.Folder("linked", u, g, 0755);
+             bmtest::WriteFileBytes(folder + "/one.txt", "old");
+             Own(folder + "/one.txt", u, g, 0644);
+             EXPECT_EQ(::link((folder + "/one.txt").c_str(), (folder + "/two.txt").c_str()), 0);
+             also.push_back(folder + "/two.txt");
+             return folder + "/one.txt";
+         },
+         "in place"},
+        {"a writable file in a folder the saver may not write", true, true, "",
+         [u, g](SaveFixture& f, auto&) {
+             const std::string folder = f.Folder("closed", 0, 0, 0755);
+             bmtest::WriteFileBytes(folder + "/conf.ini", "old");
+             Own(folder + "/conf.ini", u, g, 0644);
+             return folder + "/conf.ini";
+         },
+         "in place"},
+        {"another user's writable file in a sticky folder", true, true, "",
+         [](SaveFixture& f, auto&) {
+             const std::string folder = f.Folder("sticky", 0, 0, 01777);
+             bmtest::WriteFileBytes(folder + "/shared.txt", "old");
+             Own(folder + "/shared.txt", 0, 0, 0666);
+             return folder + "/shared.txt";
+         },
+         "in place"},
+        {"another user's 0644 file in a folder all may write", true, true, "",
+         [](SaveFixture& f, auto&) {
+             const std::string folder = f.Folder("open", 0, 0, 0777);
+             bmtest::WriteFileBytes(folder + "/root.txt", "old");
+             Own(folder + "/root.txt", 0, 0, 0644);
+             return folder + "/root.txt";
+         },
+         "Permission denied"},
+        {"a loop of symbolic links", false, true, "",
+         [u, g](SaveFixture& f, auto&) {
+             const std::string folder = f.Folder("loop", u, g, 0755);
+             EXPECT_EQ(::symlink("b", (folder + "/a").c_str()), 0);
+             EXPECT_EQ(::symlink("a", (folder + "/b").c_str()), 0);
+             return folder + "/a";
+         },
+         "Too many levels of symbolic links"},
+    };
+    for (const IdentityCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !IsRoot())
+            continue;
+        std::vector<std::string> also;
+        const std::string path = c.setup(*this, also);
+        const std::string folder = path.substr(0, path.rfind('/'));
+        const FileId before = IdOf(path);
+        const size_t entries = EntryCount(folder);
+        std::string said;
+        const int code = Save(path, "new text", c.asUser && IsRoot(), c.groups, said);
+        const FileId after = IdOf(path);
+        EXPECT_EQ(after.uid, before.uid);
+        EXPECT_EQ(after.gid, before.gid);
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(after.links, before.links);
+        EXPECT_EQ(EntryCount(folder), entries); // no twin left, no link replaced by a file
+        const bool saved = said == "rename" || said == "in place";
+        EXPECT_EQ(code, saved ? 0 : 1);
+        if (saved) {
+            EXPECT_EQ(said, c.method);
+            EXPECT_EQ(bmtest::ReadFileBytes(path), "new text");
+            for (const std::string& name : also)
+                EXPECT_EQ(bmtest::ReadFileBytes(name), "new text") << name;
+            if (said == "in place") {
+                EXPECT_EQ(after.ino, before.ino);
+            }
+        } else {
+            EXPECT_NE(said.find(c.method), std::string::npos) << said;
+            if (!std::filesystem::is_symlink(path)) {
+                EXPECT_EQ(bmtest::ReadFileBytes(path), "old");
+            }
+        }
+    }
+}
+
+// A full disk fails the save before a byte of the file changes, whether the twin or the file's own
+// blocks take the new text.
+TEST_F(SaveFixture, AFullDiskLeavesTheOldBytes)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string mount = Folder("small", 0, 0, 0755);
+    ASSERT_EQ(::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount};
+    const std::string old(100 * 1024, 'o');
+    const std::string bigger(400 * 1024, 'n');
+    bmtest::WriteFileBytes(mount + "/alone.txt", old);
+    bmtest::WriteFileBytes(mount + "/linked.txt", old);
+    ASSERT_EQ(::link((mount + "/linked.txt").c_str(), (mount + "/other.txt").c_str()), 0);
+    for (const char* name : {"alone.txt", "linked.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = mount + "/" + name;
+        try {
+            WriteFileAtomically(path, bigger);
+            ADD_FAILURE() << "the save reported success";
+        } catch (const EFCreateError& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(bmtest::ReadFileBytes(path), old);
+    }
+    EXPECT_EQ(bmtest::ReadFileBytes(mount + "/other.txt"), old);
+    EXPECT_EQ(EntryCount(mount), 3u);
+}
+
+// A save killed half-way leaves the old file whole; its twin goes with the next save of the file.
+TEST_F(SaveFixture, ASaveKilledHalfWayLeavesTheOldFileAndTheNextSaveCleansUp)
+{
+    const std::string folder = dir.file("docs");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/big.log";
+    bmtest::WriteFileBytes(path, "old");
+    QProcess peerProcess;
+    peerProcess.start(QString::fromStdString(peer), {QString::fromStdString(path), "200", "n"});
+    ASSERT_TRUE(peerProcess.waitForStarted(10000));
+    ASSERT_TRUE(peerProcess.waitForReadyRead(120000));
+    ASSERT_EQ(peerProcess.readLine().trimmed().toStdString(), "written");
+    peerProcess.kill();
+    ASSERT_TRUE(peerProcess.waitForFinished(10000));
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "old");
+    ASSERT_EQ(EntryCount(folder), 2u); // the file and the twin of the killed save
+    WriteFileAtomically(path, "next");
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "next");
+    EXPECT_EQ(EntryCount(folder), 1u);
+}
+
+// Twins of a live process, of other names and of other users are no business of a save.
+TEST(SafeFile, OnlyStaleTwinsOfTheSameFileGo)
+{
+    bmtest::TempDir dir;
+    const std::string live = Format(".a.txt.%d.1.tmp", int(::getppid()));
+    for (const std::string& name : {std::string(".a.txt.999999999.1.tmp"), live, std::string(".b.txt.999999999.1.tmp"),
+                                    std::string(".a.txt.x.1.tmp"), std::string("a.txt")})
+        bmtest::WriteFileBytes(dir.file(name), "x");
+    RemoveStaleTwins(dir.path().string(), "a.txt");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{live, ".b.txt.999999999.1.tmp", ".a.txt.x.1.tmp", "a.txt"}));
+}
+
+// An access list (say, read and write for the web server's user) stays on the file through a save.
+TEST(SafeFile, AnAccessListStaysOnTheFile)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("acl.html");
+    bmtest::WriteFileBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    // The kernel's form: version 2, then tag, permissions, id of each entry.
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2;
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kUser}, {0x04, 6, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    std::string list(reinterpret_cast<const char*>(&version), 4);
+    for (const Entry& e : entries) {
+        list.append(reinterpret_cast<const char*>(&e.tag), 2);
+        list.append(reinterpret_cast<const char*>(&e.perm), 2);
+        list.append(reinterpret_cast<const char*>(&e.id), 4);
+    }
+    if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    WriteFileAtomically(path, "new");
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "new");
+    std::string after(list.size() + 16, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", after.data(), after.size());
+    ASSERT_GE(size, 0) << std::strerror(errno);
+    after.resize(size_t(size));
+    EXPECT_EQ(after, list);
 }

@@ -36,7 +36,7 @@ TEST(ManualOptions, ReadsValuesAsThePlatformDoes)
                                  "WordWrap=7\nRightMargin=12x\nXMLCompleteTagsMode=5\nOptions=0\n"
                                  "[PHP]\nVersion=4\nModules=zlib,Core,core,bcmath,\"\",zlib\n"
                                  "[Plugins]\nToolbar=\"'a.so,b c.so'\"\n"
-                                 "[Debugger]\nAddr=0.0.0.0\nAllowedPeers=10.0.0.5, ::ffff:10.0.0.6\n");
+                                 "[Debugger]\nAddr=0.0.0.0\nAllowedPeers=10.0.0.5, ::ffff:10.0.0.6\nMaxConnections=4\n");
     TManualOptions o("/p/");
     o.RightMargin = 1;
     o.Load(path); // no PHP version list: Version is not read
@@ -54,6 +54,8 @@ TEST(ManualOptions, ReadsValuesAsThePlatformDoes)
     EXPECT_EQ(o.Toolbar, (List{"'a.so", "b", "c.so'"})); // the double quotes went first, so the text splits
     EXPECT_EQ(o.Addr, "0.0.0.0");
     EXPECT_EQ(o.AllowedPeers, (List{"10.0.0.5", "::ffff:10.0.0.6"}));
+    EXPECT_EQ(o.MaxConnections, 4);
+    EXPECT_EQ(o.IdleTimeout, 30);
     o.Load(path, 9);
     EXPECT_EQ(o.Version, 4);
 
@@ -99,6 +101,8 @@ TEST(AutoOptions, RoundTripOfEveryKindOfKey)
     o.DiffWin.MinY = 5;
     o.SubDirs = false;
     o.DirTree = "/srv/www";
+    o.ColorAss = "navy";
+    o.Page = 2;
     o.Save(path);
 
     TAutoOptions back;
@@ -114,6 +118,8 @@ TEST(AutoOptions, RoundTripOfEveryKindOfKey)
     EXPECT_EQ(back.DiffWin, o.DiffWin);
     EXPECT_FALSE(back.SubDirs);
     EXPECT_EQ(back.DirTree, "/srv/www");
+    EXPECT_EQ(back.ColorAss, "navy");
+    EXPECT_EQ(back.Page, 2);
 
     const std::string text = bmtest::ReadFileBytes(path);
     EXPECT_EQ(TIniFile(path).ReadString("AssistTabs", "tabassist_tags", ""), "0~assistwindow0~1~1");
@@ -156,6 +162,7 @@ TEST(AutoOptions, DefaultsOfAMissingFile)
     EXPECT_EQ(o.DiffWin, TWindowPlacementRec{});
     EXPECT_EQ(o.DiffWin.MaxX, -1);
     EXPECT_EQ(o.DiffWin.Show, 1);
+    EXPECT_EQ(o.ColorAss, "#000000");
 }
 
 TEST(BaseOptions, ModeAndPath)

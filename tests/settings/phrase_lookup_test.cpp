@@ -1,6 +1,9 @@
 #include "settings/phrase_lookup.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -66,6 +69,46 @@ TEST_F(LookupFixture, TheDictionaryStaysOpenUntilTranslateClosesIt)
     EXPECT_EQ(phrases.Translate("Name"), "Bezeichnung"); // looked up in the open one, then closed
     EXPECT_FALSE(phrases.DictionaryOpen());
     EXPECT_EQ(phrases.Translate("Name"), "Nom");
+}
+
+// The parsed file is kept between lookups; whatever way the file changes, the next open sees the change.
+TEST_F(LookupFixture, AChangedDictionaryTakesEffectAtTheNextOpen)
+{
+    const std::string path = dir.file("german.lng");
+    const auto oldTimes = [&] {
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(24 * 400));
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string& text)> change;
+    } cases[] = {
+        {"same size", [&](const std::string& text) { bmtest::WriteFileBytes(path, text); }},
+        {"same size, old times",
+         [&](const std::string& text) {
+             bmtest::WriteFileBytes(path, text);
+             oldTimes();
+         }},
+        {"replaced by another file",
+         [&](const std::string& text) {
+             bmtest::WriteFileBytes(dir.file("new.lng"), text);
+             std::filesystem::rename(dir.file("new.lng"), path);
+         }},
+    };
+    oldTimes();
+    TPhraseLookup other;
+    other.Dictionary = path;
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string name = "Nam" + std::to_string(round % 10);
+        c.change("[PhraseTranslator]\r\nName=" + name + "\r\n");
+        EXPECT_EQ(phrases.Translate("Name"), name) << c.name;
+        EXPECT_EQ(other.Translate("Name"), name) << c.name;
+        ++round;
+    }
+    bmtest::WriteFileBytes(path, "[PhraseTranslator]\r\nName=A longer text\r\n");
+    EXPECT_EQ(phrases.Translate("Name"), "A longer text");
+    std::filesystem::remove(path);
+    EXPECT_EQ(phrases.Translate("Name"), "Name");
 }
 
 TEST_F(LookupFixture, LanguageIdIsLowerCaseAndEnglishWithoutOne)

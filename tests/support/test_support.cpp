@@ -2,7 +2,9 @@
 #include <QProcess>
 #include <fstream>
 #include <random>
+#include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bmtest {
@@ -19,6 +21,33 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+void UseOwnRuntimeDir(const std::string& folder)
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const std::string runtime = folder + "/runtime";
+    if (::mkdir(runtime.c_str(), 0700) == 0)
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+TUnprivileged::TUnprivileged(const std::filesystem::path& folder)
+{
+    if (::geteuid() != 0)
+        return;
+    bool given = ::lchown(folder.c_str(), kUid, kGid) == 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        given = ::lchown(entry.path().c_str(), kUid, kGid) == 0 && given;
+    if (!given || ::setegid(kGid) != 0 || ::seteuid(kUid) != 0)
+        throw std::runtime_error("cannot act as an unprivileged user");
+    switched_ = true;
+}
+
+TUnprivileged::~TUnprivileged()
+{
+    if (switched_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        std::abort();
 }
 
 std::string ReadFileBytes(const std::string& path)

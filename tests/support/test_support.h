@@ -51,6 +51,25 @@ private:
     TDialogService* previous_;
 };
 
+// Without XDG_RUNTIME_DIR, points it at a new folder "runtime" (mode 0700) in folder: Qt's own fallback,
+// "runtime-USER" in the temporary folder, is one folder for every test running beside this one.
+void UseOwnRuntimeDir(const std::string& folder);
+// While it lives, a process that runs as root acts as an unprivileged user (its effective ids), so that
+// file permissions apply to it; the folder and everything in it are given to that user first. A process
+// that is not root stays as it is.
+class TUnprivileged {
+public:
+    static constexpr unsigned kUid = 64123, kGid = 64123;
+    explicit TUnprivileged(const std::filesystem::path& folder);
+    ~TUnprivileged();
+    TUnprivileged(const TUnprivileged&) = delete;
+    TUnprivileged& operator=(const TUnprivileged&) = delete;
+    // True when the ids were switched.
+    bool Switched() const { return switched_; }
+private:
+    bool switched_ = false;
+};
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

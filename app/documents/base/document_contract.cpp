@@ -2,16 +2,28 @@
 #include "platform/date_format.h"
 #include "platform/dialog_service.h"
 #include "settings/manual_options.h"
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
 constexpr double kUnixEpochDays = 25569; // 1970-01-01 counted from 1899-12-30
 
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+// Read-only for this process: whoever owns the file, the process may not write it.
+bool MayWrite(const std::string& fileName) { return faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) == 0; }
+
+bool TellWriteProtectionKept(const std::string& fileName, int error)
+{
+    Dialogs().MessageDlgFmt("Can not delete write protection of \"%s\"! %s", {fileName, std::strerror(error)},
+                            mtError, Btn(mbOK), 0);
+    return true;
+}
 
 } // namespace
 
@@ -82,12 +94,17 @@ TDocumentState TDocumentContract::GetState()
 bool TDocumentContract::ConfirmWritable(const std::string& fileName) const
 {
     struct stat st {};
-    if (stat(fileName.c_str(), &st) != 0 || !IsReadOnly(st))
+    if (stat(fileName.c_str(), &st) != 0 || MayWrite(fileName))
         return false;
     const int answer = Dialogs().MessageDlgFmt("File \"%s\" is read only. Delete write protection?", {fileName},
                                                mtWarning, Btn(mbYes) | Btn(mbNo), 0);
     if (answer != mrYes)
         return true;
     // Only the owner's write bit: the file must not become writable for anyone else.
-    return chmod(fileName.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0;
+    if (chmod(fileName.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        return TellWriteProtectionKept(fileName, errno);
+    // The owner's bit was not what kept the file closed (its group, its folder's file system).
+    if (!MayWrite(fileName))
+        return TellWriteProtectionKept(fileName, errno);
+    return false;
 }

@@ -70,8 +70,9 @@ public:
     TDocumentState GetState();
     bool HasState(TDocumentStateBit bit) const { return (state_ & StateBit(bit)) != 0; }
 
-    // True when the caller must not write fileName: it is read-only (no owner write bit) and the user
-    // declined to make it writable. Yes adds the owner write bit and nothing else.
+    // True when the caller must not write fileName: this process may not write it and the user declined
+    // to make it writable, or the owner write bit that Yes adds did not make it so (that is told, with
+    // the system's reason).
     bool ConfirmWritable(const std::string& fileName) const;
 
     const TManualOptions& Options() const { return options_; }

@@ -2,6 +2,9 @@
 #pragma once
 #include "platform/exceptions.h"
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // A picture that cannot be read, or one too large to hold.
@@ -35,13 +38,44 @@ void CheckPictureSize(int64_t width, int64_t height);
 
 // One frame of an animation, drawn whole onto the logical screen.
 struct TGifFrame {
-    TBitmap24 Picture;
-    int DelayMs = 0; // how long it stays; 0 when the file gives none
+    TBitmap24 Picture; // empty for a frame decoded only when it is shown
+    int DelayMs = 0;   // how long it stays; 0 when the file gives none
 };
 
-struct TGifPicture {
+class TGifStream;
+
+// The decoded frames of all GIFs open at once are held to this; the rest are decoded as they are shown.
+constexpr int64_t kGifFrameBudget = int64_t(256) << 20;
+
+class TGifPicture {
+public:
+    TGifPicture() = default;
+    TGifPicture(TGifPicture&& other) noexcept;
+    TGifPicture& operator=(TGifPicture&& other) noexcept;
+    TGifPicture(const TGifPicture&) = delete;
+    TGifPicture& operator=(const TGifPicture&) = delete;
+    ~TGifPicture();
+
     int Width = 0;
     int Height = 0;
     std::vector<TGifFrame> Frames;
     bool Empty() const { return Frames.empty(); }
+    // The frame as shown: kept, or decoded from the file anew (in order, so showing the frames one after
+    // another decodes each once per round).
+    const TBitmap24& FramePicture(size_t index) const;
+    // False when frames had to be left to decoding on demand.
+    bool AllFramesKept() const;
+    // What the decoded frames of every GIF take now.
+    static int64_t BytesHeldByAll();
+
+private:
+    friend TGifPicture DecodeGIF(std::string_view bytes, int64_t budget);
+    std::shared_ptr<const std::string> source_; // the file, while frames are decoded on demand
+    mutable std::shared_ptr<TGifStream> stream_;
+    mutable TBitmap24 scratch_;
+    int64_t held_ = 0; // this picture's share of the budget
 };
+
+// Every frame composed on the logical screen as a viewer shows it. Frames past the budget of all GIFs
+// together (the first frame always stays) are decoded again when shown.
+TGifPicture DecodeGIF(std::string_view bytes, int64_t budget = kGifFrameBudget);

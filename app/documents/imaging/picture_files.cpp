@@ -1,6 +1,7 @@
 #include "picture_files.h"
 #include "platform/safe_file.h"
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,6 @@ namespace {
 
 // Picture files larger than this are not read.
 constexpr int64_t kMaxPictureFileSize = int64_t(256) << 20;
-// All GIF frames together may hold this many bytes.
-constexpr size_t kMaxGifFrameBytes = size_t(512) << 20;
 // Progressive JPEGs of more scans than this are damaged or hostile; each scan walks the whole picture.
 constexpr int kMaxJPEGScans = 500;
 
@@ -344,63 +343,159 @@ TBitmap24 DecodePNG(std::string_view bytes)
     return picture;
 }
 
-TGifPicture DecodeGIF(std::string_view bytes)
+// The frames of a GIF one after another, each composed on the logical screen as a viewer shows it.
+class TGifStream {
+public:
+    explicit TGifStream(std::shared_ptr<const std::string> bytes)
+        : bytes_(std::move(bytes)), source_{*bytes_, 0}
+    {
+        int error = 0;
+        gif_.reset(DGifOpen(&source_, GifRead, &error));
+        if (!gif_)
+            GifFail(error);
+    }
+
+    // The next frame; false after the last one, or at a damaged tail once a frame was read.
+    bool Next(TBitmap24& frame, int& delayMs)
+    {
+        GifFileType* gif = gif_.get();
+        for (;;) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(gif, &type) != GIF_OK) {
+                if (delivered_ > 0)
+                    return false;
+                GifFail(gif->Error);
+            }
+            if (type == TERMINATE_RECORD_TYPE)
+                return false;
+            if (type == EXTENSION_RECORD_TYPE) {
+                SkipGifExtension(gif, control_);
+                continue;
+            }
+            if (type != IMAGE_DESC_RECORD_TYPE)
+                continue;
+            if (DGifGetImageDesc(gif) != GIF_OK)
+                GifFail(gif->Error);
+            const GifImageDesc desc = gif->Image;
+            if (canvas_.Empty()) {
+                Width = gif->SWidth > 0 ? gif->SWidth : desc.Left + desc.Width;
+                Height = gif->SHeight > 0 ? gif->SHeight : desc.Top + desc.Height;
+                canvas_ = TBitmap24(Width, Height);
+                FillRect(canvas_, 0, 0, Width, Height, GifBackground(gif));
+            }
+            const TBitmap24 before = control_.Disposal == 3 ? canvas_ : TBitmap24();
+            try {
+                DrawGifImage(gif, control_, canvas_);
+            } catch (const EPictureError&) {
+                if (delivered_ == 0)
+                    throw;
+                return false;
+            }
+            frame = canvas_;
+            delayMs = control_.DelayMs;
+            ++delivered_;
+            if (control_.Disposal == 2)
+                FillRect(canvas_, desc.Left, desc.Top, desc.Width, desc.Height, GifBackground(gif));
+            else if (control_.Disposal == 3)
+                canvas_ = before;
+            control_ = TGifControl();
+            return true;
+        }
+    }
+    size_t Delivered() const { return delivered_; }
+
+    int Width = 0;
+    int Height = 0;
+
+private:
+    std::shared_ptr<const std::string> bytes_;
+    TGifSource source_;
+    std::unique_ptr<GifFileType, TGifCloser> gif_;
+    TBitmap24 canvas_;
+    TGifControl control_;
+    size_t delivered_ = 0;
+};
+
+namespace {
+
+// Decoded frames of every GIF open in the program together.
+std::atomic<int64_t> gifBytesHeld{0};
+
+} // namespace
+
+TGifPicture::TGifPicture(TGifPicture&& other) noexcept { *this = std::move(other); }
+
+TGifPicture& TGifPicture::operator=(TGifPicture&& other) noexcept
 {
-    TGifSource source{bytes, 0};
-    int error = 0;
-    std::unique_ptr<GifFileType, TGifCloser> gif(DGifOpen(&source, GifRead, &error));
-    if (!gif)
-        GifFail(error);
+    if (this == &other)
+        return *this;
+    gifBytesHeld -= held_;
+    Width = other.Width;
+    Height = other.Height;
+    Frames = std::move(other.Frames);
+    source_ = std::move(other.source_);
+    stream_ = std::move(other.stream_);
+    scratch_ = std::move(other.scratch_);
+    held_ = other.held_;
+    other.held_ = 0;
+    other.Frames.clear();
+    return *this;
+}
+
+TGifPicture::~TGifPicture() { gifBytesHeld -= held_; }
+
+int64_t TGifPicture::BytesHeldByAll() { return gifBytesHeld; }
+
+bool TGifPicture::AllFramesKept() const
+{
+    return std::none_of(Frames.begin(), Frames.end(), [](const TGifFrame& f) { return f.Picture.Empty(); });
+}
+
+const TBitmap24& TGifPicture::FramePicture(size_t index) const
+{
+    static const TBitmap24 none;
+    if (index >= Frames.size())
+        return none;
+    if (!Frames[index].Picture.Empty() || !source_)
+        return Frames[index].Picture;
+    try {
+        // Frames build on the ones before them: going back means starting again from the first.
+        if (!stream_ || stream_->Delivered() > index + 1)
+            stream_ = std::make_shared<TGifStream>(source_);
+        int delay = 0;
+        while (stream_->Delivered() < index + 1)
+            if (!stream_->Next(scratch_, delay))
+                break;
+    } catch (const EPictureError&) {
+        // Read once already; should it fail now, the first frame stands in.
+        return Frames[0].Picture;
+    }
+    return scratch_.Empty() ? Frames[0].Picture : scratch_;
+}
+
+TGifPicture DecodeGIF(std::string_view bytes, int64_t budget)
+{
+    auto source = std::make_shared<const std::string>(bytes);
+    TGifStream stream(source);
     TGifPicture result;
-    TBitmap24 canvas;
-    TGifControl control;
-    size_t held = 0;
-    for (;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) {
-            if (!result.Frames.empty())
-                break; // a damaged tail: keep the frames read so far
-            GifFail(gif->Error);
+    TGifFrame frame;
+    while (stream.Next(frame.Picture, frame.DelayMs)) {
+        const int64_t size = int64_t(frame.Picture.Pixels.size());
+        // The first frame is always kept; the others while every GIF's frames stay within the budget.
+        if (result.Frames.empty() || gifBytesHeld + size <= budget) {
+            gifBytesHeld += size;
+            result.held_ += size;
+        } else {
+            frame.Picture = TBitmap24();
+            result.source_ = source;
         }
-        if (type == TERMINATE_RECORD_TYPE)
-            break;
-        if (type == EXTENSION_RECORD_TYPE) {
-            SkipGifExtension(gif.get(), control);
-            continue;
-        }
-        if (type != IMAGE_DESC_RECORD_TYPE)
-            continue;
-        if (DGifGetImageDesc(gif.get()) != GIF_OK)
-            GifFail(gif->Error);
-        const GifImageDesc desc = gif->Image;
-        if (canvas.Empty()) {
-            const int w = gif->SWidth > 0 ? gif->SWidth : desc.Left + desc.Width;
-            const int h = gif->SHeight > 0 ? gif->SHeight : desc.Top + desc.Height;
-            canvas = TBitmap24(w, h);
-            FillRect(canvas, 0, 0, w, h, GifBackground(gif.get()));
-            result.Width = w;
-            result.Height = h;
-        }
-        if (held + canvas.Pixels.size() > kMaxGifFrameBytes)
-            break;
-        const TBitmap24 before = control.Disposal == 3 ? canvas : TBitmap24();
-        try {
-            DrawGifImage(gif.get(), control, canvas);
-        } catch (const EPictureError&) {
-            if (result.Frames.empty())
-                throw;
-            break;
-        }
-        result.Frames.push_back({canvas, control.DelayMs});
-        held += canvas.Pixels.size();
-        if (control.Disposal == 2)
-            FillRect(canvas, desc.Left, desc.Top, desc.Width, desc.Height, GifBackground(gif.get()));
-        else if (control.Disposal == 3)
-            canvas = before;
-        control = TGifControl();
+        result.Frames.push_back(std::move(frame));
+        frame = TGifFrame();
     }
     if (result.Frames.empty())
         throw EPictureError("Can not read GIF file: it holds no picture");
+    result.Width = stream.Width;
+    result.Height = stream.Height;
     return result;
 }
 

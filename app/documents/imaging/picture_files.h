@@ -15,9 +15,6 @@ TImageKind ImageKindOfFileName(std::string_view fileName);
 TBitmap24 DecodeJPEG(std::string_view bytes);
 // Transparent pixels are drawn over white.
 TBitmap24 DecodePNG(std::string_view bytes);
-// Every frame composed on the logical screen as a viewer shows it; the frames that fit the memory
-// limit are kept when the file holds more.
-TGifPicture DecodeGIF(std::string_view bytes);
 
 // The picture as a baseline JPEG of quality 1-100 (clamped). A set stop flag ends the work early
 // with EPictureError.

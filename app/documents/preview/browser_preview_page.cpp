@@ -2,6 +2,7 @@
 #include "app/documents/base/document_files.h"
 #include "app/documents/base/preview_text.h"
 #include "app/documents/document_host.h"
+#include "app/documents/preview/preview_copies.h"
 #include "app/documents/preview/preview_target.h"
 #include "assist/webutil/esi_funcs.h"
 #include "settings/manual_options.h"
@@ -145,6 +146,7 @@ void TBrowserPreviewPage::Attach(TBrowserView* browser, bool attached)
         browser->OnStatusTextChange = nullptr;
         browser->OnCommandStateChange = nullptr;
         browser->OnDocumentComplete = nullptr;
+        browser->OnRequestBlocked = nullptr;
         return;
     }
     browser->OnTitleChange = [this](const std::string& title) { WebBrowserTitleChange(title); };
@@ -152,6 +154,7 @@ void TBrowserPreviewPage::Attach(TBrowserView* browser, bool attached)
     browser->OnStatusTextChange = [this](const std::string& text) { WebBrowserStatusTextChange(text); };
     browser->OnCommandStateChange = [this](int command, bool enabled) { WebBrowserCommandStateChange(command, enabled); };
     browser->OnDocumentComplete = [this] { WebBrowserDocumentComplete(); };
+    browser->OnRequestBlocked = [this](const std::string& url) { WebBrowserRequestBlocked(url); };
 }
 
 void TBrowserPreviewPage::ShowBrowser(TBrowserView* shown, QWidget* shownPanel, TBrowserView* hidden, QWidget* hiddenPanel)
@@ -192,13 +195,17 @@ void TBrowserPreviewPage::ShowPreview(TBrowserView* browser)
         WriteTempPreview(browser);
         break;
     case TPreviewTarget::ptServer:
+        // An address given as a local name shows that file alone.
+        if (window_.MayClose())
+            NavigateTo(browser, target.Address, {{}, target.Address});
+        break;
     case TPreviewTarget::ptFile:
         if (window_.MayClose())
-            NavigateTo(browser, target.Address);
+            NavigateTo(browser, target.Address, {DocumentTree(target.Address, services_.Map), target.Address});
         break;
     case TPreviewTarget::ptSaveFirst:
         if (window_.Save())
-            NavigateTo(browser, window_.FileName());
+            NavigateTo(browser, window_.FileName(), {DocumentTree(window_.FileName(), services_.Map), window_.FileName()});
         break;
     }
 }
@@ -211,23 +218,25 @@ void TBrowserPreviewPage::WriteTempPreview(TBrowserView* browser)
         window_.TempFile = GetTempDocFileName(services_.ProgramDir, services_.TempDir);
     if (!IsFile(window_.TempFile))
         return;
-    std::string folder;
-    if (IsFile(window_.FileName()))
+    std::string folder, tree;
+    if (IsFile(window_.FileName())) {
         folder = window_.FilePath();
-    else if (TDocumentHost* host = DocumentHost())
-        folder = host->CurrentBrowserDir();
+        tree = DocumentTree(window_.FileName(), services_.Map);
+    } else if (TDocumentHost* host = DocumentHost()) {
+        folder = tree = host->CurrentBrowserDir();
+    }
     std::string text = window_.GetDocumentText();
     // Without a folder there is nothing for relative names to resolve against.
     if (!folder.empty())
         text = WithBaseElement(text, FolderFileURL(folder));
     if (SaveTextFile(text, window_.TempFile))
-        NavigateTo(browser, window_.TempFile);
+        NavigateTo(browser, window_.TempFile, {tree, window_.TempFile});
 }
 
-void TBrowserPreviewPage::NavigateTo(TBrowserView* browser, const std::string& target)
+void TBrowserPreviewPage::NavigateTo(TBrowserView* browser, const std::string& target, const TLocalReach& reach)
 {
     if (browser && (browser == IEBrowser.get() || browser == MozBrowser.get()))
-        browser->Navigate(target);
+        browser->Navigate(target, reach);
 }
 
 void TBrowserPreviewPage::WebBrowserTitleChange(const std::string& title) { window_.WebBrowserTitleChange(title); }
@@ -244,6 +253,12 @@ void TBrowserPreviewPage::WebBrowserProgressChange(int progress, int maximum)
 void TBrowserPreviewPage::WebBrowserStatusTextChange(const std::string& text)
 {
     StatusText->setText(QString::fromStdString(text));
+}
+
+void TBrowserPreviewPage::WebBrowserRequestBlocked(const std::string& url)
+{
+    StatusText->setText(QString::fromStdString(
+        Translator().TranslateFmt("Blocked %s: a page opened from a file reads only the files of its own folder", {url})));
 }
 
 void TBrowserPreviewPage::WebBrowserCommandStateChange(int command, bool enabled)
@@ -308,6 +323,9 @@ void TBrowserPreviewPage::btn_homeClick()
 
 void InstallBrowserPreviews(TPreviewServices services)
 {
+    // The copies of this run go where the next run finds them, should this one be killed.
+    if (services.TempDir.empty())
+        services.TempDir = ProcessPreviewFolder();
     SetPreviewPageFactory([services](THTMLChildForm& window) -> std::unique_ptr<TPreviewPage> {
         const TManualOptions& options = window.Options();
         if (!options.UsePreviewIE && !options.UsePreviewMozilla)

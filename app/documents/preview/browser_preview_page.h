@@ -22,7 +22,7 @@ using TBrowserMaker = std::function<std::unique_ptr<TBrowserView>(int slot, QWid
 struct TPreviewServices {
     const TDir2URLCollection* Map = nullptr; // the directory-to-URL map; none maps nothing
     std::string ProgramDir;                  // the temporary files go to its "temp" folder when it is the temporary folder
-    std::string TempDir;                     // "" for the system's temporary folder
+    std::string TempDir;                     // "" for a folder of this run's (ProcessPreviewFolder)
     TBrowserMaker MakeBrowser;
 };
 
@@ -40,8 +40,8 @@ public:
     void ShowPreview(TBrowserView* browser);
     // Writes the text with its base element over the temporary file and shows that.
     void WriteTempPreview(TBrowserView* browser);
-    // Only the window's own two browsers navigate.
-    void NavigateTo(TBrowserView* browser, const std::string& target);
+    // Only the window's own two browsers navigate; the pages they show then load no local file out of reach.
+    void NavigateTo(TBrowserView* browser, const std::string& target, const TLocalReach& reach);
     // The browser of the current mode: the first in mode 1, else the second; none when it does not exist.
     TBrowserView* ModeBrowser() const;
 
@@ -50,6 +50,7 @@ public:
     void WebBrowserStatusTextChange(const std::string& text);
     void WebBrowserCommandStateChange(int command, bool enabled);
     void WebBrowserDocumentComplete();
+    void WebBrowserRequestBlocked(const std::string& url);
 
     void btn_backClick();
     void btn_nextClick();

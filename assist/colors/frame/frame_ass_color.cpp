@@ -322,8 +322,10 @@ void TFrameAssColor::ShowAsText(TColor color)
 void TFrameAssColor::BoxChanged(QSpinBox* box, bool rgb)
 {
     // Only what the user does in the box counts, not a value set from elsewhere.
-    if (box->hasFocus())
+    if (box->hasFocus()) {
+        boxEdited_ = true;
         ApplyBoxes(rgb);
+    }
 }
 
 void TFrameAssColor::ApplyBoxes(bool rgb)
@@ -345,8 +347,9 @@ bool TFrameAssColor::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    // Leaving a box applies it too.
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a box the user changed applies it too. One only passed through keeps the colour: the way
+    // back from rounded hue, saturation and luminance need not give the same colour.
+    if (event->type() == QEvent::FocusOut && boxEdited_) {
         for (QSpinBox* box : {SpinColor_Red, SpinColor_Green, SpinColor_Blue})
             if (watched == box)
                 ApplyBoxes(true);
@@ -354,7 +357,19 @@ bool TFrameAssColor::eventFilter(QObject* watched, QEvent* event)
             if (watched == box)
                 ApplyBoxes(false);
     }
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn)
+        for (QSpinBox* box : {SpinColor_Red, SpinColor_Green, SpinColor_Blue, SpinColor_Hue, SpinColor_Sat, SpinColor_Lum})
+            if (watched == box)
+                boxEdited_ = false;
     return QWidget::eventFilter(watched, event);
+}
+
+std::string TFrameAssColor::ColorText() const { return QStringToBytes(EditColor->text()); }
+
+void TFrameAssColor::SetColorText(const std::string& text)
+{
+    EditColor->setText(BytesToQString(text));
+    EditColorExit();
 }
 
 void TFrameAssColor::EditColorExit()

@@ -31,6 +31,9 @@ public:
 
     // Reads EditColor and applies it to every picker.
     void EditColorExit();
+    // The colour text the main window keeps across runs ([StdValues] ColorAss); setting it applies it.
+    std::string ColorText() const;
+    void SetColorText(const std::string& text);
     // At start: tidies the remembered palette files against colorDir, loads the first into the grid (a file
     // that fails leaves it empty) and lists them.
     void LoadPaletteList(const std::string& colorDir);
@@ -86,4 +89,5 @@ private:
 
     TColorAssistantHost& host_;
     TColor current_ = 0;
+    bool boxEdited_ = false; // the number box with the focus was changed by the user
 };

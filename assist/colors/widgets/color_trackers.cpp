@@ -30,7 +30,10 @@ void TColorTracker::SetValue(int value)
 
 void TColorTracker::SetPosition(int value)
 {
+    const int before = value_;
     SetValue(value);
+    if (value_ != before && PositionRunsEvent())
+        RunEvent();
 }
 
 void TColorTracker::SetOrientation(TTrackOrientation orientation)

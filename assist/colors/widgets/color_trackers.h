@@ -12,7 +12,8 @@ enum TTrackOrientation { toHorizontal, toVertical };
 
 class TColorTracker : public QWidget {
 public:
-    // The setters repaint and never run the bar's event; a change with the mouse does.
+    // The setters repaint and never run the bar's event; a change with the mouse does, and on the hue,
+    // saturation and luminance bars a change of Position too.
     int Position() const { return value_; }
     void SetPosition(int value);
     int Maximum() const { return maximum_; }
@@ -41,6 +42,8 @@ protected:
     // The value is new: recompute RGBColor from it and tell the linked bars.
     virtual void ValueChanged() = 0;
     virtual void RunEvent() = 0;
+    // The RGB bars run theirs for the mouse only.
+    virtual bool PositionRunsEvent() const { return true; }
     void RebuildStrip();
     void SetValue(int value);
 
@@ -168,6 +171,7 @@ protected:
     TColor StripColor(int i) const override;
     void ValueChanged() override;
     void RunEvent() override;
+    bool PositionRunsEvent() const override { return false; }
 
 private:
     uint8_t Channel(TColor c) const;

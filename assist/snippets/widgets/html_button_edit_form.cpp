@@ -247,6 +247,7 @@ void THTMLButtonEditForm::ShortCutChosen(int entry)
     if (next >= 0)
         ++use_[size_t(next)];
     shortcutEntry_ = entry;
+    shortcutChosen_ = true;
     for (int i = 0; i < kTagShortCutCount; ++i) {
         QPixmap box(20, 12);
         box.fill(ShortCutColor(i));
@@ -373,6 +374,8 @@ void THTMLButtonEditForm::SetTag(const THTMLTagCollectionItem& tag)
     shortcutEntry_ = TagShortCutIndex(tag.ShortCut) + 1;
     shortcut_->setCurrentIndex(shortcutEntry_);
     ShortCutChosen(shortcutEntry_); // repaints the boxes; the use moves from itself to itself
+    // A shortcut outside the table shows as none, but stays the tag's until the user chooses one.
+    shortcutChosen_ = false;
     const int mode = tag.Mode >= tmInternal && tag.Mode <= tmActiveScript ? tag.Mode : tmInternal;
     type_->setCurrentIndex(mode);
     TypeChosen(mode);
@@ -394,7 +397,10 @@ void THTMLButtonEditForm::GetTag(THTMLTagCollectionItem& tag) const
     const THTMLTagCollectionItem& kept = original_.GetItem(0).HTMLTags().GetItem(0);
     tag.HTMLTagTitle = EditedBytes(*title_, kept.HTMLTagTitle);
     tag.Steno = LowerCaseAscii(EditedBytes(*steno_, kept.Steno));
-    tag.ShortCut = shortcutEntry_ > 0 ? TagShortCuts()[size_t(shortcutEntry_ - 1)] : 0;
+    if (shortcutChosen_)
+        tag.ShortCut = shortcutEntry_ > 0 ? TagShortCuts()[size_t(shortcutEntry_ - 1)] : 0;
+    else
+        tag.ShortCut = kept.ShortCut;
     // A kind this editor does not offer stays as it was unless another is chosen.
     const bool offered = kept.Mode >= tmInternal && kept.Mode <= tmActiveScript;
     tag.Mode = !offered && type_->currentIndex() == tmInternal ? kept.Mode : type_->currentIndex();

@@ -116,6 +116,7 @@ private:
     std::vector<std::string> languages_ = TInternalOptions().LanguageCodes;
     TShortCutUse use_{};
     int shortcutEntry_ = 0;
+    bool shortcutChosen_ = false;
     bool filling_ = false;
     bool pageOnly_ = false;
     // The item as it came in: fields the user left alone keep their bytes.

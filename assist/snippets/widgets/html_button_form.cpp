@@ -197,10 +197,11 @@ void THTMLButtonForm::EditSelected()
         editor.SetTag(*tag);
     else
         return;
-    editor.SetActivePage(EditPage);
+    int& editPage = Settings ? Settings->Page : EditPage;
+    editor.SetActivePage(editPage);
     const int result = RunEditor ? RunEditor(editor) : editor.exec();
     if (tag)
-        EditPage = editor.ActivePage();
+        editPage = editor.ActivePage();
     if (result == QDialog::Accepted) {
         if (page) {
             editor.GetPage(*page);

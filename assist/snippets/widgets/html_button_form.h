@@ -3,6 +3,7 @@
 #pragma once
 #include "assist/snippets/html_page_collection.h"
 #include "html_button_edit_form.h"
+#include "settings/auto_options.h"
 #include "settings/internal_options.h"
 #include <QDialog>
 #include <QTreeWidget>
@@ -43,8 +44,10 @@ public:
     std::string DataDir;
     std::string OpenFilter;
     std::function<bool(std::string& file)> OnBrowseFile;
-    // The single-item editor's page to open first; kept from one edit to the next ([TagEdit] Page).
+    // The single-item editor's page to open first, kept from one edit to the next: in the automatic
+    // options ([TagEdit] Page) when given, so that it outlives this form, else for this form's run.
     int EditPage = 0;
+    TAutoOptions* Settings = nullptr;
     // Runs the single-item editor; exec() unless replaced.
     std::function<int(THTMLButtonEditForm&)> RunEditor;
 

@@ -20,7 +20,7 @@ THTMLHelper::THTMLHelper(QWidget* parent) : QWidget(parent)
     caption_->setForegroundRole(QPalette::HighlightedText);
     layout->addWidget(caption_);
     layout->addStretch(1);
-    model_.ExePath = "file://" + ProgramDataDir(QStringToBytes(QCoreApplication::applicationDirPath()));
+    model_.ExePath = HelpExePath(ProgramDataDir(QStringToBytes(QCoreApplication::applicationDirPath())));
 }
 
 void THTMLHelper::SetHelperFile(const std::string& path)

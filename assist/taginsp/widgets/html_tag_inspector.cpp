@@ -203,6 +203,13 @@ void THTMLTagInspector::ReloadListDefinitions(const std::string& path)
 
 void THTMLTagInspector::RebuildGrid()
 {
+    // The owner may decode again from OnEncode while the edited row and its editor are still at work
+    // on the stack: their rows go once the outermost edit has returned to the event loop.
+    if (editDepth_ > 0) {
+        rebuildPending_ = true;
+        return;
+    }
+    rebuildPending_ = false;
     updating_ = true;
     grid_->setUpdatesEnabled(false);
     grid_->clear();
@@ -247,7 +254,8 @@ void THTMLTagInspector::RefreshRows()
 
 void THTMLTagInspector::RowChanged(QTreeWidgetItem* item)
 {
-    if (updating_ || model_.ReadOnly())
+    // Rows waiting for their rebuild belong to a tag that is gone.
+    if (updating_ || rebuildPending_ || model_.ReadOnly())
         return;
     const int index = item->data(0, kParamRole).toInt();
     const THTMLParamCollectionItem& p = model_.Params().GetItem(index);
@@ -265,9 +273,23 @@ void THTMLTagInspector::RowChanged(QTreeWidgetItem* item)
 
 void THTMLTagInspector::ApplyEdit(int paramIndex, const std::string& value)
 {
+    const TEditScope scope(*this);
     model_.SetParamValue(paramIndex, value);
     Encode(true);
-    RefreshRows();
+    if (!rebuildPending_)
+        RefreshRows();
+}
+
+void THTMLTagInspector::EndEdit()
+{
+    if (--editDepth_ > 0 || !rebuildPending_ || rebuildPosted_)
+        return;
+    rebuildPosted_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        rebuildPosted_ = false;
+        if (rebuildPending_)
+            RebuildGrid();
+    }, Qt::QueuedConnection);
 }
 
 bool THTMLTagInspector::DoDialog(int paramIndex)
@@ -279,8 +301,13 @@ bool THTMLTagInspector::DoDialog(int paramIndex)
     const int dlgIndex = found == DialogNames.end() ? -1 : int(found - DialogNames.begin());
     std::string value = p.Value;
     const std::string dlgName = p.DialogName;
-    OnDoDialog(*this, dlgName, dlgIndex, value);
-    if (value == model_.Params().GetItem(paramIndex).Value)
+    const std::string tag = model_.HTMLTagStr();
+    {
+        const TEditScope scope(*this);
+        OnDoDialog(*this, dlgName, dlgIndex, value);
+    }
+    // The owner's dialog may have let another tag be decoded meanwhile: the value was for this one.
+    if (rebuildPending_ || model_.HTMLTagStr() != tag || value == model_.Params().GetItem(paramIndex).Value)
         return false;
     ApplyEdit(paramIndex, value);
     return true;

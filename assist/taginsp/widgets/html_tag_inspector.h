@@ -99,4 +99,14 @@ private:
     TInspectorGrid* grid_;
     std::array<TInspectorRowDelegate*, 4> delegates_{};
     bool updating_ = false;
+    // Edits under way (a row, a dialog): the grid is rebuilt only once the outermost has returned.
+    struct TEditScope {
+        explicit TEditScope(THTMLTagInspector& i) : inspector(i) { ++inspector.editDepth_; }
+        ~TEditScope() { inspector.EndEdit(); }
+        THTMLTagInspector& inspector;
+    };
+    void EndEdit();
+    int editDepth_ = 0;
+    bool rebuildPending_ = false; // the rows belong to a tag that is gone
+    bool rebuildPosted_ = false;
 };

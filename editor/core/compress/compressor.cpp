@@ -293,6 +293,18 @@ size_t KHCompressBlock(const uint8_t* in, size_t n, uint8_t* out)
     return o;
 }
 
+// Runs are short (most are a state set's zero bytes) and at least kMinRun long: sixteen bytes at a time, the
+// last store overlapping, costs less than the string instruction a memset of unknown size becomes.
+static void FillRun(uint8_t* out, uint8_t value, size_t run)
+{
+    static_assert(kMinRun >= 16);
+    uint8_t pattern[16];
+    std::memset(pattern, value, sizeof pattern);
+    for (size_t k = 0; k + 16 <= run; k += 16)
+        std::memcpy(out + k, pattern, 16);
+    std::memcpy(out + run - 16, pattern, 16);
+}
+
 size_t KHExpandBlock(const uint8_t* block, size_t length, uint8_t* out)
 {
     if (length == 0)
@@ -305,7 +317,7 @@ size_t KHExpandBlock(const uint8_t* block, size_t length, uint8_t* out)
     }
     if (block[0] != kBlockCompressed || length < 3)
         Fail(kDamagedBlock);
-    unsigned ctrl = unsigned(block[1] << 8) | block[2];
+    unsigned ctrl = unsigned(block[1] << 8) | block[2]; // the next item's bit is bit 15
     unsigned left = 16;
     size_t i = 3;
     size_t o = 0;
@@ -319,15 +331,22 @@ size_t KHExpandBlock(const uint8_t* block, size_t length, uint8_t* out)
             if (i >= length)
                 break;
         }
-        bool item = (ctrl & 0x8000) != 0;
-        ctrl <<= 1;
-        --left;
-        if (!item) {
-            if (o >= kKHBlockSize)
+        if ((ctrl & 0x8000) == 0) {
+            // Literals come in runs: one copy for all the clear bits in a row.
+            const unsigned bits = ctrl & 0xFFFF;
+            size_t run = bits ? size_t(__builtin_clz(bits << 16)) : 16;
+            run = std::min({run, size_t(left), length - i});
+            if (o + run > kKHBlockSize)
                 Fail(kDamagedBlock);
-            out[o++] = block[i++];
+            std::memcpy(out + o, block + i, run);
+            o += run;
+            i += run;
+            ctrl <<= run;
+            left -= unsigned(run);
             continue;
         }
+        ctrl <<= 1;
+        --left;
         if (i + 2 > length)
             Fail(kDamagedBlock);
         size_t distance = (size_t(block[i]) << 4) | (block[i + 1] >> 4);
@@ -337,7 +356,7 @@ size_t KHExpandBlock(const uint8_t* block, size_t length, uint8_t* out)
             size_t run = ((size_t(block[i + 1] & 0x0F) << 8) | block[i + 2]) + kMinRun;
             if (o + run > kKHBlockSize)
                 Fail(kDamagedBlock);
-            std::memset(out + o, block[i + 3], run);
+            FillRun(out + o, block[i + 3], run);
             o += run;
             i += 4;
         } else {
@@ -346,6 +365,17 @@ size_t KHExpandBlock(const uint8_t* block, size_t length, uint8_t* out)
                 Fail(kDamagedBlock);
             if (distance >= len) {
                 std::memcpy(out + o, out + o - distance, len);
+                o += len;
+            } else if (distance >= 8 && o + len + 8 <= kKHBlockSize) {
+                // Eight bytes at a time from at least eight back: each piece is written before it is read.
+                for (size_t k = 0; k < len; k += 8)
+                    std::memcpy(out + o + k, out + o + k - distance, 8);
+                o += len;
+            } else if (distance == 1 && o + 32 <= kKHBlockSize) {
+                uint8_t pattern[16];
+                std::memset(pattern, out[o - 1], sizeof pattern);
+                std::memcpy(out + o, pattern, 16);
+                std::memcpy(out + o + 16, pattern, 16);
                 o += len;
             } else {
                 for (size_t k = 0; k < len; ++k, ++o)

@@ -70,8 +70,9 @@ public:
     // The same on the editor's own stream, whose steps the walk then calls directly: the tokenizer's way.
     const TKeywordRecord* Match(TEdStream& stream, int caseSensitive, int32_t& length, int32_t& startPosition,
                                 int32_t& startOffset, bool forward);
-    // Whether a keyword may start with c (already folded): false spares the tokenizer a walk.
-    bool MayStartWith(uint8_t c) const { return index_[c] != nullptr; }
+    // Whether a keyword valid in the current states may start with c (already folded): false spares the
+    // tokenizer a walk.
+    bool MayStartIn(uint8_t c) const { return index_[c] && index_[c]->States.Intersects(CurrentStates); }
     // The node of the word's last character when the whole word lies in the trie, else nil.
     const TKeywordNode* Find(std::string_view word, int caseSensitive) const;
     int AddGroup(const TQP_CharGroup& group) { return groups_.Add(group); }

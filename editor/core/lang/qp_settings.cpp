@@ -262,11 +262,15 @@ void TQP_Settings::SaveToStream(TStream& stream) const
                       gutterColor_, selTextColor_, selTextBack_, tabDefault_})
         StreamWriteInteger(stream, v);
 
-    StreamWriteInteger(stream, int32_t(std::count_if(styles_.begin(), styles_.end(),
-                                                     [](const TQP_StyleEntry& e) { return e.Used; })));
+    // Style 0 starts used, so a style 0 that is not must be written to stay so.
+    const auto stored = [this](size_t i) { return styles_[i].Used || i == 0; };
+    int32_t styleCount = 0;
+    for (size_t i = 0; i < styles_.size(); ++i)
+        styleCount += stored(i) ? 1 : 0;
+    StreamWriteInteger(stream, styleCount);
     for (size_t i = 0; i < styles_.size(); ++i) {
         const TQP_StyleEntry& e = styles_[i];
-        if (!e.Used)
+        if (!stored(i))
             continue;
         StreamWriteByte(stream, uint8_t(i));
         StreamWriteByte(stream, e.FontStyle);

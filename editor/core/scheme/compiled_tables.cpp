@@ -10,7 +10,7 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -106,14 +106,17 @@ private:
 // Reads the tables part of a body from memory: every read is checked against what is left.
 class TBodyReader {
 public:
-    TBodyReader(std::string data, TSyntaxKeywords& keywords) : data_(std::move(data)), keywords_(keywords) {}
+    TBodyReader(const char* data, size_t size, TSyntaxKeywords& keywords)
+        : data_(reinterpret_cast<const uint8_t*>(data)), size_(size), keywords_(keywords)
+    {
+    }
 
-    int64_t Remaining() const { return int64_t(data_.size() - pos_); }
+    int64_t Remaining() const { return int64_t(size_ - pos_); }
     const uint8_t* Take(size_t n)
     {
-        if (data_.size() - pos_ < n)
+        if (size_ - pos_ < n)
             throw EReadError("Stream read error");
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(data_.data()) + pos_;
+        const uint8_t* p = data_ + pos_;
         pos_ += n;
         return p;
     }
@@ -136,31 +139,23 @@ public:
         return set;
     }
 
-    // Records share few groups, often one after another: each stored form is parsed and registered once.
+    // A body holds tens of thousands of stored groups but only a few hundred different ones, often the same
+    // one several times in a row: each is parsed and registered once, then found by its bytes.
     uint16_t Group()
     {
-        TGroupBytes raw;
-        std::memcpy(raw.data(), Take(kGroupBytes), kGroupBytes);
-        if (haveLast_ && raw == last_)
+        const uint8_t* raw = Take(kGroupBytes);
+        if (haveLast_ && std::memcmp(raw, last_, kGroupBytes) == 0)
             return lastId_;
-        uint16_t id;
-        auto known = ids_.find(raw);
-        if (known != ids_.end()) {
-            id = known->second;
-        } else {
-            TMemoryStream ms(std::string(raw.begin(), raw.end()));
-            TQP_CharGroup g;
-            g.LoadFromStream(ms);
-            int registered = keywords_.AddGroup(g);
-            if (registered < 0 || registered > 0xFFFF)
-                Damaged("too many character groups");
-            id = uint16_t(registered);
-            ids_.emplace(raw, id);
-        }
+        const uint64_t hash = Hash(raw);
+        size_t i = size_t(hash) & (slots_.size() - 1);
+        while (slots_[i].Used && (slots_[i].Hash != hash || std::memcmp(slots_[i].Raw.data(), raw, kGroupBytes) != 0))
+            i = (i + 1) & (slots_.size() - 1);
+        if (!slots_[i].Used)
+            i = Register(raw, hash, i);
         haveLast_ = true;
-        last_ = raw;
-        lastId_ = id;
-        return id;
+        last_ = slots_[i].Raw.data();
+        lastId_ = slots_[i].Id;
+        return lastId_;
     }
 
     TSchemeFirstPart First(bool start)
@@ -226,27 +221,74 @@ public:
     }
 
 private:
-    std::string data_;
+    using TGroupBytes = std::array<uint8_t, kGroupBytes>;
+    struct TSlot {
+        bool Used = false;
+        uint16_t Id = 0;
+        uint64_t Hash = 0;
+        TGroupBytes Raw{};
+    };
+
+    static uint64_t Hash(const uint8_t* raw)
+    {
+        // Eight bytes at a time: the set is most of the key.
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i + 8 <= kGroupBytes; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, raw + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        h ^= uint64_t(raw[kGroupBytes - 5]) | (uint64_t(raw[kGroupBytes - 1]) << 8);
+        return h * 0xC4CEB9FE1A85EC53ull;
+    }
+
+    // Parses and registers a group not seen before and puts it into slot i; returns its slot.
+    size_t Register(const uint8_t* raw, uint64_t hash, size_t i)
+    {
+        TMemoryStream ms(std::string(reinterpret_cast<const char*>(raw), kGroupBytes));
+        TQP_CharGroup g;
+        g.LoadFromStream(ms);
+        const int registered = keywords_.AddGroup(g);
+        if (registered < 0 || registered > 0xFFFF)
+            Damaged("too many character groups");
+        TSlot& slot = slots_[i];
+        slot.Used = true;
+        slot.Id = uint16_t(registered);
+        slot.Hash = hash;
+        std::memcpy(slot.Raw.data(), raw, kGroupBytes);
+        if (++used_ * 2 <= slots_.size())
+            return i;
+        Grow();
+        size_t j = size_t(hash) & (slots_.size() - 1);
+        while (slots_[j].Hash != hash || std::memcmp(slots_[j].Raw.data(), raw, kGroupBytes) != 0)
+            j = (j + 1) & (slots_.size() - 1);
+        return j;
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const TSlot& s : old) {
+            if (!s.Used)
+                continue;
+            size_t j = size_t(s.Hash) & (slots_.size() - 1);
+            while (slots_[j].Used)
+                j = (j + 1) & (slots_.size() - 1);
+            slots_[j] = s;
+        }
+        haveLast_ = false;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
     size_t pos_ = 0;
     TSyntaxKeywords& keywords_;
-    using TGroupBytes = std::array<uint8_t, kGroupBytes>;
-    struct THash {
-        size_t operator()(const TGroupBytes& b) const noexcept
-        {
-            // Eight bytes at a time: the set is most of the key.
-            uint64_t h = 0x9E3779B97F4A7C15ull;
-            for (size_t i = 0; i + 8 <= b.size(); i += 8) {
-                uint64_t w;
-                std::memcpy(&w, b.data() + i, 8);
-                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-                h ^= h >> 32;
-            }
-            return size_t(h ^ b[32] ^ (uint64_t(b.back()) << 8));
-        }
-    };
-    std::unordered_map<TGroupBytes, uint16_t, THash> ids_;
+    std::vector<TSlot> slots_ = std::vector<TSlot>(256);
+    size_t used_ = 0;
     bool haveLast_ = false;
-    TGroupBytes last_{};
+    const uint8_t* last_ = nullptr;
     uint16_t lastId_ = 0;
 };
 
@@ -361,9 +403,19 @@ void ReadSchemeBody(TStream& s, uint16_t version, TQP_Settings& settings, TSynta
     keywords.LoadFromStream(s);
     tables.CaseSensitive = keywords.CaseFlag() != 0;
 
-    std::string rest(size_t(std::max<int64_t>(0, s.Remaining())), '\0');
-    s.ReadBuffer(rest.data(), int64_t(rest.size()));
-    TBodyReader r(std::move(rest), keywords);
+    // The tables are read in place when the body is in memory already, as it is after expanding.
+    std::string copy;
+    const char* rest = nullptr;
+    const size_t restSize = size_t(std::max<int64_t>(0, s.Remaining()));
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&s)) {
+        rest = memory->Memory() + memory->GetPosition();
+        memory->SetPosition(memory->GetSize());
+    } else {
+        copy.resize(restSize);
+        s.ReadBuffer(copy.data(), int64_t(restSize));
+        rest = copy.data();
+    }
+    TBodyReader r(rest, restSize, keywords);
     for (int32_t n = r.Count(1 + kFirstPartBytes + kEndPartBytes); n > 0; --n) {
         uint8_t token = r.Byte();
         auto h = std::make_unique<THandlerRecord>();

@@ -273,17 +273,15 @@ BM_SCAN_STEP void TTokenScan::MatchKeywords()
         s_.Next();
         length_ = 1;
     }
+    // Without a match the stream stands one character behind the start, as a failed walk of the extra
+    // tables leaves it: they are walked only where one of their words may start in the current states.
     if (!kw)
         if (TKeywords* extra = p_.settings_->KeywordLookup()) {
-            s_.SetPosition(start_);
             const int caseSensitive = p_.tables_.CaseSensitive ? 1 : 0;
-            if (extra->MayStartWith(uint8_t(caseSensitive ? char(first_) : LowCaseChar(char(first_))))) {
+            if (extra->MayStartIn(uint8_t(caseSensitive ? char(first_) : LowCaseChar(char(first_))))) {
+                s_.SetPosition(start_);
                 kw = extra->Match(s_, caseSensitive, length_, startPosition, startOffset, true);
                 fromExtra_ = kw != nullptr;
-            } else {
-                // What the failed walk would leave.
-                s_.Next();
-                length_ = 1;
             }
         }
     keyword_ = kw != nullptr;

@@ -80,8 +80,9 @@ struct TSlab {
 };
 static_assert(sizeof(TSlab) <= TSlab::kHeadBytes);
 
-// A few empty slabs are kept back for any class, so that rows freed and made again cost no mapping.
-constexpr int kMaxSpares = 16;
+// Empty slabs up to 16 MB are kept back for any class, so that rows freed and made again (files closed and
+// others opened) cost no mapping and no fresh pages.
+constexpr int kMaxSpares = 64;
 
 std::mutex lock;
 TSlab* openSlabs[kClasses]; // per class, the slabs with a free block
@@ -96,9 +97,12 @@ TSlab* SlabOf(const void* block)
     return reinterpret_cast<TSlab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabBytes - 1));
 }
 
-// Slabs are carved from regions of 2 MB aligned to their size and asked to be backed by huge pages: a text
-// of 100 MB then costs some fifty page faults instead of some twenty-five thousand.
+// Slabs are carved from regions of 2 MB aligned to their size. Once the pool holds a large text its new
+// regions are asked to be backed by huge pages: 100 MB then costs some fifty page faults instead of some
+// twenty-five thousand. Before that regions take small pages, touched as blocks are carved, so that a small
+// file costs the pages its rows fill rather than a huge page for every size class it uses.
 constexpr size_t kRegionBytes = size_t(2) << 20;
+constexpr size_t kLargeTextBytes = size_t(4) << 20;
 char* regionFree = nullptr; // the next slab of the newest region not yet handed out
 char* regionEnd = nullptr;
 
@@ -114,8 +118,9 @@ void* MapRegion()
     const uintptr_t end = start + kRegionBytes * 2;
     if (end > aligned + kRegionBytes)
         munmap(reinterpret_cast<void*>(aligned + kRegionBytes), end - (aligned + kRegionBytes));
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    const bool large = used.load(std::memory_order_relaxed) >= kLargeTextBytes;
+    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #endif
     held += kRegionBytes;
     return reinterpret_cast<void*>(aligned);

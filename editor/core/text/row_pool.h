@@ -2,9 +2,10 @@
 //
 // A text of millions of short rows pays for every byte a general allocator adds per block, so rows come
 // from here: a block costs its size rounded up to 8 and nothing more, a slab whose blocks are all free
-// goes back to the system, and a block finds its slab by its address alone. Slabs come from 2 MB regions
-// backed by huge pages where the system allows: a fresh page costs a fault, and a large text has many. Under AddressSanitizer the
-// blocks come from malloc, so that the sanitizer sees every row.
+// goes back to the system, and a block finds its slab by its address alone. Slabs come from 2 MB regions of
+// small pages while the pool holds little, and backed by huge pages where the system allows once it holds a
+// large text: a fresh page costs a fault, and a large text has many. Under AddressSanitizer the blocks come
+// from malloc, so that the sanitizer sees every row.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -96,6 +96,7 @@ TEST_F(TextWindowTest, ARefusedReadOnlyQuestionSavesNothing)
     const std::string file = File("ro.html", "before");
     THTMLChildForm* w = Open(file);
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    const bmtest::TUnprivileged user(dir.path()); // root may write any file
     Type(*w, "x");
     dialogs.Answers = {mrNo};
     EXPECT_FALSE(w->Save());

@@ -158,7 +158,7 @@ TEST_F(TextWindowTest, AWriteFailingPartWayLeavesTheOldFileAndTheDocumentModifie
     EXPECT_FALSE(w->Save());
     EXPECT_EQ(bmtest::ReadFileBytes(file), old);
     ASSERT_EQ(dialogs.Texts.size(), 1u);
-    EXPECT_EQ(dialogs.Texts[0], "Can not save file \"" + file + "\"!");
+    EXPECT_EQ(dialogs.Texts[0], "Can not save file \"" + file + "\"! Could not save text to stream");
     EXPECT_TRUE(Modified(*w));
     EXPECT_EQ(w->GetDocumentText(), "a new text, longer than ten bytes");
     EXPECT_TRUE(w->Editor->CanUndo());
@@ -222,6 +222,7 @@ TEST_F(TextWindowTest, SaveAsOverAnExistingReadOnlyFileAsksTwice)
 {
     const std::string target = File("locked.html", "locked");
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    const bmtest::TUnprivileged user(dir.path()); // root may write any file
     struct Case { std::deque<int> answers; size_t questions; bool written; };
     for (const Case& c : {Case{{mrNo}, 1, false}, Case{{mrYes, mrNo}, 2, false}, Case{{mrYes, mrYes}, 2, true}}) {
         dialogs.Texts.clear();

@@ -96,6 +96,8 @@ struct TextWindowTest : ::testing::Test {
         profiles.LoadAtStartup(dir.file("fileprofs.xml"), kLibSyntax);
         area.resize(800, 600);
         area.show();
+        // Asked for: an X server without a window manager activates nothing by itself.
+        area.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
     }
     std::string File(const std::string& name, const std::string& bytes)

@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -117,4 +118,32 @@ TEST(SingleInstance, APeerThatDoesNotAnswerThePingGetsNothing)
     bmtest::TempDir empty;
     TSingleInstance alone(empty.path().string());
     EXPECT_FALSE(alone.HandOff("\r\n/a.php", 300));
+}
+
+// Connections beyond the cap are closed at once, one that brings no whole frame goes after the idle time
+// with what it held, and a hand-off still gets through afterwards.
+TEST(SingleInstance, ConnectionsAreCappedAndSilentOnesDropped)
+{
+    HandOffBench bench;
+    bench.first.IdleTimeoutMs = 3000;
+    const int extra = 4;
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < TSingleInstance::kMaxConnections + extra; ++i) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(QString::fromStdString(bench.first.SocketPath()));
+        ASSERT_TRUE(peer->waitForConnected(3000));
+        peer->write("\0\0\0", 3); // the start of a frame header, never finished
+        peer->flush();
+        peers.push_back(std::move(peer));
+    }
+    const auto dropped = [&] {
+        return int(std::count_if(peers.begin(), peers.end(), [](const auto& peer) {
+            return peer->state() == QLocalSocket::UnconnectedState;
+        }));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped() >= extra; }, 10000));
+    EXPECT_EQ(dropped(), extra);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dropped() == int(peers.size()); }, 20000));
+    EXPECT_TRUE(bench.HandOff("\r\n/a.php"));
+    EXPECT_EQ(bench.received, std::vector<std::string>{"\r\n/a.php"});
 }

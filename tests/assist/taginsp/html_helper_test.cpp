@@ -1,5 +1,6 @@
 #include "assist/taginsp/html_helper_collection.h"
 #include "test_support.h"
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -119,4 +120,23 @@ TEST(HTMLHelp, PanelModelLoadsLooksUpAndReloads)
     EXPECT_FALSE(other.ReloadHelperFile());
     // Without a template the page is empty.
     EXPECT_TRUE(other.Page().empty());
+}
+
+TEST(HTMLHelp, TheExePathIsAnEscapedFileURL)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/bm/", "file:///opt/bm/"},
+        {"/opt/bm", "file:///opt/bm/"},
+        {"/home/u/my programs/bm/", "file:///home/u/my%20programs/bm/"},
+        {"/srv/a#b/", "file:///srv/a%23b/"},
+        {"/srv/100%/", "file:///srv/100%25/"},
+        {"/srv/caf\xC3\xA9/", "file:///srv/caf%C3%A9/"},
+    };
+    for (const auto& [folder, url] : cases) {
+        EXPECT_EQ(HelpExePath(folder), url) << folder;
+        // A relative link of the page resolves inside the folder.
+        EXPECT_EQ(QUrl(QString::fromStdString(HelpExePath(folder))).resolved(QUrl("x.css")).toLocalFile().toStdString(),
+                  std::string(folder) + (std::string(folder).back() == '/' ? "" : "/") + "x.css")
+            << folder;
+    }
 }

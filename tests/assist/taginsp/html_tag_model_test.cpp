@@ -3,6 +3,7 @@
 #include "def_files.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -178,13 +179,54 @@ TEST(HTMLTagMerge, TheValueRuleRunsOnceTheKindIsFinal)
     EXPECT_EQ(d.model.HTMLTagStr(), "<meta name=\"name\">");
     // The plain codec stores "true" here.
     EXPECT_EQ(plain::Encode(plain::Decode("<meta name=\"name\">"), false), "<meta name>");
-    // A Boolean of the definition takes the rule: its own name or "true" is true, anything else false.
-    d.model.SetHTMLTagStr("<img border=\"1\">");
+    // A Boolean of the definition takes the rule: its own name or "true" is true, "false" false.
+    d.model.SetHTMLTagStr("<img border=\"false\">");
     EXPECT_EQ(d.model.Params().GetItem(0).Value, "false");
     // The named blocks show the rows of their definition but stay read-only.
     d.model.SetHTMLTagStr("<!-- x -->");
     EXPECT_EQ(Describe(d.model.Params()), "note=:text");
     EXPECT_TRUE(d.model.ReadOnly());
+}
+
+TEST(HTMLTagMerge, ABooleanWrittenWithAValueOfItsOwnIsSetAndKeepsIt)
+{
+    // The shipped definitions: checked and selected are Boolean there.
+    THTMLTagModel model;
+    model.LongBool = true;
+    model.LoadTagDefinitions(std::string(BM_SOURCE_DIR) + "/lib/html/htmltags.xml");
+    struct Case {
+        const char* tag;
+        const char* row;
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"<input type=\"checkbox\" checked=\"yes\" name=\"a\">", "name", "b",
+         "<input type=\"checkbox\" checked=\"yes\" name=\"b\">"},
+        {"<input type=\"checkbox\" checked=\"1\" name=\"a\">", "name", "b",
+         "<input type=\"checkbox\" checked=\"1\" name=\"b\">"},
+        {"<option selected=\"on\" value=\"1\">", "value", "2", "<option selected=\"on\" value=\"2\">"},
+        {"<option selected=on value=1>", "value", "2", "<option selected=\"on\" value=\"2\">"},
+        // The row itself changed: the value rule writes it.
+        {"<input checked=\"yes\" name=\"a\">", "checked", "false", "<input name=\"a\">"},
+        {"<input checked=\"yes\" name=\"a\">", "checked", "true", "<input checked=\"checked\" name=\"a\">"},
+        // Empty and "false" do not set it.
+        {"<input checked=\"\" name=\"a\">", "name", "b", "<input name=\"b\">"},
+        {"<input checked=\"false\" name=\"a\">", "name", "b", "<input name=\"b\">"},
+        {"<input checked name=\"a\">", "name", "b", "<input checked=\"checked\" name=\"b\">"},
+    };
+    for (const Case& c : cases) {
+        model.SetHTMLTagStr(c.tag);
+        const int row = model.Params().FindByName(c.row);
+        ASSERT_GE(row, 0) << c.tag;
+        const int checked = std::max(model.Params().FindByName("checked"), model.Params().FindByName("selected"));
+        ASSERT_GE(checked, 0) << c.tag;
+        const bool set = std::string(c.tag).find("=\"\"") == std::string::npos &&
+                         std::string(c.tag).find("false") == std::string::npos;
+        EXPECT_EQ(model.Params().GetItem(checked).Value, set ? "true" : "false") << c.tag;
+        model.SetParamValue(row, c.value);
+        model.Encode();
+        EXPECT_EQ(model.HTMLTagStr(), c.written) << c.tag;
+    }
 }
 
 TEST(HTMLTagModel, MissingAndDamagedDefinitions)

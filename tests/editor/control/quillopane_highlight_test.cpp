@@ -260,9 +260,6 @@ TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsI
     TMemoryStream script(std::string("%%words '/*' '' 3 %%handlers 3 '[^]' ? '*/' 1"));
     comments->CompileFromStream(script, std::string());
     const auto paint = [](TQuillopaneParser& scheme, int token, int32_t back) {
-        // The scheme's font becomes the editor's: one the tests know, not whatever stands in for its own.
-        scheme.Settings().SetFontName("DejaVu Sans Mono");
-        scheme.Settings().SetFontSize(10);
         TQP_StyleEntry entry;
         entry.BackColor = back;
         entry.Used = true;
@@ -278,7 +275,8 @@ TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsI
     e.SetCaretBlinking(false);
     int passes = 0;
     e.OnTokenSeen = [&](TCustomQuillopane&, int32_t&, int32_t start, int32_t) { passes += start == -1; };
-    const std::string text = "a \"b\" /* c */";
+    // The sampled cells are blanks between blanks: no face's glyph reaches into them.
+    const std::string text = "a \"   \" /*   */";
     QTest::keyClicks(&e, QString::fromStdString(text));
     ASSERT_EQ(e.Store().GetText(), text);
     const auto cell = [&](int column) {
@@ -311,7 +309,7 @@ TEST(QuillopaneHighlight, ASchemeAttachedReplacedOrRemovedOnTypedTextHighlightsI
             for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
                 EXPECT_EQ(r->Tokens, nullptr) << s.what;
         }
-        EXPECT_EQ(cell(3), s.atString) << s.what;
-        EXPECT_EQ(cell(10), s.atComment) << s.what;
+        EXPECT_EQ(cell(4), s.atString) << s.what;
+        EXPECT_EQ(cell(11), s.atComment) << s.what;
     }
 }

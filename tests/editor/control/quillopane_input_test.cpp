@@ -368,9 +368,9 @@ TEST(QuillopaneInput, DraggingSelectsAndScrolls)
     // Below the client area the view scrolls and goes on scrolling while the button stays down.
     Mouse(e, QEvent::MouseMove, QPoint(30, e.ClientHeight() + 10), 1020);
     EXPECT_EQ(e.TopRow(), 1);
-    QTest::qWait(300);
+    // Waits for the timer's steps, however busy the machine is.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.TopRow() > 2; }, 20000));
     const int32_t top = e.TopRow();
-    EXPECT_GT(top, 1);
     EXPECT_EQ(e.GetSel().Anchor, 1);
     EXPECT_GE(e.CaretRow(e.GetSel().Caret), top);
     Mouse(e, QEvent::MouseButtonRelease, QPoint(30, e.ClientHeight() + 10), 1400);

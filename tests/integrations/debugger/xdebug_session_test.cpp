@@ -203,6 +203,7 @@ const std::vector<SessionCase>& SessionCases()
              };
          }},
         {"close_mid_reply.peer", Nothing},
+        {"text_before_init.peer", Nothing},
         {"breakpoint_with_lf.peer",
          [](TCustomXdebug& x, Recorder& r) {
              r.driver = [&x](const std::string& event, TXdebugSession& s) {

@@ -95,6 +95,13 @@ const std::vector<LineCase>& LineCases()
         {"another prompt finishes the oldest action", {{xcBt, ""}}, "?what\n", {"finished bt 2 []", "protocol ?what"}},
         {"an empty line is only logged", {{xcBt, ""}}, "\n", {"protocol "}},
         {"text after the last LF waits", {{xcBt, ""}}, "<a/>\n<b", {"protocol <a/>"}},
+        {"reply text before the init prompt is answered by it", {}, "<a/>\n?init /a.php\n+\n",
+         {"protocol <a/>", "state 1", "finished 0 2 [<a/>\\r\\n]",
+          "finished 0 2 [<xdebug><phpself>/a.php</phpself></xdebug>]", "protocol ?init /a.php", "protocol +"}},
+        // Only a truly empty line is special: one that starts with NUL is reply text.
+        {"a line that starts with NUL", {{xcBt, ""}}, std::string("\0x\n?cmd\n", 8),
+         {"protocol " + std::string("\0x", 2), "state 2", "finished bt 2 [" + std::string("\0x", 2) + "\\r\\n]",
+          "protocol ?cmd"}},
     };
     return cases;
 }

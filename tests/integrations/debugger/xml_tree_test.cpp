@@ -77,6 +77,9 @@ TEST(XmlTree, IntegersAndBooleans)
         {"12", 12}, {"-3", -3}, {"+7", 7}, {"   42", 42}, {"", 0}, {"12 ", 0}, {"12abc", 0}, {"abc", 0},
         {"\n5", 0}, {"5\n", 0}, {"$1F", 31}, {"x1f", 31}, {"0x10", 16}, {"-x10", -16}, {"2147483647", 2147483647},
         {"2147483648", 0}, {"-2147483648", INT32_MIN}, {"$", 0}, {"1 2", 0},
+        // Hexadecimal text out of range reads 0 too, never a wrapped value.
+        {"$FFFFFFFF", 0}, {"0x80000000", 0}, {"$7FFFFFFF", INT32_MAX}, {"-$80000000", INT32_MIN}, {"-x80000001", 0},
+        {"$1FFFFFFFF", 0}, {"x", 0}, {"0x", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(XmlTextAsInteger(c.text), c.value) << '"' << c.text << '"';

@@ -4,7 +4,33 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+
+// Every file:// request of the browser's profile (pages, frames, scripts, workers alike) is checked
+// against the reach of what the browser was last sent to; remote addresses pass as in any browser.
+class TLocalReachInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    TLocalReach Reach;
+    std::function<void(const QUrl& url)> OnBlocked;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+            return;
+        const QString host = url.host();
+        const bool local = host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+        // The path's own bytes: names need not be valid UTF-8.
+        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (local && LocalReachAllows(Reach, path.toStdString()))
+            return;
+        info.block(true);
+        // The browser's own look for an icon is no request of the page's worth a word.
+        if (OnBlocked && info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeFavicon)
+            OnBlocked(url);
+    }
+};
 
 namespace {
 
@@ -29,14 +55,21 @@ QUrl TargetUrl(const std::string& target)
 
 } // namespace
 
-TWebEngineBrowser::TWebEngineBrowser(QWidget* parent, bool offTheRecord)
+TWebEngineBrowser::TWebEngineBrowser(QWidget* parent)
+    : profile_(new QWebEngineProfile), interceptor_(std::make_unique<TLocalReachInterceptor>())
 {
-    if (offTheRecord)
-        profile_ = new QWebEngineProfile;
+    interceptor_->OnBlocked = [this](const QUrl& url) {
+        // Told after the request's own call has returned: the handler may touch the page.
+        QMetaObject::invokeMethod(this, [this, url] {
+            if (OnRequestBlocked)
+                OnRequestBlocked(QStringToBytes(url.toString()));
+        }, Qt::QueuedConnection);
+    };
+    profile_->setUrlRequestInterceptor(interceptor_.get());
     view_ = new QWebEngineView(parent);
     view_->setObjectName(QStringLiteral("BrowserView"));
     view_->setAcceptDrops(false);
-    view_->setPage(new TSilentPage(profile_ ? profile_ : QWebEngineProfile::defaultProfile(), view_));
+    view_->setPage(new TSilentPage(profile_, view_));
     Connect();
 }
 
@@ -44,6 +77,7 @@ TWebEngineBrowser::~TWebEngineBrowser()
 {
     // The page must go before its profile.
     delete view_.data();
+    profile_->setUrlRequestInterceptor(nullptr);
     delete profile_;
 }
 
@@ -89,7 +123,11 @@ void TWebEngineBrowser::Connect()
 
 QWidget* TWebEngineBrowser::Widget() { return view_; }
 
-void TWebEngineBrowser::Navigate(const std::string& target) { view_->load(TargetUrl(target)); }
+void TWebEngineBrowser::Navigate(const std::string& target, const TLocalReach& reach)
+{
+    interceptor_->Reach = reach;
+    view_->load(TargetUrl(target));
+}
 void TWebEngineBrowser::GoBack() { view_->back(); }
 void TWebEngineBrowser::GoForward() { view_->forward(); }
 void TWebEngineBrowser::Refresh() { view_->reload(); }
@@ -97,8 +135,8 @@ void TWebEngineBrowser::Stop() { view_->stop(); }
 
 void InstallWebEnginePreviews(TPreviewServices services)
 {
-    services.MakeBrowser = [](int slot, QWidget* parent) -> std::unique_ptr<TBrowserView> {
-        return std::make_unique<TWebEngineBrowser>(parent, slot == 2);
+    services.MakeBrowser = [](int, QWidget* parent) -> std::unique_ptr<TBrowserView> {
+        return std::make_unique<TWebEngineBrowser>(parent);
     };
     InstallBrowserPreviews(std::move(services));
 }

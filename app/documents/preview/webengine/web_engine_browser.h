@@ -8,15 +8,17 @@
 #include <memory>
 
 class QWebEngineProfile;
+class TLocalReachInterceptor;
 
 class TWebEngineBrowser : public QObject, public TBrowserView {
 public:
-    // offTheRecord: a profile of its own that keeps nothing on disk, so two browsers share no state.
-    TWebEngineBrowser(QWidget* parent, bool offTheRecord);
+    // Each browser has a profile of its own that keeps nothing on disk: its request interceptor then
+    // answers for this browser's pages alone, and two browsers share no state.
+    explicit TWebEngineBrowser(QWidget* parent);
     ~TWebEngineBrowser() override;
 
     QWidget* Widget() override;
-    void Navigate(const std::string& target) override;
+    void Navigate(const std::string& target, const TLocalReach& reach) override;
     void GoBack() override;
     void GoForward() override;
     void Refresh() override;
@@ -28,7 +30,8 @@ public:
 private:
     void Connect();
 
-    QWebEngineProfile* profile_ = nullptr; // owned when off the record; outlives the view's page
+    QWebEngineProfile* profile_ = nullptr; // owned; outlives the view's page
+    std::unique_ptr<TLocalReachInterceptor> interceptor_; // outlives the profile's last request
     QPointer<QWebEngineView> view_;
     bool busy_ = false;
 };

@@ -147,6 +147,7 @@ mode_t ModeOf(const std::string& path)
 
 TEST_F(ContractTest, ReadOnlyQuestion)
 {
+    const bmtest::TUnprivileged user(dir.path()); // root may write any file: the question is for users
     struct Case { mode_t mode; int answer; bool refused; mode_t after; bool asked; };
     for (const Case& c : {Case{0444, mrNo, true, 0444, true}, Case{0440, mrYes, false, 0640, true},
                           Case{0400, mrCancel, true, 0400, true}, Case{0644, mrNo, false, 0644, false}}) {
@@ -166,6 +167,27 @@ TEST_F(ContractTest, ReadOnlyQuestion)
     EXPECT_FALSE(doc.ConfirmWritable(dir.file("missing.html")));
     EXPECT_TRUE(dialogs.Texts.empty());
     EXPECT_EQ(bmtest::ReadFileBytes(file), "<p>");
+}
+
+// Read-only is what this process may not write, whoever owns the file: another user's 0644 file asks,
+// and a Yes whose chmod is refused says why and lets nothing be written.
+TEST_F(ContractTest, AnotherUsersFileAsksAndARefusedChmodIsTold)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user needs root to make";
+    bmtest::TempDir theirs;
+    ASSERT_EQ(chmod(theirs.path().c_str(), 0755), 0);
+    const std::string root = theirs.file("root.html");
+    bmtest::WriteFileBytes(root, "theirs");
+    ASSERT_EQ(chmod(root.c_str(), 0644), 0);
+    const bmtest::TUnprivileged user(dir.path());
+    dialogs.Answer = mrYes;
+    EXPECT_TRUE(doc.ConfirmWritable(root));
+    ASSERT_EQ(dialogs.Texts.size(), 2u);
+    EXPECT_EQ(dialogs.Texts[0], "File \"" + root + "\" is read only. Delete write protection?");
+    EXPECT_EQ(dialogs.Texts[1], "Can not delete write protection of \"" + root + "\"! Operation not permitted");
+    EXPECT_EQ(dialogs.LastType, mtError);
+    EXPECT_EQ(ModeOf(root), 0644u);
 }
 
 } // namespace

@@ -70,6 +70,38 @@ TEST(PictureFiles, AGIFOpensWithItsFramesComposed)
     EXPECT_EQ(last.PixelColor(1, 1), 0x000000u); // disposed to the background (index 0, black)
 }
 
+TEST(PictureFiles, GIFFramesPastTheBudgetAreDecodedWhenShown)
+{
+    const std::vector<TGifFrameSpec> frames = {
+        {0, 0, 2, 2, {1, 1, 1, 1}, 10, 1, -1},
+        {1, 1, 1, 1, {3}, 20, 2, -1},
+        {0, 0, 2, 1, {0, 2}, 0, 0, 0},
+        {0, 1, 1, 1, {2}, 30, 0, -1},
+    };
+    const std::string bytes = imgtest::WriteGif(2, 2, frames);
+    const TGifPicture whole = DecodeGIF(bytes);
+    ASSERT_TRUE(whole.AllFramesKept());
+    const int64_t before = TGifPicture::BytesHeldByAll();
+    {
+        // Room for the first frame only: it is always kept, the others come back when shown.
+        TGifPicture gif = DecodeGIF(bytes, TGifPicture::BytesHeldByAll());
+        ASSERT_EQ(gif.Frames.size(), 4u);
+        EXPECT_FALSE(gif.AllFramesKept());
+        EXPECT_FALSE(gif.Frames[0].Picture.Empty());
+        EXPECT_TRUE(gif.Frames[1].Picture.Empty());
+        EXPECT_EQ(gif.Frames[3].DelayMs, 300);
+        EXPECT_EQ(TGifPicture::BytesHeldByAll(), before + 12);
+        // In order, backwards and again: each as the whole decode has it.
+        for (const size_t index : {0, 1, 2, 3, 0, 1, 3, 2, 2})
+            EXPECT_EQ(gif.FramePicture(index), whole.Frames[index].Picture) << index;
+        EXPECT_TRUE(gif.FramePicture(9).Empty());
+        TGifPicture moved = std::move(gif);
+        EXPECT_EQ(moved.FramePicture(1), whole.Frames[1].Picture);
+        EXPECT_EQ(TGifPicture::BytesHeldByAll(), before + 12);
+    }
+    EXPECT_EQ(TGifPicture::BytesHeldByAll(), before);
+}
+
 TEST(PictureFiles, DamagedFilesRaiseAndNeverCrash)
 {
     const std::string jpeg = EncodeJPEG(imgtest::Pattern(16, 16), 80);

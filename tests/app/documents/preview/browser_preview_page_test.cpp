@@ -251,3 +251,84 @@ TEST_F(PreviewPageTest, OnlyTheBrowsersSwitchedOnExist)
         delete w;
     }
 }
+
+TEST(LocalReach, TheFileItselfAndItsFolderTreeOnly)
+{
+    bmtest::TempDir dir;
+    const std::string site = dir.file("site"), other = dir.file("site2");
+    std::filesystem::create_directories(site + "/sub");
+    std::filesystem::create_directories(other);
+    bmtest::WriteFileBytes(dir.file("secret.txt"), "s");
+    bmtest::WriteFileBytes(site + "/sub/a.css", "a");
+    std::filesystem::create_symlink(dir.file("secret.txt"), site + "/leak.txt");
+    std::filesystem::create_symlink(site + "/sub", dir.file("via"));
+    const std::string copy = dir.file("copies/bm~abc.html");
+    const TLocalReach reach{site, copy};
+    const struct {
+        std::string File;
+        bool Allowed;
+    } cases[] = {
+        {site + "/index.html", true},
+        {site + "/sub/a.css", true},
+        {site + "/sub/../sub/a.css", true},
+        {site + "/not/there/yet.js", true},
+        {site, true},
+        {copy, true},
+        {dir.file("copies/bm~other.html"), false}, // another window's copy
+        {dir.file("secret.txt"), false},
+        {site + "/../secret.txt", false},
+        {site + "/sub/../../secret.txt", false},
+        {site + "/leak.txt", false}, // a link inside the tree that leads out of it
+        {dir.file("via/a.css"), true}, // a link from outside that leads in
+        {other + "/x.html", false},    // a folder whose name only begins like the tree's
+        {"/etc/passwd", false},
+        {"relative.html", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalReachAllows(reach, c.File), c.Allowed) << c.File;
+    // Without a folder only the file itself; a server address reaches no file.
+    EXPECT_TRUE(LocalReachAllows({"", copy}, copy));
+    EXPECT_FALSE(LocalReachAllows({"", copy}, site + "/index.html"));
+    EXPECT_FALSE(LocalReachAllows({"", "http://127.0.0.1/"}, site + "/index.html"));
+}
+
+TEST(LocalReach, TheTreeIsTheDeepestMappedFolderElseTheDocumentsOwn)
+{
+    TDir2URLCollection map;
+    for (const char* folder : {"/srv/Www/", "/srv/www/site", "/srv/www/site/blog/"}) {
+        TDir2URLCollectionItem& item = map.Add();
+        item.Directory = folder;
+        item.URL = "";
+    }
+    EXPECT_EQ(DocumentTree("/srv/www/site/blog/2024/a.html", &map), "/srv/www/site/blog/");
+    EXPECT_EQ(DocumentTree("/srv/www/site/b.html", &map), "/srv/www/site/");
+    EXPECT_EQ(DocumentTree("/srv/www/c.html", &map), "/srv/www/"); // the file's own spelling of the folder
+    EXPECT_EQ(DocumentTree("/home/u/d.html", &map), "/home/u");
+    EXPECT_EQ(DocumentTree("/home/u/d.html", nullptr), "/home/u");
+}
+
+TEST_F(PreviewPageTest, EachPreviewTellsItsBrowserTheReachOfItsPage)
+{
+    const std::string site = dir.file("site");
+    std::filesystem::create_directories(site + "/docs");
+    MapFolder(site, ""); // holds the document, publishes nothing
+    THTMLChildForm* w = Open(File("site/docs/p.html", "<head></head>"));
+    w->Act_ShowIE->trigger();
+    ASSERT_EQ(browsers[1]->Reaches.size(), 1u);
+    EXPECT_EQ(browsers[1]->Reaches[0].Folder, site + "/");
+    EXPECT_EQ(browsers[1]->Reaches[0].File, w->TempFile);
+
+    options.TempFilePreview = false;
+    std::filesystem::create_directories(dir.file("other"));
+    THTMLChildForm* v = Open(File("other/q.html", "<head></head>"));
+    v->Act_ShowIE->trigger();
+    ASSERT_EQ(browsers[1]->Reaches.size(), 1u);
+    EXPECT_EQ(browsers[1]->Reaches[0].Folder, dir.file("other"));
+    EXPECT_EQ(browsers[1]->Reaches[0].File, v->FileName());
+
+    // A page's refused request is told in the status bar.
+    browsers[1]->OnRequestBlocked("file:///etc/passwd");
+    EXPECT_EQ(Page(*v).StatusText->text().toStdString(),
+              "Blocked file:///etc/passwd: a page opened from a file reads only the files of its own folder");
+}

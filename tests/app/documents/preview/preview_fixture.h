@@ -14,13 +14,18 @@ class TFakeBrowser : public TBrowserView {
 public:
     explicit TFakeBrowser(QWidget* parent) : label_(parent) {}
     QWidget* Widget() override { return &label_; }
-    void Navigate(const std::string& target) override { Navigated.push_back(target); }
+    void Navigate(const std::string& target, const TLocalReach& reach) override
+    {
+        Navigated.push_back(target);
+        Reaches.push_back(reach);
+    }
     void GoBack() override { Calls.push_back("back"); }
     void GoForward() override { Calls.push_back("forward"); }
     void Refresh() override { Calls.push_back("refresh"); }
     void Stop() override { Calls.push_back("stop"); }
     bool Busy() const override { return IsBusy; }
     std::vector<std::string> Navigated, Calls;
+    std::vector<TLocalReach> Reaches;
     bool IsBusy = false;
 
 private:

@@ -179,6 +179,32 @@ TEST_F(FrameAssColor, ABoxSetFromElsewhereIsNoChangeOfItsOwn)
     EXPECT_EQ(frame->SpinColor_Red->value(), 128);
 }
 
+TEST_F(FrameAssColor, TabbingThroughTheBoxesKeepsTheColour)
+{
+    // Hue, saturation and luminance are rounded for their boxes: applied back, #1EC84D would become #1EC84E.
+    TypeInto(frame->EditColor, "#1EC84D");
+    for (QSpinBox* box : {frame->SpinColor_Red, frame->SpinColor_Green, frame->SpinColor_Blue, frame->SpinColor_Hue,
+                          frame->SpinColor_Sat, frame->SpinColor_Lum}) {
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(frame->EditColor->text(), "#1EC84D") << box->objectName().toStdString();
+        EXPECT_EQ(frame->CurrentColor(), RGB(0x1E, 0xC8, 0x4D)) << box->objectName().toStdString();
+    }
+    // A box the user changed is still applied on the way out.
+    TypeInto(frame->SpinColor_Hue, "120", false);
+    QTest::keyClick(frame->SpinColor_Hue, Qt::Key_Tab);
+    EXPECT_EQ(frame->SpinColor_Hue->value(), 120);
+    EXPECT_EQ(frame->CurrentColor(), HSLToRGB({120, frame->SpinColor_Sat->value() / 100.0, frame->SpinColor_Lum->value() / 100.0}));
+}
+
+TEST_F(FrameAssColor, TheColourTextTheMainWindowKeeps)
+{
+    frame->SetColorText("navy");
+    EXPECT_EQ(frame->ColorText(), "#000080");
+    EXPECT_EQ(Pickers(), std::vector<std::string>(7, "#000080"));
+}
+
 TEST_F(FrameAssColor, BarsCircleAndPaletteSquaresAllMoveTheColour)
 {
     TypeInto(frame->EditColor, "#204060");

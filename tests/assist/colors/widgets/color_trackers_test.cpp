@@ -94,7 +94,6 @@ TEST(ColorTrackers, SettersRunNoEventAndAUserChangeRunsOne)
     red.OnChange = [&] { ++redEvents; };
     hue.SetRGBColor(RGB(0, 128, 0));
     hue.SetHue(200);
-    hue.SetPosition(10);
     lum.SetLum(0.3);
     lum.SetRGBColor(RGB(1, 2, 3));
     red.SetRed(7);
@@ -112,6 +111,30 @@ TEST(ColorTrackers, SettersRunNoEventAndAUserChangeRunsOne)
     EXPECT_EQ(redEvents, 1);
     PressAt(red, 100); // the same value again is no change
     EXPECT_EQ(redEvents, 1);
+}
+
+TEST(ColorTrackers, PositionRunsTheEventOfTheHSLBarsOnly)
+{
+    THueTracker hue;
+    TSatTracker sat;
+    TLumTracker lum;
+    TRGBTracker red(rgbtm_Red);
+    int events[4] = {};
+    hue.OnDragTracker = [&] { ++events[0]; };
+    sat.OnDragTracker = [&] { ++events[1]; };
+    lum.OnChange = [&] { ++events[2]; };
+    red.OnChange = [&] { ++events[3]; };
+    TColorTracker* bars[4] = {&hue, &sat, &lum, &red};
+    const int expected[4] = {1, 1, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        bars[i]->SetPosition(40);
+        bars[i]->SetPosition(40); // the same value again is no change
+        EXPECT_EQ(bars[i]->Position(), 40) << i;
+        EXPECT_EQ(events[i], expected[i]) << i;
+    }
+    EXPECT_EQ(hue.Hue(), 40);
+    EXPECT_DOUBLE_EQ(sat.Sat(), 0.4);
+    EXPECT_EQ(red.Red(), 40);
 }
 
 TEST(ColorTrackers, ChannelBarSetsItsChannel)

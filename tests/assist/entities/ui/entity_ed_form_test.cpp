@@ -125,16 +125,22 @@ TEST_F(EntityEdFormTest, FailedSaveIsReportedAndKeepsTheDialogAndTheFile)
 {
     Open({{65, "A"}});
     const std::string bytes = bmtest::ReadFileBytes(File());
+    // Neither the folder (for a twin) nor the file (in place) may be written.
     const std::string folder = dir.path().string();
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(File().c_str(), 0444), 0);
     std::string out;
-    const bool immutable = ::geteuid() == 0 && bmtest::RunProgram("chattr", {"+i", folder}, out) == 0;
-    const bool writable = ::access(folder.c_str(), W_OK) == 0 && !immutable;
+    const bool immutable = ::geteuid() == 0 && bmtest::RunProgram("chattr", {"+i", File()}, out) == 0 &&
+                           bmtest::RunProgram("chattr", {"+i", folder}, out) == 0;
+    const bool writable = ::access(File().c_str(), W_OK) == 0 && !immutable;
     Click(form.AddButton());
     Click(form.OkButton());
-    if (immutable)
+    if (immutable) {
         bmtest::RunProgram("chattr", {"-i", folder}, out);
+        bmtest::RunProgram("chattr", {"-i", File()}, out);
+    }
     ::chmod(folder.c_str(), 0755);
+    ::chmod(File().c_str(), 0644);
     if (writable)
         GTEST_SKIP() << "the folder cannot be made read-only here";
     ASSERT_EQ(dialogs.Texts.size(), 1u);

@@ -384,3 +384,48 @@ TEST(TagTreeForm, FormsCaptionsAndListsSpeakTheInterfaceLanguage)
     form.EditSelected();
     EXPECT_EQ(shown, (std::vector<QString>{"&Allgemein", "&K\u00fcrzel", "Keine", "Datei", "Hinweis", "neu"}));
 }
+
+TEST(TagEditForm, AShortcutOutsideTheTableStaysUnlessAnotherIsChosen)
+{
+    // Alt+X and F1 are not among the 68 shortcuts the box offers; Ctrl+1 is.
+    const int32_t ctrl2 = 16434;
+    for (const int32_t kept : {32856, 112, 16433, 0}) {
+        for (const bool choose : {false, true}) {
+            THTMLButtonEditForm form;
+            THTMLPageCollection pages;
+            form.SetTag(AddTag(AddPage(pages, "p"), "t", kept));
+            if (choose) {
+                const int entry = TagShortCutIndex(ctrl2) + 1;
+                form.ShortCutBox().setCurrentIndex(entry);
+                emit form.ShortCutBox().activated(entry);
+            }
+            THTMLTagCollectionItem& out = pages.GetItem(0).HTMLTags().GetItem(0);
+            form.GetTag(out);
+            EXPECT_EQ(out.ShortCut, choose ? ctrl2 : kept) << kept << " " << choose;
+        }
+    }
+}
+
+TEST(TagTreeForm, TheEditorsPageOutlivesTheFormInTheSettings)
+{
+    bmtest::TempDir dir;
+    WriteSample(dir.file("htmlbtn.xml"));
+    TAutoOptions settings;
+    settings.Page = THTMLButtonEditForm::pgData;
+    for (const int next : {THTMLButtonEditForm::pgInfos, THTMLButtonEditForm::pgGeneral}) {
+        const int before = settings.Page;
+        THTMLButtonForm form;
+        form.Settings = &settings;
+        int shownPage = -1;
+        form.RunEditor = [&](THTMLButtonEditForm& editor) {
+            shownPage = editor.ActivePage();
+            editor.SetActivePage(next);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(form.LoadFromFile(dir.file("htmlbtn.xml")));
+        form.Tree().setCurrentItem(form.Tree().topLevelItem(0)->child(0));
+        form.EditSelected();
+        EXPECT_EQ(shownPage, before);
+        EXPECT_EQ(settings.Page, next);
+    }
+}

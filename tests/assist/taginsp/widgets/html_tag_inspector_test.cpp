@@ -51,6 +51,19 @@ struct InspectorFixture : ::testing::Test {
         inspector.Grid().setCurrentItem(row, 1);
     }
     QWidget* Editor() { return QApplication::focusWidget(); }
+    // Opens the text row's editor with F2, types text over its value and enters it; false without an editor.
+    bool TypeIntoRow(const char* caption, const char* text)
+    {
+        Select(caption);
+        QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
+        auto* line = qobject_cast<QLineEdit*>(Editor());
+        if (!line)
+            return false;
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        return true;
+    }
     std::vector<std::string> Captions()
     {
         std::vector<std::string> out;
@@ -242,4 +255,58 @@ TEST(HTMLHelperPanel, CaptionAndPageFollowTheTag)
     helper.ReloadHelperFile();
     EXPECT_EQ(dialogs.Texts.size(), 1u);
     EXPECT_EQ(changes, 3);
+}
+
+TEST_F(InspectorFixture, TheOwnerDecodingAgainDuringAnEditTakesEffectOnceTheEditReturns)
+{
+    // As the main window does: the edited tag is put into the text, and the tag at the caret read again.
+    enum class Owner { DecodesAgain, SetsAnotherTag };
+    enum class Row { CheckWithSpace, TextWithEnter, DialogButton };
+    for (const Owner owner : {Owner::DecodesAgain, Owner::SetsAnotherTag}) {
+        for (const Row row : {Row::CheckWithSpace, Row::TextWithEnter, Row::DialogButton}) {
+            const std::string what = std::to_string(int(owner)) + "/" + std::to_string(int(row));
+            inspector.SetHTMLTagStr("<p>");
+            inspector.SetHTMLTagStr("<img src=\"a.gif\" alt=\"x\" border>");
+            encoded.clear();
+            inspector.OnDoDialog = [](THTMLTagInspector&, const std::string&, int, std::string& value) { value = "b.gif"; };
+            inspector.OnEncode = [this, owner](THTMLTagInspector& i) {
+                encoded.push_back(i.HTMLTagStr());
+                if (owner == Owner::DecodesAgain)
+                    i.Decode();
+                else
+                    i.SetHTMLTagStr("<a href=\"h\" title=\"t\">");
+            };
+            if (row == Row::CheckWithSpace) {
+                Select("border");
+                QTest::keyClick(&inspector.Grid(), Qt::Key_Space);
+            } else if (row == Row::TextWithEnter) {
+                ASSERT_TRUE(TypeIntoRow("alt", "y")) << what;
+            } else {
+                Select("src");
+                QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
+                auto* button = inspector.Grid().findChild<QToolButton*>("DialogRowButton");
+                ASSERT_NE(button, nullptr) << what;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            // The editor commits from the event loop; the rebuild it asks for comes in the next round.
+            QApplication::processEvents();
+            QApplication::processEvents();
+            ASSERT_EQ(encoded.size(), 1u) << what;
+            if (owner == Owner::DecodesAgain) {
+                EXPECT_EQ(Captions(), (std::vector<std::string>{"align", "alt", "border", "class", "src"})) << what;
+                EXPECT_EQ(inspector.HTMLTagStr(), encoded[0]) << what;
+            } else {
+                EXPECT_EQ(Captions(), (std::vector<std::string>{"href", "title"})) << what;
+                EXPECT_EQ(inspector.TitlePanel().text(), "<a>") << what;
+            }
+            // The rebuilt rows take edits again.
+            encoded.clear();
+            inspector.OnEncode = [&](THTMLTagInspector& i) { encoded.push_back(i.HTMLTagStr()); };
+            ASSERT_TRUE(TypeIntoRow(owner == Owner::DecodesAgain ? "alt" : "title", "z")) << what;
+            QApplication::processEvents();
+            ASSERT_EQ(encoded.size(), 1u) << what;
+            EXPECT_NE(encoded[0].find("=\"z\""), std::string::npos) << what << ": " << encoded[0];
+        }
+    }
+    inspector.OnDoDialog = nullptr;
 }

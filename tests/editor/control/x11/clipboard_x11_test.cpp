@@ -2,6 +2,7 @@
 #include "editor/control/quillopane.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
+#include "xvfb_display.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
@@ -48,42 +49,6 @@ std::string Clip(const char* target)
     return RunServed("xclip", {"-selection", "clipboard", "-o", "-t", target});
 }
 
-// An Xvfb on a display it picks itself; the display number, or -1.
-pid_t xvfb = -1;
-
-int StartXvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    xvfb = fork();
-    if (xvfb == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buffer[16] = {};
-    ssize_t n = 0, got = 0;
-    while (got < ssize_t(sizeof buffer) - 1 && (n = read(fds[0], buffer + got, sizeof buffer - 1 - size_t(got))) > 0) {
-        got += n;
-        if (std::memchr(buffer, '\n', size_t(got)))
-            break;
-    }
-    close(fds[0]);
-    return got > 0 ? std::atoi(buffer) : -1;
-}
-
-void StopXvfb()
-{
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
-}
-
 } // namespace
 
 TEST(ClipboardX11, OtherProgramsReadTheCopiedTextAndRtf)
@@ -117,25 +82,17 @@ TEST(ClipboardX11, OtherProgramsReadTheCopiedTextAndRtf)
 
 int main(int argc, char** argv)
 {
+    const bool listing = bmtest::TXvfb::ListingTests(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
     if (listing)
         return RUN_ALL_TESTS();
-    const int display = StartXvfb();
-    if (display < 0) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        StopXvfb();
+    bmtest::TXvfb xvfb;
+    if (!xvfb.StartAsQtDisplay())
         return 1;
-    }
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     int result = 0;
     {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    StopXvfb();
     return result;
 }

@@ -142,6 +142,22 @@ TEST(CompiledTables, EveryFixtureSavesLoadsAndSavesAlike)
     }
 }
 
+TEST(CompiledTables, AStyleZeroMarkedUnusedStaysSo)
+{
+    auto p = CompileFile(kData + "tables.scm");
+    for (const bool used : {false, true}) {
+        TQP_StyleEntry zero = p->Settings().GetTokenStyle(0);
+        zero.Used = used;
+        zero.ForeColor = 0x123456;
+        p->Settings().SetTokenStyle(0, zero);
+        const std::string first = Saved(*p);
+        auto loaded = Loaded(first);
+        EXPECT_EQ(loaded->Settings().GetTokenStyle(0).Used, used);
+        EXPECT_EQ(loaded->Settings().GetTokenStyle(0).ForeColor, 0x123456);
+        EXPECT_EQ(Saved(*loaded), first) << "used " << used;
+    }
+}
+
 TEST(CompiledTables, OuterLayout)
 {
     auto p = CompileFile(kData + "tables.scm");

@@ -7,6 +7,7 @@
 #include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "resident_bytes.h"
 #include <gtest/gtest.h>
 #include <random>
 
@@ -287,6 +288,19 @@ TEST(TextStore, RowsGoBackToThePool)
         EXPECT_GT(rowpool::UsedBytes(), before);
     }
     EXPECT_EQ(rowpool::UsedBytes(), before);
+}
+
+// A small text with rows of many lengths (a block size class for each) costs the pages its rows fill, not a
+// huge page per class.
+TEST(TextStore, ASmallTextCostsThePagesItsRowsFill)
+{
+    std::string text;
+    for (int length = 1; length <= 400; length += 7)
+        text += std::string(size_t(length), 'x') + "\r";
+    const size_t before = ResidentBytes();
+    TTextStore store;
+    store.SetText(text);
+    EXPECT_LT(ResidentBytes() - before, size_t(1) << 20);
 }
 
 TEST(TextStore, JoiningLinesMergesRows)

@@ -1,0 +1,338 @@
+#include "search_engine.h"
+#include "assist/changes/chg_func.h"
+#include "platform/codepage.h"
+#include "platform/regexpr.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// n characters back from from, not before lo; never inside a valid UTF-8 sequence.
+size_t BackChars(std::string_view text, size_t from, size_t lo, size_t n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = from;
+    while (n-- > 0 && i > lo) {
+        if (p[i - 1] < 0x80) {
+            --i;
+            continue;
+        }
+        size_t j = i - 1;
+        for (int k = 0; k < 3 && j > lo && IsUtf8Continuation(p[j]); ++k)
+            --j;
+        i = size_t(Utf8SequenceLength(p + j, i - j)) == i - j ? j : i - 1;
+    }
+    return i;
+}
+
+size_t ForwardChars(std::string_view text, size_t from, size_t n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = from;
+    while (n-- > 0 && i < text.size())
+        i += p[i] < 0x80 ? 1 : size_t(Utf8SequenceLength(p + i, text.size() - i));
+    return i;
+}
+
+} // namespace
+
+// Records the matches of one text: the line text and column, and the line counted on from the last match.
+class TTextSearcher::TRecorder {
+public:
+    TRecorder(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters)
+        : text_(text), group_(group), counters_(counters)
+    {
+    }
+
+    // True when the run holds as many matches as it may.
+    bool Full() const { return counters_.MatchesFound >= kMaxRunMatches; }
+
+    TMatchCollectionItem& Add(size_t start, size_t length)
+    {
+        ++counters_.MatchesFound;
+        TMatchCollectionItem& m = group_.Add();
+        m.Str.assign(text_.substr(start, length));
+        m.SelStart = int64_t(start) + 1;
+        m.SelLength = int64_t(length);
+        line_ += std::count(text_.begin() + ptrdiff_t(linePos_), text_.begin() + ptrdiff_t(start), '\n');
+        linePos_ = start;
+        m.SelLine = line_;
+        SetLineText(m, start, start + length);
+        return m;
+    }
+
+private:
+    // Walks at most kLineContext characters either way; a match that begins with a line break begins its
+    // own line text, and trimming never takes a character of the match.
+    void SetLineText(TMatchCollectionItem& m, size_t b, size_t e)
+    {
+        size_t ls;
+        if (b < text_.size() && IsBreak(text_[b])) {
+            ls = b;
+        } else {
+            ls = BackChars(text_, b, 0, kLineContext);
+            for (size_t i = b; i > ls; --i)
+                if (IsBreak(text_[i - 1])) {
+                    ls = i;
+                    break;
+                }
+        }
+        const size_t limit = std::max(e, ForwardChars(text_, b, kLineContext));
+        size_t re = limit;
+        for (size_t i = e; i < limit; ++i)
+            if (IsBreak(text_[i])) {
+                re = i;
+                break;
+            }
+        while (ls < b && IsBlankOrControl(text_[ls]))
+            ++ls;
+        while (re > e && IsBlankOrControl(text_[re - 1]))
+            --re;
+        m.SelCol = int64_t(b - ls);
+        // Matches close together share one copy of their stretch of text.
+        constexpr size_t kGap = 256;
+        if (!chunk_ || ls < chunkStart_ || ls > chunkEnd_ + kGap) {
+            chunk_ = std::make_shared<std::string>(text_.substr(ls, re - ls));
+            chunkStart_ = ls;
+            chunkEnd_ = re;
+        } else if (re > chunkEnd_) {
+            chunk_->append(text_.substr(chunkEnd_, re - chunkEnd_));
+            chunkEnd_ = re;
+        }
+        m.SetLineStr(chunk_, ls - chunkStart_, re - ls);
+    }
+
+    std::string_view text_;
+    TMatchGroupCollectionItem& group_;
+    TSearchCounters& counters_;
+    size_t linePos_ = 0;
+    int64_t line_ = 1;
+    std::shared_ptr<std::string> chunk_;
+    size_t chunkStart_ = 0, chunkEnd_ = 0;
+};
+
+TTextSearcher::TTextSearcher(const TSearchSettings& settings) : settings_(settings)
+{
+    if (settings_.RegEx) {
+        TRegExprOptions o;
+        o.Caseless = !settings_.CaseSensitive;
+        o.Ungreedy = settings_.Ungreedy;
+        o.DotAll = settings_.SingleLine;
+        o.Multiline = settings_.MultiLine;
+        regex_ = std::make_unique<TRegExpr>(settings_.Pattern, o);
+        return;
+    }
+    if (settings_.CaseSensitive || settings_.Pattern.empty())
+        return;
+    // Without case the plain text folds as the expressions do.
+    TRegExprOptions o;
+    o.Literal = true;
+    o.Caseless = true;
+    try {
+        regex_ = std::make_unique<TRegExpr>(settings_.Pattern, o);
+    } catch (const ERegExpr&) {
+        // Not UTF-8 (a Windows-1252 pattern): its letters fold as ASCII.
+        o.Utf = false;
+        regex_ = std::make_unique<TRegExpr>(settings_.Pattern, o);
+    }
+}
+
+TTextSearcher::~TTextSearcher() = default;
+
+void TTextSearcher::SetRange(int64_t start, int64_t stop, bool stopActive)
+{
+    settings_.StartOffset = start;
+    settings_.StopOffset = stop;
+    settings_.StopActive = stopActive;
+}
+
+TTextEnd TTextSearcher::Search(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters,
+                               bool offsets, const std::atomic<bool>* cancel)
+{
+    const size_t from = offsets && settings_.StartOffset > 0 ? size_t(settings_.StartOffset - 1) : 0;
+    // An empty expression is one; an empty text to look for finds nothing.
+    if ((!settings_.RegEx && settings_.Pattern.empty()) || from > text.size())
+        return TTextEnd::Done;
+    // Matches may begin at 0-based positions below stop: the stop offset is 1-based and inclusive.
+    const bool stopActive = offsets && settings_.StopActive && settings_.StopOffset > 0;
+    const size_t stop = stopActive ? size_t(settings_.StopOffset) : text.size() + 1;
+    TRecorder recorder(text, group, counters);
+    return settings_.RegEx ? RegexSearch(text, from, stop, recorder, cancel)
+                           : PlainSearch(text, from, stop, recorder, cancel);
+}
+
+bool TTextSearcher::WholeWordAt(std::string_view text, size_t at, size_t length) const
+{
+    if (at > 0 && IsIdentChar(text[at - 1]))
+        return false;
+    return at + length >= text.size() || !IsIdentChar(text[at + length]);
+}
+
+namespace {
+
+// The next occurrence of pattern at or after from, or npos.
+size_t FindBytes(std::string_view text, size_t from, std::string_view pattern)
+{
+    if (from > text.size() || pattern.size() > text.size() - from)
+        return std::string_view::npos;
+    const void* hit = memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
+    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+}
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+} // namespace
+
+TTextEnd TTextSearcher::PlainSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
+                                    const std::atomic<bool>* cancel)
+{
+    const std::string& pattern = settings_.Pattern;
+    for (size_t at = from;;) {
+        size_t hit, length;
+        if (regex_) {
+            if (!regex_->Exec(text, at))
+                return regex_->LimitHit() ? TTextEnd::LimitHit : TTextEnd::Done;
+            hit = size_t(regex_->MatchPos());
+            length = regex_->MatchLen();
+        } else {
+            hit = FindBytes(text, at, pattern);
+            if (hit == std::string_view::npos)
+                return TTextEnd::Done;
+            length = pattern.size();
+        }
+        if (hit >= stop)
+            return TTextEnd::Done;
+        // Occurrences never overlap, also when one is passed over as part of a word.
+        at = hit + std::max<size_t>(length, 1);
+        if (settings_.WholeWords && !WholeWordAt(text, hit, length))
+            continue;
+        if (recorder.Full())
+            return TTextEnd::MatchCap;
+        recorder.Add(hit, length);
+        if (Cancelled(cancel))
+            return TTextEnd::Cancelled;
+    }
+}
+
+TTextEnd TTextSearcher::RegexSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
+                                    const std::atomic<bool>* cancel)
+{
+    TRegExpr& re = *regex_;
+    for (bool found = re.Exec(text, from); found; found = re.ExecNext()) {
+        const size_t at = size_t(re.MatchPos());
+        if (at >= stop)
+            return TTextEnd::Done;
+        if (recorder.Full())
+            return TTextEnd::MatchCap;
+        TMatchCollectionItem& m = recorder.Add(at, re.MatchLen());
+        const int groups = re.SubExprMatchCount();
+        m.SubPatterns.reserve(size_t(groups));
+        for (int n = 1; n <= groups; ++n)
+            m.SubPatterns.emplace_back(re.Match(n));
+        if (Cancelled(cancel))
+            return TTextEnd::Cancelled;
+    }
+    return re.LimitHit() ? TTextEnd::LimitHit : TTextEnd::Done;
+}
+
+// ---- replacing ----
+
+namespace {
+
+std::string SubMatch(const TMatchCollectionItem& match, size_t n)
+{
+    if (n == 0)
+        return match.Str;
+    return n <= match.SubPatterns.size() ? match.SubPatterns[n - 1] : std::string();
+}
+
+} // namespace
+
+std::string ExpandReplacePattern(std::string_view replace, const TMatchCollectionItem& match)
+{
+    std::string out;
+    out.reserve(replace.size());
+    for (size_t i = 0; i < replace.size();) {
+        const char c = replace[i];
+        const char d = i + 1 < replace.size() ? replace[i + 1] : '\0';
+        if (c == '$' && IsDigit(d)) {
+            out += SubMatch(match, size_t(d - '0'));
+            i += 2;
+            continue;
+        }
+        if (c != '\\' || d == '\0') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (IsDigit(d)) {
+            size_t j = i + 1, value = 0;
+            for (; j < replace.size() && IsDigit(replace[j]); ++j)
+                value = std::min<size_t>(value * 10 + size_t(replace[j] - '0'), 1'000'000);
+            out += SubMatch(match, value);
+            i = j;
+            continue;
+        }
+        switch (d) {
+        case 'r':
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'R':
+        case 'N':
+        case 'T':
+        case '\\':
+        case '$':
+            out += d;
+            break;
+        default:
+            // Any other character keeps its backslash.
+            out += c;
+            ++i;
+            continue;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+std::string GetReplaceText(const TSearchSettings& settings, const TMatchCollectionItem& match)
+{
+    if (settings.RegEx && settings.RegExReplace)
+        return ExpandReplacePattern(settings.ReplaceText, match);
+    return settings.ReplaceText;
+}
+
+bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
+                       std::string& out, TSearchCounters& counters)
+{
+    std::string result;
+    size_t copied = 0;
+    bool replaced = false;
+    for (size_t i = 0; i < group.Count(); ++i) {
+        const TMatchCollectionItem& m = *group.Items(i);
+        ++counters.MatchesReplaced;
+        if (m.SelStart < 1 || m.SelLength < 0)
+            continue;
+        const size_t at = size_t(m.SelStart - 1), length = size_t(m.SelLength);
+        if (at < copied || at > text.size() || length > text.size() - at || text.substr(at, length) != m.Str)
+            continue;
+        if (!replaced)
+            result.reserve(text.size());
+        result.append(text.substr(copied, at - copied));
+        result += GetReplaceText(settings, m);
+        copied = at + length;
+        replaced = true;
+    }
+    if (!replaced)
+        return false;
+    result.append(text.substr(copied));
+    out = std::move(result);
+    return true;
+}

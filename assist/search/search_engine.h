@@ -1,0 +1,89 @@
+// Finding a text or an expression in one LF text, recording its matches, and the replacements of a group.
+#pragma once
+#include "assist/search/match_groups.h"
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TRegExpr;
+
+// One run's settings, read from the dialog at its start.
+struct TSearchSettings {
+    std::string Pattern;
+    std::string ReplaceText;
+    std::vector<std::string> Masks; // the file filter split at ";"
+    bool CaseSensitive = false;
+    bool WholeWords = false;
+    bool RegEx = false;
+    bool RegExReplace = false;
+    bool Ungreedy = false;
+    bool SingleLine = false;
+    bool MultiLine = false;
+    bool UnixLineBreaks = false;
+    bool Replacing = false;
+    bool Confirm = false;
+    // 1-based; 0 searches from the beginning. The stop offset, while active, is the last position a match
+    // may begin at.
+    int64_t StartOffset = 0;
+    int64_t StopOffset = 0;
+    bool StopActive = false;
+};
+
+struct TSearchCounters {
+    int64_t FilesSearched = 0;
+    int64_t MatchesFound = 0;
+    int64_t MatchesReplaced = 0; // handed to replacement
+};
+
+// Why the search of a text ended.
+enum class TTextEnd { Done, Cancelled, MatchCap, LimitHit };
+
+// A run keeps at most this many matches: an expression that matches the empty text finds one per byte.
+constexpr int64_t kMaxRunMatches = 1'000'000;
+// Characters of the line kept on either side of a match's start.
+constexpr size_t kLineContext = 200;
+
+// The pattern compiled once for a run; searches any number of texts, one at a time.
+class TTextSearcher {
+public:
+    // Raises ERegExpr for an expression that does not compile.
+    explicit TTextSearcher(const TSearchSettings& settings);
+    ~TTextSearcher();
+    TTextSearcher(const TTextSearcher&) = delete;
+    TTextSearcher& operator=(const TTextSearcher&) = delete;
+
+    // Adds the matches of text (LF line breaks) to group, counting them in counters; with offsets the
+    // settings' start and stop offsets apply. Looks at cancel between matches. At kMaxRunMatches counted
+    // matches it ends with MatchCap.
+    TTextEnd Search(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters,
+                    bool offsets = true, const std::atomic<bool>* cancel = nullptr);
+
+    const TSearchSettings& Settings() const { return settings_; }
+    // The start and stop offsets of the texts searched from now on.
+    void SetRange(int64_t start, int64_t stop, bool stopActive);
+
+private:
+    class TRecorder;
+    TTextEnd PlainSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
+                         const std::atomic<bool>* cancel);
+    TTextEnd RegexSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
+                         const std::atomic<bool>* cancel);
+    bool WholeWordAt(std::string_view text, size_t at, size_t length) const;
+
+    TSearchSettings settings_;
+    std::unique_ptr<TRegExpr> regex_; // the expression, or the case-folding plain search
+};
+
+// The replace text with its pieces expanded for one match ("\n", "\t", "\\", "\$", "\N" and "$N" for
+// sub-match N or the whole match for 0; "\R", "\N", "\T" give the letter).
+std::string ExpandReplacePattern(std::string_view replace, const TMatchCollectionItem& match);
+// The replacement of a match: expanded when both expression boxes were on for the run, else as typed.
+std::string GetReplaceText(const TSearchSettings& settings, const TMatchCollectionItem& match);
+// The group's matches replaced in text, the text the group was found in: a match whose text is no longer
+// at its place stays. Counts each match handed to replacement. True when one was replaced; out is then
+// the new text.
+bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
+                       std::string& out, TSearchCounters& counters);

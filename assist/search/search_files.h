@@ -1,0 +1,70 @@
+// The files a search goes through: the file filter, the folder walk, reading a file as LF text and
+// writing back what a replacement made of it.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Each piece before a ";" is a mask, and the rest after the last one; pieces are not trimmed.
+std::vector<std::string> SplitFileFilter(const std::string& filter);
+// The name matches a mask that is not blank (the mask itself used untrimmed) by the case-sensitive
+// wildcard match; "*.*" matches every name, as it means all files.
+bool MatchesFileFilter(std::string_view name, const std::vector<std::string>& masks);
+
+// Real files and folders by device and inode, so that links do not bring one back twice in a run.
+class TVisitedFiles {
+public:
+    // True the first time.
+    bool Visit(uint64_t device, uint64_t inode) { return seen_.insert({device, inode}).second; }
+
+private:
+    std::set<std::pair<uint64_t, uint64_t>> seen_;
+};
+
+// Visits the regular files of folder (ending in "/") whose names match the masks, names in byte order and
+// each folder's files before its sub-folders' files; found gets the open folder, the name in it and the
+// full path (folder + name), and answers false to end the walk. Links are followed; each real folder is
+// entered once. Stops when cancel is set.
+using TFoundFile = std::function<bool(int folderFd, const std::string& name, const std::string& path)>;
+void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
+               const std::atomic<bool>* cancel, const TFoundFile& found);
+
+// A file read for searching; reused from file to file, so that its buffers are allocated once for a run.
+class TSearchFileText {
+public:
+    // As on disk, up to the first NUL.
+    std::string_view Bytes() const { return {buffer_.get(), size_}; }
+    // What is searched: Bytes with every CR LF and lone CR made LF.
+    std::string_view Text() const { return hasCR_ ? std::string_view(lf_) : Bytes(); }
+    // Holds a NUL or fails the text-or-binary test: searched, never written back.
+    bool Binary() const;
+
+private:
+    friend bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited);
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0, size_ = 0;
+    bool hasNul_ = false;
+    bool hasCR_ = false;
+    std::string lf_;
+};
+
+// Reads a regular file, checked before it is opened (so a FIFO never blocks). False when it is no regular
+// file, cannot be read, or the real file was visited already; visited may be nullptr.
+bool ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited = nullptr);
+// The same for a file that a walk just found to be a regular file in the open folder.
+bool ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited);
+// Reads the open file (and closes it) when it is a regular file not visited yet.
+bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited);
+
+// LF text as it is written back: CR LF line ends, or LF with unix.
+std::string ToFileLineBreaks(std::string_view text, bool unix);
+
+// False when the user may not write the file: it has no owner write bit (the documents' read-only rule)
+// or the process may not write it.
+bool MayWriteFile(const std::string& path);

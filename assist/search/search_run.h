@@ -1,0 +1,120 @@
+// One search or replace run over document texts, files or a folder, on a worker thread of its own: the
+// windows' texts are taken before it starts and their new texts handed back after it ends, so the run
+// itself touches nothing but files and its own result.
+#pragma once
+#include "assist/search/match_groups.h"
+#include "assist/search/search_engine.h"
+#include "assist/search/search_files.h"
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// A document window's text, taken on the user-interface thread. Window is the caller's number for it.
+struct TSearchWindowText {
+    size_t Window = 0;
+    std::string FileName; // "" for an unnamed document
+    std::string Text;     // LF line breaks
+};
+
+enum class TSearchRunKind {
+    Texts,        // the window texts in order, the first with the start and stop offsets
+    Files,        // the file list; a file open in a window is searched in the window's text
+    Folder,       // the folder's files, then as Files
+    ReplaceGroups // the groups handed over, each replaced in its window's text or its file
+};
+
+struct TSearchRunRequest {
+    TSearchRunKind Kind = TSearchRunKind::Texts;
+    // Compiled by the caller, so that an expression's error is reported before a run starts; its settings
+    // become Settings. ReplaceGroups needs none.
+    std::unique_ptr<TTextSearcher> Searcher;
+    TSearchSettings Settings;
+    std::vector<TSearchWindowText> Windows;
+    std::string Folder; // with a trailing "/"
+    bool SubDirs = false;
+    std::vector<std::string> Files;
+    // ReplaceGroups: the groups, and for each the index in Windows of its window's text (npos: its file).
+    TMatchGroupCollection Groups;
+    std::vector<size_t> GroupWindows;
+    // How a replaced file is written; raises on failure, leaving the old file whole.
+    std::function<void(const std::string& path, std::string_view bytes)> WriteFile;
+};
+
+// A window's new text, for the user-interface thread to set; Group goes when that succeeded.
+struct TWindowReplacement {
+    size_t Window = 0;
+    std::string Text;
+    TMatchGroupCollectionItem* Group = nullptr;
+};
+
+struct TSearchRunResult {
+    TMatchGroupCollection Groups;
+    // The window whose text each group of a Texts run was found in.
+    std::vector<std::pair<TMatchGroupCollectionItem*, size_t>> GroupWindows;
+    TSearchCounters Counters;
+    std::vector<TWindowReplacement> WindowTexts;
+    std::vector<std::pair<std::string, std::string>> Failed; // a file that could not be written, and why
+    std::vector<std::string> Skipped;                        // holds a NUL or is not text: never rewritten
+    std::vector<std::string> LimitHit;                       // searched up to an expression's match limit
+    bool Cancelled = false;
+    bool MatchCap = false; // ended at kMaxRunMatches
+};
+
+class TSearchRun {
+public:
+    explicit TSearchRun(TSearchRunRequest request);
+    // Cancels a run still going and waits for it.
+    ~TSearchRun();
+    TSearchRun(const TSearchRun&) = delete;
+    TSearchRun& operator=(const TSearchRun&) = delete;
+
+    // Runs on a worker thread; finished is called on that thread when the result is complete.
+    void Start(std::function<void()> finished = {});
+    // Runs in the calling thread.
+    void Run();
+    void Cancel() { cancel_.store(true); }
+    bool CancelRequested() const { return cancel_.load(); }
+    // Waits for a started run.
+    void Wait();
+    bool Finished() const { return finished_.load(); }
+    // The file being searched now.
+    std::string CurrentFile() const;
+
+    // Complete once Finished; the caller takes what it needs.
+    TSearchRunResult& Result() { return result_; }
+    const TSearchRunRequest& Request() const { return request_; }
+
+private:
+    void SetCurrent(const std::string& name);
+    bool Stopped() const { return cancel_.load(std::memory_order_relaxed) || stop_; }
+    void SearchTexts();
+    void SearchFiles(const std::vector<std::string>& files);
+    void SearchFolder();
+    // One file of a Files or Folder run; read reads it into file_. False when the run is to stop.
+    bool SearchFile(const std::string& name, const std::function<bool(TSearchFileText& file)>& read);
+    void ReplaceGroups();
+    // Searches one text into a new group; false when the run is to stop.
+    bool SearchText(const std::string& name, std::string_view text, bool offsets, TMatchGroupCollectionItem*& group);
+    // Writes a file's new text; true when its group may go.
+    bool WriteBack(const std::string& name, const TSearchFileText& file, std::string_view newText);
+    const TSearchWindowText* WindowOf(const std::string& name) const;
+
+    TSearchRunRequest request_;
+    TSearchRunResult result_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> finished_{false};
+    bool stop_ = false; // the match cap
+    TVisitedFiles visited_;
+    std::set<std::string> windowsSearched_;
+    TSearchFileText file_;
+    std::unique_ptr<TMatchGroupCollectionItem> scratch_; // the group of the file being searched
+    mutable std::mutex currentLock_;
+    std::string current_;
+    std::thread thread_;
+};

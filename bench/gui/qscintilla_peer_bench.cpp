@@ -1,0 +1,487 @@
+// This editor side by side with QScintilla (QsciScintilla with QsciLexerHTML, Debian's
+// libqscintilla2-qt6-dev) in one process: the same generated PHP texts, widgets of one size and one font,
+// each row running both editors in turn, timed by the thread's CPU time. Every row prints here_ms, peer_ms
+// and ratio (here / peer: above 1 this editor is slower), and a table of all rows closes the run.
+//
+// Run it from the build tree:  build/bin/bench_qscintilla_peer_bench [--benchmark_filter=Keystroke]
+#include "bench/quillopane_bench_support.h"
+#include "editor/control/quillopane.h"
+#include "tests/lib/syntax/corpus_gen.h"
+#include "tests/support/resident_bytes.h"
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The time this thread ran, in the process and in the kernel for it (page faults too): both editors work on
+// this thread alone, and a machine shared with other work then gives the same figures as an idle one.
+struct TClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<TClock>;
+    static constexpr bool is_steady = true;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
+constexpr int kWidth = 1000;
+constexpr int kHeight = 720;
+
+QFont BenchFont() { return QFont("DejaVu Sans Mono", 10); }
+
+double MsSince(TClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+// ---- the texts ----
+
+// One PHP block without block comments or closing tags: "/*" near its start comments out the rest.
+std::string PhpProgram(size_t bytes, uint64_t seed)
+{
+    schemecorpus::TRng r(seed);
+    std::string text = "<?php\n";
+    text.reserve(bytes + 4096);
+    while (text.size() < bytes) {
+        const std::string s = schemecorpus::detail::PhpStatement(r, 0, 0);
+        if (s.find("*/") == std::string::npos && s.find("?>") == std::string::npos)
+            text += s;
+    }
+    return text;
+}
+
+// PHP-like files of 2 to 50 kB: classes with doc comments, scripts with some HTML after the code.
+std::vector<std::string> SmallPhpFiles(int count)
+{
+    schemecorpus::TRng r(5);
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) {
+        const size_t size = 2048 + size_t(r.Below(48 * 1024));
+        files.push_back(i % 2 ? schemecorpus::detail::PhpClassFile(r, size)
+                              : schemecorpus::detail::PhpScriptFile(r, size));
+    }
+    return files;
+}
+
+struct TTextFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit TTextFile(const std::string& text) : path(dir.filePath("text.php"))
+    {
+        std::ofstream(path.toStdString(), std::ios::binary) << text;
+    }
+};
+
+// ---- the two editors behind one face ----
+
+// Counts the paints a viewport gets, to show that every measured step painted.
+int allPaints = 0;
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++Paints;
+            ++allPaints;
+        }
+        return false;
+    }
+};
+
+// Paints what the last event marked for painting in the widget's window, at once: the posted events and
+// the update request a window gets before its next frame, but no timers. A paint may ask for more (the peer
+// that finds more to restyle while painting gives up and posts a full repaint), so this goes on until a
+// round paints nothing.
+void FlushPaint(QWidget* widget)
+{
+    for (int round = 0; round < 8; ++round) {
+        const int before = allPaints;
+        QCoreApplication::sendPostedEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QApplication::sendEvent(widget->window(), &request);
+        if (allPaints == before)
+            return;
+    }
+}
+
+class TEditorUnderTest {
+public:
+    virtual ~TEditorUnderTest() = default;
+    TPaintCounter Painted;
+    virtual QAbstractScrollArea* Area() = 0;
+    virtual QWidget* Widget() = 0;
+    virtual void OpenFile(const QString& path) = 0;
+    virtual void SetText(const std::string& text) = 0;
+    virtual void HighlightAll() = 0;
+    virtual void GoTo(int64_t offset) = 0;
+
+    void Show()
+    {
+        Area()->viewport()->installEventFilter(&Painted);
+        Widget()->resize(kWidth, kHeight);
+        Widget()->show();
+        Widget()->setFocus();
+        if (!QTest::qWaitForWindowExposed(Widget()))
+            std::fprintf(stderr, "the editor's window was not exposed\n");
+        QApplication::processEvents();
+        FlushPaint(Widget());
+    }
+    void Key(int key, QString text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(Widget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(Widget(), &release);
+        FlushPaint(Widget());
+    }
+};
+
+TQuillopaneParser& PhpScheme()
+{
+    static std::unique_ptr<TQuillopaneParser> scheme = [] {
+        auto s = ShippedScheme("php.syn");
+        s->Settings().SetFontName("DejaVu Sans Mono");
+        s->Settings().SetFontSize(BenchFont().pointSize());
+        return s;
+    }();
+    return *scheme;
+}
+
+class THere : public TEditorUnderTest {
+public:
+    // The font comes with the scheme's settings, as it does in the program.
+    THere() { editor_.SetParser(1, &PhpScheme()); }
+    QWidget* Widget() override { return &editor_; }
+    QAbstractScrollArea* Area() override { return &editor_; }
+    void OpenFile(const QString& path) override { editor_.LoadFromFile(path.toStdString()); }
+    void SetText(const std::string& text) override { Load(editor_, text); }
+    void HighlightAll() override { editor_.HighlightAll(); }
+    void GoTo(int64_t offset) override
+    {
+        editor_.SetSel(int32_t(offset), int32_t(offset), true);
+        editor_.ScrollCaretIntoView(int32_t(offset));
+    }
+
+private:
+    TQuillopane editor_;
+};
+
+class TPeer : public TEditorUnderTest {
+public:
+    TPeer()
+    {
+        editor_.setUtf8(true);
+        lexer_.setDefaultFont(BenchFont());
+        lexer_.setFont(BenchFont(), -1);
+        editor_.setLexer(&lexer_);
+    }
+    ~TPeer() override { editor_.setLexer(nullptr); }
+    QWidget* Widget() override { return &editor_; }
+    QAbstractScrollArea* Area() override { return &editor_; }
+    void OpenFile(const QString& path) override
+    {
+        // The file's bytes as they are, its quickest way in (read() goes through a QString).
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, file.readAll().constData());
+    }
+    void SetText(const std::string& text) override
+    {
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str());
+    }
+    void HighlightAll() override { editor_.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, long(-1)); }
+    void GoTo(int64_t offset) override { editor_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, (unsigned long)offset); }
+
+private:
+    QsciScintilla editor_;
+    QsciLexerHTML lexer_;
+};
+
+std::unique_ptr<TEditorUnderTest> Make(bool peer)
+{
+    if (peer)
+        return std::make_unique<TPeer>();
+    return std::make_unique<THere>();
+}
+
+// Both editors with one text, shown.
+class TEditorPair {
+public:
+    explicit TEditorPair(const std::string& text) : editors_{Make(false), Make(true)}
+    {
+        for (auto& e : editors_) {
+            e->SetText(text);
+            e->Show();
+        }
+    }
+    TEditorUnderTest& operator[](bool peer) { return *editors_[peer]; }
+
+private:
+    std::unique_ptr<TEditorUnderTest> editors_[2];
+};
+
+// ---- the rows and their table ----
+
+struct TRow {
+    std::string Work;
+    double Here = 0;
+    double Peer = 0;
+    std::string Unit = "ms";
+};
+std::vector<TRow>& Rows()
+{
+    static std::vector<TRow> rows;
+    return rows;
+}
+
+// Adds one measurement of each editor; the row's figures are the means.
+class TPair {
+public:
+    void Add(bool peer, double value) { (peer ? peer_ : here_).push_back(value); }
+    void Report(benchmark::State& state, const std::string& work, const char* unit = "ms")
+    {
+        const double here = Mean(here_), peer = Mean(peer_);
+        state.counters["here_" + std::string(unit)] = here;
+        state.counters["peer_" + std::string(unit)] = peer;
+        state.counters["ratio"] = peer > 0 ? here / peer : 0;
+        Rows().push_back({work, here, peer, unit});
+    }
+
+private:
+    static double Mean(const std::vector<double>& v)
+    {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return v.empty() ? 0 : sum / double(v.size());
+    }
+    std::vector<double> here_, peer_;
+};
+
+// Both editors each iteration, the order swapped every time.
+template <class Measure>
+void Alternate(benchmark::State& state, TPair& pair, Measure measure)
+{
+    int round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool peer = (round + k) % 2 == 1;
+            pair.Add(peer, measure(peer));
+        }
+        ++round;
+    }
+}
+
+void BM_Open100MbToFirstScreen(benchmark::State& state)
+{
+    static const TTextFile file(PhpProgram(size_t(100) << 20, 1));
+    TPair pair;
+    Alternate(state, pair, [&](bool peer) {
+        auto editor = Make(peer);
+        editor->Show();
+        const auto start = TClock::now();
+        editor->OpenFile(file.path);
+        FlushPaint(editor->Widget());
+        return MsSince(start);
+    });
+    pair.Report(state, "open 100 MB of PHP until the first screen is painted");
+}
+BENCHMARK(BM_Open100MbToFirstScreen)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// "/" typed after the opening tag, then the "*" that makes the rest of the text a comment is timed; both
+// are taken away again untimed.
+void BM_KeystrokeOpeningComment(benchmark::State& state)
+{
+    const size_t bytes = size_t(state.range(0)) << 20;
+    const std::string text = PhpProgram(bytes, 2);
+    TPair pair;
+    TEditorPair editors(text);
+    Alternate(state, pair, [&](bool peer) {
+        TEditorUnderTest& e = editors[peer];
+        e.GoTo(6);
+        e.Key(Qt::Key_Slash, "/");
+        const int paints = e.Painted.Paints;
+        const auto start = TClock::now();
+        e.Key(Qt::Key_Asterisk, "*");
+        const double ms = MsSince(start);
+        if (e.Painted.Paints == paints)
+            state.SkipWithError("the keystroke painted nothing");
+        e.Key(Qt::Key_Backspace);
+        e.Key(Qt::Key_Backspace);
+        return ms;
+    });
+    pair.Report(state, "worst keystroke: \"/*\" opening a comment to the end, " + std::to_string(state.range(0)) + " MB");
+}
+BENCHMARK(BM_KeystrokeOpeningComment)->Arg(1)->Arg(10)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A letter typed at the start of the middle line and taken away again; the letter is timed.
+void BM_TypingInTheMiddle(benchmark::State& state)
+{
+    const std::string text = PhpProgram(size_t(30) << 20, 3);
+    const int64_t middle = int64_t(text.find('\n', text.size() / 2) + 1);
+    TPair pair;
+    TEditorPair editors(text);
+    Alternate(state, pair, [&](bool peer) {
+        TEditorUnderTest& e = editors[peer];
+        e.GoTo(middle);
+        FlushPaint(e.Widget());
+        const auto start = TClock::now();
+        e.Key(Qt::Key_X, "x");
+        const double ms = MsSince(start);
+        e.Key(Qt::Key_Backspace);
+        return ms;
+    });
+    pair.Report(state, "typing at the middle of 30 MB, per key");
+}
+BENCHMARK(BM_TypingInTheMiddle)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Page Down from the top, 100 pages, each painted; the figure is per page.
+void BM_PageDown(benchmark::State& state)
+{
+    const std::string text = PhpProgram(size_t(10) << 20, 4);
+    constexpr int kPages = 100;
+    TPair pair;
+    TEditorPair editors(text);
+    Alternate(state, pair, [&](bool peer) {
+        TEditorUnderTest& e = editors[peer];
+        e.GoTo(0);
+        FlushPaint(e.Widget());
+        const auto start = TClock::now();
+        for (int i = 0; i < kPages; ++i)
+            e.Key(Qt::Key_PageDown);
+        return MsSince(start) / kPages;
+    });
+    pair.Report(state, "page-down through 10 MB, per page");
+}
+BENCHMARK(BM_PageDown)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- a 9 kB file opened first in a process of its own ----
+
+
+// The child's work: fonts and the scheme ready as a started program has them, then one editor made, shown
+// and given the file until its first screen is painted. Prints milliseconds and resident kilobytes added.
+int FirstOpenChild(int argc, char** argv, bool peer, const QString& path)
+{
+    QApplication app(argc, argv);
+    // A started program has its main window shown, with the style, scroll bars and the font's glyphs in use,
+    // when it opens its first file in a window inside that one.
+    QWidget host;
+    host.resize(kWidth, kHeight);
+    QPlainTextEdit warm("<?php echo $text; // warm", &host);
+    warm.setFont(BenchFont());
+    warm.resize(kWidth, kHeight);
+    host.show();
+    (void)QTest::qWaitForWindowExposed(&host);
+    QApplication::processEvents();
+    FlushPaint(&host);
+    warm.hide();
+    FlushPaint(&host);
+    if (!peer)
+        PhpScheme();
+    const int64_t before = int64_t(ResidentBytes());
+    const auto start = TClock::now();
+    auto editor = Make(peer);
+    editor->Area()->viewport()->installEventFilter(&editor->Painted);
+    editor->Widget()->setParent(&host);
+    editor->Widget()->resize(kWidth, kHeight);
+    editor->Widget()->show();
+    editor->OpenFile(path);
+    FlushPaint(&host);
+    const double ms = MsSince(start);
+    if (editor->Painted.Paints == 0)
+        return 1; // nothing painted: no figures
+    std::printf("%.3f %.0f\n", ms, double(int64_t(ResidentBytes()) - before) / 1024.0);
+    return 0;
+}
+
+void BM_OpenSmallFileFirstInProcess(benchmark::State& state)
+{
+    schemecorpus::TRng r(6);
+    std::string text = schemecorpus::detail::PhpScriptFile(r, 9 * 1024);
+    text.resize(9 * 1024);
+    const TTextFile file(text);
+    TPair time, rss;
+    Alternate(state, time, [&](bool peer) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {peer ? "--first-open-peer" : "--first-open-here", file.path});
+        child.waitForFinished(60000);
+        double ms = 0, kb = 0;
+        if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf", &ms, &kb) != 2)
+            state.SkipWithError("the child printed no figures");
+        rss.Add(peer, kb / 1024.0);
+        return ms;
+    });
+    time.Report(state, "open a 9 kB file (first in the process)");
+    rss.Report(state, "  resident memory it adds", "MB");
+}
+BENCHMARK(BM_OpenSmallFileFirstInProcess)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Each file in an editor of its own: the scheme attached, the text set and highlighted to its end.
+void BM_HighlightSmallFiles(benchmark::State& state)
+{
+    static const std::vector<std::string> files = SmallPhpFiles(400);
+    TPair pair;
+    Alternate(state, pair, [&](bool peer) {
+        std::vector<std::unique_ptr<TEditorUnderTest>> editors;
+        editors.reserve(files.size());
+        const auto start = TClock::now();
+        for (const std::string& text : files) {
+            editors.push_back(Make(peer));
+            editors.back()->SetText(text);
+            editors.back()->HighlightAll();
+        }
+        return MsSince(start);
+    });
+    pair.Report(state, "full highlighting, 400 PHP-like files of 2-50 kB");
+}
+BENCHMARK(BM_HighlightSmallFiles)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void PrintTable()
+{
+    std::printf("\n%-60s %12s %12s %8s\n", "work", "here", "QScintilla", "ratio");
+    for (const TRow& row : Rows())
+        std::printf("%-60s %9.2f %-2s %9.2f %-2s %8.2f\n", row.Work.c_str(), row.Here, row.Unit.c_str(), row.Peer,
+                    row.Unit.c_str(), row.Peer > 0 ? row.Here / row.Peer : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--first-open-here" || arg == "--first-open-peer")
+            return FirstOpenChild(1, argv, arg == "--first-open-peer", QString::fromLocal8Bit(argv[i + 1]));
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}

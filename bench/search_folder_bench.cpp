@@ -1,0 +1,195 @@
+// Folder search beside grep: a generated tree of 20 000 files, 200 MB, searched for a plain word and an
+// expression by the search run and by "grep -rnF" / "grep -rnP" (same tree, same pattern, warm cache);
+// and a 5 MB one-line file with 100 000 matches (time and the bytes its results hold).
+#include "assist/search/search_run.h"
+#include "bench/heap_held.h"
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 20000;
+constexpr size_t kTreeBytes = size_t(200) << 20;
+const char* const kPlain = "searchTarget";
+const char* const kRegex = "search[A-Z][a-z]+[0-9]{2}";
+
+// HTML-like lines; every 16th file holds the word a few times (once followed by two digits).
+std::string MakeFile(std::mt19937& rng, size_t bytes, bool hit)
+{
+    static const char* const words[] = {"table", "search", "result", "content", "header", "footer", "navigation",
+                                        "section", "article", "paragraph", "searchTarge", "earchTarget", "value"};
+    std::string text;
+    text.reserve(bytes + 128);
+    int line = 0;
+    while (text.size() < bytes) {
+        text += "  <div class=\"";
+        text += words[rng() % 13];
+        text += "\"><a href=\"/";
+        text += words[rng() % 13];
+        text += ".html\">";
+        for (int i = 0, n = int(rng() % 8); i < n; ++i) {
+            text += words[rng() % 13];
+            text += ' ';
+        }
+        if (hit && ++line % 37 == 0)
+            text += line % 74 == 0 ? "searchTarget42 " : "searchTarget ";
+        text += "</a></div>\n";
+    }
+    return text;
+}
+
+struct TTree {
+    std::string Root;
+    TTree()
+    {
+        std::string templ = (fs::temp_directory_path() / "bm-search-bench-XXXXXX").string();
+        if (!mkdtemp(templ.data()))
+            std::abort();
+        Root = templ + "/";
+        std::mt19937 rng(11);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string folder = Root + "d" + std::to_string(i / 500) + "/s" + std::to_string(i % 7) + "/";
+            fs::create_directories(folder);
+            std::ofstream(folder + "page" + std::to_string(i) + ".html", std::ios::binary)
+                << MakeFile(rng, kTreeBytes / kFiles, i % 16 == 0);
+        }
+        RunGrep("-rnF", kPlain); // the cache is warm before the first measurement
+    }
+    ~TTree()
+    {
+        std::error_code ec;
+        fs::remove_all(Root, ec);
+    }
+    // Runs grep with an argument list, its output thrown away; its exit code.
+    int RunGrep(const char* options, const char* pattern) const
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args = {"grep", options, "-e", pattern, Root};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+const TTree& Tree()
+{
+    static const TTree tree;
+    return tree;
+}
+
+void FolderSearch(benchmark::State& state, const char* pattern, bool regex)
+{
+    const TTree& tree = Tree();
+    int64_t matches = 0;
+    for (auto _ : state) {
+        TSearchSettings s;
+        s.Pattern = pattern;
+        s.CaseSensitive = true;
+        s.RegEx = regex;
+        s.Masks = {"*.*"};
+        TSearchRunRequest request;
+        request.Kind = TSearchRunKind::Folder;
+        request.Searcher = std::make_unique<TTextSearcher>(s);
+        request.Folder = tree.Root;
+        request.SubDirs = true;
+        TSearchRun run(std::move(request));
+        run.Run();
+        matches = run.Result().Counters.MatchesFound;
+    }
+    state.counters["matches"] = double(matches);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
+}
+
+void Grep(benchmark::State& state, const char* options, const char* pattern)
+{
+    const TTree& tree = Tree();
+    for (auto _ : state)
+        if (tree.RunGrep(options, pattern) != 0)
+            state.SkipWithError("grep found nothing or failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
+}
+
+void BM_FolderPlain(benchmark::State& state) { FolderSearch(state, kPlain, false); }
+void BM_GrepPlain(benchmark::State& state) { Grep(state, "-rnF", kPlain); }
+void BM_FolderRegex(benchmark::State& state) { FolderSearch(state, kRegex, true); }
+void BM_GrepRegex(benchmark::State& state) { Grep(state, "-rnP", kRegex); }
+BENCHMARK(BM_FolderPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FolderRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A minified file: 5 MB on one line, a match every 50 bytes.
+struct TMinified {
+    std::string Folder, Path;
+    TMinified()
+    {
+        Folder = (fs::temp_directory_path() / "bm-search-bench-XXXXXX").string();
+        if (!mkdtemp(Folder.data()))
+            std::abort();
+        Path = Folder + "/minified.js";
+        std::string text;
+        while (text.size() < (size_t(5) << 20))
+            text += "var a=function(b){return b*2};c.push(a(1));key++;";
+        std::ofstream(Path, std::ios::binary) << text;
+    }
+    ~TMinified()
+    {
+        std::error_code ec;
+        fs::remove_all(Folder, ec);
+    }
+};
+
+void BM_OneLineManyMatches(benchmark::State& state)
+{
+    static const TMinified minified;
+    const std::string& file = minified.Path;
+    size_t held = 0;
+    int64_t matches = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        TSearchSettings s;
+        s.Pattern = "key";
+        s.CaseSensitive = true;
+        TSearchRunRequest request;
+        request.Kind = TSearchRunKind::Files;
+        request.Searcher = std::make_unique<TTextSearcher>(s);
+        request.Files = {file};
+        auto run = std::make_unique<TSearchRun>(std::move(request));
+        run->Run();
+        // What the results hold once the file's text is gone.
+        TMatchGroupCollection kept;
+        kept.TakeFrom(run->Result().Groups);
+        run.reset();
+        held = HeapInUse() - before;
+        matches = int64_t(kept.MatchCount());
+    }
+    state.counters["matches"] = double(matches);
+    state.counters["held_MB"] = double(held) / double(1 << 20);
+}
+BENCHMARK(BM_OneLineManyMatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

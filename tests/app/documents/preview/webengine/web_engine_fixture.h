@@ -1,0 +1,110 @@
+// The real browser's bench: the text window's bench with WebEngine previews installed, php's own web
+// server on loopback, and the waits for pages and scripts.
+#pragma once
+#include "app/documents/preview/webengine/web_engine_browser.h"
+#include "assist/dir2url/dir2url_collection.h"
+#include "tests/app/documents/text_window.h"
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEngineView>
+
+namespace webtest {
+
+constexpr int kLoadWait = 60000; // ms before a page that never comes counts as failed
+
+struct WebEnginePreviewTest : texttest::TextWindowTest {
+    TDir2URLCollection map;
+    TPreviewPageFactory previous;
+    QProcess server;
+    quint16 port = 0;
+
+    void SetUp() override
+    {
+        TextWindowTest::SetUp();
+        options.UsePreviewIE = true;
+        options.UsePreviewMozilla = true;
+        previous = SetPreviewPageFactory(nullptr);
+        Install(dir.path().string());
+    }
+    // The previews' private copies go to tempDir.
+    void Install(const std::string& tempDir)
+    {
+        TPreviewServices services;
+        services.Map = &map;
+        services.TempDir = tempDir;
+        InstallWebEnginePreviews(services);
+    }
+    void TearDown() override
+    {
+        SetPreviewPageFactory(previous);
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+
+    // php's own web server on a free loopback port, serving root.
+    // php's own web server on a free loopback port, serving root. Another test may take the port between the
+    // probe and php's start; php then ends, and the next free port is tried.
+    void StartPhpServer(const std::string& root)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+            probe.close();
+            server.setStandardOutputFile(QProcess::nullDevice());
+            server.setStandardErrorFile(QProcess::nullDevice());
+            server.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                                 QStringLiteral("-t"), QString::fromStdString(root)});
+            ASSERT_TRUE(server.waitForStarted());
+            const bool answers = QTest::qWaitFor([&] {
+                if (server.state() == QProcess::NotRunning)
+                    return true;
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                return socket.waitForConnected(200);
+            }, 20000);
+            // Listening and still running: the port is php's.
+            if (answers && server.state() != QProcess::NotRunning)
+                return;
+            server.kill();
+            server.waitForFinished();
+        }
+        FAIL() << "php -S did not listen";
+    }
+    std::string Address(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    static QWebEngineView* View(THTMLChildForm& window, int mode)
+    {
+        auto& page = *static_cast<TBrowserPreviewPage*>(window.PreviewPage());
+        auto* browser = dynamic_cast<TWebEngineBrowser*>(mode == 1 ? page.IEBrowser.get() : page.MozBrowser.get());
+        return browser ? browser->View() : nullptr;
+    }
+    // Waits for the caption to show the page's title, then for the page to finish loading.
+    static bool WaitForPage(THTMLChildForm& window, const QString& title)
+    {
+        return QTest::qWaitFor([&] { return window.windowTitle() == title; }, kLoadWait) &&
+               QTest::qWaitFor([&] {
+                   auto& page = *static_cast<TBrowserPreviewPage*>(window.PreviewPage());
+                   return page.ModeBrowser() && !page.ModeBrowser()->Busy();
+               }, kLoadWait);
+    }
+    static QVariant RunScript(QWebEngineView& view, const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        view.page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kLoadWait));
+        return result;
+    }
+};
+
+} // namespace webtest

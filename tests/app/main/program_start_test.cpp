@@ -1,0 +1,213 @@
+// The built program's start and end where things go wrong: a name that is not UTF-8, the end asked for
+// while a box is up, a running instance that does not answer, no runtime folder of the user's.
+#include "main_window.h"
+#include "app/main/single_instance.h"
+#include "settings/auto_options.h"
+#include "settings/ini_file.h"
+#include <QLocalServer>
+#include <csignal>
+#include <sstream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace mainwin;
+
+namespace {
+
+// The program started with its arguments as bytes (QProcess would pass them as UTF-8 text), in an
+// environment of its own; stdout and stderr go to a file.
+class TRawProcess {
+public:
+    TRawProcess(const std::string& program, const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& env, const std::string& folder, const std::string& output)
+    {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (!env.contains(name))
+                envText.push_back(entry);
+        }
+        for (const auto& [name, value] : env)
+            if (!value.empty())
+                envText.push_back(name + "=" + value);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : envText)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const std::string here = std::filesystem::current_path().string();
+        std::filesystem::current_path(folder);
+        started_ = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+        std::filesystem::current_path(here);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TRawProcess()
+    {
+        if (started_ && !ended_) {
+            ::kill(pid_, SIGKILL);
+            Wait(10000);
+        }
+    }
+    bool Started() const { return started_; }
+    void Signal(int sig) { ::kill(pid_, sig); }
+    // The exit code, -1 when it did not end by itself in time, -2 when a signal ended it.
+    int Wait(int timeoutMs)
+    {
+        if (!ended_ && !QTest::qWaitFor([&] { return ::waitpid(pid_, &status_, WNOHANG) == pid_; }, timeoutMs))
+            return -1;
+        ended_ = true;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+struct ProgramStartTest : ::testing::Test {
+    bmtest::TempDir root;
+    std::string programDir = root.file("prog");
+    std::string runtimeDir = root.file("run");
+    std::string work = root.file("work");
+    std::string output = root.file("output.txt");
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(programDir + "/lib/lang");
+        std::filesystem::create_directories(programDir + "/conf");
+        std::filesystem::create_directories(runtimeDir);
+        std::filesystem::create_directories(work);
+        ::chmod(runtimeDir.c_str(), 0700);
+        std::filesystem::copy_file(BM_PROGRAM, programDir + "/brindlemark");
+        // A library of the shipped data with a language file that lacks two phrases: the phrase log then
+        // tells when a text window was made and when the load-failure box is about to show.
+        const std::filesystem::path shipped = std::filesystem::path(BM_SOURCE_DIR) / "lib";
+        for (const auto& entry : std::filesystem::directory_iterator(shipped))
+            if (entry.path().filename() != "lang")
+                std::filesystem::create_directory_symlink(entry.path(), programDir + "/lib/" +
+                                                                            entry.path().filename().string());
+        std::string language;
+        std::istringstream english(bmtest::ReadFileBytes((shipped / "lang/english.lng").string()));
+        for (std::string line; std::getline(english, line);)
+            if (!line.starts_with("Mnemonic=") && !line.starts_with("Can not load document!="))
+                language += line + "\n";
+        bmtest::WriteFileBytes(programDir + "/lib/lang/probe.lng", language);
+        bmtest::WriteFileBytes(programDir + "/conf/manconf.ini",
+                               "[PhraseTranslator]\nLanguage=probe.lng\nLogMode=1\n");
+    }
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"XDG_RUNTIME_DIR", runtimeDir}, {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    std::unique_ptr<TRawProcess> Run(const std::vector<std::string>& args,
+                                     std::map<std::string, std::string> env = {})
+    {
+        for (const auto& [name, value] : Environment())
+            env.try_emplace(name, value);
+        auto process = std::make_unique<TRawProcess>(programDir + "/brindlemark", args, env, work, output);
+        EXPECT_TRUE(process->Started());
+        return process;
+    }
+    bool Logged(const std::string& phrase)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                std::error_code ec;
+                return std::filesystem::exists(programDir + "/lnglog.txt", ec) &&
+                       bmtest::ReadFileBytes(programDir + "/lnglog.txt").find("Not Found: " + phrase) !=
+                           std::string::npos;
+            },
+            30000);
+    }
+    std::string Said() { return bmtest::ReadFileBytes(output); }
+    std::vector<std::string> ReopenList()
+    {
+        return ReadNumberedList(TIniFile(programDir + "/conf/autoconf.ini"), "ReOpenFiles");
+    }
+};
+
+} // namespace
+
+// Names are bytes from the command line to the window: one that is not UTF-8 opens as itself.
+TEST_F(ProgramStartTest, ANameThatIsNotUtf8OpensFromTheCommandLine)
+{
+    const std::string name = work + "/bad\xff" "name.html";
+    bmtest::WriteFileBytes(name, "<p>latin</p>");
+    auto program = Run({name});
+    ASSERT_TRUE(Logged("Mnemonic")) << Said();
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(30000), 0) << Said();
+    EXPECT_EQ(ReopenList(), std::vector<std::string>{name});
+}
+
+// The end asked for while a box is up: the box goes, the window closes once the box's caller is done,
+// and the settings are written.
+TEST_F(ProgramStartTest, SigtermWhileALoadFailureBoxIsUpEndsCleanlyAndWritesTheSettings)
+{
+    bmtest::WriteFileBytes(work + "/broken.png", "not a picture at all");
+    ASSERT_FALSE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
+    auto program = Run({work + "/broken.png"});
+    ASSERT_TRUE(Logged("Can not load document!")) << Said();
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(30000), 0) << Said();
+    EXPECT_TRUE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
+    EXPECT_TRUE(std::filesystem::exists(programDir + "/conf/fileprofs.xml"));
+}
+
+// A later start that cannot hand its files over says so and fails, rather than dropping them.
+TEST_F(ProgramStartTest, AHandOffThatFailsIsToldAndFails)
+{
+    TSingleInstance holder(runtimeDir);
+    ASSERT_EQ(holder.Acquire(), TSingleInstance::irFirst);
+    // Something listens where the instance would, but never answers.
+    QLocalServer mute;
+    ASSERT_TRUE(mute.listen(QString::fromStdString(holder.SocketPath())));
+    bmtest::WriteFileBytes(work + "/a.php", "<?php ?>");
+    auto later = Run({"a.php"});
+    const int code = later->Wait(60000);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1);
+    EXPECT_NE(Said().find("did not answer"), std::string::npos) << Said();
+}
+
+// Without XDG_RUNTIME_DIR and with the fallback in the temporary folder taken by another user, the
+// program keeps its lock in a private folder under the user's cache folder.
+TEST_F(ProgramStartTest, WithoutAUsableRuntimeFolderTheCacheFolderServes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    const std::string temp = root.file("tmp");
+    const std::string cache = root.file("cache");
+    std::filesystem::create_directories(temp + "/runtime-root");
+    ASSERT_EQ(::chown((temp + "/runtime-root").c_str(), 64123, 64123), 0);
+    auto program = Run({}, {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", temp}, {"XDG_CACHE_HOME", cache}});
+    const std::string fallback = cache + "/brindlemark-runtime";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            TSingleInstance probe(fallback);
+            return probe.HandOff("", 200);
+        },
+        30000))
+        << Said();
+    struct stat st {};
+    ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30000), 0) << Said();
+}

@@ -1,0 +1,285 @@
+#include "main_window.h"
+#include "app/documents/html_child_form.h"
+#include "app/main/main_actions.h"
+#include "app/main/search_commands.h"
+#include "assist/search/widgets/search_replace_form.h"
+#include "assist/search/widgets/search_result_list.h"
+#include "settings/manual_options.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+#include <sys/stat.h>
+
+using namespace mainwin;
+
+namespace {
+
+// Scripted answers that may also act while a question is open.
+class TActingDialogs : public TScriptedDialogs {
+public:
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
+    {
+        if (OnAsk)
+            OnAsk(text);
+        return TScriptedDialogs::MessageDlg(text, type, buttons, context);
+    }
+    std::function<void(const std::string& text)> OnAsk;
+};
+
+struct SearchCommandsTest : MainWindowTest {
+    TActingDialogs acting; // installed after the fixture's own, so it answers
+    TSearchCommands& S() { return *form->SearchCommands; }
+    TSearchReplaceForm& F() { return *form->SearchCommands->SearchForm; }
+    THTMLChildForm* Active() { return qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow()); }
+    THTMLChildForm* OpenText(const std::string& name, const std::string& bytes)
+    {
+        form->OpenFile(File(name, bytes));
+        return Active();
+    }
+    // The dialog as Ctrl+R shows it, the pattern and replace text typed in, the scope chosen.
+    void Dialog(const char* pattern, const char* replace, QRadioButton* where)
+    {
+        form->Actions->Act_Search_Dialog->trigger();
+        ASSERT_TRUE(F().isVisible());
+        F().FindHistoryBox->setEditText(pattern);
+        F().ReplHistoryBox->setEditText(replace);
+        if (where)
+            QTest::mouseClick(where, Qt::LeftButton);
+    }
+    void DefinedFolder()
+    {
+        F().ExecuteFolderDialog = [this](const std::string&) { return files.path().string(); };
+        QTest::mouseClick(F().rb_defineddir, Qt::LeftButton);
+        QTest::mouseClick(F().btn_browse, Qt::LeftButton);
+    }
+    void Finish() { ASSERT_TRUE(QTest::qWaitFor([this] { return !F().Running(); }, 20000)); }
+    std::vector<int64_t> Starts(size_t group = 0)
+    {
+        std::vector<int64_t> starts;
+        if (group < F().MatchGroups.Count())
+            for (size_t i = 0; i < F().MatchGroups.Items(group)->Count(); ++i)
+                starts.push_back(F().MatchGroups.Items(group)->Items(i)->SelStart);
+        return starts;
+    }
+    std::pair<int32_t, int32_t> Selection(THTMLChildForm* w)
+    {
+        return {w->GetSelectionStart(false), w->GetSelectionLength(false)};
+    }
+};
+
+TEST_F(SearchCommandsTest, ReplaceLoopFollowsTheAnswers)
+{
+    Start();
+    THTMLChildForm* window = OpenText("a.txt", "a1 a2 a3 a4\n");
+    ASSERT_TRUE(window);
+    Dialog("a", "XY", F().rb_actualfile);
+    F().cb_opt_confirmreplace->setChecked(true);
+    acting.Answers = {mrYes, mrNo, mrYes, mrCancel};
+    QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+    Finish();
+    EXPECT_EQ(window->GetDocumentText(), "XY1 a2 XY3 a4\n");
+    ASSERT_EQ(acting.Texts.size(), 4u);
+    EXPECT_EQ(acting.Texts[0], "Replace \"a\" with \"XY\"?");
+    // The unanswered and the refused match stay listed, at their places in the new text.
+    EXPECT_EQ(Starts(), (std::vector<int64_t>{5, 12}));
+    EXPECT_EQ(window->GetDocumentText().substr(4, 1), "a");
+    EXPECT_EQ(S().SearchStatusPanels[1]->text(), "4");
+    EXPECT_FALSE(F().ReplaceLoopRunning);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(SearchCommandsTest, WindowClosedDuringAQuestionGivesNoCrash)
+{
+    Start();
+    File("one.txt", "a a\n");
+    File("two.txt", "a\n");
+    Dialog("a", "b", nullptr);
+    DefinedFolder();
+    F().cb_filefilter->setEditText("*.txt");
+    F().cb_opt_confirmreplace->setChecked(true);
+    int questions = 0;
+    acting.OnAsk = [&](const std::string& text) {
+        if (text.rfind("Replace \"", 0) == 0 && ++questions == 1)
+            delete Active(); // the window of one.txt goes while its first question is open
+    };
+    acting.Answers = {mrYes, mrOk, mrYes};
+    QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+    Finish();
+    ASSERT_GE(acting.Texts.size(), 3u);
+    EXPECT_EQ(acting.Texts[1], "Could not open/activate \"" + files.file("one.txt") + "\"!");
+    EXPECT_EQ(bmtest::ReadFileBytes(files.file("one.txt")), "a a\n");
+    THTMLChildForm* two = Active();
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->FileName(), files.file("two.txt"));
+    EXPECT_EQ(two->GetDocumentText(), "b\n");
+    EXPECT_EQ(F().MatchGroups.Count(), 1u) << "one.txt keeps its matches";
+}
+
+struct TNextCase {
+    const char* Name;
+    int Mode;
+    std::vector<int> Answers;
+    const char* File;  // the document active afterwards
+    int32_t Selection; // its selection start
+    size_t Questions;
+};
+
+class SelectNext : public SearchCommandsTest, public ::testing::WithParamInterface<TNextCase> {};
+
+TEST_P(SelectNext, AtTheLastMatchOfAFile)
+{
+    const TNextCase& c = GetParam();
+    bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=english.lng\n[Editor]\nSearchNextMode=" +
+                                                    std::to_string(c.Mode) + "\n");
+    Start();
+    File("a.txt", "x and x\n");
+    File("b.txt", "..x\n");
+    Dialog("x", "", nullptr);
+    DefinedFolder();
+    F().cb_filefilter->setEditText("*.txt");
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(F().MatchGroups.Count(), 2u);
+    form->OpenFile(files.file("a.txt"));
+    THTMLChildForm* a = Active();
+    ASSERT_TRUE(a);
+    a->Editor->SetSel(6, 7, true); // the last x
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    a->Editor->setFocus();
+    acting.Answers = std::deque<int>(c.Answers.begin(), c.Answers.end());
+    acting.Texts.clear();
+    QTest::keyClick(a->Editor, Qt::Key_F3);
+    ASSERT_TRUE(Active());
+    EXPECT_EQ(Active()->FileName(), files.file(c.File));
+    EXPECT_EQ(Selection(Active()), std::make_pair(c.Selection, 1));
+    EXPECT_EQ(acting.Texts.size(), c.Questions);
+    if (c.Questions) {
+        EXPECT_EQ(acting.Texts[0], "Select first match in the next file?");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SelectNext,
+                         ::testing::Values(TNextCase{"SameFile", 1, {}, "a.txt", 0, 0},
+                                           TNextCase{"NextFile", 2, {}, "b.txt", 2, 0},
+                                           TNextCase{"AskedYes", 0, {mrYes}, "b.txt", 2, 1},
+                                           TNextCase{"AskedNo", 0, {mrNo}, "a.txt", 0, 1},
+                                           TNextCase{"AskedCancel", 0, {mrCancel}, "a.txt", 6, 1}),
+                         [](const ::testing::TestParamInfo<TNextCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SearchCommandsTest, NextInTheOnlyFileWrapsToItsFirstMatch)
+{
+    Start();
+    THTMLChildForm* window = OpenText("a.txt", "k k k");
+    form->Actions->Act_Search->trigger();
+    QTest::keyClicks(S().Edit_SearchText, "k");
+    QTest::keyClick(S().Edit_SearchText, Qt::Key_Return);
+    EXPECT_EQ(Selection(window), std::make_pair(0, 1));
+    for (int32_t expected : {2, 4, 0}) {
+        form->Actions->Act_SearchSelectNext->trigger();
+        EXPECT_EQ(Selection(window), std::make_pair(expected, 1));
+    }
+    EXPECT_TRUE(acting.Texts.empty());
+}
+
+TEST_F(SearchCommandsTest, QuickSearchFindsOrSaysNotFound)
+{
+    Start();
+    THTMLChildForm* window = OpenText("a.txt", "one two\n");
+    form->Actions->Act_Search->trigger();
+    ASSERT_TRUE(S().SearchDock->isVisible());
+    QTest::keyClicks(S().Edit_SearchText, "TWO");
+    QTest::keyClick(S().Edit_SearchText, Qt::Key_Return);
+    EXPECT_EQ(Selection(window), std::make_pair(4, 3)) << "the quick search ignores case";
+    EXPECT_TRUE(acting.Texts.empty());
+    S().Edit_SearchText->setText("three");
+    QTest::mouseClick(S().btn_searchtext, Qt::LeftButton);
+    ASSERT_EQ(acting.Texts.size(), 1u);
+    EXPECT_EQ(acting.Texts[0], "Text not found!");
+}
+
+TEST_F(SearchCommandsTest, TypingMovesOrRemovesTheListedMatches)
+{
+    Start();
+    THTMLChildForm* window = OpenText("a.txt", "foo bar foo baz foo");
+    Dialog("foo", "", F().rb_actualfile);
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(Starts(), (std::vector<int64_t>{1, 9, 17}));
+    window->Editor->setFocus();
+    window->Editor->SetSel(1, 1, true);
+    QTest::keyClick(window->Editor, Qt::Key_Z); // inside the first
+    EXPECT_EQ(Starts(), (std::vector<int64_t>{10, 18}));
+    window->Editor->SetSel(9, 9, true);
+    QTest::keyClick(window->Editor, Qt::Key_Z); // directly before the second
+    EXPECT_EQ(Starts(), (std::vector<int64_t>{11, 19}));
+    window->Editor->SetSel(13, 13, true);
+    QTest::keyClick(window->Editor, Qt::Key_Z); // directly after it
+    EXPECT_EQ(Starts(), (std::vector<int64_t>{11, 20}));
+    EXPECT_EQ(S().lb_searchresults->Model().rowCount(), 3) << "the group row and its two matches";
+    window->Editor->SetSel(0, 25, true);
+    QTest::keyClick(window->Editor, Qt::Key_Delete);
+    EXPECT_EQ(F().MatchGroups.Count(), 0u);
+    EXPECT_EQ(S().lb_searchresults->Model().rowCount(), 0) << "the group's row went with its last match";
+}
+
+TEST_F(SearchCommandsTest, RemoveFileOnAMatchRowRemovesTheGroup)
+{
+    Start();
+    File("a.txt", "q q\n");
+    File("b.txt", "q\n");
+    Dialog("q", "", nullptr);
+    DefinedFolder();
+    F().cb_filefilter->setEditText("*.txt");
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    TSearchResultList& list = *S().lb_searchresults;
+    ASSERT_EQ(list.Model().rowCount(), 2) << "groups start closed when their file is not active";
+    // A click on the first group opens it; its second match is row 2.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(0)).center());
+    ASSERT_EQ(list.Model().rowCount(), 4);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(2)).center());
+    ASSERT_TRUE(list.SelectedObject().IsMatch());
+    EXPECT_TRUE(form->Actions->Act_Search_Show->isEnabled());
+    EXPECT_FALSE(form->Actions->Act_Search_OpenFile->isEnabled());
+    EXPECT_EQ(form->Actions->Act_Search_Replace->text(), "Replace with \"\"");
+    form->Actions->Act_Search_Remove_File->trigger();
+    ASSERT_EQ(F().MatchGroups.Count(), 1u);
+    EXPECT_EQ(F().MatchGroups.Items(0)->Filename, files.file("b.txt"));
+    EXPECT_EQ(list.SelectedRow(), 0) << "where the group's header stood";
+    EXPECT_TRUE(form->Actions->Act_Search_OpenFile->isEnabled());
+    EXPECT_EQ(form->Actions->Act_Search_Replace->text(), "Replace File");
+}
+
+TEST_F(SearchCommandsTest, ReplaceAllKeepsTheFileItCouldNotWrite)
+{
+    Start();
+    File("ok.txt", "w\n");
+    File("ro.txt", "w\n");
+    ASSERT_EQ(chmod(files.file("ro.txt").c_str(), 0444), 0);
+    Dialog("w", "v", nullptr);
+    DefinedFolder();
+    F().cb_filefilter->setEditText("*.txt");
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(F().MatchGroups.Count(), 2u);
+    acting.Answers = {mrYes, mrOk};
+    acting.Texts.clear();
+    form->Actions->Act_Search_Replace_All->trigger();
+    Finish();
+    EXPECT_EQ(acting.Texts[0], "Replace all matches without additional confirmations with \"v\"?");
+    EXPECT_EQ(bmtest::ReadFileBytes(files.file("ok.txt")), "v\r\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(files.file("ro.txt")), "w\n");
+    ASSERT_EQ(F().MatchGroups.Count(), 1u);
+    EXPECT_EQ(F().MatchGroups.Items(0)->Filename, files.file("ro.txt"));
+    ASSERT_EQ(acting.Texts.size(), 2u);
+    EXPECT_NE(acting.Texts[1].find(files.file("ro.txt")), std::string::npos) << acting.Texts[1];
+    EXPECT_TRUE(form->isEnabled());
+}
+
+} // namespace

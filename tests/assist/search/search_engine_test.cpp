@@ -1,0 +1,303 @@
+#include "assist/search/search_engine.h"
+#include "platform/regexpr.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TFound {
+    int64_t Start, Length;
+    bool operator==(const TFound&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TFound& f) { return os << "{" << f.Start << "," << f.Length << "}"; }
+
+// One text searched into a group of its own; the run had found before matches already.
+struct TSearched {
+    TMatchGroupCollection Groups;
+    TMatchGroupCollectionItem& Group = Groups.Add("/t");
+    TSearchCounters Counters;
+    TTextEnd End = TTextEnd::Done;
+    TSearched(const TSearchSettings& settings, std::string_view text, int64_t before = 0,
+              const std::atomic<bool>* cancel = nullptr)
+    {
+        TTextSearcher searcher(settings);
+        Counters.MatchesFound = before;
+        End = searcher.Search(text, Group, Counters, true, cancel);
+    }
+};
+
+std::vector<TFound> Find(const TSearchSettings& settings, std::string_view text)
+{
+    const TSearched s(settings, text);
+    std::vector<TFound> found;
+    for (size_t i = 0; i < s.Group.Count(); ++i)
+        found.push_back({s.Group.Items(i)->SelStart, s.Group.Items(i)->SelLength});
+    EXPECT_EQ(s.Counters.MatchesFound, int64_t(found.size()));
+    return found;
+}
+
+TSearchSettings Plain(const std::string& pattern, bool caseSensitive = true)
+{
+    TSearchSettings s;
+    s.Pattern = pattern;
+    s.CaseSensitive = caseSensitive;
+    return s;
+}
+
+TSearchSettings Regex(const std::string& pattern)
+{
+    TSearchSettings s = Plain(pattern, true);
+    s.RegEx = true;
+    return s;
+}
+
+struct TFindCase {
+    const char* Name;
+    TSearchSettings Settings;
+    std::string Text;
+    std::vector<TFound> Found;
+};
+
+class SearchCases : public ::testing::TestWithParam<TFindCase> {};
+
+TEST_P(SearchCases, FindsThese)
+{
+    EXPECT_EQ(Find(GetParam().Settings, GetParam().Text), GetParam().Found);
+}
+
+TSearchSettings WholeWords(const std::string& pattern)
+{
+    TSearchSettings s = Plain(pattern);
+    s.WholeWords = true;
+    return s;
+}
+
+TSearchSettings Offsets(TSearchSettings s, int64_t start, int64_t stop)
+{
+    s.StartOffset = start;
+    s.StopOffset = stop;
+    s.StopActive = stop > 0;
+    return s;
+}
+
+TSearchSettings With(TSearchSettings s, void (*set)(TSearchSettings&))
+{
+    set(s);
+    return s;
+}
+
+// "é" C3 A9, "É" C3 89; the Kelvin sign K is E2 84 AA.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchCases,
+    ::testing::Values(
+        TFindCase{"WholeWordInsideAWordIsNone", WholeWords("abc"), "abcd", {}},
+        TFindCase{"WholeWordAlone", WholeWords("abc"), "abc", {{1, 3}}},
+        TFindCase{"WholeWordBeforeAFullStop", WholeWords("abc"), "x abc.", {{3, 3}}},
+        TFindCase{"WholeWordsSkipUnderscoreAndDigits", WholeWords("ab"), "_ab ab1 ab", {{9, 2}}},
+        TFindCase{"OccurrencesNeverOverlap", Plain("aa"), "aaaa", {{1, 2}, {3, 2}}},
+        TFindCase{"PassedOverOccurrencesDoNotOverlapEither", WholeWords("aa"), "aaa aa", {{5, 2}}},
+        TFindCase{"CaseSensitiveIsBytes", Plain("Ab"), "ab Ab AB", {{4, 2}}},
+        TFindCase{"WithoutCaseAscii", Plain("Ab", false), "ab Ab AB", {{1, 2}, {4, 2}, {7, 2}}},
+        TFindCase{"WithoutCaseFoldsBeyondAscii", Plain("\xC3\xA9", false), "\xC3\x89t\xC3\xA9", {{1, 2}, {4, 2}}},
+        TFindCase{"FoldedMatchLengthIsWhatItCovers", Plain("k", false), "\xE2\x84\xAA" "k", {{1, 3}, {4, 1}}},
+        TFindCase{"Windows1252PatternFoldsAscii", Plain("caf\xE9X", false), "CAF\xE9x", {{1, 5}}},
+        TFindCase{"FromCursor", Offsets(Plain("a"), 3, 0), "aaaa", {{3, 1}, {4, 1}}},
+        TFindCase{"SelectionOnlyTakesAMatchBeginningOnItsLastCharacter", Offsets(Plain("ab"), 2, 4), "abababab",
+                  {{3, 2}}},
+        TFindCase{"SelectionOnlyEndsAtItsLastCharacter", Offsets(Plain("ba"), 1, 4), "abababab", {{2, 2}, {4, 2}}},
+        TFindCase{"StartBeyondTheTextFindsNothing", Offsets(Plain("a"), 9, 0), "aaaa", {}},
+        TFindCase{"RegexEmptyMatchesStepOneCharacter", Regex("x*"), "a\xC3\xA9", {{1, 0}, {2, 0}, {4, 0}}},
+        TFindCase{"RegexCaselessWithoutCase", With(Regex("AB"), [](TSearchSettings& s) { s.CaseSensitive = false; }),
+                  "ab", {{1, 2}}},
+        TFindCase{"RegexMultiLine", With(Regex("^b"), [](TSearchSettings& s) { s.MultiLine = true; }), "ab\nb",
+                  {{4, 1}}},
+        TFindCase{"RegexSingleLine", With(Regex("a.b"), [](TSearchSettings& s) { s.SingleLine = true; }), "a\nb",
+                  {{1, 3}}},
+        TFindCase{"RegexUngreedy", With(Regex("a.+"), [](TSearchSettings& s) { s.Ungreedy = true; }), "abc",
+                  {{1, 2}}},
+        TFindCase{"RegexSelectionOnly", Offsets(Regex("b+"), 2, 3), "abbcb", {{2, 2}}}),
+    [](const ::testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
+
+TEST(SearchEngine, InvalidExpressionRaisesWithOffset)
+{
+    try {
+        TTextSearcher searcher(Regex("a[b"));
+        FAIL();
+    } catch (const ERegExpr& e) {
+        EXPECT_EQ(e.Offset(), 3u);
+    }
+}
+
+TEST(SearchEngine, SubMatchesUpToTheHighestThatTookPart)
+{
+    const TSearched s(Regex("(a)(x)?(b)(y)?"), "ab");
+    ASSERT_EQ(s.Group.Count(), 1u);
+    EXPECT_EQ(s.Group.Items(0)->SubPatterns, (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(SearchEngine, LimitKeepsTheMatchesFoundAndSaysSo)
+{
+    const TSearched s(Regex("x|(a+)+$"), "x x " + std::string(60, 'a') + "b");
+    EXPECT_EQ(s.End, TTextEnd::LimitHit);
+    EXPECT_EQ(s.Group.Count(), 2u);
+}
+
+TEST(SearchEngine, RunEndsAtTheMatchCap)
+{
+    const TSearched s(Regex(""), "abcdef", kMaxRunMatches - 3);
+    EXPECT_EQ(s.End, TTextEnd::MatchCap);
+    EXPECT_EQ(s.Group.Count(), 3u);
+    EXPECT_EQ(s.Counters.MatchesFound, kMaxRunMatches);
+}
+
+TEST(SearchEngine, CancelStopsBetweenMatches)
+{
+    std::atomic<bool> cancel{true};
+    const TSearched s(Plain("a"), "aaaa", 0, &cancel);
+    EXPECT_EQ(s.End, TTextEnd::Cancelled);
+    EXPECT_EQ(s.Group.Count(), 1u);
+}
+
+// ---- line text, column and line ----
+
+struct TLineCase {
+    const char* Name;
+    TSearchSettings Settings;
+    std::string Text;
+    std::string LineStr;
+    int64_t SelCol, SelLine;
+};
+
+class LineText : public ::testing::TestWithParam<TLineCase> {};
+
+TEST_P(LineText, OfTheLastMatch)
+{
+    const TLineCase& c = GetParam();
+    const TSearched s(c.Settings, c.Text);
+    ASSERT_GT(s.Group.Count(), 0u);
+    const TMatchCollectionItem& m = *s.Group.Items(s.Group.Count() - 1);
+    EXPECT_EQ(m.LineStr(), c.LineStr);
+    EXPECT_EQ(m.SelCol, c.SelCol);
+    EXPECT_EQ(m.SelLine, c.SelLine);
+    // The column always points at the match inside its line text.
+    ASSERT_LE(size_t(m.SelCol + m.SelLength), m.LineStr().size());
+    EXPECT_EQ(m.LineStr().substr(size_t(m.SelCol), size_t(m.SelLength)), m.Str);
+}
+
+const std::string kLong = std::string(300, 'a') + "X" + std::string(300, 'b');
+
+std::string Repeat(const std::string& piece, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineText,
+    ::testing::Values(
+        TLineCase{"TrimmedAtBothEnds", Plain("foo"), "one\n  \tx foo y \t\nthree", "x foo y", 2, 2},
+        TLineCase{"MatchStartingWithABlankKeepsIt", Plain(" foo"), "a\n   foo", " foo", 0, 2},
+        TLineCase{"MatchEndingWithABlankKeepsIt", Plain("foo "), "foo   \nb", "foo ", 0, 1},
+        TLineCase{"MatchStartingWithLfStartsItsOwnLineText", Regex("\\nb"), "a\nb c", "\nb c", 0, 1},
+        TLineCase{"MultiLineMatchTakesBothLines", Regex("x\\ny"), "0\n1 x\ny 2\n3", "1 x\ny 2", 2, 2},
+        TLineCase{"LinesCountedFromMatchToMatch", Plain("k"), "k\nk\n\nk", "k", 0, 4},
+        TLineCase{"LongLineKeepsTwoHundredCharactersEachSide", Plain("X"), kLong,
+                  std::string(200, 'a') + "X" + std::string(199, 'b'), 200, 1},
+        TLineCase{"CutCountsCharacters", Plain("X"), Repeat("\xC3\xA9", 250) + "X", Repeat("\xC3\xA9", 200) + "X", 400,
+                  1},
+        TLineCase{"InvalidBytesAreOneCharacterEach", Plain("X"), std::string(250, '\xE9') + "X",
+                  std::string(200, '\xE9') + "X", 200, 1},
+        TLineCase{"LongMatchIsKeptWhole", Regex("X.*"), "pre X" + std::string(500, 'c'),
+                  "pre X" + std::string(500, 'c'), 4, 1}),
+    [](const ::testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
+
+TEST(SearchEngine, MatchesOfOneLongLineShareTheirText)
+{
+    // A minified file: one line, a match every 50 bytes.
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ_key";
+    const TSearched s(Plain("key"), text);
+    const TMatchGroupCollectionItem& group = s.Group;
+    ASSERT_EQ(group.Count(), 2000u);
+    EXPECT_EQ(group.Items(10)->LineStr().data() + 50, group.Items(11)->LineStr().data()) << "views into one copy";
+    EXPECT_EQ(group.Items(1999)->LineStr().substr(size_t(group.Items(1999)->SelCol), 3), "key");
+}
+
+// ---- replacing ----
+
+TMatchCollectionItem MatchWith(const std::string& str, std::vector<std::string> subs)
+{
+    TMatchCollectionItem m;
+    m.Str = str;
+    m.SubPatterns = std::move(subs);
+    return m;
+}
+
+struct TExpandCase {
+    const char* Name;
+    std::string Replace;
+    std::string Expanded;
+};
+
+class ExpandPieces : public ::testing::TestWithParam<TExpandCase> {};
+
+TEST_P(ExpandPieces, ForOneMatch)
+{
+    std::vector<std::string> subs = {"one", "two"};
+    for (int i = 3; i <= 12; ++i)
+        subs.push_back("s" + std::to_string(i));
+    EXPECT_EQ(ExpandReplacePattern(GetParam().Replace, MatchWith("whole", subs)), GetParam().Expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpandPieces,
+    ::testing::Values(TExpandCase{"BracketsAroundSubMatch", "[\\1]", "[one]"},
+                      TExpandCase{"BackslashZeroAndDollarZero", "\\0|$0", "whole|whole"},
+                      TExpandCase{"DollarTakesOneDigit", "$12", "one2"},
+                      TExpandCase{"BackslashTakesAllDigits", "\\12", "s12"},
+                      TExpandCase{"BeyondTheSubMatchesIsNothing", "<\\13><$9>", "<><s9>"},
+                      TExpandCase{"LineBreaksAndTab", "a\\rb\\nc\\td", "a\nb\nc\td"},
+                      TExpandCase{"UpperCaseLettersAlone", "\\R\\N\\T", "RNT"},
+                      TExpandCase{"EscapedBackslashAndDollar", "\\\\1 \\$1", "\\1 $1"},
+                      TExpandCase{"OtherCharacterKeepsItsBackslash", "\\q\\", "\\q\\"},
+                      TExpandCase{"DollarWithoutDigit", "$x$", "$x$"},
+                      TExpandCase{"HugeNumberIsNothing", "\\99999999999999999999", ""}),
+    [](const ::testing::TestParamInfo<TExpandCase>& info) { return std::string(info.param.Name); });
+
+TEST(SearchEngine, ExpressionReplacementOfAGroup)
+{
+    TSearchSettings s = Regex("(b+)");
+    s.RegExReplace = true;
+    s.ReplaceText = "[\\1]";
+    TSearched found(s, "abbc");
+    TMatchGroupCollectionItem& group = found.Group;
+    TSearchCounters counters;
+    std::string out;
+    ASSERT_TRUE(ApplyReplacements(s, group, "abbc", out, counters));
+    EXPECT_EQ(out, "a[bb]c");
+    EXPECT_EQ(counters.MatchesReplaced, 1);
+    // Without the replace box the text is taken as it stands.
+    s.RegExReplace = false;
+    ASSERT_TRUE(ApplyReplacements(s, group, "abbc", out, counters));
+    EXPECT_EQ(out, "a[\\1]c");
+}
+
+TEST(SearchEngine, MatchNoLongerInPlaceStays)
+{
+    TSearchSettings s = Plain("ab");
+    s.ReplaceText = "X";
+    TSearched found(s, "ab ab ab");
+    TMatchGroupCollectionItem& group = found.Group;
+    TSearchCounters counters;
+    std::string out;
+    ASSERT_TRUE(ApplyReplacements(s, group, "ab AB ab", out, counters));
+    EXPECT_EQ(out, "X AB X");
+    EXPECT_EQ(counters.MatchesReplaced, 3) << "each match is handed to replacement";
+    EXPECT_FALSE(ApplyReplacements(s, group, "xx", out, counters)) << "a shorter text";
+}
+
+} // namespace

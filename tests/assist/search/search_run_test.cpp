@@ -1,0 +1,422 @@
+#include "assist/search/search_run.h"
+#include "test_support.h"
+#include <filesystem>
+#include <map>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TPairs = std::set<std::pair<std::string, int64_t>>;
+
+// The fixture tree of the peer comparisons: LF and CR LF lines, UTF-8 and Windows-1252 text, a name that
+// is no UTF-8, hidden files and folders; no links, no NUL.
+void MakePeerTree(const fs::path& root)
+{
+    fs::create_directories(root / "sub" / "deeper");
+    fs::create_directories(root / ".hidden");
+    const auto put = [&](const fs::path& name, const std::string& bytes) { bmtest::WriteFileBytes((root / name).string(), bytes); };
+    put("index.html", "<html>\n<p>the caf\xC3\xA9 menu</p>\n#include \"x\"\nword words sword\n</html>\n");
+    put("crlf.txt", "first line\r\nthe second, caf\xC3\xA9\r\n#third 123\r\n\r\nlast the\r\n");
+    put("latin1.txt", "caf\xE9 au lait\nthe d\xE9j\xE0 vu 4567\n\xC9t\xE9 caf\n");
+    put("sub/page.php", "<?php\n// the word\necho 'caf\xC3\xA9';\n$a = 12345;\n");
+    put("sub/deeper/notes", "no dot in this name: the\nwordy words\n");
+    put("sub/n\xE4me.txt", "the name is no UTF-8\ncaf\xE9\n");
+    put(".hidden/secret.txt", "the hidden caf\xC3\xA9\n");
+    put(".dotfile", "word\nthe\n");
+    put("empty.txt", "");
+    put("noeol.txt", "the end without line break");
+}
+
+struct TRunner {
+    std::unique_ptr<TSearchRun> Run;
+    TSearchRunResult& operator()(TSearchSettings settings, const std::string& folder,
+                                 std::function<void(const std::string&, std::string_view)> writer = {})
+    {
+        if (settings.Masks.empty())
+            settings.Masks = {"*.*"};
+        TSearchRunRequest request;
+        request.Kind = TSearchRunKind::Folder;
+        request.Searcher = std::make_unique<TTextSearcher>(settings);
+        request.Folder = folder.back() == '/' ? folder : folder + "/";
+        request.SubDirs = true;
+        request.WriteFile = std::move(writer);
+        Run = std::make_unique<TSearchRun>(std::move(request));
+        Run->Start();
+        Run->Wait();
+        return Run->Result();
+    }
+};
+
+TPairs OurPairs(const TSearchRunResult& result)
+{
+    TPairs pairs;
+    for (size_t g = 0; g < result.Groups.Count(); ++g)
+        for (size_t m = 0; m < result.Groups.Items(g)->Count(); ++m)
+            pairs.insert({result.Groups.Items(g)->Filename, result.Groups.Items(g)->Items(m)->SelLine});
+    return pairs;
+}
+
+// grep -Z writes the file name and a NUL, then "line:text". A plain search is one of bytes, as grep's in
+// the C locale; expressions are UTF-8, as grep's in a UTF-8 locale.
+TPairs GrepPairs(const std::vector<std::string>& args, const std::string& locale)
+{
+    std::string out;
+    const int rc = bmtest::RunProgram("grep", args, out, {}, {{"LC_ALL", locale}});
+    EXPECT_TRUE(rc == 0 || rc == 1) << "grep failed";
+    TPairs pairs;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t nul = out.find('\0', at);
+        if (nul == std::string::npos)
+            break;
+        const size_t colon = out.find(':', nul);
+        const size_t eol = out.find('\n', colon);
+        pairs.insert({out.substr(at, nul - at), std::stoll(out.substr(nul + 1, colon - nul - 1))});
+        at = eol == std::string::npos ? out.size() : eol + 1;
+    }
+    return pairs;
+}
+
+struct TPeerCase {
+    const char* Name;
+    std::string Pattern;
+    bool RegEx;
+};
+
+class AgainstGrep : public ::testing::TestWithParam<TPeerCase> {};
+
+TEST_P(AgainstGrep, SameFilesAndLines)
+{
+    bmtest::TempDir dir, patterns;
+    MakePeerTree(dir.path());
+    const std::string root = dir.path().string() + "/";
+    // Through a file: an argument would reach grep through a UTF-8 conversion.
+    bmtest::WriteFileBytes(patterns.file("pattern"), GetParam().Pattern + "\n");
+    TSearchSettings s;
+    s.Pattern = GetParam().Pattern;
+    s.CaseSensitive = true;
+    s.RegEx = GetParam().RegEx;
+    // grep matches line by line: ^ and $ at every line.
+    s.MultiLine = true;
+    TRunner run;
+    const TPairs ours = OurPairs(run(s, root));
+    const TPairs grep = GetParam().RegEx ? GrepPairs({"-rnaPZ", "-f", patterns.file("pattern"), root}, "C.UTF-8")
+                                         : GrepPairs({"-rnaFZ", "-f", patterns.file("pattern"), root}, "C");
+    EXPECT_FALSE(grep.empty());
+    EXPECT_EQ(ours, grep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AgainstGrep,
+                         ::testing::Values(TPeerCase{"PlainWord", "the", false},
+                                           TPeerCase{"PlainUtf8", "caf\xC3\xA9", false},
+                                           TPeerCase{"PlainPrefixOfBoth", "caf", false},
+                                           TPeerCase{"PlainWindows1252", "d\xE9j\xE0", false},
+                                           TPeerCase{"PlainOneLetter", "w", false},
+                                           TPeerCase{"RegexDigits", "[0-9]{3}", true},
+                                           TPeerCase{"RegexWordStart", "\\bword\\w*", true},
+                                           TPeerCase{"RegexLineStart", "^#", true},
+                                           TPeerCase{"RegexCaseless", "(?i)CAF", true},
+                                           TPeerCase{"RegexNonAscii", "caf\xC3\xA9|\xC3\xA9t", true},
+                                           TPeerCase{"RegexAnyCharacter", "e.d", true}),
+                         [](const ::testing::TestParamInfo<TPeerCase>& info) { return std::string(info.param.Name); });
+
+// ---- replacing without confirmation beside perl ----
+
+void SetOldTime(const fs::path& file)
+{
+    struct utimbuf times {1000000000, 1000000000};
+    ASSERT_EQ(utime(file.c_str(), &times), 0);
+}
+
+struct TReplaceCase {
+    const char* Name;
+    std::string Pattern;
+    std::string Replace; // ours
+    std::string PerlReplace;
+};
+
+// perl reads the files as UTF-8 (-CSD), so that it steps over "é" as one character as we do.
+class AgainstPerl : public ::testing::TestWithParam<TReplaceCase> {};
+
+TEST_P(AgainstPerl, SameBytesAndUntouchedFilesKeepTheirTime)
+{
+    bmtest::TempDir ours, perl;
+    const std::map<std::string, std::string> files = {{"a.html", "<p>abbc abc\n</p>\n<b>ac</b>\nbbb\n"},
+                                                      {"sub/b.txt", "x = 1;\ny = 22;\nno b here? abb\n"},
+                                                      {"sub/none.txt", "nothing to see\n"},
+                                                      {"c.txt", "caf\xC3\xA9 b\n"}};
+    for (const fs::path& root : {ours.path(), perl.path()}) {
+        fs::create_directories(root / "sub");
+        for (const auto& [name, bytes] : files) {
+            bmtest::WriteFileBytes((root / name).string(), bytes);
+            SetOldTime(root / name);
+        }
+    }
+    TSearchSettings s;
+    s.Pattern = GetParam().Pattern;
+    s.ReplaceText = GetParam().Replace;
+    s.CaseSensitive = true;
+    s.RegEx = s.RegExReplace = true;
+    s.Replacing = true;
+    s.UnixLineBreaks = true;
+    TRunner run;
+    const TSearchRunResult& result = run(s, ours.path().string());
+    EXPECT_TRUE(result.Failed.empty());
+    for (const auto& [name, original] : files) {
+        std::string out;
+        ASSERT_EQ(bmtest::RunProgram("perl", {"-CSD", "-0777", "-pi", "-e", "s/" + s.Pattern + "/" + GetParam().PerlReplace + "/g",
+                                              (perl.path() / name).string()},
+                                     out),
+                  0);
+        const std::string bytes = bmtest::ReadFileBytes((ours.path() / name).string());
+        EXPECT_EQ(bytes, bmtest::ReadFileBytes((perl.path() / name).string())) << name;
+        struct stat st;
+        ASSERT_EQ(stat((ours.path() / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime == 1000000000, bytes == original) << name << ": only a rewritten file has a new time";
+    }
+    // Every replaced file left the result list; the others never had a group.
+    EXPECT_EQ(result.Groups.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AgainstPerl,
+                         ::testing::Values(TReplaceCase{"GroupInBrackets", "(b+)", "[\\1]", "[$1]"},
+                                           TReplaceCase{"WholeMatchTwice", "\\d+", "$0$0", "$&$&"},
+                                           TReplaceCase{"EmptyMatches", "b*", "-", "-"},
+                                           TReplaceCase{"AcrossLines", "c\\n<", "C\\n\\t<", "C\\n\\t<"},
+                                           TReplaceCase{"Anchored", "^x", "X", "X"}),
+                         [](const ::testing::TestParamInfo<TReplaceCase>& info) { return std::string(info.param.Name); });
+
+// A replace run without confirmation.
+TSearchSettings Replacing(const std::string& pattern, const std::string& with, bool unix)
+{
+    TSearchSettings s;
+    s.Pattern = pattern;
+    s.ReplaceText = with;
+    s.CaseSensitive = true;
+    s.Replacing = true;
+    s.UnixLineBreaks = unix;
+    return s;
+}
+
+TEST(SearchRun, ReplaceWritesCrLfUnlessUnixAndOnlyChangedFiles)
+{
+    bmtest::TempDir dir;
+    bmtest::WriteFileBytes(dir.file("a.txt"), "one\ntwo one\r\n");
+    bmtest::WriteFileBytes(dir.file("b.txt"), "two\n");
+    TRunner run;
+    const TSearchRunResult& result = run(Replacing("one", "1", false), dir.path().string());
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("a.txt")), "1\r\ntwo 1\r\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("b.txt")), "two\n");
+    EXPECT_EQ(result.Counters.FilesSearched, 2);
+    EXPECT_EQ(result.Counters.MatchesFound, 2);
+    EXPECT_EQ(result.Counters.MatchesReplaced, 2);
+}
+
+// ---- faults ----
+
+struct FaultTest : ::testing::Test {
+    bmtest::TempDir dir;
+    TRunner run;
+    static TSearchSettings Replace(const std::string& pattern, const std::string& with)
+    {
+        return Replacing(pattern, with, true);
+    }
+    std::string Path(const std::string& name) { return dir.file(name); }
+};
+
+TEST_F(FaultTest, ReadOnlyFileStaysWholeAndKeepsItsGroup)
+{
+    bmtest::WriteFileBytes(Path("ro.txt"), "a b a\n");
+    bmtest::WriteFileBytes(Path("rw.txt"), "a\n");
+    ASSERT_EQ(chmod(Path("ro.txt").c_str(), 0444), 0);
+    const TSearchRunResult& result = run(Replace("a", "x"), dir.path().string());
+    EXPECT_EQ(bmtest::ReadFileBytes(Path("ro.txt")), "a b a\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(Path("rw.txt")), "x\n");
+    ASSERT_EQ(result.Groups.Count(), 1u);
+    EXPECT_EQ(result.Groups.Items(0)->Filename, Path("ro.txt"));
+    EXPECT_EQ(result.Groups.Items(0)->Count(), 2u);
+    ASSERT_EQ(result.Failed.size(), 1u);
+    EXPECT_EQ(result.Failed[0].first, Path("ro.txt"));
+}
+
+TEST_F(FaultTest, FailedWriterLeavesTheFileAndReportsIt)
+{
+    bmtest::WriteFileBytes(Path("f.txt"), "a\n");
+    const TSearchRunResult& result = run(Replace("a", "x"), dir.path().string(),
+                                         [](const std::string&, std::string_view) { throw std::runtime_error("disk full"); });
+    EXPECT_EQ(bmtest::ReadFileBytes(Path("f.txt")), "a\n");
+    ASSERT_EQ(result.Groups.Count(), 1u);
+    ASSERT_EQ(result.Failed.size(), 1u);
+    EXPECT_EQ(result.Failed[0].second, "disk full");
+}
+
+TEST_F(FaultTest, NulPastTheFirstBlockIsSearchedButNeverRewritten)
+{
+    const std::string bytes = "a\n" + std::string(5000, 'b') + std::string(1, '\0') + "a\n";
+    bmtest::WriteFileBytes(Path("nul.txt"), bytes);
+    const TSearchRunResult& result = run(Replace("a", "x"), dir.path().string());
+    EXPECT_EQ(bmtest::ReadFileBytes(Path("nul.txt")), bytes);
+    ASSERT_EQ(result.Groups.Count(), 1u);
+    EXPECT_EQ(result.Groups.Items(0)->Count(), 1u) << "read up to the NUL";
+    EXPECT_EQ(result.Skipped, std::vector<std::string>{Path("nul.txt")});
+}
+
+TEST_F(FaultTest, BinaryByTheTextTestIsNeverRewritten)
+{
+    std::string bytes = "a";
+    for (int i = 0; i < 600; ++i)
+        bytes += "\x01\x02";
+    bmtest::WriteFileBytes(Path("bin.dat"), bytes);
+    const TSearchRunResult& result = run(Replace("a", "x"), dir.path().string());
+    EXPECT_EQ(bmtest::ReadFileBytes(Path("bin.dat")), bytes);
+    EXPECT_EQ(result.Skipped.size(), 1u);
+}
+
+TEST_F(FaultTest, LinkLoopsEnd)
+{
+    fs::create_directories(dir.path() / "d");
+    bmtest::WriteFileBytes(Path("d/f.txt"), "a\n");
+    fs::create_directory_symlink("..", dir.path() / "d" / "up");
+    fs::create_directory_symlink(dir.path() / "d", dir.path() / "d" / "self");
+    fs::create_symlink("loop2", dir.path() / "loop1");
+    fs::create_symlink("loop1", dir.path() / "loop2");
+    TSearchSettings s;
+    s.Pattern = "a";
+    const TSearchRunResult& result = run(s, dir.path().string());
+    EXPECT_EQ(OurPairs(result), (TPairs{{Path("d/f.txt"), 1}}));
+}
+
+TEST_F(FaultTest, FileBehindTwoLinksIsReplacedOnce)
+{
+    fs::create_directories(dir.path() / "real");
+    bmtest::WriteFileBytes(Path("real/f.txt"), "a");
+    fs::create_symlink("real/f.txt", dir.path() / "link1.txt");
+    fs::create_symlink(dir.path() / "real" / "f.txt", dir.path() / "link2.txt");
+    fs::create_directory_symlink("real", dir.path() / "zlinkdir");
+    const TSearchRunResult& result = run(Replace("a", "aa"), dir.path().string());
+    EXPECT_EQ(bmtest::ReadFileBytes(Path("real/f.txt")), "aa");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link1.txt")) << "the link is kept, its target rewritten";
+    EXPECT_EQ(result.Counters.FilesSearched, 1);
+    EXPECT_EQ(result.Counters.MatchesFound, 1);
+}
+
+TEST_F(FaultTest, FifoNeverBlocks)
+{
+    ASSERT_EQ(mkfifo(Path("pipe.txt").c_str(), 0600), 0);
+    bmtest::WriteFileBytes(Path("f.txt"), "a\n");
+    TSearchSettings s;
+    s.Pattern = "a";
+    EXPECT_EQ(OurPairs(run(s, dir.path().string())), (TPairs{{Path("f.txt"), 1}}));
+    // Named directly, as a result list names its files.
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Files;
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Files = {Path("pipe.txt"), Path("f.txt")};
+    TSearchRun files(std::move(request));
+    files.Run();
+    EXPECT_EQ(OurPairs(files.Result()), (TPairs{{Path("f.txt"), 1}}));
+}
+
+// ---- runs over window texts, and runs started and waited on by code ----
+
+TEST(SearchRun, WindowTextsGiveTheirNewTextsBack)
+{
+    TSearchSettings s;
+    s.Pattern = "a";
+    s.ReplaceText = "b";
+    s.CaseSensitive = true;
+    s.Replacing = true;
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Texts;
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Windows = {{7, "/x/one", "a-a"}, {9, "", "none"}};
+    TSearchRun run(std::move(request));
+    run.Start();
+    run.Wait();
+    TSearchRunResult& result = run.Result();
+    ASSERT_EQ(result.WindowTexts.size(), 1u);
+    EXPECT_EQ(result.WindowTexts[0].Window, 7u);
+    EXPECT_EQ(result.WindowTexts[0].Text, "b-b");
+    ASSERT_EQ(result.GroupWindows.size(), 1u);
+    EXPECT_EQ(result.GroupWindows[0].second, 7u);
+    EXPECT_EQ(result.WindowTexts[0].Group, result.GroupWindows[0].first);
+}
+
+TEST(SearchRun, CancelledBeforeItStartsSearchesNothing)
+{
+    bmtest::TempDir dir;
+    bmtest::WriteFileBytes(dir.file("f.txt"), "a\n");
+    TSearchSettings s;
+    s.Pattern = "a";
+    s.Masks = {"*.txt"};
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Folder;
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Folder = dir.path().string() + "/";
+    TSearchRun run(std::move(request));
+    run.Cancel();
+    bool called = false;
+    run.Start([&] { called = true; });
+    run.Wait();
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(run.Finished());
+    EXPECT_TRUE(run.Result().Cancelled);
+    EXPECT_EQ(run.Result().Counters.FilesSearched, 0);
+}
+
+TEST(SearchRun, ReplaceGroupsKeepsWhatFailed)
+{
+    bmtest::TempDir dir;
+    bmtest::WriteFileBytes(dir.file("ok.txt"), "a\n");
+    bmtest::WriteFileBytes(dir.file("ro.txt"), "a\n");
+    ASSERT_EQ(chmod(dir.file("ro.txt").c_str(), 0444), 0);
+    TSearchSettings s;
+    s.Pattern = "a";
+    s.CaseSensitive = true;
+    TSearchRunRequest search;
+    search.Kind = TSearchRunKind::Files;
+    search.Searcher = std::make_unique<TTextSearcher>(s);
+    search.Files = {dir.file("ok.txt"), dir.file("ro.txt"), dir.file("gone.txt")};
+    TSearchRun found(std::move(search));
+    found.Run();
+    ASSERT_EQ(found.Result().Groups.Count(), 2u);
+
+    TSearchRunRequest replace;
+    replace.Kind = TSearchRunKind::ReplaceGroups;
+    replace.Settings = s;
+    replace.Settings.ReplaceText = "z";
+    replace.Settings.UnixLineBreaks = true;
+    replace.Groups.TakeFrom(found.Result().Groups);
+    replace.Groups.Add(dir.file("gone.txt")).Add().Str = "a";
+    TSearchRun run(std::move(replace));
+    run.Run();
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("ok.txt")), "z\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("ro.txt")), "a\n");
+    const TMatchGroupCollection& left = run.Result().Groups;
+    ASSERT_EQ(left.Count(), 2u);
+    EXPECT_EQ(left.Items(0)->Filename, dir.file("ro.txt"));
+    EXPECT_EQ(left.Items(1)->Filename, dir.file("gone.txt"));
+    EXPECT_EQ(run.Result().Failed.size(), 1u);
+}
+
+TEST(SearchFiles, FilterMasks)
+{
+    EXPECT_EQ(SplitFileFilter("*.html; *.php;;x"), (std::vector<std::string>{"*.html", " *.php", "", "x"}));
+    const std::vector<std::string> masks = SplitFileFilter("*.html;*.PHP; ;");
+    EXPECT_TRUE(MatchesFileFilter("a.html", masks));
+    EXPECT_FALSE(MatchesFileFilter("a.php", masks)) << "case-sensitive";
+    EXPECT_TRUE(MatchesFileFilter("a.PHP", masks));
+    EXPECT_FALSE(MatchesFileFilter("a.htm", masks));
+    EXPECT_FALSE(MatchesFileFilter("a.html", SplitFileFilter(" *.html")))
+        << "an untrimmed mask is used as it stands";
+    EXPECT_TRUE(MatchesFileFilter("Makefile", {"*.*"}));
+    EXPECT_FALSE(MatchesFileFilter("a", {"", "  "}));
+}
+
+} // namespace

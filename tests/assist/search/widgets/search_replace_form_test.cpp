@@ -1,0 +1,327 @@
+#include "assist/search/widgets/search_form_host.h"
+#include "assist/search/widgets/search_replace_form.h"
+#include "assist/search/widgets/search_result_list.h"
+#include "assist/search/widgets/sr_progress_form.h"
+#include <QApplication>
+#include <QClipboard>
+#include "tests/app/documents/text_window.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A line of n characters, each one unit wide.
+int Units(const QString& s) { return int(s.size()); }
+
+struct TFitCase {
+    const char* Name;
+    const char *Before, *Match, *Rest;
+    int Width;
+    const char *FitBefore, *FitMatch, *FitRest;
+};
+
+class FitLine : public ::testing::TestWithParam<TFitCase> {};
+
+TEST_P(FitLine, ShortensInItsOrder)
+{
+    const TFitCase& c = GetParam();
+    const TFittedLine f = FitMatchLine(c.Before, c.Match, c.Rest, c.Width, Units);
+    EXPECT_EQ(f.Before.toStdString(), c.FitBefore);
+    EXPECT_EQ(f.Match.toStdString(), c.FitMatch);
+    EXPECT_EQ(f.Rest.toStdString(), c.FitRest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitLine,
+    ::testing::Values(TFitCase{"FitsAsItIs", "ab", "MM", "cd", 6, "ab", "MM", "cd"},
+                      TFitCase{"RestLosesItsEndFirst", "ab", "MM", "cdefgh", 9, "ab", "MM", "cd..."},
+                      TFitCase{"UsedUpRestIsDots", "ab", "MM", "cdefgh", 7, "ab", "MM", "..."},
+                      TFitCase{"WideLineShowsItsStartCutAndTheMatch", "0123456789", "MATCH", "abcdefghij", 15,
+                               "...6789", "MATCH", "..."},
+                      TFitCase{"UsedUpBeforeIsDots", "0123456789", "MATCH", "abc", 11, "...", "MATCH", "..."},
+                      TFitCase{"MatchLosesItsEndKeepingTwo", "0123", "MATCHING", "xyz", 12, "...", "MAT...", "..."},
+                      TFitCase{"MatchNeverBelowTwo", "0", "MATCHING", "x", 3, "...", "MA...", "..."}),
+    [](const ::testing::TestParamInfo<TFitCase>& info) { return std::string(info.param.Name); });
+
+// ---- the dialog on its own, with the text window's bench ----
+
+class TFakeHost : public TSearchFormHost {
+public:
+    QWidget* MainWindow() override { return &Main; }
+    void SetQuickSearchText(const std::string& text) override { Quick = text; }
+    TSearchResultList* ResultList() override { return List; }
+    void ShowSearchCounters(const TSearchCounters& c) override { Shown = c; }
+    void RefreshSearchActions() override { ++Refreshes; }
+    void ReplaceMatchesConfirmed() override { ++Loops; }
+    void OpenFileWindow(const std::string& name) override { Opened.push_back(name); }
+    QWidget Main;
+    TSearchResultList* List = nullptr;
+    std::string Quick;
+    TSearchCounters Shown;
+    int Refreshes = 0, Loops = 0;
+    std::vector<std::string> Opened;
+};
+
+struct SearchFormTest : texttest::TextWindowTest {
+    TFakeHost fake;
+    std::unique_ptr<TSearchReplaceForm> form;
+    void SetUp() override
+    {
+        texttest::TextWindowTest::SetUp();
+        form = std::make_unique<TSearchReplaceForm>(workspace, fake);
+    }
+    void TearDown() override { form.reset(); }
+    void RunAndWait()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Running(); }, 20000));
+    }
+};
+
+TEST_F(SearchFormTest, ScopeFallsBackWithoutATextDocumentOrResults)
+{
+    form->SetWhere(swDocumentDir);
+    host.BrowserDir = dir.path().string();
+    form->UpdateScopeControls();
+    EXPECT_FALSE(form->rb_actualfile->isEnabled());
+    EXPECT_FALSE(form->rb_documentdir->isEnabled());
+    EXPECT_TRUE(form->rb_directory->isChecked());
+    EXPECT_EQ(form->PanelDirectory(), dir.path().string() + "/");
+    form->SetWhere(swResults);
+    form->UpdateScopeControls();
+    EXPECT_FALSE(form->rb_results->isEnabled());
+    EXPECT_TRUE(form->rb_directory->isChecked());
+
+    THTMLChildForm* window = Open(File("a.html", "x"));
+    form->SetWhere(swDocumentDir);
+    form->UpdateScopeControls();
+    EXPECT_TRUE(form->rb_documentdir->isChecked());
+    EXPECT_EQ(form->PanelDirectory(), window->FilePath());
+    EXPECT_FALSE(form->cb_opt_fromcursor->isEnabled());
+    EXPECT_TRUE(form->cb_opt_subdirs->isEnabled());
+}
+
+TEST_F(SearchFormTest, HistoriesIgnoreCaseKeepTwentyAndNoEmptyReplace)
+{
+    THTMLChildForm* window = Open(File("a.html", "x"));
+    ASSERT_TRUE(window);
+    form->SetWhere(swCurrentFile);
+    for (int i = 0; i < 25; ++i) {
+        form->FindHistoryBox->setEditText(QString("p%1").arg(i));
+        form->btn_searchClick();
+        RunAndWait();
+    }
+    form->FindHistoryBox->setEditText("P3");
+    form->ReplHistoryBox->setEditText("");
+    form->btn_searchClick();
+    RunAndWait();
+    EXPECT_EQ(form->FindHistoryBox->count(), 20);
+    EXPECT_EQ(form->FindHistoryBox->itemText(0), "P3");
+    for (int i = 1; i < form->FindHistoryBox->count(); ++i)
+        EXPECT_NE(form->FindHistoryBox->itemText(i).toLower(), "p3");
+    EXPECT_EQ(form->ReplHistoryBox->count(), 0);
+    EXPECT_EQ(autoOptions.SearchPattern.front(), "P3");
+    EXPECT_EQ(fake.Quick, "P3") << "a plain pattern goes to the quick-search box";
+}
+
+TEST_F(SearchFormTest, NoExtensionTickedIsEveryFile)
+{
+    ASSERT_GT(form->clb_extensions->count(), 0);
+    form->ShowDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::mouseClick(form->btn_ext, Qt::LeftButton);
+    EXPECT_TRUE(form->gb_extensions->isVisible());
+    EXPECT_EQ(form->btn_ext->text(), "<<");
+    QTest::mouseClick(form->btn_extselnone, Qt::LeftButton);
+    EXPECT_EQ(form->cb_filefilter->currentText(), "*.*");
+    QTest::mouseClick(form->btn_extselall, Qt::LeftButton);
+    EXPECT_TRUE(form->cb_filefilter->currentText().startsWith("*."));
+    EXPECT_NE(form->cb_filefilter->currentText(), "*.*");
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(SearchFormTest, ScopeNumberIsStoredButNotTheDefinedFolder)
+{
+    form->SetWhere(swDocumentDir);
+    form->SaveOptions();
+    EXPECT_EQ(autoOptions.WhereMode, int(swDocumentDir));
+    form->SetWhere(swDefinedDir);
+    form->SaveOptions();
+    EXPECT_EQ(autoOptions.WhereMode, int(swDocumentDir));
+}
+
+TEST_F(SearchFormTest, RegexBoxRule)
+{
+    form->cb_opt_regexsearch->setChecked(false);
+    form->ApplyRegexRule();
+    EXPECT_FALSE(form->cb_opt_ungreedy->isEnabled());
+    EXPECT_TRUE(form->cb_opt_wholeword->isEnabled());
+    QTest::mouseClick(form->cb_opt_regexsearch, Qt::LeftButton);
+    EXPECT_TRUE(form->cb_opt_regexsearch->isChecked());
+    EXPECT_TRUE(form->cb_opt_ungreedy->isEnabled());
+    EXPECT_TRUE(form->cb_opt_regexreplace->isChecked());
+    EXPECT_FALSE(form->cb_opt_wholeword->isEnabled());
+}
+
+TEST_F(SearchFormTest, EmptyPatternAndInvalidExpressionKeepTheDialogAndTheResults)
+{
+    THTMLChildForm* window = Open(File("a.html", "abc abc"));
+    ASSERT_TRUE(window);
+    form->SetWhere(swCurrentFile);
+    form->FindHistoryBox->setEditText("abc");
+    form->btn_searchClick();
+    RunAndWait();
+    ASSERT_EQ(form->MatchGroups.MatchCount(), 2u);
+
+    form->ShowDialog();
+    form->FindHistoryBox->setEditText("");
+    form->btn_searchClick();
+    ASSERT_FALSE(dialogs.Texts.empty());
+    EXPECT_EQ(dialogs.Texts.back(), "Please define a search string.");
+    form->FindHistoryBox->setEditText("a(b");
+    form->cb_opt_regexsearch->setChecked(true);
+    form->btn_searchClick();
+    EXPECT_NE(dialogs.Texts.back().find("missing closing parenthesis"), std::string::npos) << dialogs.Texts.back();
+    EXPECT_NE(dialogs.Texts.back().find("3"), std::string::npos);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(form->MatchGroups.MatchCount(), 2u);
+    form->reject();
+}
+
+TEST_F(SearchFormTest, SelectedTextOnly)
+{
+    THTMLChildForm* window = Open(File("a.txt", "ab ab ab ab"));
+    ASSERT_TRUE(window);
+    window->Editor->SetSel(3, 7, true); // "ab a"
+    form->SetWhere(swCurrentFile);
+    form->UpdateScopeControls();
+    ASSERT_TRUE(form->cb_opt_withstopoffset->isEnabled());
+    form->cb_opt_withstopoffset->setChecked(true);
+    form->FindHistoryBox->setEditText("ab");
+    ASSERT_TRUE(form->StartSearch(true));
+    ASSERT_EQ(form->MatchGroups.Count(), 1u);
+    const TMatchGroupCollectionItem& g = *form->MatchGroups.Items(0);
+    ASSERT_EQ(g.Count(), 2u);
+    EXPECT_EQ(g.Items(0)->SelStart, 4);
+    EXPECT_EQ(g.Items(1)->SelStart, 7) << "begins on the selection's last character";
+    EXPECT_EQ(g.Window, window);
+    EXPECT_TRUE(g.Opened);
+}
+
+TEST_F(SearchFormTest, ReplaceInOpenedFilesWithoutConfirmation)
+{
+    THTMLChildForm* a = Open(File("a.txt", "one two one"));
+    THTMLChildForm* b = Open(File("b.txt", "nothing"));
+    ASSERT_TRUE(a && b);
+    form->SetWhere(swOpenFiles);
+    form->FindHistoryBox->setEditText("one");
+    form->ReplHistoryBox->setEditText("1");
+    form->cb_opt_confirmreplace->setChecked(false);
+    dialogs.Answers = {mrOk};
+    form->btn_replaceClick();
+    RunAndWait();
+    EXPECT_EQ(dialogs.Texts.front(), "Replace without confirmation?");
+    EXPECT_EQ(a->GetDocumentText(), "1 two 1");
+    EXPECT_TRUE(Modified(*a));
+    EXPECT_EQ(b->GetDocumentText(), "nothing");
+    EXPECT_EQ(form->MatchGroups.Count(), 0u) << "the replaced window's group is gone";
+    EXPECT_EQ(fake.Shown.MatchesFound, 2);
+    EXPECT_EQ(fake.Shown.MatchesReplaced, 2);
+    EXPECT_TRUE(fake.Main.isEnabled());
+}
+
+TEST_F(SearchFormTest, DefinedFolderThroughTheChooserWithItsFilter)
+{
+    std::filesystem::create_directories(dir.path() / "site" / "sub");
+    bmtest::WriteFileBytes(dir.file("site/a.html"), "hello\n");
+    bmtest::WriteFileBytes(dir.file("site/sub/b.php"), "x hello\n");
+    bmtest::WriteFileBytes(dir.file("site/sub/c.txt"), "hello\n");
+    form->ExecuteFolderDialog = [this](const std::string&) { return dir.file("site"); };
+    form->ShowDialog();
+    QTest::mouseClick(form->rb_defineddir, Qt::LeftButton);
+    ASSERT_TRUE(form->btn_browse->isEnabled());
+    QTest::mouseClick(form->btn_browse, Qt::LeftButton);
+    EXPECT_EQ(form->PanelDirectory(), dir.file("site") + "/");
+    form->cb_filefilter->setEditText("*.html;*.php");
+    form->cb_opt_subdirs->setChecked(true);
+    form->FindHistoryBox->setEditText("hello");
+    QTest::mouseClick(form->btn_search, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible()) << "a run closes the dialog";
+    RunAndWait();
+    ASSERT_EQ(form->MatchGroups.Count(), 2u);
+    EXPECT_EQ(form->MatchGroups.Items(0)->Filename, dir.file("site/a.html"));
+    EXPECT_EQ(form->MatchGroups.Items(1)->Filename, dir.file("site/sub/b.php"));
+    EXPECT_EQ(form->MatchGroups.Items(1)->Items(0)->SelCol, 2);
+    EXPECT_EQ(fake.Shown.FilesSearched, 2);
+}
+
+TEST_F(SearchFormTest, CancelDuringReplaceAllKeepsTheWindowUsable)
+{
+    bmtest::WriteFileBytes(dir.file("a.txt"), "a\n");
+    THTMLChildForm* window = Open(dir.file("a.txt"));
+    ASSERT_TRUE(window);
+    form->SetWhere(swCurrentFile);
+    form->FindHistoryBox->setEditText("a");
+    ASSERT_TRUE(form->StartSearch(true));
+    ASSERT_EQ(form->MatchGroups.Count(), 1u);
+    form->Settings.ReplaceText = "b";
+    form->ReplaceAllWithoutConfirmation();
+    form->CancelRun();
+    RunAndWait();
+    EXPECT_TRUE(fake.Main.isEnabled());
+}
+
+TEST_F(SearchFormTest, EnterInThePatternBoxSearches)
+{
+    THTMLChildForm* window = Open(File("a.txt", "find me"));
+    ASSERT_TRUE(window);
+    form->SetWhere(swCurrentFile);
+    form->ShowDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->FindHistoryBox->setEditText("");
+    QTest::keyClicks(form->FindHistoryBox->lineEdit(), "me");
+    QTest::keyClick(form->FindHistoryBox->lineEdit(), Qt::Key_Return);
+    RunAndWait();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(form->MatchGroups.MatchCount(), 1u);
+    EXPECT_EQ(form->MatchGroups.Items(0)->Items(0)->SelStart, 6);
+}
+
+TEST_F(SearchFormTest, PastedFolderBecomesTheDefinedOne)
+{
+    QApplication::clipboard()->setText(QString::fromStdString(dir.path().string()));
+    QTest::mouseClick(form->btn_pastedir, Qt::LeftButton);
+    EXPECT_TRUE(form->rb_defineddir->isChecked());
+    EXPECT_EQ(form->PanelDirectory(), dir.path().string() + "/");
+    EXPECT_TRUE(dialogs.Texts.empty());
+    QApplication::clipboard()->setText(QString::fromStdString(dir.file("no such folder")));
+    QTest::mouseClick(form->btn_pastedir, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0], "The clipboard doesn't contain a valid path.");
+}
+
+TEST(SRProgressForm, EscCancelsAndHides)
+{
+    TSRProgressForm progress;
+    bool cancelled = false;
+    progress.OnCancel = [&] { cancelled = true; };
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    progress.SetFile("/a/very/long/path/to/some/file.html");
+    EXPECT_FALSE(progress.PanelFile->text().isEmpty());
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress.Cancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(progress.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// The debugger under a box opened from one of its handlers, a flood of connections and silent peers, over
+// real loopback sockets.
+#include "integrations/debugger/custom_xdebug_qt.h"
+#include "socket_harness.h"
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The component listening on a free port; 0 when none was free.
+int Listen(TCustomXdebug& x)
+{
+    return dbgtest::ListenOnFreePort([&](int p) {
+        x.SetPort(p);
+        x.SetActive(true);
+        return x.Active();
+    });
+}
+
+// What a modal box does: an event loop of its own until done() holds (or the time is up).
+void RunBox(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QTcpSocket* SocketOf(TXdebugSession& session)
+{
+    return static_cast<TXdebugTCPConnection_Qt*>(session.Connection())->Socket();
+}
+
+struct Events {
+    std::vector<std::string> lines;
+    std::vector<std::string> protocol;
+    int destroyed = 0;
+
+    void Attach(TCustomXdebug& x)
+    {
+        x.OnSessionUpdate = [this](TCustomXdebug&, TXdebugSession& s) { lines.push_back("update " + std::to_string(s.State())); };
+        x.OnSessionStop = [this](TCustomXdebug&, TXdebugSession&, const TXdebugBreak& b) {
+            lines.push_back("stop " + std::to_string(b.Line));
+        };
+        x.OnSessionBacktraceUpdate = [this](TCustomXdebug&, TXdebugSession& s) {
+            lines.push_back("backtrace " + std::to_string(s.Backtrace().Count()));
+        };
+        x.OnSessionClose = [this](TCustomXdebug&, TXdebugSession&) { lines.push_back("close"); };
+        x.OnSessionDestroy = [this](TCustomXdebug&, TXdebugSession&) {
+            lines.push_back("destroy");
+            ++destroyed;
+        };
+        x.OnProtocol = [this](TCustomXdebug&, const std::string& line) { protocol.push_back(line); };
+    }
+    bool Saw(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
+const std::string kStart = "send ?init /srv/www/a.php\\n\nexpect option response_format 1\nexpect run\nsend +\\n+\\n\n";
+
+} // namespace
+
+TEST(XdebugNested, TheInterpreterHangingUpWhileABoxIsOpenFreesNothingUnderIt)
+{
+    // A fatal error: the interpreter reports it and hangs up while the handler's box is still open.
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    bool boxShown = false, lostInBox = false;
+    x.OnSessionSignal = [&](TCustomXdebug&, TXdebugSession& s, const TXdebugSignal&) {
+        e.lines.push_back("signal");
+        boxShown = true;
+        TXdebugTCPConnection* c = s.Connection();
+        RunBox([&] { return c->Lost(); });
+        lostInBox = c->Lost();
+        // The removal queued by the hang-up has had its turn inside the box.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        e.lines.push_back("box closed, session state " + std::to_string(s.State()));
+    };
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    const std::string script =
+        kStart + "send <xdebug><signal><code>1</code><type>Fatal error</type><message>Call to undefined function f()"
+                 "</message><file>/srv/www/a.php</file><line>4</line></signal></xdebug>\\n?cmd\\n\nclose\n";
+    const dbgtest::PeerResult result = dbgtest::RunPeer(port, script, "127.0.0.1", [&] { return e.destroyed == 1; });
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(lostInBox);
+    // The rest of the signal's handling ran on the live session; only then did it go.
+    const std::vector<std::string> tail(e.lines.end() - std::min<ptrdiff_t>(6, ptrdiff_t(e.lines.size())), e.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"signal", "box closed, session state 3", "stop 4", "update 4", "close",
+                                              "destroy"}));
+    EXPECT_EQ(x.Sessions().Count(), 0);
+    EXPECT_EQ(x.Server().ConnectionCount(), 0);
+}
+
+TEST(XdebugNested, WhatArrivesWhileABoxIsOpenIsReadOnceItCloses)
+{
+    // A warning's box stays open until the answers to bt and show-local wait in the socket.
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    x.OnSessionSignal = [&](TCustomXdebug&, TXdebugSession& s, const TXdebugSignal&) {
+        QTcpSocket* socket = SocketOf(s);
+        RunBox([&] { return socket->bytesAvailable() > 0; });
+        e.lines.push_back(socket->bytesAvailable() > 0 ? "box closed with data waiting" : "box timed out");
+    };
+    x.OnSessionVariablesUpdate = [&](TCustomXdebug&, TXdebugSession& s) {
+        if (s.State() == ssStopped && s.Locals().Count() > 0)
+            s.Cont();
+    };
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    const std::string script =
+        kStart +
+        "send <xdebug><signal><code>2</code><type>Warning</type><message>w</message></signal></xdebug>\\n?cmd\\n\n"
+        "expect bt\nexpect show-local\n"
+        "send <xdebug><backtrace><stackframe><level>0</level><file>/srv/www/a.php</file><line>3</line></stackframe>"
+        "</backtrace></xdebug>\\n?cmd\\n<xdebug><show><var name=\"x\"><int>1</int></var></show></xdebug>\\n?cmd\\n\n"
+        "expect cont\nsend +\\n\nclose\n";
+    const dbgtest::PeerResult result = dbgtest::RunPeer(port, script, "127.0.0.1", [&] { return e.destroyed == 1; });
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(e.Saw("box closed with data waiting"));
+    EXPECT_TRUE(e.Saw("backtrace 1"));
+}
+
+TEST(XdebugNested, AFloodIsCappedAndAFreedPlaceIsTakenAgain)
+{
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    int started = 0;
+    x.OnSessionStart = [&](TCustomXdebug&, TXdebugSession&) { ++started; };
+    ASSERT_EQ(x.Server().MaxConnections, 16);
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 20; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+    }
+    const auto refused = [&] {
+        return std::count_if(e.protocol.begin(), e.protocol.end(), [](const std::string& line) {
+            return line == "Refused a connection from 127.0.0.1: 16 connections are open";
+        });
+    };
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return started == 16 && refused() == 4; })) << started << " " << refused();
+    // The refused ones are closed at once.
+    ASSERT_TRUE(dbgtest::WaitUntil([&] {
+        return std::count_if(flood.begin(), flood.end(), [](const auto& s) {
+                   return s->state() == QAbstractSocket::UnconnectedState;
+               }) == 4;
+    }));
+    EXPECT_EQ(x.Sessions().Count(), 16);
+    // One leaves: the next comes in.
+    const auto open = std::find_if(flood.begin(), flood.end(), [](const auto& s) {
+        return s->state() == QAbstractSocket::ConnectedState;
+    });
+    ASSERT_NE(open, flood.end());
+    (*open)->disconnectFromHost();
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return x.Sessions().Count() == 15; }));
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, quint16(port));
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return started == 17; }));
+    EXPECT_EQ(refused(), 4);
+}
+
+TEST(XdebugNested, ASilentPeerIsClosedButOneThatWaitsOnTheUserStays)
+{
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    x.ScriptAutoStart = false; // after the init the interpreter waits for the user's run
+    x.Server().IdleTimeoutMs = 2000;
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    // One says nothing; one sends its init and never answers the option; the last answers it and then
+    // waits on the user.
+    QTcpSocket silent, owing, waiting;
+    silent.connectToHost(QHostAddress::LocalHost, quint16(port));
+    owing.connectToHost(QHostAddress::LocalHost, quint16(port));
+    owing.write("?init /srv/www/a.php\n");
+    waiting.connectToHost(QHostAddress::LocalHost, quint16(port));
+    waiting.write("?init /srv/www/b.php\n");
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return waiting.bytesAvailable() > 0; }));
+    waiting.write("+\n");
+    const auto closed = [&] {
+        return std::count(e.protocol.begin(), e.protocol.end(), "Connection from 127.0.0.1 closed: nothing came within 2 s");
+    };
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return closed() == 2 && x.Sessions().Count() == 1; }));
+    EXPECT_TRUE(dbgtest::WaitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(dbgtest::WaitUntil([&] { return owing.state() == QAbstractSocket::UnconnectedState; }));
+    // Well past the time, the one that waits on the user is still there.
+    QElapsedTimer timer;
+    timer.start();
+    dbgtest::WaitUntil([&] { return timer.elapsed() > 5000; });
+    ASSERT_EQ(x.Sessions().Count(), 1);
+    EXPECT_EQ(x.Sessions().Items(0)->State(), ssInitialised);
+    EXPECT_EQ(waiting.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(closed(), 2);
+}
