@@ -109,9 +109,11 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
         }
     }
     PaintCaret(painter);
-    painter.end();
-    if (OnAfterPaint)
-        OnAfterPaint(*this);
+    if (OnAfterPaint) {
+        painter.save();
+        OnAfterPaint(*this, painter);
+        painter.restore();
+    }
 }
 
 void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)

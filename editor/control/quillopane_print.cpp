@@ -161,6 +161,9 @@ void TCustomQuillopane::RunPrintJob(bool selection)
 
 bool TCustomQuillopane::RenderPage(QPainter& canvas, const QRect& rect, int32_t page, bool linesOnly)
 {
+    // Pages count from 1: there is nothing to draw before the first.
+    if (page < 1)
+        return false;
     foreignCanvas_ = true;
     const int dpi = canvas.device() ? canvas.device()->logicalDpiY() : 96;
     TRenderRequest request;
@@ -297,13 +300,7 @@ void TCustomQuillopane::RenderPrint(TRenderRequest& request)
 
     startPage();
     TRowPosition at = doc_->RowByIndex(request.LinesOnly ? request.First - 1 : 0);
-    int32_t line = 1;
-    {
-        int32_t i = 0;
-        for (TLineNode* r = doc_->FirstLine(); r && i < at.RowIndex; r = r->Next, ++i)
-            if (r->EndsInCR())
-                ++line;
-    }
+    int32_t line = at.Row ? doc_->LineOfRow(at.RowIndex) + 1 : 1;
     int32_t rowsLeft = request.LinesOnly ? request.Last - request.First + 1 : INT32_MAX;
     bool pageFull = false;
     for (TLineNode* row = at.Row; row && rowsLeft > 0; row = row->Next, --rowsLeft) {
@@ -311,6 +308,8 @@ void TCustomQuillopane::RenderPrint(TRenderRequest& request)
         rp.Row = row;
         rp.Metrics = m;
         rp.Mono = monoPrint_;
+        // The printout shows what the screen shows, the glyphs of TABs, blanks and line ends included.
+        rp.ShowAll = s.HasOption(qpoShowAllChars);
         s.ExpandTabs(*row, 0, 0, rp.Layout);
         const int32_t width = (textRight - textLeft) / m.Cell - 1;
         const bool firstOfLine = !(row->Marks & lmContinuation);

@@ -37,6 +37,7 @@ public:
     int MessageDlgPosHelpFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
                              TMsgDlgButtons buttons, int helpContext, int x, int y) override;
     void ShowMessage(const std::string& text) override;
+    std::string Translate(const std::string& text) override { return TPhraseLookup::Translate(text); }
     void ShowMessagePos(const std::string& text, int x, int y) override;
     // At most 255 characters; true and the edited value with OK, false and the value unchanged otherwise.
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;

@@ -411,3 +411,17 @@ TEST(QuillopanePaint, TheEmptyLineAfterAFinalLineBreakIsNumbered)
 }
 
 } // namespace
+TEST(QuillopanePaint, AfterPaintingTheHandlerDrawsOnTheCanvas)
+{
+    TShownEditor v("abc\r");
+    int painted = 0;
+    v.e.OnAfterPaint = [&](TCustomQuillopane&, QPainter& canvas) {
+        ++painted;
+        ASSERT_TRUE(canvas.isActive());
+        canvas.fillRect(QRect(v.e.TextLeft(), 0, 4, 4), Qt::red);
+    };
+    const QImage img = v.Grab();
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(img.pixelColor(v.e.TextLeft() + 1, 1), QColor(Qt::red));
+    EXPECT_NE(img.pixelColor(v.e.TextLeft() + 6, 1), QColor(Qt::red)) << "the handler's state stays its own";
+}
