@@ -1,4 +1,5 @@
 #include "file_type_registration.h"
+#include "app/documents/base/icon_file.h"
 #include "platform/codepage.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QProcess>
@@ -26,18 +26,6 @@ constexpr int kToolWait = 60000;                   // ms a refresh tool may take
 constexpr int64_t kMaxListSize = int64_t(16) << 20; // a desktop entry or mimeapps.list larger than this is not ours to edit
 
 std::string FileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-bool IsUtf8(std::string_view text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < text.size();) {
-        const int len = Utf8SequenceLength(p + i, text.size() - i);
-        if (len == 1 && p[i] >= 0x80)
-            return false;
-        i += size_t(len);
-    }
-    return true;
-}
 
 bool IsControl(char c) { return (unsigned char)c < 0x20 || c == 0x7F; }
 
@@ -327,16 +315,7 @@ struct TWriter {
 // The picture of an icon file nearest in size to size pixels, centred on a square of that size.
 QImage IconPicture(const std::string& file, int size)
 {
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(file)));
-    QImage best;
-    const int count = std::max(1, reader.imageCount());
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        const QImage image = reader.read();
-        if (!image.isNull() && (best.isNull() || std::abs(image.width() - size) < std::abs(best.width() - size)))
-            best = image;
-    }
+    const QImage best = NearestIcon(file, size);
     if (best.isNull() || best.size() == QSize(size, size))
         return best;
     const QImage scaled = best.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -466,7 +445,7 @@ std::string DesktopExecValue(std::string_view program)
 
 std::string ExtensionFault(std::string_view extension)
 {
-    if (!IsUtf8(extension))
+    if (!IsValidUtf8(extension))
         return Translator().Translate("an extension must be UTF-8 text");
     if (extension.find_first_of("*?[]/ ") != std::string_view::npos || HasControl(extension))
         return Translator().Translate("an extension may hold no wildcard, slash, blank or control character");
@@ -499,7 +478,7 @@ TRegistrationReport RegisterFileTypes(const std::vector<TFileTypeProfile>& profi
     TRegistrationReport report;
     TWriter writer{report};
     const std::string& program = places.ProgramFile;
-    if (!program.starts_with('/') || !IsUtf8(program) || HasControl(program)) {
+    if (!program.starts_with('/') || !IsValidUtf8(program) || HasControl(program)) {
         writer.Fail(Translator().TranslateFmt("The program's path \"%s\" cannot stand in a desktop entry.", {program}));
         return report;
     }

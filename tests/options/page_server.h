@@ -1,8 +1,6 @@
-// Web servers for the reader's tests: php's own serving phpinfo(), and a small loopback server of the
-// test's own that answers each path with a fixed reply, or holds the request open.
+// The reader's own loopback server for its tests: each path answered with a fixed reply, or held open.
 #pragma once
 #include <QByteArray>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -98,55 +96,6 @@ private:
     }
 
     QTcpServer server_;
-};
-
-// php's own web server on a free loopback port, serving root. Another test may take the port between the
-// probe and php's start; php then ends, and the next free port is tried.
-class TPhpServer {
-public:
-    ~TPhpServer()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    bool Start(const std::string& root)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0))
-                return false;
-            port_ = probe.serverPort();
-            probe.close();
-            process_.setStandardOutputFile(QProcess::nullDevice());
-            process_.setStandardErrorFile(QProcess::nullDevice());
-            process_.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port_),
-                                                   QStringLiteral("-t"), QString::fromStdString(root)});
-            if (!process_.waitForStarted())
-                return false;
-            const bool answers = QTest::qWaitFor([&] {
-                if (process_.state() == QProcess::NotRunning)
-                    return true;
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port_);
-                return socket.waitForConnected(200);
-            }, 20000);
-            if (answers && process_.state() != QProcess::NotRunning)
-                return true;
-            process_.kill();
-            process_.waitForFinished();
-        }
-        return false;
-    }
-    std::string Address(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
 };
 
 } // namespace pagetest

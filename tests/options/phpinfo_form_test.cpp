@@ -1,6 +1,7 @@
 // The phpinfo() reader driven with keys against php's own server and the test's loopback pages.
 #include "options/phpinfo_form.h"
 #include "page_server.h"
+#include "php_server.h"
 #include "platform/regexpr.h"
 #include "settings/comma_text.h"
 #include "test_support.h"
@@ -92,7 +93,7 @@ TEST_F(PhpInfoForm, ReadsTheVersionAndModulesOfARealServer)
     bmtest::TempDir root;
     bmtest::WriteFileBytes(root.file("info.php"), "<?php phpinfo();\n");
     bmtest::WriteFileBytes(root.file("ext.php"), "<?php echo PHP_VERSION, \"\\n\", implode(\"\\n\", get_loaded_extensions());\n");
-    TPhpServer php;
+    bmtest::TPhpServer php;
     ASSERT_TRUE(php.Start(root.path().string()));
     QList<QByteArray> facts = QByteArray::fromStdString(Fetch(php.Address("/ext.php"))).split('\n');
     ASSERT_GT(facts.size(), 5);

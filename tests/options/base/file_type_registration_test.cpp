@@ -1,5 +1,7 @@
 // File types registered in private XDG folders and read back by the desktop's own tools.
+#include "options/base/file_type_commands.h"
 #include "options/base/file_type_registration.h"
+#include "settings/file_profiles.h"
 #include "test_support.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -228,6 +230,35 @@ TEST_F(Registration, HostileNamesAndFoldersAreReported)
         for (const auto& [file, bytes] : Snapshot(place.path()))
             EXPECT_TRUE(file.starts_with("data/") || file.starts_with("config/")) << file;
     }
+}
+
+TEST_F(Registration, TheButtonAsksFirstAndReportsAtTheEnd)
+{
+    fs::create_directories(root.file("lib/syntax"));
+    fs::copy_file(profiles[0].IconFile, root.file("lib/syntax/text.ico"));
+    TFileProfile text;
+    text.Name = "Plain text";
+    text.Extensions = {".txt", ".inc"};
+    text.IconFile = "text.ico";
+    bmtest::TRecordingDialogs dialogs;
+    dialogs.Answer = mrNo;
+    EXPECT_EQ(RegisterTickedFileTypes({&text}, root.file("lib"), places).Registered.size(), 0u);
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"Register selected filetypes?"});
+    EXPECT_FALSE(fs::exists(data));
+
+    dialogs.Answer = mrYes;
+    RegisterTickedFileTypes({&text}, root.file("lib"), places);
+    ASSERT_EQ(dialogs.Texts.size(), 3u);
+    EXPECT_EQ(dialogs.Texts[2], "Registered:\nPlain text: .txt (text/plain), .inc (text/x-brindlemark.plaintextfile)");
+    EXPECT_EQ(dialogs.LastType, mtInformation);
+    EXPECT_TRUE(fs::exists(data + "/icons/hicolor/48x48/mimetypes/text-x-brindlemark.plaintextfile.png"));
+
+    text.Extensions = {"*"};
+    RegisterTickedFileTypes({&text}, root.file("lib"), places);
+    ASSERT_EQ(dialogs.Texts.size(), 5u);
+    EXPECT_EQ(dialogs.Texts[4], "Nothing was registered.\n\nNot done:\nExtension \"*\" of Plain text: an extension may "
+                                "hold no wildcard, slash, blank or control character");
+    EXPECT_EQ(dialogs.LastType, mtWarning);
 }
 
 TEST(RegistrationNames, ProgIdsAreSafeFileNamesThatNeverMeet)
