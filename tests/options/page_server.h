@@ -6,6 +6,7 @@
 #include <QTest>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -62,11 +63,9 @@ private:
     {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             socket->setParent(this);
-            auto* head = new QByteArray;
-            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, head] {
-                ++Closed;
-                delete head;
-            });
+            // Owned by the socket's connections: freed with the socket, whether or not it disconnected first.
+            auto head = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { ++Closed; });
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, head] {
                 *head += socket->readAll();
                 const qsizetype end = head->indexOf("\r\n\r\n");
