@@ -1,4 +1,5 @@
 #include "scheme_commands.h"
+#include "app/documents/base/icon_file.h"
 #include "app/documents/document_creation.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/icon_display.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -51,25 +51,6 @@ bool ExactlyCtrl(const QKeyEvent& event)
 {
     return (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
            Qt::ControlModifier;
-}
-
-// The icon of an ICO file nearest in size to size pixels; none when the file holds no picture.
-QImage NearestIcon(const std::string& file, int size)
-{
-    // Any picture Qt reads; an ICO file offers several sizes.
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(file)));
-    QImage best;
-    const int count = std::max(1, reader.imageCount());
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        const QImage image = reader.read();
-        if (image.isNull())
-            continue;
-        if (best.isNull() || std::abs(image.width() - size) < std::abs(best.width() - size))
-            best = image;
-    }
-    return best;
 }
 
 } // namespace
