@@ -41,11 +41,11 @@ bool IsRegularFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// The file's real path is root or below it.
-bool LiesIn(const std::string& path, const std::filesystem::path& root)
+// The file's real path is root or below it; real takes that path.
+bool LiesIn(const std::string& path, const std::filesystem::path& root, std::filesystem::path& real)
 {
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    real = std::filesystem::canonical(path, ec);
     if (ec)
         return false;
     auto r = root.begin();
@@ -92,9 +92,10 @@ int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const 
         if (!IsRegularFile(path))
             continue;
         // A page from elsewhere may name any file ("../../.ssh/id_rsa"): only the site's own are read.
-        if (!LiesIn(path, root)) {
+        std::filesystem::path real;
+        if (!LiesIn(path, root, real)) {
             if (refused)
-                refused->push_back(path);
+                refused->push_back(real.empty() ? path : real.string());
             continue;
         }
         std::unique_ptr<TFileStream> file;
