@@ -64,10 +64,12 @@ std::vector<uint32_t> CollatorRanks(const std::vector<std::string_view>& texts)
     return ranks;
 }
 
-// The offsets of the text's LFs, for the lines of many positions by binary search.
-std::vector<size_t> LineBreaks(std::string_view text)
+// The offsets of the text's LFs, for the lines of many positions by binary search. Counted first, so
+// that the table is allocated once.
+std::vector<uint32_t> LineBreaks(std::string_view text)
 {
-    std::vector<size_t> breaks;
+    std::vector<uint32_t> breaks;
+    breaks.reserve(size_t(std::count(text.begin(), text.end(), '\n')));
     const char* start = text.data();
     const char* end = start + text.size();
     for (const char* p = start; p < end;) {
@@ -75,7 +77,7 @@ std::vector<size_t> LineBreaks(std::string_view text)
         if (!lf)
             break;
         const char* at = static_cast<const char*>(lf);
-        breaks.push_back(size_t(at - start));
+        breaks.push_back(uint32_t(at - start));
         p = at + 1;
     }
     return breaks;
@@ -110,7 +112,7 @@ void TCodeBrowseCollection::Build(std::string_view text, const std::vector<TCode
     items_.clear();
     problems_.clear();
     truncated_ = false;
-    const std::vector<size_t> breaks = LineBreaks(text);
+    const std::vector<uint32_t> breaks = LineBreaks(text);
     TRegExprOptions options;
     options.Multiline = true;
     for (size_t m = 0; m < markers_.size() && !truncated_; ++m) {
@@ -139,7 +141,7 @@ void TCodeBrowseCollection::Build(std::string_view text, const std::vector<TCode
             item.TitleStr.assign(title);
             item.SearchStr = LowerAsciiText(title);
             item.FoundPos = int64_t(at) + 1;
-            item.FoundLine = int64_t(std::lower_bound(breaks.begin(), breaks.end(), at) - breaks.begin()) + 1;
+            item.FoundLine = int64_t(std::lower_bound(breaks.begin(), breaks.end(), uint32_t(at)) - breaks.begin()) + 1;
             item.Marker = uint32_t(m);
             items_.push_back(std::move(item));
         }
