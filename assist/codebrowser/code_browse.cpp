@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 
 namespace {
 
@@ -32,34 +31,103 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
-QCollator CaselessCollator()
+QLocale CollatorLocale()
 {
     // The C locale's collator compares code points, letter case included: English order stands in for it.
     QLocale locale;
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
+    return locale;
+}
+
+QCollator CaselessCollator()
+{
+    QCollator collator(CollatorLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
+}
+
+// Without case the root order, which English and German keep, puts "_" before the digits and those
+// before the letters, one weight a character: for texts of only these a byte key stands in for the
+// collator's. Locales that tailor ASCII letters (Danish "aa", Czech "ch") always take the collator.
+bool IdentifierKeysHold()
+{
+    const QLocale::Language language = CollatorLocale().language();
+    return language == QLocale::English || language == QLocale::German;
+}
+
+bool IdentifierKey(std::string_view text, std::string& key)
+{
+    key.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '_')
+            key[i] = '0' - 1;
+        else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))
+            key[i] = c;
+        else if (c >= 'A' && c <= 'Z')
+            key[i] = char(c + ('a' - 'A'));
+        else
+            return false;
+    }
+    return true;
 }
 
 // Ranks for texts: equal under the collator, equal rank. Each text's key is made once.
 std::vector<uint32_t> CollatorRanks(const std::vector<std::string_view>& texts)
 {
     const QCollator collator = CaselessCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(texts.size());
-    for (std::string_view t : texts)
-        keys.push_back(collator.sortKey(BytesToQString(t)));
-    std::vector<uint32_t> order(texts.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    // Identifiers by their byte keys, the rest by the collator's; both lists sorted, then merged.
+    const bool identifiers = IdentifierKeysHold();
+    std::vector<std::string> plainKeys;
+    std::vector<QCollatorSortKey> otherKeys;
+    std::vector<QString> otherTexts;
+    std::vector<uint32_t> plainText, otherText; // the text of each key
+    std::string key;
+    for (uint32_t i = 0; i < texts.size(); ++i) {
+        if (identifiers && IdentifierKey(texts[i], key)) {
+            plainKeys.push_back(key);
+            plainText.push_back(i);
+        } else {
+            otherTexts.push_back(BytesToQString(texts[i]));
+            otherKeys.push_back(collator.sortKey(otherTexts.back()));
+            otherText.push_back(i);
+        }
+    }
+    std::vector<uint32_t> plain(plainKeys.size()), other(otherKeys.size());
+    std::iota(plain.begin(), plain.end(), 0u);
+    std::iota(other.begin(), other.end(), 0u);
+    std::sort(plain.begin(), plain.end(), [&](uint32_t a, uint32_t b) { return plainKeys[a] < plainKeys[b]; });
+    std::sort(other.begin(), other.end(), [&](uint32_t a, uint32_t b) { return otherKeys[a].compare(otherKeys[b]) < 0; });
+
+    struct TEntry {
+        bool Plain;
+        uint32_t At; // into plainKeys or otherKeys
+    };
+    std::vector<TEntry> merged;
+    merged.reserve(texts.size());
+    // Across the lists only the collator compares.
+    const auto across = [&](uint32_t p, uint32_t o) { return collator.compare(BytesToQString(texts[plainText[p]]), otherTexts[o]); };
+    size_t i = 0, j = 0;
+    while (i < plain.size() || j < other.size()) {
+        if (j == other.size() || (i < plain.size() && across(plain[i], other[j]) <= 0))
+            merged.push_back({true, plain[i++]});
+        else
+            merged.push_back({false, other[j++]});
+    }
+    const auto same = [&](const TEntry& a, const TEntry& b) {
+        if (a.Plain && b.Plain)
+            return plainKeys[a.At] == plainKeys[b.At];
+        if (!a.Plain && !b.Plain)
+            return otherKeys[a.At].compare(otherKeys[b.At]) == 0;
+        return (a.Plain ? across(a.At, b.At) : across(b.At, a.At)) == 0;
+    };
     std::vector<uint32_t> ranks(texts.size());
     uint32_t rank = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+    for (size_t k = 0; k < merged.size(); ++k) {
+        if (k > 0 && !same(merged[k - 1], merged[k]))
             ++rank;
-        ranks[order[i]] = rank;
+        ranks[merged[k].Plain ? plainText[merged[k].At] : otherText[merged[k].At]] = rank;
     }
     return ranks;
 }
@@ -112,7 +180,13 @@ void TCodeBrowseCollection::Build(std::string_view text, const std::vector<TCode
     items_.clear();
     problems_.clear();
     truncated_ = false;
-    const std::vector<uint32_t> breaks = LineBreaks(text);
+    // Hits first, small, sorted; the places are made once from them in their final order.
+    struct THit {
+        size_t Pos;
+        uint32_t Len;
+        uint32_t Marker;
+    };
+    std::vector<THit> hits;
     TRegExprOptions options;
     options.Multiline = true;
     for (size_t m = 0; m < markers_.size() && !truncated_; ++m) {
@@ -128,42 +202,54 @@ void TCodeBrowseCollection::Build(std::string_view text, const std::vector<TCode
             const int group = titleGroup > 0 && titleGroup <= re->SubExprMatchCount() && re->MatchPos(titleGroup) >= 0
                                   ? titleGroup
                                   : 0;
-            const std::string_view title = re->Match(group);
             // An empty title (a lookahead, "x*") would be a place at every position.
-            if (title.empty())
+            if (re->MatchLen(group) == 0)
                 continue;
-            if (items_.size() >= limit) {
+            if (hits.size() >= limit) {
                 truncated_ = true;
                 break;
             }
-            const size_t at = size_t(re->MatchPos(group));
-            TCodeBrowseCollectionItem item;
-            item.TitleStr.assign(title);
-            item.SearchStr = LowerAsciiText(title);
-            item.FoundPos = int64_t(at) + 1;
-            item.FoundLine = int64_t(std::lower_bound(breaks.begin(), breaks.end(), uint32_t(at)) - breaks.begin()) + 1;
-            item.Marker = uint32_t(m);
-            items_.push_back(std::move(item));
+            hits.push_back({size_t(re->MatchPos(group)), uint32_t(re->MatchLen(group)), uint32_t(m)});
         }
         if (!truncated_ && re->LimitHit())
             problems_.push_back({m, {}, true});
     }
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const TCodeBrowseCollectionItem& a, const TCodeBrowseCollectionItem& b) { return a.SearchStr < b.SearchStr; });
+    // By SearchStr, byte codes, without making it: ASCII capitals compared as small letters.
+    std::stable_sort(hits.begin(), hits.end(), [text](const THit& a, const THit& b) {
+        const size_t n = std::min(a.Len, b.Len);
+        for (size_t i = 0; i < n; ++i) {
+            const auto x = static_cast<unsigned char>(LowerAscii(text[a.Pos + i]));
+            const auto y = static_cast<unsigned char>(LowerAscii(text[b.Pos + i]));
+            if (x != y)
+                return x < y;
+        }
+        return a.Len < b.Len;
+    });
+    const std::vector<uint32_t> breaks = LineBreaks(text);
+    items_.resize(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const THit& hit = hits[i];
+        TCodeBrowseCollectionItem& item = items_[i];
+        const std::string_view title = text.substr(hit.Pos, hit.Len);
+        item.TitleStr.assign(title);
+        item.SearchStr = LowerAsciiText(title);
+        item.FoundPos = int64_t(hit.Pos) + 1;
+        item.FoundLine = int64_t(std::lower_bound(breaks.begin(), breaks.end(), uint32_t(hit.Pos)) - breaks.begin()) + 1;
+        item.Marker = hit.Marker;
+    }
     Rank();
 }
 
 void TCodeBrowseCollection::Rank()
 {
-    // Titles repeat (methods of many classes): each distinct one is keyed once.
-    std::unordered_map<std::string_view, uint32_t> distinct;
+    // The places are in SearchStr order, and titles that differ only in ASCII case are equal to the
+    // caseless collator: each run of one SearchStr is ranked once.
     std::vector<std::string_view> titles;
     std::vector<uint32_t> titleOf(items_.size());
     for (size_t i = 0; i < items_.size(); ++i) {
-        auto [it, added] = distinct.try_emplace(items_[i].TitleStr, uint32_t(titles.size()));
-        if (added)
-            titles.push_back(items_[i].TitleStr);
-        titleOf[i] = it->second;
+        if (i == 0 || items_[i].SearchStr != items_[i - 1].SearchStr)
+            titles.push_back(items_[i].SearchStr);
+        titleOf[i] = uint32_t(titles.size() - 1);
     }
     const std::vector<uint32_t> titleRanks = CollatorRanks(titles);
     std::vector<std::string_view> types;

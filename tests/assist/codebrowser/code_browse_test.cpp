@@ -1,5 +1,9 @@
 #include "assist/codebrowser/code_browse.h"
+#include <QCollator>
+#include <QLocale>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +174,56 @@ TEST(CodePlacesView, TitlesInTheCollatorsOrderWithoutCase)
     TViewFixture f("class zoe\nclass \xC3\x89mile\nclass Adam\nclass emma\n", {{"class ([^ \\n]+)", "Class", 1}});
     EXPECT_EQ(RowTitles(f.places, f.view),
               (std::vector<std::string>{"Adam", "\xC3\x89mile", "emma", "zoe"}));
+}
+
+// The collator the list ranks by, built here independently.
+QCollator TestCollator()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+TEST(CodePlacesView, TitleRanksFollowTheCollator)
+{
+    // Identifiers of letters in both cases, digits and "_" (ranked by their own keys), mixed with titles
+    // only the collator ranks; every neighbour in rank order must agree with the collator.
+    std::mt19937 random(47);
+    const std::string alphabet = "aAbByZ09_";
+    std::string text;
+    for (int n = 0; n < 1500; ++n) {
+        std::string title;
+        for (size_t len = 1 + random() % 5; title.size() < len;)
+            title += alphabet[random() % alphabet.size()];
+        text += "class " + title + "\n";
+    }
+    for (const char* t : {"\xC3\xA9", "\xC3\x89mile", "emile", "a-b", "ab", "stra\xC3\x9F" "e", "STRASSE", "_", "0a", "b\xC3\xB6_1"})
+        text += std::string("class ") + t + "\n";
+    TCodeBrowseCollection places;
+    places.Build(text, {{"class ([^ \\n]+)", "Class", 1}});
+    std::vector<const TCodeBrowseCollectionItem*> items;
+    for (const TCodeBrowseCollectionItem& item : places.Items())
+        items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->TitleRank < b->TitleRank; });
+    const QCollator collator = TestCollator();
+    for (size_t i = 1; i < items.size(); ++i) {
+        const int order = collator.compare(QString::fromUtf8(items[i - 1]->TitleStr), QString::fromUtf8(items[i]->TitleStr));
+        EXPECT_EQ(order == 0, items[i - 1]->TitleRank == items[i]->TitleRank) << items[i - 1]->TitleStr << " " << items[i]->TitleStr;
+        EXPECT_LE(order, 0) << items[i - 1]->TitleStr << " " << items[i]->TitleStr;
+    }
+}
+
+TEST(CodePlacesView, ALocaleThatTailorsLettersKeepsItsOrder)
+{
+    // Danish sorts "aa" as its last letter, after "z".
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Danish, QLocale::Denmark));
+    TViewFixture f("class aal\nclass zebra\nclass abe\n", {{"class (\\w+)", "Class", 1}});
+    QLocale::setDefault(before);
+    EXPECT_EQ(RowTitles(f.places, f.view), (std::vector<std::string>{"abe", "zebra", "aal"}));
 }
 
 TEST(CodePlacesView, HeaderClicksMoveAndTurnKeys)
