@@ -1,6 +1,7 @@
 #include "code_browse.h"
 #include "platform/codepage.h"
 #include "platform/regexpr.h"
+#include "platform/strutil.h"
 #include "settings/file_profiles.h"
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -10,26 +11,6 @@
 #include <numeric>
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
-
-std::string LowerAsciiText(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = LowerAscii(c);
-    return out;
-}
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 QLocale CollatorLocale()
 {
@@ -171,7 +152,7 @@ std::string CodeFilterText(std::string_view filter)
         filter.remove_prefix(1);
     while (!filter.empty() && blank(filter.back()))
         filter.remove_suffix(1);
-    return LowerAsciiText(filter);
+    return LowerCaseAscii(filter);
 }
 
 void TCodeBrowseCollection::Build(std::string_view text, const std::vector<TCodeMarker>& markers, size_t limit)
@@ -216,14 +197,7 @@ void TCodeBrowseCollection::Build(std::string_view text, const std::vector<TCode
     }
     // By SearchStr, byte codes, without making it: ASCII capitals compared as small letters.
     std::stable_sort(hits.begin(), hits.end(), [text](const THit& a, const THit& b) {
-        const size_t n = std::min(a.Len, b.Len);
-        for (size_t i = 0; i < n; ++i) {
-            const auto x = static_cast<unsigned char>(LowerAscii(text[a.Pos + i]));
-            const auto y = static_cast<unsigned char>(LowerAscii(text[b.Pos + i]));
-            if (x != y)
-                return x < y;
-        }
-        return a.Len < b.Len;
+        return CompareTextAscii(text.substr(a.Pos, a.Len), text.substr(b.Pos, b.Len)) < 0;
     });
     const std::vector<uint32_t> breaks = LineBreaks(text);
     items_.resize(hits.size());
@@ -232,7 +206,7 @@ void TCodeBrowseCollection::Build(std::string_view text, const std::vector<TCode
         TCodeBrowseCollectionItem& item = items_[i];
         const std::string_view title = text.substr(hit.Pos, hit.Len);
         item.TitleStr.assign(title);
-        item.SearchStr = LowerAsciiText(title);
+        item.SearchStr = LowerCaseAscii(title);
         item.FoundPos = int64_t(hit.Pos) + 1;
         item.FoundLine = int64_t(std::lower_bound(breaks.begin(), breaks.end(), uint32_t(hit.Pos)) - breaks.begin()) + 1;
         item.Marker = hit.Marker;
@@ -289,7 +263,7 @@ void TCodeBrowseView::Filter(const TCodeBrowseCollection& places, const std::vec
     std::vector<char> shown(markers.size(), 0);
     for (size_t m = 0; m < markers.size(); ++m)
         shown[m] = std::any_of(ticked.begin(), ticked.end(),
-                               [&](const std::string& t) { return SameIgnoringAsciiCase(t, markers[m].TypeText); });
+                               [&](const std::string& t) { return SameTextAscii(t, markers[m].TypeText); });
     const std::string wanted = CodeFilterText(filter);
     rows_.clear();
     const std::vector<TCodeBrowseCollectionItem>& items = places.Items();
