@@ -644,6 +644,7 @@ void TMainForm::BuildCommands()
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
     BuildMainMenus(*this, *Actions, *Commands);
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
+    BuildTextCommands();
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }

@@ -33,6 +33,7 @@ class TPluginHost;
 class TSchemeCommands;
 class TManualOptions;
 class TSearchCommands;
+class TTextCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
@@ -144,6 +145,7 @@ public:
     TMainActions* Actions = nullptr;
     TDocumentCommands* Commands = nullptr;
     TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
+    TTextCommands* TextCommands = nullptr;     // Change, ESI, tag wraps, code browser (text_commands.h)
     void AddRecentFile(const std::string& fileName) override;
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
     // Until the file browser exists: the working folder.
@@ -197,6 +199,7 @@ private:
     void ReportDamagedDataFiles();
     std::string ConfigFolderPath() const;
     void BuildCommands();
+    void BuildTextCommands();
 
     std::optional<std::vector<std::string>> arguments_;
     TDocumentHost* previousHost_ = nullptr;
