@@ -9,6 +9,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/search_commands.h"
 #include "app/main/php_assistant.h"
+#include "app/main/print_commands.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
 #include "assist/dir2url/dir2url_collection.h"
@@ -640,6 +641,7 @@ void TMainForm::BuildCommands()
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
     BuildMainMenus(*this, *Actions, *Commands);
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
+    PrintCommands = new TPrintCommands(*this, *Workspace, *Actions, *ManualOptions, InternalOptions->WindowSizes);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }

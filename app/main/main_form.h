@@ -28,6 +28,7 @@ class TPHPVersionCollection;
 class TSchemeCommands;
 class TManualOptions;
 class TSearchCommands;
+class TPrintCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
@@ -132,6 +133,7 @@ public:
     TMainActions* Actions = nullptr;
     TDocumentCommands* Commands = nullptr;
     TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
+    TPrintCommands* PrintCommands = nullptr;   // print, printer setup, preview, the Sizer
     void AddRecentFile(const std::string& fileName) override;
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
     // Until the file browser exists: the working folder.

@@ -1,0 +1,85 @@
+// The print preview: a 20 000-line PHP file paginated at 600 dpi (target under 2 s), and page changes in the
+// shown preview (target under 50 ms each).
+#include "app/printing/preview_form.h"
+#include "app/printing/preview_printer.h"
+#include "bench/quillopane_bench_support.h"
+#include "bench/widget_bench_main.h"
+#include "tests/lib/syntax/corpus_gen.h"
+#include <QPrinter>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TPhpPrintout {
+    std::unique_ptr<TQuillopaneParser> scheme = ShippedScheme("php.syn");
+    TQuillopane editor;
+    QTemporaryDir dir;
+    QPrinter printer{QPrinter::HighResolution};
+
+    TPhpPrintout()
+    {
+        editor.setFont(QFont("DejaVu Sans Mono", 10));
+        editor.SetParser(1, scheme.get());
+        schemecorpus::TRng r(5);
+        std::string text = "<?php\r";
+        int lines = 1;
+        while (lines < 20000) {
+            for (char c : schemecorpus::detail::PhpStatement(r, 1, 0)) {
+                if (c == '\n') {
+                    text += '\r';
+                    ++lines;
+                } else {
+                    text += c;
+                }
+            }
+        }
+        Load(editor, text);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("out.pdf"));
+        printer.setResolution(600);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+    }
+};
+
+TPhpPrintout& Printout()
+{
+    static TPhpPrintout printout;
+    return printout;
+}
+
+void BM_PaginatePhp20000Lines(benchmark::State& state)
+{
+    TPhpPrintout& p = Printout();
+    int pages = 0;
+    for (auto _ : state) {
+        TPreviewPrinter printer(&p.printer);
+        printer.PrintEditor(p.editor);
+        pages = printer.PageCount();
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PaginatePhp20000Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PreviewPageChange(benchmark::State& state)
+{
+    TPhpPrintout& p = Printout();
+    TPreviewPrinter printer(&p.printer);
+    printer.PrintEditor(p.editor);
+    TPreviewForm form(printer, nullptr);
+    form.resize(1400, 1000);
+    form.show();
+    form.ApplyZoomOption(state.range(0) ? zoTwoPages : zoFitToPage, 100);
+    int page = 0;
+    for (auto _ : state) {
+        page = (page + 1) % printer.PageCount();
+        form.GoToPage(page);
+        form.PB1->repaint();
+        form.PB2->repaint();
+    }
+}
+BENCHMARK(BM_PreviewPageChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }
