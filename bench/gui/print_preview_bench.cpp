@@ -5,6 +5,7 @@
 #include "bench/quillopane_bench_support.h"
 #include "bench/widget_bench_main.h"
 #include "tests/lib/syntax/corpus_gen.h"
+#include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -70,12 +71,15 @@ void BM_PreviewPageChange(benchmark::State& state)
     form.resize(1400, 1000);
     form.show();
     form.ApplyZoomOption(state.range(0) ? zoTwoPages : zoFitToPage, 100);
+    // The boxes drawn into an image: the page change's cost is the play of the new pages.
+    QImage image(form.PB1->size(), QImage::Format_RGB32);
     int page = 0;
     for (auto _ : state) {
         page = (page + 1) % printer.PageCount();
         form.GoToPage(page);
-        form.PB1->repaint();
-        form.PB2->repaint();
+        form.PB1->render(&image);
+        if (form.PB2->isVisible())
+            form.PB2->render(&image);
     }
 }
 BENCHMARK(BM_PreviewPageChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
