@@ -87,6 +87,8 @@ TPreviewForm::TPreviewForm(TPreviewPrinter& printer, QWidget* parent) : QDialog(
         auto* a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
         ToolBar->addAction(a);
+        // The hint panel names the command under the mouse.
+        connect(a, &QAction::hovered, this, [this, a] { StatusPanels[2]->setText(QString(a->text()).remove('&')); });
         return a;
     };
     Act_Print = action("Act_Print", T(Phrase("&Print")));

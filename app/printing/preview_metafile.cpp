@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QRegion>
 #include <QTextItem>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -167,10 +168,11 @@ public:
 private:
     void Add(TCommand command)
     {
-        constexpr size_t kChunk = 1024;
-        if (Chunks.empty() || Chunks.back().size() == kChunk) {
+        // Small at first: most pages hold a few hundred commands, and every page is a device of its own.
+        if (Chunks.empty() || Chunks.back().size() == Chunks.back().capacity()) {
+            const size_t size = Chunks.empty() ? 128 : std::min<size_t>(Chunks.back().capacity() * 2, 4096);
             Chunks.emplace_back();
-            Chunks.back().reserve(kChunk);
+            Chunks.back().reserve(size);
         }
         Chunks.back().push_back(std::move(command));
         ++Count;

@@ -37,7 +37,13 @@ std::vector<int> JobPageOrder(int first, int last, int copies, bool collate, boo
     return order;
 }
 
-TPreviewPrinter::TPreviewPrinter(QPrinter* printer) : printer_(printer) { ReadDevice(); }
+TPreviewPrinter::TPreviewPrinter(QPrinter* printer) : printer_(printer)
+{
+    // The printer's own orientation until it is set otherwise.
+    if (printer_)
+        Orientation = printer_->pageLayout().orientation();
+    ReadDevice();
+}
 
 TPreviewPrinter::~TPreviewPrinter()
 {

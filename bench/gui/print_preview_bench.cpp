@@ -52,12 +52,17 @@ void BM_PaginatePhp20000Lines(benchmark::State& state)
 {
     TPhpPrintout& p = Printout();
     int pages = 0;
+    size_t commands = 0;
     for (auto _ : state) {
         TPreviewPrinter printer(&p.printer);
         printer.PrintEditor(p.editor);
         pages = printer.PageCount();
+        commands = 0;
+        for (int i = 0; i < pages; ++i)
+            commands += printer.Page(i).CommandCount();
     }
     state.counters["pages"] = pages;
+    state.counters["commands/page"] = double(commands) / std::max(1, pages);
     state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaginatePhp20000Lines)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -85,6 +85,24 @@ std::vector<std::string> MemoValues(const QPlainTextEdit* memo)
     return lines;
 }
 
+// The editors' button row: a first button and Delete at the left, OK (the default) and Cancel at the right.
+QHBoxLayout* ButtonRow(QWidget* form, const QString& first, QPushButton*& add, QPushButton*& remove, QPushButton*& ok,
+                       QPushButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    add = new QPushButton(first, form);
+    remove = new QPushButton(T(Phrase("&Delete")), form);
+    ok = new QPushButton(T(Phrase("&Ok")), form);
+    cancel = new QPushButton(T(Phrase("&Cancel")), form);
+    ok->setDefault(true);
+    for (QPushButton* b : {add, remove})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    for (QPushButton* b : {ok, cancel})
+        buttons->addWidget(b);
+    return buttons;
+}
+
 } // namespace
 
 std::string MemoLines(const std::string& text)
@@ -165,18 +183,7 @@ TTagInspEditForm::TTagInspEditForm(QWidget* parent) : QDialog(parent)
     lists->addWidget(memo_elements, 3, 1);
     Pages->addTab(PageLists, T(Phrase("Lists")));
 
-    auto* buttons = new QHBoxLayout;
-    btn_new = new QPushButton(T(Phrase("&New")), this);
-    btn_delete = new QPushButton(T(Phrase("&Delete")), this);
-    btn_ok = new QPushButton(T(Phrase("&Ok")), this);
-    btn_cancel = new QPushButton(T(Phrase("&Cancel")), this);
-    btn_ok->setDefault(true);
-    for (QPushButton* b : {btn_new, btn_delete})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    for (QPushButton* b : {btn_ok, btn_cancel})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow(this, T(Phrase("&New")), btn_new, btn_delete, btn_ok, btn_cancel));
 
     auto* newMenu = new QMenu(this);
     newMenu->addAction(T(Phrase("HTMLtag")), this, [this] { NewTag(); });
@@ -517,18 +524,7 @@ THelperEditForm::THelperEditForm(QWidget* parent) : QDialog(parent)
     field(Phrase("&Important Params"), memo_keyparams);
     field(Phrase("&Left Params"), memo_allparams);
     field(Phrase("De&scription"), memo_description);
-    auto* buttons = new QHBoxLayout;
-    btn_add = new QPushButton(T(Phrase("&Add")), this);
-    btn_delete = new QPushButton(T(Phrase("&Delete")), this);
-    btn_ok = new QPushButton(T(Phrase("&Ok")), this);
-    btn_cancel = new QPushButton(T(Phrase("&Cancel")), this);
-    btn_ok->setDefault(true);
-    for (QPushButton* b : {btn_add, btn_delete})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    for (QPushButton* b : {btn_ok, btn_cancel})
-        buttons->addWidget(b);
-    grid->addLayout(buttons, row, 0, 1, 2);
+    grid->addLayout(ButtonRow(this, T(Phrase("&Add")), btn_add, btn_delete, btn_ok, btn_cancel), row, 0, 1, 2);
 
     connect(btn_add, &QPushButton::clicked, this, [this] { AddEntry(); });
     connect(btn_delete, &QPushButton::clicked, this, [this] { DeleteEntry(); });

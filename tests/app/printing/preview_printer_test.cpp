@@ -113,9 +113,14 @@ TEST_F(PrintFixture, PrintableRectangleKeepsTheMarginsInPrinterPixels)
     EXPECT_EQ(r.topLeft(), QPoint(600, 600));
     EXPECT_EQ(r.left() + r.width(), 5100 - 600);
     EXPECT_EQ(r.top() + r.height(), 6600 - 600);
-    p.TextOptions.MarginLeft = 0.5;
     p.SetUnits(unCentimeters);
     EXPECT_EQ(p.UnitsToPixelsX(2.54), 600);
+    // A landscape printer stays landscape.
+    printer.setPageOrientation(QPageLayout::Landscape);
+    TPreviewPrinter wide(&printer);
+    EXPECT_EQ(wide.Orientation, QPageLayout::Landscape);
+    EXPECT_EQ(wide.PageWidth(), 6600);
+    EXPECT_EQ(wide.PageHeight(), 5100);
 }
 
 TEST_F(PrintFixture, ADirectPrintOfASelectionHoldsOnlyIt)
