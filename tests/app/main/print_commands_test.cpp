@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -94,4 +95,34 @@ TEST_F(PrintCommandsTest, PreviewLaysOutWithThePageSetupMarginsAndViewsAreOneGro
     EXPECT_TRUE(P().ViewGroup->isExclusive());
     EXPECT_EQ(P().ViewGroup->actions().size(), 3);
     EXPECT_TRUE(P().ViewGroup->actions().contains(form->Actions->Act_View_Source));
+}
+
+TEST_F(PrintCommandsTest, DirectPrintTakesTheSelectionAndReportsAJobThatCannotStart)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    bmtest::TempDir out;
+    const QString pdf = QString::fromStdString(out.file("direct.pdf"));
+    QPrinter& printer = TPrintCommands::Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setResolution(600);
+    THTMLChildForm* text = OpenText("a.txt", "alpha\nbravo\ncharlie\ndelta\n");
+    ASSERT_NE(text, nullptr);
+    text->SetSelectionStart(6);
+    text->SetSelectionLength(13);
+    form->Actions->Act_FilePrint->trigger();
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("bravo")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("charlie"));
+    EXPECT_FALSE(printed.contains("alpha"));
+    EXPECT_FALSE(printed.contains("delta"));
+
+    printer.setOutputFileName(QString::fromStdString(out.file("missing/direct.pdf")));
+    dialogs.Texts.clear();
+    form->Actions->Act_FilePrint->trigger();
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_NE(dialogs.Texts[0].find("could not be printed"), std::string::npos);
 }
