@@ -299,8 +299,9 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == ScrollBox1->viewport() && event->type() == QEvent::Resize && shown_)
         Layout();
     if (watched == PB1) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
+        // Only read as a mouse event in the mouse cases.
+        auto* mouse = dynamic_cast<QMouseEvent*>(event);
+        switch (mouse ? event->type() : QEvent::None) {
         case QEvent::MouseButtonPress:
             if (Act_HandCursor->isChecked()) {
                 dragFrom_ = mouse->globalPosition().toPoint();
