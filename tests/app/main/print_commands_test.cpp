@@ -1,4 +1,5 @@
 // The main window's print preview command and the Sizer tab, in the started program.
+#include "app/main/main_actions.h"
 #include "app/main/print_commands.h"
 #include "app/main/sizer_tab.h"
 #include "app/printing/preview_printer.h"
