@@ -10,6 +10,7 @@
 #include "app/main/program_icon.h"
 #include "app/main/search_commands.h"
 #include "app/main/php_assistant.h"
+#include "app/main/print_commands.h"
 #include "app/main/plugin_host.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
@@ -645,6 +646,7 @@ void TMainForm::BuildCommands()
     BuildMainMenus(*this, *Actions, *Commands);
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
     BuildTextCommands();
+    PrintCommands = new TPrintCommands(*this, *Workspace, *Actions, *ManualOptions, InternalOptions->WindowSizes);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }

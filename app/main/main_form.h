@@ -34,6 +34,7 @@ class TSchemeCommands;
 class TManualOptions;
 class TSearchCommands;
 class TTextCommands;
+class TPrintCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
@@ -146,6 +147,7 @@ public:
     TDocumentCommands* Commands = nullptr;
     TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
     TTextCommands* TextCommands = nullptr;     // Change, ESI, tag wraps, code browser (text_commands.h)
+    TPrintCommands* PrintCommands = nullptr;   // print, printer setup, preview, the Sizer
     void AddRecentFile(const std::string& fileName) override;
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
     // Until the file browser exists: the working folder.

@@ -293,6 +293,10 @@ public:
     // Draws page `page` (1-based) of the printout into canvas within rect, on white; true when the text goes on
     // after that page. Fonts are made for the canvas's vertical resolution.
     bool RenderPage(QPainter& canvas, const QRect& rect, int32_t page, bool linesOnly = false);
+    // Draws the whole printout in one pass, page after page into canvas within rect, on white; before each
+    // page after the first newPage(n) moves canvas onto the device of page n (it ends and begins it again).
+    // Returns the number of pages. The canvas is left translated and clipped to the last page's rect.
+    int32_t RenderPages(QPainter& canvas, const QRect& rect, const std::function<void(int32_t page)>& newPage);
     bool Printing() const { return printing_; }
     // Where the caret is drawn in the viewport (at the drop point while text is dragged over the editor);
     // empty while it is not shown.
@@ -622,6 +626,7 @@ private:
     static void SelectedRows(const TTextStore& store, int32_t anchor, int32_t caret, TRenderRequest& request);
     TRenderMetrics PrintMetrics();
     void RenderPrint(TRenderRequest& request);
+    static void PreparePageCanvas(QPainter& canvas, const QRect& page);
     void RestoreScreenState();
     bool printing_ = false;
     bool foreignCanvas_ = false;

@@ -189,6 +189,38 @@ bool TCustomQuillopane::RenderPage(QPainter& canvas, const QRect& rect, int32_t 
     return doc_->TextLength() > 0 && request.PageCounter != -1;
 }
 
+int32_t TCustomQuillopane::RenderPages(QPainter& canvas, const QRect& rect,
+                                       const std::function<void(int32_t page)>& newPage)
+{
+    const int dpi = canvas.device() ? canvas.device()->logicalDpiY() : 96;
+    TRenderRequest request;
+    request.Printing = true;
+    request.Canvas = &canvas;
+    request.Rect = QRect(0, 0, rect.width(), rect.height());
+    // Each new page's canvas is moved to the rect again.
+    request.NewCanvasPage = [&](int32_t page) {
+        newPage(page);
+        canvas.translate(rect.topLeft());
+    };
+    BeginPrinting(dpi);
+    try {
+        canvas.translate(rect.topLeft());
+        PreparePageCanvas(canvas, request.Rect);
+        RenderPrint(request);
+    } catch (...) {
+        RestoreScreenState();
+        throw;
+    }
+    RestoreScreenState();
+    return request.PageCounter;
+}
+
+void TCustomQuillopane::PreparePageCanvas(QPainter& canvas, const QRect& page)
+{
+    canvas.setClipRect(page, Qt::IntersectClip);
+    canvas.fillRect(page, Qt::white);
+}
+
 // ---- the renderer in printing mode ----
 
 TCustomQuillopane::TRenderMetrics TCustomQuillopane::PrintMetrics()
@@ -291,6 +323,9 @@ void TCustomQuillopane::RenderPrint(TRenderRequest& request)
             if (request.PageCounter > request.Page)
                 return false;
             drawing = request.PageCounter == request.Page;
+        } else if (request.NewCanvasPage) {
+            request.NewCanvasPage(request.PageCounter);
+            PreparePageCanvas(p, page);
         } else {
             request.Printer->newPage();
         }
