@@ -330,7 +330,9 @@ TEST_F(QuillopanePrint, HeaderHandlerGivesTheTextArea)
 
 TEST_F(QuillopanePrint, ShowAllCharactersArePrintedAsTheyAreShown)
 {
-    // The glyphs of a TAB and a blank (and nothing else) make the difference on the page.
+    // The glyphs of a TAB and a blank (and nothing else) make the difference on the page; no header, whose
+    // clock may move between the two pages.
+    Options({}, {qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
     SetStoreText(e, "a\tb c");
     const auto ink = [&](bool showAll) {
         uint32_t word = e.Options() & ~OptionBit(qpoShowAllChars);
