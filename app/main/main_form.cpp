@@ -1,6 +1,7 @@
 #include "main_form.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
+#include "app/documents/html_child_form.h"
 #include "app/documents/icon_display.h"
 #include "app/documents/mdi_child_form.h"
 #include "app/documents/splash_form.h"
@@ -11,6 +12,7 @@
 #include "app/main/php_assistant.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
+#include "app/main/text_aids_commands.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/phpfunc/php_func_collection.h"
 #include "assist/webutil/esi_funcs.h"
@@ -35,6 +37,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -251,6 +255,12 @@ void TMainForm::FormCreate()
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
     PHPAssistant->ShowPHPVersion();
+    TextAids = new TTextAidsCommands(*Actions);
+    TextAids->setParent(this);
+    TextAids->SnippetDataDir = ProgramDir;
+    Actions->TopStyleAvailable = [this] { return TextAids->TopStyleAvailable(); };
+    connect(Actions->Act_HelpContext, &QAction::triggered, this, [this] { HelpContext(); });
+    Actions->Act_HelpContext->setEnabled(true);
 
     LoadDataGroups();
     LoadHighlighting();
@@ -261,6 +271,7 @@ void TMainForm::FormCreate()
 
     if (ManualOptions->MultiLineTaskbar)
         Taskbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    TextAids->TestTopStyle("Brindlemark 4");
 }
 
 void TMainForm::LoadDataGroups()
@@ -642,6 +653,36 @@ void TMainForm::BuildCommands()
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
+}
+
+bool TMainForm::ExpandMnemonic(TMDIChildForm* window, const std::string& word, int32_t start, int32_t end)
+{
+    return TextAids && TextAids->ExpandMnemonic(window, word, start, end);
+}
+
+bool TMainForm::ShowPHPFunctionByName(const std::string& name)
+{
+    return PHPAssistant && PHPAssistant->ShowPHPFunctionByName(name);
+}
+
+void TMainForm::ShowPHPHelper()
+{
+    if (PHPAssistant)
+        PHPAssistant->ShowPHPHelper();
+}
+
+TTopStyleBridge* TMainForm::TopStyle() { return TextAids ? TextAids->TopStyle() : nullptr; }
+
+void TMainForm::HelpContext()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (PHPAssistant && focus && (focus == PHPAssistant->edit_phpfunc || focus == PHPAssistant->List_PHPFuncs)) {
+        if (PHPAssistant->List_PHPFuncs->currentItem())
+            PHPAssistant->ShowPHPHelper();
+        return;
+    }
+    if (auto* text = qobject_cast<THTMLChildForm*>(Actions->ActiveDocument()))
+        text->ShowContextHelp();
 }
 
 QMenu* TMainForm::FileProfilesMenu() { return SchemeCommands->menu_xtras_fileprof; }
