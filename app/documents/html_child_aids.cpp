@@ -8,7 +8,9 @@
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
 #include "editor/control/quillopane_strings.h"
+#include "editor/core/text/breakpoints.h"
 #include "editor/core/text/line_node.h"
+#include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/gui/key_event_map.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -224,7 +227,16 @@ void THTMLChildForm::EscapeQuotes(int32_t first, int32_t last)
         return;
     }
     // No caret walk and no events between the edits: each backslash goes in where it belongs, from the
-    // last quote to the first, and the marks of the rows stay where they are.
+    // last quote to the first. A line marker stays at its line's start, which moves by the backslashes
+    // before it; on a line that starts with a quote the store would move it past the line's first one.
+    TTextStore& store = Editor->Store();
+    std::vector<std::pair<TQP_BreakpointData*, int32_t>> markers;
+    for (TQP_Breakpoints* list : {&store.Breakpoints(), static_cast<TQP_Breakpoints*>(&store.CodeBreak())})
+        for (int i = 0; i < list->Count(); ++i) {
+            const int32_t start = list->Item(i)->Offset;
+            const auto before = std::count_if(quotes.begin(), quotes.end(), [start](int32_t q) { return q < start; });
+            markers.emplace_back(list->Item(i), start + int32_t(before));
+        }
     Editor->BeginUndoGroup(ugDocument);
     Editor->Lines().BeginUpdate();
     bulkEdit_ = true;
@@ -236,6 +248,8 @@ void THTMLChildForm::EscapeQuotes(int32_t first, int32_t last)
     } catch (const std::exception&) {
     }
     bulkEdit_ = false;
+    for (const auto& [marker, offset] : markers)
+        marker->Offset = offset;
     Editor->Lines().EndUpdate();
     Editor->EndUndoGroup(ugDocument);
     AdjustGutter();
