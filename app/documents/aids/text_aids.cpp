@@ -49,16 +49,6 @@ std::optional<int32_t> TagStartBack(TTextCursor& text, int32_t caret)
     return std::max(at, 0);
 }
 
-size_t FindNoCase(std::string_view text, std::string_view what)
-{
-    if (what.size() > text.size())
-        return std::string_view::npos;
-    for (size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (SameTextAscii(text.substr(i, what.size()), what))
-            return i;
-    return std::string_view::npos;
-}
-
 // A tag read for completion: found within the limit, its name equal to the one completed, an end tag.
 struct TLookedTag {
     bool Found = false;
@@ -323,7 +313,7 @@ TStyleBlockParts SplitStyleBlock(std::string_view block)
         sheet.remove_prefix(open + 4);
     if (const size_t close = sheet.find("//-->"); close != std::string_view::npos)
         sheet = sheet.substr(0, close);
-    if (const size_t end = FindNoCase(sheet, "</style"); end != std::string_view::npos)
+    if (const size_t end = FindTextAscii(sheet, "</style"); end != std::string_view::npos)
         sheet = sheet.substr(0, end);
     parts.Sheet = std::string(sheet);
     return parts;
