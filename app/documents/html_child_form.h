@@ -228,6 +228,8 @@ private:
     // A key event with other text handed to the editor in place of the one it was given.
     bool Redispatch(QEvent& replacement);
     void ClipboardChanged();
+    // The compare window exists: "Show Diff" and the questions' "&Show" are offered.
+    bool CanShowDiff() const;
 
     TDocumentWorkspace& workspace_;
     bool clipboardHasText_ = false;
