@@ -55,6 +55,16 @@ bool SameTextAscii(std::string_view a, std::string_view b)
     return a.size() == b.size() && CompareTextAscii(a, b) == 0;
 }
 
+size_t FindTextAscii(std::string_view text, std::string_view what)
+{
+    if (what.size() > text.size())
+        return std::string_view::npos;
+    for (size_t i = 0; i + what.size() <= text.size(); ++i)
+        if (SameTextAscii(text.substr(i, what.size()), what))
+            return i;
+    return std::string_view::npos;
+}
+
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')

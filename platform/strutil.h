@@ -1,5 +1,6 @@
 // String helpers of the 8-bit program: printf-style formatting, ASCII-only case rules, integer parsing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ std::string LowerCaseAscii(std::string_view s);
 std::string UpperCaseAscii(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
 int CompareTextAscii(std::string_view a, std::string_view b);
+// The first place of what in text, ignoring ASCII case; npos when there is none.
+size_t FindTextAscii(std::string_view text, std::string_view what);
 
 // The value of a hexadecimal digit in either case, or -1.
 int HexDigitValue(char c);

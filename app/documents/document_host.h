@@ -11,6 +11,7 @@ class QDropEvent;
 class QKeyEvent;
 class QMenu;
 class TMDIChildForm;
+class TTopStyleBridge;
 
 // A breakpoint of the debugger as the text windows mark it.
 struct TDocumentBreakpoint {
@@ -26,6 +27,13 @@ struct TCompareRequest {
     std::string RightCaption, RightText;
     std::string LeftCaption, LeftText;
     std::string LeftFile; // loaded into the left pane when not empty
+};
+
+// The Tags/Snippets shortcuts among the keys that would otherwise type a line break or a blank.
+struct TSnippetKeys {
+    bool ShiftEnter = false;
+    bool ShiftSpace = false;
+    bool CtrlEnter = false;
 };
 
 class TDocumentHost {
@@ -67,6 +75,28 @@ public:
     // The modal compare window; the right pane's text (LF line ends) when closed with OK. Without a
     // compare window: none.
     virtual std::optional<std::string> ShowCompare(const TCompareRequest& /*request*/) { return std::nullopt; }
+
+    // What the text windows' editing aids ask for.
+    // The tag around the caret changed: the tag inspector and the tag help take it ("" for none).
+    virtual void CaretTagChanged(const std::string& /*tag*/) {}
+    // Whether the tag help shows a tag.
+    virtual bool TagHelpHasTag() { return false; }
+    // Which of these keys a Tags/Snippets item takes as its shortcut.
+    virtual TSnippetKeys SnippetShortcutKeys() { return {}; }
+    // Ctrl+M: the first Tags/Snippets item whose mnemonic is word (standing at start..end of window's text)
+    // is applied; false when none was.
+    virtual bool ExpandMnemonic(TMDIChildForm* /*window*/, const std::string& /*word*/, int32_t /*start*/,
+                                int32_t /*end*/)
+    {
+        return false;
+    }
+    // The PHP function tab shows the function of that name; false when there is none.
+    virtual bool ShowPHPFunctionByName(const std::string& /*name*/) { return false; }
+    // The help pane with the PHP function's page comes forward.
+    virtual void ShowPHPHelper() {}
+    // The outside CSS editor while it is available, else nullptr.
+    virtual TTopStyleBridge* TopStyle() { return nullptr; }
+
     // Whether ShowCompare opens a compare window; the commands that would open one are hidden without it.
     virtual bool CanCompare() { return false; }
     // One of the main window's actions by name (its Edit menu lends some to the documents' own), or none.

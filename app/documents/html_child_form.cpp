@@ -241,6 +241,7 @@ THTMLChildForm::~THTMLChildForm()
     Editor->OnChange = nullptr;
     Editor->OnTextChange = nullptr;
     Editor->OnGutterClick = nullptr;
+    Editor->OnTripleClick = nullptr;
     Editor->OnFilesDropped = nullptr;
     if (FileExists(TempFile)) {
         std::error_code ec;
@@ -281,6 +282,9 @@ void THTMLChildForm::SetUpEditor()
         EditorTextChange(sender, start, extent);
     };
     Editor->OnGutterClick = [this](TCustomQuillopane& sender, int32_t line) { EditorGutterClick(sender, line); };
+    Editor->OnTripleClick = [this](TCustomQuillopane& sender, QPoint at, int32_t offset) {
+        EditorTripleClick(sender, at, offset);
+    };
     Editor->OnBreakpointFree = [](TCustomQuillopane&, TQP_BreakpointData&) {};
     // The editor hands the list over read-only; what the handler leaves in it is inserted at the point.
     Editor->OnFilesDropped = [this](TCustomQuillopane& sender, const std::vector<std::string>& files, QPoint at) {
@@ -334,10 +338,7 @@ void THTMLChildForm::BuildActions()
     Act_EditRedo = AddAction("Act_EditRedo", Phrase("&Redo"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
                              &THTMLChildForm::act_edit_redo);
     Act_SelHtmlTag = AddAction("Act_SelHtmlTag", "", {K(Qt::CTRL | Qt::Key_T)}, nullptr);
-    connect(Act_SelHtmlTag, &QAction::triggered, this, [this] {
-        if (OnSelHtmlTag)
-            OnSelHtmlTag(*this);
-    });
+    connect(Act_SelHtmlTag, &QAction::triggered, this, [this] { Act_SelHtmlTagExecute(); });
     Act_EditIndent = AddAction("Act_EditIndent", Phrase("Indent"), {K(Qt::CTRL | Qt::Key_I)}, &THTMLChildForm::act_edit_indent);
     Act_EditUndent = AddAction("Act_EditUndent", Phrase("Undent"), {K(Qt::CTRL | Qt::Key_U)}, &THTMLChildForm::act_edit_undent);
     // F2 is the main window's focus command.
@@ -346,10 +347,7 @@ void THTMLChildForm::BuildActions()
     Act_ShowMoz = AddAction("Act_ShowMoz", Phrase("Mozilla-Preview"), {K(Qt::CTRL | Qt::Key_F9)},
                             &THTMLChildForm::Act_ShowMozExecute);
     Act_Steno = AddAction("Act_Steno", Phrase("Mnemonic"), {K(Qt::CTRL | Qt::Key_M)}, nullptr);
-    connect(Act_Steno, &QAction::triggered, this, [this] {
-        if (OnSteno)
-            OnSteno(*this);
-    });
+    connect(Act_Steno, &QAction::triggered, this, [this] { Act_StenoExecute(); });
     Act_ShowDiff = AddAction("Act_ShowDiff", Phrase("Show Diff"), {}, &THTMLChildForm::Act_ShowDiffExecute);
     for (QAction* a : {Act_EditCopy, Act_EditCut, Act_EditPaste, Act_EditSelectAll, Act_EditUndo, Act_EditRedo,
                        Act_SelHtmlTag, Act_EditIndent, Act_EditUndent, Act_Steno, Act_ShowDiff})
@@ -861,15 +859,9 @@ void THTMLChildForm::RefreshProfileInfo()
         }
     }
     Editor->SetShowFocusLine(Options().ShowFocusLine);
-    ReadCaretTag();
+    ReadTagAtCaret();
     if (TDocumentHost* host = DocumentHost())
         host->RefreshProfileMarks();
-}
-
-void THTMLChildForm::ReadCaretTag()
-{
-    if (OnReadCaretTag)
-        OnReadCaretTag(*this);
 }
 
 // ---- the state refresh ----
@@ -877,7 +869,7 @@ void THTMLChildForm::ReadCaretTag()
 void THTMLChildForm::UpdateEditActions()
 {
     if (Profile)
-        ReadCaretTag();
+        ReadTagAtCaret();
     else
         RefreshProfileInfo();
     const TDocumentState state = GetState();
@@ -894,8 +886,7 @@ void THTMLChildForm::RefreshDocumentState()
     UpdateEditActions();
     if (TDocumentHost* host = DocumentHost())
         host->ApplyDocumentState(GetState());
-    if (OnCaretFunction)
-        OnCaretFunction(*this);
+    PHPFunctionAtCaret();
 }
 
 void THTMLChildForm::EditorChange(TCustomQuillopane& sender)
@@ -907,10 +898,12 @@ void THTMLChildForm::EditorChange(TCustomQuillopane& sender)
 void THTMLChildForm::EditorTextChange(TCustomQuillopane&, int32_t start, int32_t extent)
 {
     SetState(dsModified, true);
-    RefreshDocumentState();
+    if (!bulkEdit_)
+        RefreshDocumentState();
     if (TDocumentHost* host = DocumentHost())
         host->ShiftSearchMatches(this, start, extent);
-    AdjustGutter();
+    if (!bulkEdit_)
+        AdjustGutter();
 }
 
 void THTMLChildForm::AdjustGutter()
@@ -1199,10 +1192,11 @@ bool THTMLChildForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    // The main window sees every key of the window before the editor does.
-    if (watched == Editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    // The main window sees every key of the window before the editor does, then the editing aids.
+    if (watched == Editor && !redispatching_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
         if (TDocumentHost* host = DocumentHost()) {
-            auto* key = static_cast<QKeyEvent*>(event);
             key->ignore();
             if (event->type() == QEvent::KeyPress)
                 host->FormKeyDown(key);
@@ -1213,6 +1207,13 @@ bool THTMLChildForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
             key->accept();
         }
+        if (event->type() == QEvent::KeyRelease)
+            EditorKeyUp();
+        else if (EditorKeyPress(*key))
+            return true;
     }
+    if (watched == Editor && !redispatching_ && event->type() == QEvent::InputMethod &&
+        EditorInputMethod(*static_cast<QInputMethodEvent*>(event)))
+        return true;
     return TMDIChildForm::eventFilter(watched, event);
 }

@@ -14,6 +14,8 @@
 class QAction;
 class QActionGroup;
 class QDialog;
+class QInputMethodEvent;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class TFileProfileCollectionItem;
@@ -119,6 +121,37 @@ public:
     // name ("" for an unnamed document). The outside browser opens it too.
     std::string GetPreviewUrl();
 
+    // ---- editing aids (html_child_aids.cpp) ----
+    // The tag around the caret read again; the main window hears when it changed. Every state refresh runs it.
+    void ReadTagAtCaret();
+    // The tag inspector's edit: replaces the tag around the caret while it still reads as the tag last read.
+    void ReplaceTagAtCaret(const std::string& text);
+    // Ctrl+T and the triple click: the tag around the caret selected.
+    void Act_SelHtmlTagExecute();
+    void EditorTripleClick(TCustomQuillopane& sender, QPoint clickPos, int32_t charOffset);
+    // A typed ">" about to go in: the end tag (or " /") it completes is put at the caret first.
+    void CompleteTag();
+    // Ctrl+M: the mnemonic word before the caret expanded by the main window's Tags/Snippets.
+    void Act_StenoExecute();
+    // A backslash before each double quote among the characters first - 1 down to last - 1 that lacks one,
+    // as one undo step; the caret then stands at last - 1.
+    void EscapeQuotes(int32_t first, int32_t last);
+    // The colour value under or just before the caret replaced by color, or color inserted.
+    void InsertColor(const std::string& color);
+    // The style element around the caret, then the first linked style sheet, in the outside CSS editor.
+    void EditStyleBlock();
+    void EditLinkedStyleSheet();
+    // The edit-side include blocks of text refreshed relative to the document's folder; the number refreshed.
+    int RefreshIncludes(std::string& text);
+    // True when the word at the caret is a PHP function name the main window knows (its page is then shown).
+    bool PHPFunctionAtCaret();
+    // F1: the help pane for the PHP function at the caret or the tag the tag help shows.
+    void ShowContextHelp();
+    // The key steps of the aids, before the editor's own; true when the event needs nothing more.
+    bool EditorKeyPress(QKeyEvent& event);
+    void EditorKeyUp();
+    bool EditorInputMethod(QInputMethodEvent& event);
+
     // ---- breakpoints, go to line, drops ----
     void EditorGutterClick(TCustomQuillopane& sender, int32_t lineNo);
     void RefreshBreakpointMarks();
@@ -164,12 +197,6 @@ public:
     std::function<int(QDialog& dialog)> ExecDialog;
     // Writes the editor's text to a file; raises on failure, leaving the old file whole.
     std::function<void(TCustomQuillopane& editor, const std::string& fileName)> WriteEditorFile;
-    // The editing aids of the window: the tag at the caret read again, the PHP function test at the caret,
-    // the tag selection (Ctrl+T) and the mnemonics (Ctrl+M).
-    std::function<void(THTMLChildForm& window)> OnReadCaretTag;
-    std::function<void(THTMLChildForm& window)> OnCaretFunction;
-    std::function<void(THTMLChildForm& window)> OnSelHtmlTag;
-    std::function<void(THTMLChildForm& window)> OnSteno;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -197,14 +224,17 @@ private:
     int32_t LineBreaksBefore(int32_t offset);
     // Line breaks + 1: the lines a caret can be put on.
     int32_t TextLineCount();
-    void ReadCaretTag();
     void RefreshCaption();
+    // A key event with other text handed to the editor in place of the one it was given.
+    bool Redispatch(QEvent& replacement);
     void ClipboardChanged();
     // The compare window exists: "Show Diff" and the questions' "&Show" are offered.
     bool CanShowDiff() const;
 
     TDocumentWorkspace& workspace_;
     bool clipboardHasText_ = false;
+    bool redispatching_ = false;
+    bool bulkEdit_ = false; // many edits as one: the state is refreshed once, at their end
     std::unique_ptr<TPreviewPage> previewPage_;
     QMenu* menu_view_ = nullptr;
     QAction* popupedit_snippets_ = nullptr;

@@ -1,6 +1,7 @@
 #include "main_form.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
+#include "app/documents/html_child_form.h"
 #include "app/documents/icon_display.h"
 #include "app/documents/mdi_child_form.h"
 #include "app/documents/splash_form.h"
@@ -14,6 +15,7 @@
 #include "app/main/plugin_host.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
+#include "app/main/text_aids_commands.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/phpfunc/php_func_collection.h"
 #include "assist/webutil/esi_funcs.h"
@@ -38,6 +40,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -246,6 +250,12 @@ void TMainForm::FormCreate()
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
     PHPAssistant->ShowPHPVersion();
+    TextAids = new TTextAidsCommands(*Actions);
+    TextAids->setParent(this);
+    TextAids->SnippetDataDir = ProgramDir;
+    Actions->TopStyleAvailable = [this] { return TextAids->TopStyleAvailable(); };
+    connect(Actions->Act_HelpContext, &QAction::triggered, this, [this] { HelpContext(); });
+    Actions->Act_HelpContext->setEnabled(true);
 
     LoadDataGroups();
     LoadHighlighting();
@@ -256,6 +266,7 @@ void TMainForm::FormCreate()
 
     PluginHost = new TPluginHost(*this);
     PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
+    TextAids->TestTopStyle("Brindlemark 4");
 }
 
 void TMainForm::LoadDataGroups()
@@ -649,6 +660,36 @@ void TMainForm::BuildCommands()
     PrintCommands = new TPrintCommands(*this, *Workspace, *Actions, *ManualOptions, InternalOptions->WindowSizes);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
+}
+
+bool TMainForm::ExpandMnemonic(TMDIChildForm* window, const std::string& word, int32_t start, int32_t end)
+{
+    return TextAids && TextAids->ExpandMnemonic(window, word, start, end);
+}
+
+bool TMainForm::ShowPHPFunctionByName(const std::string& name)
+{
+    return PHPAssistant && PHPAssistant->ShowPHPFunctionByName(name);
+}
+
+void TMainForm::ShowPHPHelper()
+{
+    if (PHPAssistant)
+        PHPAssistant->ShowPHPHelper();
+}
+
+TTopStyleBridge* TMainForm::TopStyle() { return TextAids ? TextAids->TopStyle() : nullptr; }
+
+void TMainForm::HelpContext()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (PHPAssistant && focus && (focus == PHPAssistant->edit_phpfunc || focus == PHPAssistant->List_PHPFuncs)) {
+        if (PHPAssistant->List_PHPFuncs->currentItem())
+            PHPAssistant->ShowPHPHelper();
+        return;
+    }
+    if (auto* text = qobject_cast<THTMLChildForm*>(Actions->ActiveDocument()))
+        text->ShowContextHelp();
 }
 
 QMenu* TMainForm::FileProfilesMenu() { return SchemeCommands->menu_xtras_fileprof; }

@@ -33,6 +33,7 @@ class TPluginHost;
 class TSchemeCommands;
 class TManualOptions;
 class TSearchCommands;
+class TTextAidsCommands;
 class TTextCommands;
 class TPrintCommands;
 class TPhraseTranslator;
@@ -162,6 +163,15 @@ public:
     void RefreshProfileMarks() override;
     void FormKeyDown(QKeyEvent* event) override;
     void FormKeyUp(QKeyEvent* event) override;
+    // The text windows' editing aids (text_aids_commands.h): the outside CSS editor, mnemonics, F1.
+    TTextAidsCommands* TextAids = nullptr;
+    bool ExpandMnemonic(TMDIChildForm* window, const std::string& word, int32_t start, int32_t end) override;
+    bool ShowPHPFunctionByName(const std::string& name) override;
+    void ShowPHPHelper() override;
+    TTopStyleBridge* TopStyle() override;
+    // F1: the PHP help of the function selected in the PHP function tab when it has the focus, else the
+    // active text document's context help.
+    void HelpContext();
 
 signals:
     // The close request was granted: the program ends.

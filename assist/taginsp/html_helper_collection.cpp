@@ -16,17 +16,6 @@ bool IsFile(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// The placeholder's first place in text, ignoring ASCII case.
-size_t FindNoCase(std::string_view text, std::string_view what)
-{
-    if (what.size() > text.size())
-        return std::string_view::npos;
-    for (size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (SameTextAscii(text.substr(i, what.size()), what))
-            return i;
-    return std::string_view::npos;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -131,7 +120,7 @@ std::string BuildHelpPage(std::string_view templateText, const THTMLHelperCollec
                                   {"[HTMLTagTitle]", &tagTitle}}};
     // Placed in the template first, so that a filled-in text that names a placeholder stays as it is.
     for (Fill& f : fills)
-        f.At = FindNoCase(templateText, f.Placeholder);
+        f.At = FindTextAscii(templateText, f.Placeholder);
     std::sort(fills.begin(), fills.end(), [](const Fill& a, const Fill& b) { return a.At < b.At; });
     std::string page;
     size_t from = 0;

@@ -1,0 +1,361 @@
+#include "text_aids.h"
+#include "editor/core/text/ed_stream.h"
+#include "editor/core/text/quillopane_view.h"
+#include "editor/core/text/text_store.h"
+#include "platform/strutil.h"
+#include <algorithm>
+#include <array>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsBracket(char c) { return c == '<' || c == '>'; }
+
+// Characters of the text by position, read through one stream that walks from where it stands.
+class TTextCursor {
+public:
+    TTextCursor(TQuillopaneView& view, int32_t position)
+        : stream_(CreateEdStreamAt(&view, position)), length_(view.Store().TextLength())
+    {
+    }
+    int32_t Length() const { return length_; }
+    // NUL outside the text.
+    char At(int32_t position)
+    {
+        if (position < 0 || position >= length_)
+            return '\0';
+        stream_->SetPosition(position);
+        return stream_->CurChar();
+    }
+
+private:
+    std::unique_ptr<TEdStream> stream_;
+    int32_t length_;
+};
+
+// The start of the tag the caret is in: the nearest "<" or ">" back from the caret (from the character
+// before a ">" at the caret), or the text's start; none beyond the scan limit.
+std::optional<int32_t> TagStartBack(TTextCursor& text, int32_t caret)
+{
+    int32_t at = caret;
+    if (text.At(at) == '>')
+        --at;
+    for (int32_t steps = 0; at > 0 && !IsBracket(text.At(at)); --at)
+        if (++steps > kTagScanLimit)
+            return std::nullopt;
+    return std::max(at, 0);
+}
+
+// A tag read for completion: found within the limit, its name equal to the one completed, an end tag.
+struct TLookedTag {
+    bool Found = false;
+    bool SameName = false;
+    bool Closing = false;
+    int32_t After = 0; // where its name ended
+};
+
+TLookedTag LookAtTag(TTextCursor& text, int32_t from, const std::string& name)
+{
+    TLookedTag tag;
+    int32_t at = from;
+    for (int32_t steps = 0; text.At(at) != '<'; ++at)
+        if (at >= text.Length() || ++steps > kTagScanLimit)
+            return tag;
+    std::string taken;
+    for (int32_t steps = 0; at < text.Length() && (taken.empty() || (text.At(at) != '>' && !IsBlank(text.At(at))));
+         ++at) {
+        if (++steps > kTagScanLimit)
+            return tag;
+        taken += text.At(at);
+    }
+    std::string rest;
+    for (char c : taken)
+        if (c != '<' && c != '>' && c != '/')
+            rest += c;
+    tag.Found = true;
+    tag.SameName = rest == name;
+    tag.Closing = taken.size() > 1 && taken[1] == '/';
+    tag.After = at;
+    return tag;
+}
+
+// Whether the tag may be closed after a look at the tags behind the caret (mode 0 looks at two).
+bool ShouldComplete(TTextCursor& text, int32_t caret, const std::string& name, int32_t mode)
+{
+    if (mode == 2)
+        return true;
+    const int looks = mode == 1 ? 1 : 2;
+    int32_t from = caret;
+    for (int i = 0; i < looks; ++i) {
+        const TLookedTag tag = LookAtTag(text, from, name);
+        if (!tag.Found)
+            return true;
+        if (tag.SameName)
+            return !tag.Closing;
+        from = tag.After;
+    }
+    return true;
+}
+
+// The name of the start tag whose "<" stands before the caret, or "" (an end tag, a declaration, a
+// tag already closed, text that is no tag, a "<" beyond the limit).
+std::string TagNameBeforeCaret(TTextCursor& text, int32_t caret)
+{
+    int32_t at = caret - 1;
+    char c = text.At(at);
+    if (at <= 0 || c == '>')
+        return {};
+    std::string collected; // backwards
+    if (c != '<') {
+        collected += c;
+        for (int32_t steps = 0; IsBlank(c) && at >= 1;) {
+            if (++steps > kTagScanLimit)
+                return {};
+            c = text.At(--at);
+            collected += c;
+        }
+    }
+    if (c == '<' || c == '?' || c == '%' || c == '/' || c == '-' || c == '>')
+        return {};
+    for (int32_t steps = 0; c != '<' && at > 0;) {
+        if (++steps > kTagScanLimit)
+            return {};
+        c = text.At(--at);
+        // A ">" between the caret and the "<": that tag is closed already.
+        if (c == '>')
+            return {};
+        collected += c;
+    }
+    if (c != '<')
+        return {};
+    std::reverse(collected.begin(), collected.end());
+    const std::string inner = collected.substr(1);
+    if (inner.empty() || !IsLetter(inner[0]))
+        return {};
+    const size_t blank = inner.find_first_of(" \t\r\n");
+    return inner.substr(0, blank);
+}
+
+} // namespace
+
+TTextRange TagBoundsAtCaret(TQuillopaneView& view)
+{
+    const int32_t caret = view.CaretPosition();
+    TTextCursor text(view, caret);
+    const std::optional<int32_t> start = TagStartBack(text, caret);
+    if (!start)
+        return {caret, caret};
+    if (text.At(*start) != '<')
+        return {*start, *start};
+    int32_t at = *start + 1;
+    for (int32_t steps = 0; at < text.Length() && !IsBracket(text.At(at)); ++at)
+        if (++steps > kTagScanLimit)
+            return {*start, *start};
+    return {*start, at + (text.At(at) == '>' ? 1 : 0)};
+}
+
+std::string TagTextAtCaret(TQuillopaneView& view)
+{
+    const int32_t caret = view.CaretPosition();
+    TTextCursor text(view, caret);
+    const std::optional<int32_t> start = TagStartBack(text, caret);
+    if (!start || text.At(*start) != '<')
+        return {};
+    std::string result = "<";
+    int32_t at = *start + 1;
+    int32_t taken = 0;
+    for (; at < text.Length() && !IsBracket(text.At(at)) && taken < kTagTextLimit; ++at) {
+        const char c = text.At(at);
+        result += c;
+        ++taken;
+        if (result == "<!--")
+            return "<!-- -->";
+        if ((result.size() == 3 && result[1] == '?' && IsBlank(c)) || SameTextAscii(result, "<?php"))
+            return "<?php ?>";
+        if (SameTextAscii(result, "<?xml"))
+            return "<?xml ?>";
+        if (result == "<%")
+            return "<% %>";
+        if (result.size() == 2 && !(c == '!' || c == '-' || c == '/' || c == '?' || IsDigit(c) || IsLetter(c)))
+            return {};
+    }
+    if (taken >= kTagTextLimit)
+        return {};
+    if (at < text.Length() && result.back() != '>')
+        result += text.At(at);
+    return result;
+}
+
+TTagCompletion CompleteTagAtCaret(TQuillopaneView& view, const TTagCompletionSettings& settings)
+{
+    const int32_t caret = view.CaretPosition();
+    if (caret <= 0)
+        return {};
+    TTextCursor text(view, caret);
+    const std::string name = TagNameBeforeCaret(text, caret);
+    if (name.empty() || !ShouldComplete(text, caret, name, settings.Mode))
+        return {};
+    const bool single = std::any_of(settings.SingleTags.begin(), settings.SingleTags.end(),
+                                    [&](const std::string& tag) { return SameTextAscii(tag, name); });
+    if (!single)
+        return {"</" + name + ">", true};
+    if (!settings.AllowSingles)
+        return {};
+    return {text.At(caret - 1) == ' ' ? "/" : " /", false};
+}
+
+TMnemonicWord MnemonicWordAtCaret(TQuillopaneView& view)
+{
+    const int32_t caret = view.CaretPosition();
+    if (caret < 1)
+        return {};
+    TTextCursor text(view, caret);
+    int32_t start = caret;
+    while (start > 0 && IsWordChar(text.At(start - 1)))
+        --start;
+    int32_t end = caret;
+    while (end < text.Length() && IsWordChar(text.At(end)))
+        ++end;
+    TMnemonicWord word;
+    word.Range = {start, end};
+    for (int32_t at = start; at < end; ++at)
+        word.Word += LowCaseChar(text.At(at));
+    return word;
+}
+
+std::vector<int32_t> QuotesToEscape(TQuillopaneView& view, int32_t first, int32_t last)
+{
+    const int32_t top = std::min(first, view.Store().TextLength());
+    const int32_t bottom = std::max(last, 1);
+    std::vector<int32_t> quotes;
+    if (top < bottom)
+        return quotes;
+    // The characters first - 1 down to last - 1 and the one before them, read in one go.
+    const int32_t from = std::max(bottom - 2, 0);
+    std::string range(size_t(top - from), '\0');
+    std::unique_ptr<TEdStream> stream = CreateEdStreamAt(&view, from);
+    range.resize(size_t(stream->Read(range.data(), int64_t(range.size()))));
+    for (int32_t at = from + int32_t(range.size()) - 1; at >= bottom - 1; --at) {
+        const size_t i = size_t(at - from);
+        if (range[i] == '"' && (at == 0 || range[i - 1] != '\\'))
+            quotes.push_back(at);
+    }
+    return quotes;
+}
+
+TTextRange ColorValueAtCaret(TQuillopaneView& view)
+{
+    const int32_t caret = view.CaretPosition();
+    TTextCursor text(view, caret);
+    int32_t at = caret;
+    for (int passed = 0; passed < 8 && at > 0 && text.At(at) != '#'; ++passed)
+        --at;
+    if (text.At(at) != '#')
+        return {caret, caret};
+    int32_t end = at + 1;
+    while (end - at < 8 && end < text.Length() && HexDigitValue(text.At(end)) >= 0)
+        ++end;
+    return end - at == 7 ? TTextRange{at, end} : TTextRange{caret, caret};
+}
+
+std::optional<TTextRange> StyleBlockAtCaret(TQuillopaneView& view)
+{
+    const int32_t caret = view.CaretPosition();
+    if (caret <= 0)
+        return std::nullopt;
+    TTextCursor text(view, caret);
+    // Back from the caret, the last eight characters seen are the ones a start tag would begin with.
+    std::string ahead;
+    int32_t start = -1;
+    for (int32_t at = std::min(caret, text.Length() - 1); at >= 0; --at) {
+        ahead.insert(ahead.begin(), LowCaseChar(text.At(at)));
+        if (ahead.size() > 8)
+            ahead.pop_back();
+        if (ahead.compare(0, 7, "</style") == 0)
+            return std::nullopt;
+        if (ahead.compare(0, 6, "<style") == 0) {
+            start = at;
+            break;
+        }
+    }
+    if (start < 0)
+        return std::nullopt;
+    // On from the caret, the last seven characters seen are the ones an end tag would end with.
+    constexpr std::string_view kEnd = "</style";
+    std::string behind;
+    int32_t at = std::max(start, caret - int32_t(kEnd.size()) + 1);
+    for (; at < text.Length(); ++at) {
+        behind += LowCaseChar(text.At(at));
+        if (behind.size() > kEnd.size())
+            behind.erase(behind.begin());
+        if (behind == kEnd)
+            break;
+    }
+    if (at >= text.Length())
+        return std::nullopt;
+    while (at < text.Length() && text.At(at) != '>')
+        ++at;
+    if (at >= text.Length())
+        return std::nullopt;
+    return TTextRange{start, at + 1};
+}
+
+TStyleBlockParts SplitStyleBlock(std::string_view block)
+{
+    TStyleBlockParts parts;
+    const size_t headEnd = block.find('>');
+    parts.Head = std::string(block.substr(0, headEnd == std::string_view::npos ? block.size() : headEnd + 1));
+    std::string_view sheet = block.substr(parts.Head.size());
+    if (const size_t open = sheet.find("<!--"); open != std::string_view::npos)
+        sheet.remove_prefix(open + 4);
+    if (const size_t close = sheet.find("//-->"); close != std::string_view::npos)
+        sheet = sheet.substr(0, close);
+    if (const size_t end = FindTextAscii(sheet, "</style"); end != std::string_view::npos)
+        sheet = sheet.substr(0, end);
+    parts.Sheet = std::string(sheet);
+    return parts;
+}
+
+std::string JoinStyleBlock(std::string_view head, std::string_view sheet)
+{
+    return std::string(head) + "\n<!--" + std::string(sheet) + "//-->\r\n</style>";
+}
+
+std::string LinkedStyleSheetHref(std::string_view text)
+{
+    for (size_t at = text.find("<link"); at != std::string_view::npos; at = text.find("<link", at + 1)) {
+        const size_t close = text.find('>', at);
+        const std::string_view element =
+            text.substr(at, close == std::string_view::npos ? std::string_view::npos : close - at + 1);
+        const size_t sheet = element.find("stylesheet");
+        if (sheet == std::string_view::npos || sheet == 0)
+            continue;
+        const size_t href = element.find("href=");
+        if (href == std::string_view::npos)
+            return {};
+        std::string_view value = element.substr(href + 5);
+        if (!value.empty() && (value[0] == '"' || value[0] == '\'')) {
+            value.remove_prefix(1);
+            return std::string(value.substr(0, std::min(value.find(element[href + 5]), value.find('>'))));
+        }
+        value = value.substr(0, value.find('>'));
+        return std::string(value.substr(0, value.find_first_of(" \t\r\n")));
+    }
+    return {};
+}
+
+std::string EntityForCharacter(char32_t code, bool numeric, const std::vector<std::string>& letters,
+                               const std::vector<std::string>& names)
+{
+    if (code < 0x80 || code > 0xFF)
+        return {};
+    const std::string letter{char(0xC0 | (code >> 6)), char(0x80 | (code & 0x3F))};
+    const auto found = std::find(letters.begin(), letters.end(), letter);
+    const size_t index = size_t(found - letters.begin());
+    if (found == letters.end() || index >= names.size())
+        return {};
+    return numeric ? Format("&#x%02X;", unsigned(code)) : names[index];
+}
