@@ -75,22 +75,6 @@ bool ReadIncludeLines(const std::string& fileName, std::string& lines)
 
 } // namespace
 
-std::string EscapeQuotesText(std::string_view before, std::string_view selection)
-{
-    std::string out;
-    out.reserve(selection.size() + selection.size() / 8);
-    char previous = before.empty() ? '\0' : before.back();
-    bool atStart = before.empty();
-    for (char c : selection) {
-        if (c == '"' && (atStart || previous != '\\'))
-            out += '\\';
-        out += c;
-        previous = c;
-        atStart = false;
-    }
-    return out;
-}
-
 std::vector<std::string> RememberLocalhostUrl(std::vector<std::string> urls, const std::string& address)
 {
     if (address.find_first_not_of(" \t") == std::string::npos)
@@ -226,6 +210,8 @@ void TTextCommands::BuildMenus()
     menu_tags->setObjectName(QStringLiteral("menu_tags"));
     menu_tags->addActions({actions_.Act_tag_bold, actions_.Act_tag_italic, actions_.Act_tag_big, actions_.Act_tag_PHP,
                            actions_.Act_tag_comment, actions_.Act_Tag_StarComment});
+    menu_extras->addSeparator();
+    menu_extras->addActions({actions_.Act_Edit_TopStyle_Block, actions_.Act_Edit_TopStyle_File});
     if (auto* view = bar->findChild<QMenu*>(QStringLiteral("menu_view"), Qt::FindDirectChildrenOnly)) {
         view->addSeparator();
         view->addAction(actions_.Act_BrowseCode);
@@ -260,12 +246,9 @@ void TTextCommands::EscapeQuotes()
         SelectText();
         return;
     }
-    // In the editor's plain offsets (a line break is one character): the quote at the selection's start
-    // looks at the character in front of it.
+    // The window's own: one undo step, and the breakpoint marks stay on their lines.
     const int32_t start = w->GetSelectionStart(false);
-    const std::string before = start > 0 ? w->Editor->Store().GetText(start - 1, 1) : std::string();
-    w->SetSelectedText(EscapeQuotesText(before, w->GetSelectedText()));
-    w->Editor->SetSel(start, start, true);
+    w->EscapeQuotes(start + length, start + 1);
 }
 
 void TTextCommands::RefreshIncludes()

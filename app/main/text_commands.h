@@ -18,9 +18,6 @@ class TInternalOptions;
 class TMainActions;
 struct TDocumentWorkspace;
 
-// The selection's text with a backslash put before each double quote that has none before it; before is
-// the character in front of the selection ("" at the start of the text).
-std::string EscapeQuotesText(std::string_view before, std::string_view selection);
 // [ESI] Urls after the dialog chose address: a new, non-blank one goes to the top, the last one dropped
 // first when ten are listed.
 std::vector<std::string> RememberLocalhostUrl(std::vector<std::string> urls, const std::string& address);

@@ -144,6 +144,8 @@ TEST_F(TextCommandsTest, ChangeMenuAndButtonFollowTheDocument)
     EXPECT_TRUE(T().menu_esi->actions().contains(A().Act_ESI_LocalhostChg));
     EXPECT_TRUE(T().menu_tags->actions().contains(A().Act_Tag_StarComment));
     EXPECT_TRUE(form->menuBar()->actions().contains(T().menu_extras->menuAction()));
+    EXPECT_TRUE(T().menu_extras->actions().contains(A().Act_Edit_TopStyle_Block));
+    EXPECT_TRUE(T().menu_extras->actions().contains(A().Act_Edit_TopStyle_File));
 }
 
 // ---- tag wraps ----
