@@ -2,7 +2,7 @@
 // with its start-up, its shut-down and the routine that every file opened as a document goes through.
 #pragma once
 #include "app/documents/document_host.h"
-#include "settings/window_placement.h"
+#include "settings/ui/form_placement.h"
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -19,6 +19,7 @@ class TBaseOptions;
 class TDir2URLCollection;
 class TFileProfileCollection;
 class TIconSelForm;
+class TMainCompareHost;
 class TInternalOptions;
 class TDocumentCommands;
 class TMainActions;
@@ -39,11 +40,6 @@ struct TMainFormSetup {
     std::string ProgramDir; // with or without a trailing "/"
     std::optional<std::vector<std::string>> Arguments;
 };
-
-// The placement of a top-level window as the record keeps it; SetWindowPlacementRec applies a record only
-// when its Left is greater than 0.
-void GetWindowPlacementRec(const QWidget& window, TWindowPlacementRec& rec);
-void SetWindowPlacementRec(QWidget& window, const TWindowPlacementRec& rec);
 
 class TMainForm : public QMainWindow, public TDocumentHost {
     Q_OBJECT
@@ -144,6 +140,9 @@ public:
     void RefreshProfileMarks() override;
     void FormKeyDown(QKeyEvent* event) override;
     void FormKeyUp(QKeyEvent* event) override;
+    // The compare window and the CVS command runner's view of the window (compare_host.h).
+    TMainCompareHost* CompareHost = nullptr;
+    std::optional<std::string> ShowCompare(const TCompareRequest& request) override;
 
 signals:
     // The close request was granted: the program ends.

@@ -30,6 +30,8 @@ void UseOwnRuntimeDir(const std::string& folder)
     const std::string runtime = folder + "/runtime";
     if (::mkdir(runtime.c_str(), 0700) == 0)
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
 TUnprivileged::TUnprivileged(const std::filesystem::path& folder)
 {
     if (::geteuid() != 0)
