@@ -30,6 +30,42 @@ std::vector<std::string> CVSArguments(TCVSCommand command, const std::vector<std
     return args;
 }
 
+size_t TCVSOutput::Add(std::string_view piece)
+{
+    const size_t room = maxBytes_ - std::min(maxBytes_, text_.size());
+    if (piece.size() > room) {
+        truncated_ = true;
+        piece = piece.substr(0, room);
+    }
+    text_ += piece;
+    const size_t before = lines_.size();
+    size_t start = 0;
+    for (size_t lf; (lf = piece.find('\n', start)) != std::string_view::npos; start = lf + 1) {
+        partial_ += piece.substr(start, lf - start);
+        if (!partial_.empty() && partial_.back() == '\r')
+            partial_.pop_back();
+        lines_.push_back(std::exchange(partial_, {}));
+    }
+    partial_ += piece.substr(start);
+    return lines_.size() - before;
+}
+
+bool TCVSOutput::Finish()
+{
+    if (partial_.empty())
+        return false;
+    lines_.push_back(std::exchange(partial_, {}));
+    return true;
+}
+
+void TCVSOutput::Clear()
+{
+    text_.clear();
+    partial_.clear();
+    lines_.clear();
+    truncated_ = false;
+}
+
 TCVSProcess::TCVSProcess() = default;
 
 TCVSProcess::~TCVSProcess()
@@ -46,11 +82,8 @@ TCVSProcess::~TCVSProcess()
 void TCVSProcess::Start(const std::string& program, const std::string& folder, const std::vector<std::string>& args)
 {
     process_ = std::make_unique<QProcess>();
-    output_.clear();
+    output_.Clear();
     errors_.clear();
-    partial_.clear();
-    lines_.clear();
-    truncated_ = false;
     outcome_ = coNotRun;
     exitCode_ = 0;
     running_ = true;
@@ -97,21 +130,8 @@ void TCVSProcess::ReadOutput()
     if (!process_)
         return;
     const QByteArray data = process_->readAllStandardOutput();
-    if (data.isEmpty())
-        return;
-    const size_t room = kMaxOutput - std::min(kMaxOutput, output_.size());
-    if (size_t(data.size()) > room)
-        truncated_ = true;
-    const std::string_view piece(data.constData(), std::min(room, size_t(data.size())));
-    output_ += piece;
-    size_t start = 0;
-    for (size_t lf; (lf = piece.find('\n', start)) != std::string_view::npos; start = lf + 1) {
-        partial_ += piece.substr(start, lf - start);
-        if (!partial_.empty() && partial_.back() == '\r')
-            partial_.pop_back();
-        AddLine(std::exchange(partial_, {}));
-    }
-    partial_ += piece.substr(start);
+    if (!data.isEmpty())
+        ReportLines(output_.Add(std::string_view(data.constData(), size_t(data.size()))));
 }
 
 void TCVSProcess::ReadErrors()
@@ -128,19 +148,20 @@ void TCVSProcess::ReadErrors()
         OnErrorText(text);
 }
 
-void TCVSProcess::AddLine(std::string line)
+void TCVSProcess::ReportLines(size_t count)
 {
-    lines_.push_back(line);
-    if (OnNewLine)
-        OnNewLine(lines_.back());
+    const std::vector<std::string>& lines = output_.Lines();
+    for (size_t i = lines.size() - count; i < lines.size(); ++i)
+        if (OnNewLine)
+            OnNewLine(lines[i]);
 }
 
 void TCVSProcess::Finish(TOutcome outcome, int exitCode)
 {
     if (!running_)
         return;
-    if (!partial_.empty())
-        AddLine(std::exchange(partial_, {}));
+    if (output_.Finish())
+        ReportLines(1);
     running_ = false;
     outcome_ = outcome;
     exitCode_ = exitCode;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum TCVSCommand { ccUpdate = 0, ccCommit = 1, ccDiff = 2, ccLog = 3, ccAdd = 4 };
@@ -18,6 +19,28 @@ const char* CVSCommandWord(TCVSCommand command);
 // a ~/.cvsrc cannot change the output format the rebuilder reads.
 std::vector<std::string> CVSArguments(TCVSCommand command, const std::vector<std::string>& options,
                                       const std::string& name);
+
+// The client's stdout as it arrives in pieces: kept up to a cap, and cut into lines at LF with a CR before
+// the LF dropped and nothing trimmed.
+class TCVSOutput {
+public:
+    explicit TCVSOutput(size_t maxBytes) : maxBytes_(maxBytes) {}
+    // Takes a piece; returns the number of lines it completed (they end Lines()).
+    size_t Add(std::string_view piece);
+    // An unterminated rest becomes the last line; returns whether there was one.
+    bool Finish();
+    void Clear();
+
+    const std::string& Text() const { return text_; }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    bool Truncated() const { return truncated_; }
+
+private:
+    size_t maxBytes_;
+    std::string text_, partial_;
+    std::vector<std::string> lines_;
+    bool truncated_ = false;
+};
 
 class TCVSProcess {
 public:
@@ -44,9 +67,9 @@ public:
     const std::string& ErrorText() const { return errors_; }
     // stdout as the client wrote it (at most kMaxOutput bytes), and its lines: split at LF, a CR before
     // the LF dropped, nothing trimmed; an unterminated rest is a line too.
-    const std::string& Output() const { return output_; }
-    const std::vector<std::string>& OutputLines() const { return lines_; }
-    bool OutputTruncated() const { return truncated_; }
+    const std::string& Output() const { return output_.Text(); }
+    const std::vector<std::string>& OutputLines() const { return output_.Lines(); }
+    bool OutputTruncated() const { return output_.Truncated(); }
 
     // Each stdout line as it comes; each piece of stderr; the end (also of a client that did not start).
     std::function<void(const std::string& line)> OnNewLine;
@@ -56,14 +79,13 @@ public:
 private:
     void ReadOutput();
     void ReadErrors();
-    void AddLine(std::string line);
+    void ReportLines(size_t count);
     void Finish(TOutcome outcome, int exitCode);
 
     std::unique_ptr<QProcess> process_;
     bool running_ = false;
     TOutcome outcome_ = coNotRun;
     int exitCode_ = 0;
-    std::string output_, errors_, partial_;
-    std::vector<std::string> lines_;
-    bool truncated_ = false;
+    TCVSOutput output_{kMaxOutput};
+    std::string errors_;
 };

@@ -391,6 +391,31 @@ TEST_F(CVSRunnerTest, FolderAddAndUpdate)
     EXPECT_EQ(closedByHand, 0);
 }
 
+TEST_F(CVSRunnerTest, ClosingWhileTheClientRunsEndsIt)
+{
+    // A client that ignores SIGTERM and would run for a minute: only the SIGKILL after it ends it.
+    const std::string client = home.file("slow-cvs");
+    bmtest::WriteFileBytes(client, "#!/bin/sh\ntrap '' TERM\nexec sleep 60\n");
+    std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+    options.Executable = client;
+    auto runner = Runner();
+    int escapes = 0;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        if (runner->isVisible() && runner->Running() && escapes == 0) {
+            ++escapes;
+            QTest::keyClick(runner.get(), Qt::Key_Escape);
+        }
+    });
+    escape.start(20);
+    EXPECT_FALSE(runner->UpdateFolder(w1));
+    EXPECT_EQ(escapes, 1);
+    EXPECT_FALSE(runner->Running());
+    EXPECT_EQ(runner->Process().Outcome(), TCVSProcess::coCrashed);
+    EXPECT_TRUE(dialogs.Texts.empty()) << Joined(dialogs.Texts);
+    EXPECT_EQ(closedByHand, 0);
+}
+
 TEST(CVSRunnerPaths, FolderAndName)
 {
     EXPECT_EQ(PathFolder("/a/b/c.txt"), "/a/b/");
