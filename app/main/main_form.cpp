@@ -322,6 +322,8 @@ void TMainForm::LoadFileProfiles()
     }
     fileProfilesLoaded_ = !FileProfiles->LoadFailed();
     SchemeCommands->LoadFileProfileIcons(folder);
+    // The menu and the combo were made with the workspace, before any profile was read.
+    SchemeCommands->BuildFileProfileMenu();
 }
 
 void TMainForm::DataFileFailed(const std::exception& e) { damagedDataFiles_.push_back(e.what()); }

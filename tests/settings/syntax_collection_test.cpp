@@ -34,7 +34,7 @@ std::string Entry(const std::string& file, const std::string& title, const std::
     return "<Syntax><Filename>" + file + "</Filename><Title>" + title + "</Title>" + extra + "</Syntax>";
 }
 
-std::string List(const std::string& entries)
+std::string SyntaxList(const std::string& entries)
 {
     return "<?xml version = \"1.0\"?><Syntax-list>" + entries + "</Syntax-list>";
 }
@@ -123,7 +123,7 @@ TEST(SyntaxCollection, CompilesScriptsAndLoadsCompiledTablesByExtension)
     bmtest::TRecordingDialogs dialogs;
     TSyntaxCollection list;
     list.SetSchemeDir(dir.path().string() + "/");
-    list.LoadFromXML(List(Entry("tiny.SCC", "Stored") + Entry("broken.syn", "Broken") + Entry("missing.syn", "Missing") +
+    list.LoadFromXML(SyntaxList(Entry("tiny.SCC", "Stored") + Entry("broken.syn", "Broken") + Entry("missing.syn", "Missing") +
                           Entry("tables.txt", "Text tables") + Entry("tiny.syn", "Script")));
     list.CompileAll();
     EXPECT_EQ(dialogs.Texts, (std::vector<std::string>{"Can not compile \"Broken\".", "Can not compile \"Missing\".",
@@ -144,7 +144,7 @@ TEST(SyntaxCollection, CompilesScriptsAndLoadsCompiledTablesByExtension)
 TEST(SyntaxCollection, SettersClampAndPush)
 {
     TSyntaxCollection list;
-    list.LoadFromXML(List(Entry("a.syn", "A") + Entry("b.syn", "B")));
+    list.LoadFromXML(SyntaxList(Entry("a.syn", "A") + Entry("b.syn", "B")));
     const auto each = [&](auto check) {
         for (int i = 0; i < list.Count(); ++i)
             check(list.GetItem(i).Scheme().Settings());
@@ -215,7 +215,7 @@ TEST(SyntaxCollection, StylesRememberedAppliedAndSaved)
     bmtest::WriteFileBytes(dir.file("tiny.syn"), kScript);
     TSyntaxCollection list;
     list.SetSchemeDir(dir.path().string() + "/");
-    list.LoadFromXML(List(Entry("tiny.syn", "Tiny") + Entry("gone.syn", "Gone", "<Style>Tovrak6:FOS#2#14#END#</Style>")));
+    list.LoadFromXML(SyntaxList(Entry("tiny.syn", "Tiny") + Entry("gone.syn", "Gone", "<Style>Tovrak6:FOS#2#14#END#</Style>")));
     TSyntaxCollectionItem& tiny = list.GetItem(0);
     TSyntaxCollectionItem& gone = list.GetItem(1);
     ASSERT_TRUE(tiny.Compile());
@@ -246,7 +246,7 @@ TEST(SyntaxCollection, StylesRememberedAppliedAndSaved)
 TEST(SyntaxCollection, RefreshEditorsReachesAttachedEditorsOnly)
 {
     TSyntaxCollection list;
-    list.LoadFromXML(List(Entry("a.syn", "A") + Entry("b.syn", "B")));
+    list.LoadFromXML(SyntaxList(Entry("a.syn", "A") + Entry("b.syn", "B")));
     TCountingView view;
     list.GetItem(1).Scheme().AttachEditor(&view);
     const int before = view.Reapplied;
@@ -261,7 +261,7 @@ TEST(SyntaxCollection, DamagedListStaysAndIsNotWrittenBack)
     const std::string damaged = "<!-- edited --><Syntax-list><Syntax><Name>Old</Name></Syntax></Syntax-list>";
     bmtest::WriteFileBytes(dir.file("syntax.xml"), damaged);
     TSyntaxCollection list;
-    list.LoadFromXML(List(Entry("keep.syn", "Keep")));
+    list.LoadFromXML(SyntaxList(Entry("keep.syn", "Keep")));
     EXPECT_THROW(list.LoadFromFile(dir.file("syntax.xml")), EXMLDataError); // a comment hides the root
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.GetItem(0).Filename, "keep.syn");

@@ -4,13 +4,13 @@
 
 namespace {
 
-struct ToolRun {
+struct TokdumpRun {
     int code;
     std::string out;
     std::string err;
 };
 
-ToolRun Tokdump(const QStringList& args)
+TokdumpRun Tokdump(const QStringList& args)
 {
     QProcess p;
     p.start(QString::fromUtf8(BM_TOKDUMP), args);
@@ -27,14 +27,14 @@ QString Data(const char* name)
 
 TEST(Tokdump, PrintsTheTokenValueOfEveryCharacterLineByLine)
 {
-    const ToolRun r = Tokdump({Data("pairs.scm"), Data("pairs.txt")});
+    const TokdumpRun r = Tokdump({Data("pairs.scm"), Data("pairs.txt")});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "1 1 0 3 2 2 4 0\n0 0\n");
 }
 
 TEST(Tokdump, ColoursByStyle)
 {
-    const ToolRun r = Tokdump({"--color", Data("pairs.scm"), Data("pairs.txt")});
+    const TokdumpRun r = Tokdump({"--color", Data("pairs.scm"), Data("pairs.txt")});
     EXPECT_EQ(r.code, 0) << r.err;
     // "if" bold red on white.
     EXPECT_EQ(r.out.substr(0, 38), "\x1b[0;1;38;2;255;0;0;48;2;255;255;255mif");
@@ -47,12 +47,12 @@ TEST(Tokdump, ReportsScriptErrorsAndUsage)
 {
     bmtest::TempDir dir;
     bmtest::WriteFileBytes(dir.file("bad.scm"), "%%map 1\n");
-    const ToolRun bad = Tokdump({QString::fromStdString(dir.file("bad.scm")), Data("pairs.txt")});
+    const TokdumpRun bad = Tokdump({QString::fromStdString(dir.file("bad.scm")), Data("pairs.txt")});
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("** ERROR near line 2, Column 1: Expression expected"), std::string::npos) << bad.err;
-    const ToolRun missing = Tokdump({QString::fromStdString(dir.file("none.scm")), Data("pairs.txt")});
+    const TokdumpRun missing = Tokdump({QString::fromStdString(dir.file("none.scm")), Data("pairs.txt")});
     EXPECT_EQ(missing.code, 1);
-    const ToolRun usage = Tokdump({Data("pairs.scm")});
+    const TokdumpRun usage = Tokdump({Data("pairs.scm")});
     EXPECT_EQ(usage.code, 2);
     EXPECT_NE(usage.err.find("usage: tokdump"), std::string::npos);
 }

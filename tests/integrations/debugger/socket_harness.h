@@ -21,6 +21,17 @@ inline int ListenOnFreePort(const std::function<bool(int port)>& listen)
     return 0;
 }
 
+// The debugger component listening on a free port; 0 when none was free.
+template <class Component>
+int Listen(Component& x)
+{
+    return ListenOnFreePort([&](int p) {
+        x.SetPort(p);
+        x.SetActive(true);
+        return x.Active();
+    });
+}
+
 // Turns the event loop until done() holds or timeoutMs passed; false on time-out.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {

@@ -14,15 +14,7 @@
 
 namespace {
 
-// The component listening on a free port; 0 when none was free.
-int Listen(TCustomXdebug& x)
-{
-    return dbgtest::ListenOnFreePort([&](int p) {
-        x.SetPort(p);
-        x.SetActive(true);
-        return x.Active();
-    });
-}
+using dbgtest::Listen;
 
 // What a modal box does: an event loop of its own until done() holds (or the time is up).
 void RunBox(const std::function<bool()>& done, int timeoutMs = 20000)

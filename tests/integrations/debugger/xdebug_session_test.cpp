@@ -117,15 +117,7 @@ Fixture LoadFixture(const std::string& name)
     return f;
 }
 
-// The component listening on a free port; 0 when none was free.
-int Listen(TCustomXdebug& x)
-{
-    return dbgtest::ListenOnFreePort([&](int p) {
-        x.SetPort(p);
-        x.SetActive(true);
-        return x.Active();
-    });
-}
+using dbgtest::Listen;
 
 using Setup = std::function<void(TCustomXdebug& x, Recorder& r)>;
 

@@ -10,12 +10,6 @@ namespace {
 
 class SchemeContract : public ::testing::TestWithParam<TSchemeInfo> {};
 
-std::string ParamName(const ::testing::TestParamInfo<TSchemeInfo>& p)
-{
-    std::string n = p.param.File;
-    return n.substr(0, n.find('.'));
-}
-
 // Every token value the scheme gives the sample text and its corpus files.
 std::set<uint8_t> ProducedValues(TQuillopaneParser& scheme, const TSchemeInfo& info)
 {
@@ -99,7 +93,7 @@ TEST_P(SchemeContract, StartStatesAreNotBoundAndValueZeroIsAnAnchor)
     EXPECT_TRUE(t.AnchorSet.Contains(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, SchemeContract, ::testing::ValuesIn(Schemes()), ParamName);
+INSTANTIATE_TEST_SUITE_P(Shipped, SchemeContract, ::testing::ValuesIn(Schemes()), SchemeParamName);
 
 TEST(PhpSchemes, ScanPhpCodeIn100AndDocCommentsIn250)
 {

@@ -25,12 +25,6 @@ struct TRowEnd {
 
 class SchemeRestart : public ::testing::TestWithParam<TSchemeInfo> {};
 
-std::string ParamName(const ::testing::TestParamInfo<TSchemeInfo>& p)
-{
-    std::string n = p.param.File;
-    return n.substr(0, n.find('.'));
-}
-
 // For every row as the dirty row: the pass restarted where the editor's rules pick gives every row
 // the bytes of a full scan, up to a row after the dirty row where the scheme's states and stack are
 // those of the full scan again (from there on the scan cannot differ).
@@ -177,6 +171,6 @@ TEST_P(SchemeRestart, EditsFollowedByTheEditorsPassHighlightLikeAFullScan)
         ExpectEditsHighlightLikeAFullScan(*scheme, f->Text, f->Name, ++seed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, SchemeRestart, ::testing::ValuesIn(Schemes()), ParamName);
+INSTANTIATE_TEST_SUITE_P(Shipped, SchemeRestart, ::testing::ValuesIn(Schemes()), SchemeParamName);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "editor/core/scheme/highlight_scan.h"
 #include "editor/core/text/plain_store_view.h"
 #include "editor/core/scheme/quillopane_parser.h"
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ const std::vector<TSchemeInfo>& Schemes();
 const TSchemeInfo& SchemeInfo(const std::string& file);
 
 std::string SchemePath(const std::string& file);
+
+// A test name for a scheme parameter: its file name without the extension.
+inline std::string SchemeParamName(const ::testing::TestParamInfo<TSchemeInfo>& p)
+{
+    const std::string n = p.param.File;
+    return n.substr(0, n.find('.'));
+}
 
 // Compiles a shipped scheme; with php, adds the PHP tables the way the main window does: a table
 // for {100} (a few functions with 110 and 111, the keywords 112, constants 113, types 114) and one

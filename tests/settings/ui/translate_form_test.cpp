@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kFixture = std::string(BM_TEST_DATA) + "/fixture.lng";
+const std::string kFormFixture = std::string(BM_TEST_DATA) + "/fixture.lng";
 
 template <class T>
 T* Named(QWidget* parent, const char* name)
@@ -32,7 +32,7 @@ struct TranslateFormTest : ::testing::Test {
     TPhraseTranslator phrases;
     TranslateFormTest()
     {
-        phrases.Dictionary = kFixture;
+        phrases.Dictionary = kFormFixture;
         phrases.LogFile = dir.file("lnglog.txt");
         phrases.LogMode = true;
         phrases.Clock = [] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); };
