@@ -182,8 +182,10 @@ void TCodeEdit::UpdateAutoGutter()
     if (!autoLineNum_)
         return;
     const int32_t count = lines_.Count();
-    SetGutterWidth(count == 0 ? kAutoGutterEmpty : int(std::lround((Digits(count) + 1) * charWidth_)));
+    SetGutterWidth(count == 0 ? kAutoGutterEmpty : GutterWidthFor(count));
 }
+
+int TCodeEdit::GutterWidthFor(int32_t count) const { return int(std::lround((Digits(count) + 1) * charWidth_)); }
 
 // ---- the lines ----
 

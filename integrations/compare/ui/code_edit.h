@@ -41,6 +41,8 @@ public:
     void SetAutoLineNum(bool on);
     int GutterWidth() const { return gutterWidth_; }
     void SetGutterWidth(int width);
+    // A gutter wide enough for the numbers up to count, and a character more.
+    int GutterWidthFor(int32_t count) const;
     bool ReadOnly = false;
     bool WantTabs = false;
     int TabSize() const { return tabSize_; }

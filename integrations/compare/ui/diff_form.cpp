@@ -53,16 +53,6 @@ protected:
     }
 };
 
-int Digits(int32_t n)
-{
-    int digits = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
 QFont PaneFont()
 {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
@@ -645,7 +635,7 @@ void TDiffForm::BuildPanes()
         TLines& lines = pane->Lines();
         lines.BeginUpdate();
         pane->SetAutoLineNum(false);
-        pane->SetGutterWidth(int(std::lround((Digits(count) + 1) * pane->CharWidth())));
+        pane->SetGutterWidth(pane->GutterWidthFor(count));
         lines.AssignStrings(rows->Texts);
         for (int32_t i = 0; i < lines.Count(); ++i)
             lines.GetLineObj(i) = rows->Objs[size_t(i)];
@@ -753,7 +743,7 @@ void TDiffForm::CaretPtChange(TCodeEdit& pane)
     const TLines& left = CodeEditLeft->Lines();
     const TLines& right = CodeEditRight->Lines();
     // The right pane's caret counts only while that pane has the focus: it is the row a merge from there uses.
-    if (&pane == CodeEditRight && !CodeEditRight->hasFocus())
+    if (&pane == CodeEditRight && !PaneFocused(CodeEditRight))
         return;
     Act_merge->setEnabled(compared_ && row < left.Count() && left.GetLineObj(row).Color != kPaneColor);
     if (compared_ && row < left.Count() && row < right.Count()) {
@@ -776,19 +766,25 @@ void TDiffForm::Beep()
         OnBeep();
 }
 
+bool TDiffForm::PaneFocused(const TCodeEdit* pane) const
+{
+    // The window's focus child, also while the window is not the active one: the pane the user worked in.
+    return pane && focusWidget() == pane;
+}
+
 TCodeEdit* TDiffForm::FocusedPane() const
 {
-    if (CodeEditLeft->hasFocus())
+    if (PaneFocused(CodeEditLeft))
         return CodeEditLeft;
-    if (CodeEditRight->hasFocus())
+    if (PaneFocused(CodeEditRight))
         return CodeEditRight;
     return nullptr;
 }
 
 void TDiffForm::Act_ChangeDownExecute(QObject* sender)
 {
-    TCodeEdit* pane = CodeEditLeft->hasFocus() || sender == CodeEditLeft     ? CodeEditLeft
-                      : CodeEditRight->hasFocus() || sender == CodeEditRight ? CodeEditRight
+    TCodeEdit* pane = PaneFocused(CodeEditLeft) || sender == CodeEditLeft     ? CodeEditLeft
+                      : PaneFocused(CodeEditRight) || sender == CodeEditRight ? CodeEditRight
                                                                               : nullptr;
     if (!pane)
         return;
@@ -855,12 +851,12 @@ void TDiffForm::Act_mergeExecute()
     TLines& left = CodeEditLeft->Lines();
     TLines& right = CodeEditRight->Lines();
     int32_t row;
-    if (CodeEditRight->hasFocus()) {
+    if (PaneFocused(CodeEditRight)) {
         row = CodeEditRight->CaretPos().y();
         if (row >= left.Count())
             return;
         CodeEditLeft->SetCaretPos(0, row);
-    } else if (CodeEditLeft->hasFocus()) {
+    } else if (PaneFocused(CodeEditLeft)) {
         row = CodeEditLeft->CaretPos().y();
     } else {
         return;

@@ -169,6 +169,7 @@ private:
     void PaintLeftMargin(TCodeEdit& sender, QPainter& canvas, const QRect& margin, int32_t tag);
     void CaretPtChange(TCodeEdit& pane);
     void Beep();
+    bool PaneFocused(const TCodeEdit* pane) const;
     TCodeEdit* FocusedPane() const;
     void LoadDocument(const TCompareDocument& document, const std::string& caption, bool fromDisk);
 
