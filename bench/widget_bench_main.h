@@ -2,8 +2,10 @@
 #pragma once
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <functional>
 
-inline int RunWidgetBenchmarks(int argc, char** argv)
+// atEnd runs while the application still exists: widgets a benchmark kept are destroyed there.
+inline int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& atEnd = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -11,5 +13,7 @@ inline int RunWidgetBenchmarks(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (atEnd)
+        atEnd();
     return 0;
 }

@@ -682,13 +682,15 @@ void THTMLChildForm::ReplaceInEditor(const std::string& text)
 
 int32_t THTMLChildForm::LineBreaksBefore(int32_t offset)
 {
-    int32_t breaks = 0;
-    int32_t rowStart = 0;
-    for (const TLineNode* row = Editor->Store().FirstLine(); row && rowStart + row->Length <= offset; row = row->Next) {
-        if (row->EndsInCR())
-            ++breaks;
-        rowStart += row->Length;
-    }
+    // Through the row index: the line ends before the row holding offset, and that row's own when offset
+    // lies behind it.
+    const TTextStore& store = Editor->Store();
+    const TRowPosition at = store.RowAt(offset);
+    if (!at.Row)
+        return 0;
+    int32_t breaks = store.LineOfRow(at.RowIndex);
+    if (at.Row->EndsInCR() && offset >= at.RowStart + at.Row->Length)
+        ++breaks;
     return breaks;
 }
 

@@ -10,6 +10,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/search_commands.h"
 #include "app/main/php_assistant.h"
+#include "app/main/plugin_host.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
 #include "assist/dir2url/dir2url_collection.h"
@@ -238,6 +239,9 @@ void TMainForm::FormCreate()
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
 
+    PluginHost = new TPluginHost(*this);
+    PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
+
     if (ManualOptions->MultiLineTaskbar)
         Taskbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
@@ -458,6 +462,8 @@ bool TMainForm::RunExitSaves()
     saves.emplace_back("manconf.ini", [&] { ManualOptions->Save(conf + "manconf.ini"); });
     saves.emplace_back("autoconf.ini", [&] { SaveWorkspaceLayout(); });
     saves.emplace_back("autoconf.ini", [&] { AutoOptions->Save(conf + "autoconf.ini"); });
+    if (PluginHost && !StartUpOptions->Skips(skPlugins))
+        saves.emplace_back("plugins.xml", [&] { PluginHost->SaveCache(conf + "plugins.xml"); });
     if (fileProfilesLoaded_)
         saves.emplace_back("fileprofs.xml", [&] {
             if (!FileProfiles->SaveToFile(conf + "fileprofs.xml"))

@@ -26,6 +26,7 @@ class TMainActions;
 class TPHPAssistant;
 class TPHPFuncCollection;
 class TPHPVersionCollection;
+class TPluginHost;
 class TSchemeCommands;
 class TManualOptions;
 class TSearchCommands;
@@ -136,6 +137,8 @@ public:
     TSchemeCommands* SchemeCommands = nullptr;
     // The PHP function tab and the "Helper" pane (php_assistant.h); made with the commands.
     TPHPAssistant* PHPAssistant = nullptr;
+    // The plug-in system with the main window's handlers (plugin_host.h); made at the plug-in step.
+    TPluginHost* PluginHost = nullptr;
     QMenu* FileProfilesMenu() override;
     void RefreshProfileMarks() override;
     void FormKeyDown(QKeyEvent* event) override;

@@ -11,9 +11,7 @@
 #include "settings/ini_file.h"
 #include "settings/manual_options.h"
 #include <QAction>
-#include <QBuffer>
 #include <QTimer>
-#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,17 +20,6 @@
 using namespace mainwin;
 
 namespace {
-
-std::string PngBytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 std::vector<std::string> WindowFiles(TMainForm& form)
 {

@@ -6,6 +6,8 @@
 #include "test_support.h"
 #include "tests/app/documents/text_window.h"
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QMdiArea>
 #include <QTest>
 #include <filesystem>
@@ -23,6 +25,18 @@ inline void MakeProgramFolder(const std::filesystem::path& dir, const std::strin
     std::filesystem::create_directories(dir / "conf");
     bmtest::WriteFileBytes((dir / "conf/manconf.ini").string(),
                            "[PhraseTranslator]\nLanguage=english.lng\n" + manconf);
+}
+
+// A small picture file's bytes: documents of the image kind.
+inline std::string PngBytes()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
 }
 
 struct MainWindowTest : ::testing::Test {
