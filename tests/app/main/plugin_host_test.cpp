@@ -2,6 +2,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
 #include "app/main/document_commands.h"
+#include "app/main/main_actions.h"
 #include "app/main/plugin_host.h"
 #include "integrations/plugins/widgets/plugin_hint_form.h"
 #include "settings/comma_text.h"
