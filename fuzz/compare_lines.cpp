@@ -1,22 +1,10 @@
 // Random edits on the compare panes' line list, its starts checked against a plain recount.
+#include "fuzz/fuzz_check.h"
 #include "integrations/compare/code_lines.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-void CheckAt(bool ok, int line)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-#define Check(ok) CheckAt(ok, __LINE__)
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
