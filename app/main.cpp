@@ -56,7 +56,6 @@ int main(int argc, char** argv)
     // The previews' browsers need contexts shared from before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TBrindlemarkApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("Brindlemark 4"));
     app.setQuitOnLastWindowClosed(false);
     const std::vector<std::string> args = Arguments(argc, argv);
     std::string why;

@@ -42,7 +42,7 @@ function(bm_test_dir name)
     endif()
   endif()
   # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
-  set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
                   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
   if(ARG_GUI)
     bm_discover_tests(${name} ${environment} ${BM_TEST_FACES})

@@ -13,18 +13,6 @@
 
 namespace {
 
-bool ValidUtf8(std::string_view s)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    for (size_t i = 0; i < s.size();) {
-        const int len = Utf8SequenceLength(p + i, s.size() - i);
-        if (len == 1 && p[i] >= 0x80)
-            return false;
-        i += size_t(len);
-    }
-    return true;
-}
-
 size_t Lines(std::string_view s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
 
 // Notations that cannot begin one another and that a text without "&" never holds.
@@ -85,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool listValid = true;
     for (const std::string& line : codeList)
-        listValid = listValid && ValidUtf8(line);
-    if (listValid && ValidUtf8(text)) {
+        listValid = listValid && IsValidUtf8(line);
+    if (listValid && IsValidUtf8(text)) {
         for (const std::string& out : outputs)
-            Check(ValidUtf8(out));
-        Check(ValidUtf8(spaces) && ValidUtf8(tabs));
+            Check(IsValidUtf8(out));
+        Check(IsValidUtf8(spaces) && IsValidUtf8(tabs));
     }
 
-    if (listValid && ValidUtf8(text) && text.find('&') == std::string_view::npos && RoundTripNotations(entries)) {
+    if (listValid && IsValidUtf8(text) && text.find('&') == std::string_view::npos && RoundTripNotations(entries)) {
         Check(HTMLToEntity(outputs[0], chars, entities) == text);
         Check(XMLToEntity(outputs[2], chars) == text);
         Check(XMLToEntity(outputs[3], chars) == text);

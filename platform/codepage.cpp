@@ -47,6 +47,18 @@ int Utf8SequenceLength(const unsigned char* p, size_t avail)
     return DecodeUtf8(p, avail, cp);
 }
 
+bool IsValidUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const int len = Utf8SequenceLength(p + i, text.size() - i);
+        if (len == 1 && p[i] >= 0x80)
+            return false;
+        i += size_t(len);
+    }
+    return true;
+}
+
 char32_t ShownCharAt(const unsigned char* p, size_t avail, int& len)
 {
     uint32_t cp = 0;

@@ -8,6 +8,8 @@
 // Length of the valid UTF-8 sequence starting at p (at most avail bytes), or 1 when p holds no valid sequence.
 int Utf8SequenceLength(const unsigned char* p, size_t avail);
 inline bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+// True when every byte of text is part of a valid UTF-8 sequence.
+bool IsValidUtf8(std::string_view text);
 
 // The Unicode character that Windows-1252 gives a byte (control positions without one map to themselves).
 char16_t Windows1252ToUnicode(unsigned char c);

@@ -50,6 +50,11 @@ int TDialogService::MessageDlgPosHelpFmt(const std::string& format, const TForma
     return MessageDlgPosHelp(FormatArgs(format, args), type, buttons, helpContext, x, y, "");
 }
 
+int TDialogService::PlainMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return MessageDlg(text, type, buttons, 0);
+}
+
 TDialogService& Dialogs()
 {
     return current ? *current : consoleDialogs;

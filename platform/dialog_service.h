@@ -35,6 +35,12 @@ public:
                               TMsgDlgButtons buttons, int helpContext);
     virtual int MessageDlgPosHelpFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
                                      TMsgDlgButtons buttons, int helpContext, int x, int y);
+    // A box whose text, caption and buttons stay as the program wrote them (a report for whoever receives
+    // it): nothing of it is translated or logged by a translating service.
+    virtual int PlainMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+    // A text of a dialog that a layer below the translator builds itself (captions, labels, buttons): a
+    // translating service looks it up; this one keeps it.
+    virtual std::string Translate(const std::string& text) { return text; }
 };
 
 // The installed service; without one, a console service that writes to standard error and

@@ -7,14 +7,32 @@
 #include "settings/manual_options.h"
 #include <QMdiArea>
 #include <QPointer>
+#include <filesystem>
+
+namespace {
+
+// The name with every symbolic link resolved, as far as the path exists.
+std::string RealPath(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(name, error);
+    return error ? name : real.string();
+}
+
+} // namespace
 
 TMDIChildForm* CreateDocumentWindow(TDocumentWorkspace& workspace, int kind, const std::string& caption)
 {
     TMDIChildForm* window = nullptr;
     if (kind == dkText)
         window = new THTMLChildForm(workspace);
-    else if (kind == dkJpeg || kind == dkGif || kind == dkPng)
-        window = new TImageChildForm(workspace.Options, workspace.AutoOptions);
+    else if (kind == dkJpeg || kind == dkGif || kind == dkPng) {
+        auto* image = new TImageChildForm(workspace.Options, workspace.AutoOptions);
+        image->KeepBandStates(workspace.BandStates);
+        if (workspace.Taskbar)
+            workspace.Taskbar->AddTask(image, kImageWindowImage);
+        window = image;
+    }
     if (!window)
         return nullptr;
     window->SetCaption(caption);
@@ -59,13 +77,13 @@ TMDIChildForm* OpenDocumentFile(TDocumentWorkspace& workspace, const std::string
 
 bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, bool bringToFront)
 {
-    // Linux names are case-sensitive: only the same absolute path is the same document.
-    const std::string wanted = ExpandDocFileName(LongFileName(fileName));
+    // Linux names are case-sensitive: only the same path, once its links are followed, is the same document.
+    const std::string wanted = RealPath(ExpandDocFileName(LongFileName(fileName)));
     if (wanted.empty())
         return false;
     for (QMdiSubWindow* sub : workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
-        if (!window || window->FileName().empty() || ExpandDocFileName(window->FileName()) != wanted)
+        if (!window || window->FileName().empty() || RealPath(ExpandDocFileName(window->FileName())) != wanted)
             continue;
         if (bringToFront) {
             workspace.Area.setActiveSubWindow(window);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -56,7 +57,8 @@ public:
     virtual QMenu* FileProfilesMenu() { return nullptr; }
     // The marks of the file-profile menu and toolbar follow the active document.
     virtual void RefreshProfileMarks() {}
-    // The main window's key handlers (the pickers of file profiles and open documents).
+    // The main window's key handlers (the pickers of file profiles and open documents); they accept a key
+    // they take, which then goes no further.
     virtual void FormKeyDown(QKeyEvent* /*event*/) {}
     virtual void FormKeyUp(QKeyEvent* /*event*/) {}
     // The debugger's breakpoints: a toggle (the main window then refreshes its list) and the present ones.
@@ -65,6 +67,10 @@ public:
     // The modal compare window; the right pane's text (LF line ends) when closed with OK. Without a
     // compare window: none.
     virtual std::optional<std::string> ShowCompare(const TCompareRequest& /*request*/) { return std::nullopt; }
+    // Whether ShowCompare opens a compare window; the commands that would open one are hidden without it.
+    virtual bool CanCompare() { return false; }
+    // One of the main window's actions by name (its Edit menu lends some to the documents' own), or none.
+    virtual QAction* MainAction(const std::string& /*name*/) { return nullptr; }
 };
 
 // The installed host, or nullptr (then the windows reach no main window).

@@ -107,6 +107,8 @@ bool AskWithFileDialog(QWidget* parent, TSaveDialogState& state)
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("SaveDlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The window asks about an existing file itself, in the user's language.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = FilterToNameFilters(state.Filter);
     dialog.setNameFilters(filters);
     if (state.FilterIndex >= 1 && state.FilterIndex <= filters.size())
@@ -209,7 +211,7 @@ THTMLChildForm::THTMLChildForm(TDocumentWorkspace& workspace, QWidget* parent)
     Phrases().TranslateForm(this);
     ProfileIndex = 0;
     if (workspace_.Taskbar)
-        workspace_.Taskbar->AddTask(this, 1);
+        workspace_.Taskbar->AddTask(this, kTextWindowImage);
     CreateBrowsers();
     Editor->SetWordWrap(Options().WordWrap);
     Act_ShowSource->setChecked(true);
@@ -395,10 +397,21 @@ void THTMLChildForm::BuildMenus()
     menu_edit->addAction(Act_EditRedo);
     menu_edit->addSeparator();
     menu_edit->addActions({Act_EditCut, Act_EditCopy, Act_EditPaste, Act_EditSelectAll});
+    if (TDocumentHost* host = DocumentHost())
+        for (const char* name : {"Act_Search", "Act_Search_Dialog"})
+            if (QAction* search = host->MainAction(name))
+                menu_edit->addAction(search);
     menu_edit->addSeparator();
     menu_edit->addActions({Act_EditIndent, Act_EditUndent});
     menu_edit->addSeparator();
     menu_edit->addAction(Act_ShowDiff);
+    Act_ShowDiff->setVisible(CanShowDiff());
+}
+
+bool THTMLChildForm::CanShowDiff() const
+{
+    TDocumentHost* host = DocumentHost();
+    return host && host->CanCompare();
 }
 
 // ---- loading and saving ----
@@ -566,8 +579,8 @@ bool THTMLChildForm::MayClose()
     // The question runs an event loop in which the window may be closed.
     const QPointer<THTMLChildForm> alive(this);
     if (!FileName().empty()) {
-        const int answer = Dialogs().MessageDlgFmt("Save file \"%s\"? %s", {caption, ""}, mtConfirmation,
-                                                   Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow), 0);
+        const TMsgDlgButtons buttons = Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
+        const int answer = Dialogs().MessageDlgFmt("Save file \"%s\"? %s", {caption, ""}, mtConfirmation, buttons, 0);
         if (!alive)
             return false;
         if (answer == mrYes)
@@ -607,14 +620,20 @@ void THTMLChildForm::CheckOutsideChange()
     if (!OutsideChangeNoticed())
         return;
     const QPointer<THTMLChildForm> alive(this);
-    const int answer =
-        AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel) | Btn(mbShow));
-    if (!alive)
-        return;
-    if (answer == mrOk)
-        LoadFromFile(FileName());
-    else if (answer == mrShow)
+    // After a look at the differences the offer to reload still stands.
+    for (;;) {
+        const TMsgDlgButtons buttons = Btn(mbOK) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
+        const int answer = AskReloadChangedFile(FileName(), opened, DiskFileTime(), buttons);
+        if (!alive)
+            return;
+        if (answer == mrOk)
+            LoadFromFile(FileName());
+        if (answer != mrShow)
+            return;
         Act_ShowDiffExecute();
+        if (!alive)
+            return;
+    }
 }
 
 void THTMLChildForm::ClipboardChanged()
@@ -731,6 +750,9 @@ QPoint THTMLChildForm::GetCaretPos()
 {
     // The text line and character column with or without word wrap, so that GotoLineCol takes it back.
     const int32_t caret = Editor->CaretPosition();
+    // After a final line break the caret stands at the start of the empty line below the last row.
+    if (const int32_t caretRow = Editor->CaretRow(caret); caretRow >= Editor->Store().LineCount())
+        return {1, Editor->Store().LineOfRow(caretRow) + 1};
     const int32_t row = Editor->LineFromChar(caret);
     const int32_t column = Editor->CharToDisplayCol(caret - Editor->LineIndex(row), row) + 1;
     int32_t charColumn = 1, line = 1;
@@ -864,6 +886,7 @@ void THTMLChildForm::UpdateEditActions()
     Act_EditUndo->setEnabled(state & StateBit(dsCanUndo));
     Act_EditRedo->setEnabled(state & StateBit(dsCanRedo));
     Act_EditSelectAll->setEnabled(Editor->Store().TextLength() > 0);
+    Act_ShowDiff->setVisible(CanShowDiff());
 }
 
 void THTMLChildForm::RefreshDocumentState()
@@ -1020,8 +1043,9 @@ void THTMLChildForm::PagesChange()
     }
     Editor->setVisible(PreviewMode == 0);
     RefreshCaption();
-    if (TDocumentHost* host = DocumentHost())
-        host->ApplyDocumentState(GetState());
+    // The main window's view commands show this window's view once it is one of the documents.
+    if (TDocumentHost* host = DocumentHost(); host && mdiArea())
+        host->UpdateDocumentUI(false);
 }
 
 void THTMLChildForm::WebBrowserTitleChange(const std::string& title)
@@ -1164,14 +1188,30 @@ void THTMLChildForm::EditorFilesDropped(TCustomQuillopane&, std::vector<std::str
 
 bool THTMLChildForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous document, as in every MDI frame, not into
+    // the text.
+    if (watched == Editor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            if (QMdiArea* area = mdiArea())
+                key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier) ? area->activateNextSubWindow()
+                                                                                       : area->activatePreviousSubWindow();
+            return true;
+        }
+    }
     // The main window sees every key of the window before the editor does.
     if (watched == Editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         if (TDocumentHost* host = DocumentHost()) {
             auto* key = static_cast<QKeyEvent*>(event);
+            key->ignore();
             if (event->type() == QEvent::KeyPress)
                 host->FormKeyDown(key);
             else
                 host->FormKeyUp(key);
+            // A key the main window took (its pickers' Ctrl+H .. Ctrl+L) does nothing in the editor.
+            if (key->isAccepted())
+                return true;
+            key->accept();
         }
     }
     return TMDIChildForm::eventFilter(watched, event);

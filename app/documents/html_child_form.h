@@ -200,6 +200,8 @@ private:
     void ReadCaretTag();
     void RefreshCaption();
     void ClipboardChanged();
+    // The compare window exists: "Show Diff" and the questions' "&Show" are offered.
+    bool CanShowDiff() const;
 
     TDocumentWorkspace& workspace_;
     bool clipboardHasText_ = false;

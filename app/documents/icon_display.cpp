@@ -153,11 +153,13 @@ void TIconSelForm::ShowSelection()
     PanelSel->setText(PanelSel->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(0, PanelSel->width() - 8)));
 }
 
-void TIconSelForm::keyReleaseEvent(QKeyEvent* event)
+void TIconSelForm::keyReleaseEvent(QKeyEvent* event) { FormKeyUp(event->key()); }
+
+void TIconSelForm::FormKeyUp(int key)
 {
     const int count = int(IconDisplay->Icons().size());
     const int index = IconDisplay->ItemIndex();
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_H:
     case Qt::Key_K:
         IconDisplay->SetItemIndex(index < 0 || index + 1 >= count ? 0 : index + 1);

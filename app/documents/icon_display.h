@@ -73,6 +73,8 @@ public:
     QLabel* PanelSel;
 
     void IconDisplayResize();
+    // A released key (Qt::Key_*): H or K the next icon, J or L the previous one, any other hides the window.
+    void FormKeyUp(int key);
     // The selected icon's text shortened to the panel.
     void ShowSelection();
 

@@ -132,6 +132,8 @@ std::string AskWithFileDialog(QWidget* parent, const std::string& suggested)
     dialog.setObjectName(QStringLiteral("SaveDlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    // The window asks about an existing file itself, in the user's language.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(QStringLiteral("JPEG (*.jpg *.jpeg)"));
     dialog.selectFile(BytesToQString(suggested));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -443,8 +445,24 @@ void TImageChildForm::CheckOutsideChange()
     const TFileDateTime opened = FileTime;
     if (!OutsideChangeNoticed())
         return;
-    if (AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel)) == mrOk)
+    const QPointer<TImageChildForm> alive(this);
+    const int answer =
+        AskReloadChangedFile(FileName(), opened, DiskFileTime(), Btn(mbOK) | Btn(mbCancel), "dd.mm.yyyy hh:nn:ss");
+    if (answer == mrOk && alive)
         LoadFromFile(FileName());
+}
+
+void TImageChildForm::KeepBandStates(std::map<std::string, bool>& states)
+{
+    for (TCollapsibleBand* band : RAScrollMax->Bands()) {
+        // The animation band opens and closes with the picture loaded.
+        if (band == MaxBandAnimated)
+            continue;
+        const std::string name = band->objectName().toStdString();
+        if (const auto stored = states.find(name); stored != states.end())
+            band->SetExpanded(stored->second);
+        connect(band, &TCollapsibleBand::expandedChanged, this, [&states, name](bool expanded) { states[name] = expanded; });
+    }
 }
 
 void TImageChildForm::keyPressEvent(QKeyEvent* event)

@@ -5,6 +5,7 @@
 #include "app/documents/mdi_child_form.h"
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string>
 
 class QAction;
@@ -54,6 +55,9 @@ public:
     void CheckOutsideChange() override;
 
     void CenterImage();
+    // The bands but the animation band take their states from states (by band name) and keep every change
+    // there; states outlives the window.
+    void KeepBandStates(std::map<std::string, bool>& states);
     void AreaToClipboard(const std::string& shape, bool singlePair);
     // The right-hand panel: a proposed width above 20 gives 150, anything else 1.
     static int dfsSplitter1CanResize(int proposedWidth) { return proposedWidth > 20 ? 150 : 1; }

@@ -246,7 +246,12 @@ void TPicturePreviewForm::StartPreview(int position)
     worker_.Start([this, source = original_, position](const std::atomic<bool>& stop) {
                       return ComputePreview(*source, position, stop);
                   },
-                  [this, position] { scheduler_.Finished(position); });
+                  [this, position] {
+                      scheduler_.Finished(position);
+                      // The slider marks the position whose preview is on screen.
+                      if (PreviewSlider)
+                          PreviewSlider->SetSelEnd(scheduler_.Shown());
+                  });
 }
 
 // ---- save picture ----
@@ -256,7 +261,8 @@ TSavePicForm::TSavePicForm(QWidget* parent) : TPicturePreviewForm(parent)
     setObjectName(QStringLiteral("SavePicForm"));
     setWindowTitle("Save Picture");
     Label_size = NamedLabel(this, "Label_size", "");
-    tb_quality = new QSlider(Qt::Horizontal, this);
+    tb_quality = new TTrackBar(Qt::Horizontal, this);
+    PreviewSlider = tb_quality;
     tb_quality->setObjectName(QStringLiteral("tb_quality"));
     tb_quality->setRange(1, 100);
     tb_quality->setValue(60);
@@ -303,7 +309,8 @@ TFilterPreviewForm::TFilterPreviewForm(QWidget* parent) : TPicturePreviewForm(pa
 {
     setObjectName(QStringLiteral("FilterPreviewForm"));
     setWindowTitle("Filter");
-    tb_amount = new QSlider(Qt::Horizontal, this);
+    tb_amount = new TTrackBar(Qt::Horizontal, this);
+    PreviewSlider = tb_amount;
     tb_amount->setObjectName(QStringLiteral("tb_amount"));
     tb_amount->setRange(0, 255);
     tb_amount->setValue(60);

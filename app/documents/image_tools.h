@@ -3,6 +3,7 @@
 #pragma once
 #include "app/documents/imaging/picture.h"
 #include "app/documents/imaging/preview_scheduler.h"
+#include "platform/gui/track_bar.h"
 #include <QDialog>
 #include <QImage>
 #include <cstdint>
@@ -84,6 +85,8 @@ protected:
     virtual std::function<void()> ComputePreview(const TBitmap24& source, int position,
                                                  const std::atomic<bool>& stop) = 0;
     void RequestPreview(int position) { scheduler_.Request(position); }
+    // The slider whose selection end follows the preview shown.
+    TTrackBar* PreviewSlider = nullptr;
     // Drops a run still going and what was requested meanwhile; wait: also lets its thread end.
     void AbandonPreview(bool wait);
 
@@ -104,7 +107,7 @@ public:
     void btn_previewClick();
 
     QLabel* Label_size;
-    QSlider* tb_quality;
+    TTrackBar* tb_quality;
     // The size of the JPEG shown, -1 before the first.
     int64_t ShownSize() const { return shownSize_; }
 
@@ -128,7 +131,7 @@ public:
     // The picture filtered with the slider's amount: the preview when it shows that amount, else computed now.
     TBitmap24 Result() const;
 
-    QSlider* tb_amount;
+    TTrackBar* tb_amount;
 
 protected:
     std::function<void()> ComputePreview(const TBitmap24& source, int position, const std::atomic<bool>& stop) override;

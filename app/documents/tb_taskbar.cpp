@@ -6,6 +6,94 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
+#include <QWidgetAction>
+
+// The buttons of the task items in rows of as many as the width holds; the bar's height follows the rows.
+class TTaskFlow : public QWidget {
+public:
+    explicit TTaskFlow(TTBTaskbar* bar) : QWidget(bar), bar_(bar)
+    {
+        setObjectName(QStringLiteral("TaskFlow"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    QToolButton* ButtonOf(const QAction* action) const
+    {
+        for (QToolButton* button : buttons_)
+            if (button->defaultAction() == action)
+                return button;
+        return nullptr;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Arrange(width, false); }
+    QSize sizeHint() const override
+    {
+        // As wide as the widest button, as high as the rows the present width needs.
+        int widest = 0;
+        for (QToolButton* button : buttons_)
+            widest = std::max(widest, button->sizeHint().width());
+        return {widest, Arrange(width() > 0 ? width() : widest, false)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void actionEvent(QActionEvent* event) override
+    {
+        QAction* action = event->action();
+        if (event->type() == QEvent::ActionAdded && !action->isSeparator()) {
+            auto* button = new QToolButton(this);
+            button->setDefaultAction(action);
+            button->setToolButtonStyle(bar_->toolButtonStyle());
+            button->setIconSize(bar_->iconSize());
+            button->setAutoRaise(true);
+            button->show();
+            buttons_.push_back(button);
+        } else if (event->type() == QEvent::ActionRemoved) {
+            if (QToolButton* button = ButtonOf(action)) {
+                buttons_.removeOne(button);
+                button->deleteLater();
+                button->hide();
+            }
+        }
+        Relayout();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Arrange(width(), true);
+        if (Arrange(width(), false) != height())
+            updateGeometry();
+    }
+
+private:
+    void Relayout()
+    {
+        Arrange(width(), true);
+        updateGeometry();
+    }
+    // The height the buttons need at width; with place, the buttons are put there.
+    int Arrange(int width, bool place) const
+    {
+        int x = 0, y = 0, rowHeight = 0;
+        for (QToolButton* button : buttons_) {
+            const QSize size = button->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            if (place)
+                button->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width();
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return y + rowHeight;
+    }
+
+    TTBTaskbar* bar_;
+    QList<QToolButton*> buttons_;
+};
 
 namespace {
 
@@ -25,10 +113,17 @@ TTBTaskbar::TTBTaskbar(QMdiArea* area, QWidget* parent)
     setVisible(false);
 }
 
+QWidget* TTBTaskbar::Container() const
+{
+    if (flow_)
+        return flow_;
+    return const_cast<TTBTaskbar*>(this);
+}
+
 QList<TTBTaskItem*> TTBTaskbar::TaskItems() const
 {
     QList<TTBTaskItem*> items;
-    for (QAction* action : actions())
+    for (QAction* action : Container()->actions())
         if (auto* item = qobject_cast<TTBTaskItem*>(action))
             items.push_back(item);
     return items;
@@ -46,13 +141,13 @@ void TTBTaskbar::AddTask(TMDIChildForm* window, int imageIndex)
     group_->addAction(item);
     item->TaskActivate = window->OnActivate;
     item->setChecked(true);
-    addAction(item);
+    Container()->addAction(item);
     connect(item, &QAction::triggered, this, [this, item] { TaskClick(item); });
     connect(item, &QObject::destroyed, this, &TTBTaskbar::TaskDestroyed);
     if (UseSeparators) {
         auto* separator = new QAction(window);
         separator->setSeparator(true);
-        addAction(separator);
+        Container()->addAction(separator);
     }
     QPointer<TTBTaskbar> bar(this);
     window->OnActivate = [bar](TMDIChildForm* sender) {
@@ -126,7 +221,7 @@ void TTBTaskbar::mouseReleaseEvent(QMouseEvent* event)
     QToolBar::mouseReleaseEvent(event);
     if (event->button() != Qt::RightButton || !TaskPopup)
         return;
-    auto* item = qobject_cast<TTBTaskItem*>(actionAt(event->position().toPoint()));
+    TTBTaskItem* item = ItemAt(event->position().toPoint());
     if (!item)
         return;
     currentButton_ = item;
@@ -134,6 +229,44 @@ void TTBTaskbar::mouseReleaseEvent(QMouseEvent* event)
     if (currentWindow_)
         BringToFront(currentWindow_);
     TaskPopup->popup(event->globalPosition().toPoint());
+}
+
+TTBTaskItem* TTBTaskbar::ItemAt(const QPoint& point) const
+{
+    for (QWidget* w = childAt(point); w && w != this; w = w->parentWidget())
+        if (auto* button = qobject_cast<QToolButton*>(w))
+            return qobject_cast<TTBTaskItem*>(button->defaultAction());
+    return nullptr;
+}
+
+QToolButton* TTBTaskbar::TaskButton(const TTBTaskItem* item) const
+{
+    if (flow_)
+        return flow_->ButtonOf(item);
+    return qobject_cast<QToolButton*>(widgetForAction(const_cast<TTBTaskItem*>(item)));
+}
+
+void TTBTaskbar::SetMultiLine(bool on)
+{
+    if (on == MultiLine())
+        return;
+    const QList<QAction*> moving = Container()->actions();
+    QWidget* from = Container();
+    if (on) {
+        flow_ = new TTaskFlow(this);
+        for (QAction* action : moving)
+            from->removeAction(action);
+        flowAction_ = addWidget(flow_);
+    } else {
+        for (QAction* action : moving)
+            from->removeAction(action);
+        // The widget action owns the row.
+        delete flowAction_;
+        flowAction_ = nullptr;
+        flow_ = nullptr;
+    }
+    for (QAction* action : moving)
+        Container()->addAction(action);
 }
 
 void TTBTaskbar::contextMenuEvent(QContextMenuEvent* event)

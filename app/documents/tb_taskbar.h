@@ -10,8 +10,10 @@
 class QActionGroup;
 class QMdiArea;
 class QMenu;
+class QToolButton;
 class TImageList;
 class TTBTaskbar;
+class TTaskFlow;
 
 class TTBTaskItem : public QAction {
     Q_OBJECT
@@ -40,6 +42,11 @@ public:
     void SetShowed(bool value);
     // The file-type icons the image indexes of AddTask pick from (not owned).
     void SetImages(const TImageList* images) { images_ = images; }
+    // On: the buttons wrap onto further rows; off: those that do not fit go behind the chevron.
+    void SetMultiLine(bool on);
+    bool MultiLine() const { return flow_ != nullptr; }
+    // The button that shows a task item, in either layout.
+    QToolButton* TaskButton(const TTBTaskItem* item) const;
 
     // Text documents pass image index 1, image documents 2.
     void AddTask(TMDIChildForm* window, int imageIndex);
@@ -59,6 +66,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // What holds the task items and separators: the bar itself, or its wrapping row in multi-line mode.
+    QWidget* Container() const;
+    TTBTaskItem* ItemAt(const QPoint& point) const;
     void WindowActivated(TMDIChildForm* sender);
     void TaskClick(TTBTaskItem* item);
     void TaskDestroyed();
@@ -70,6 +80,8 @@ private:
     const TImageList* images_ = nullptr;
     bool hideOnEmpty_ = true;
     bool showed_ = false;
+    TTaskFlow* flow_ = nullptr;
+    QAction* flowAction_ = nullptr;
     QPointer<TMDIChildForm> currentWindow_;
     QPointer<TTBTaskItem> currentButton_;
 };

@@ -469,8 +469,9 @@ void TMainActions::AddTaskbarItem(QMenu& menu)
     });
 }
 
-void TMainActions::WindowMenuPopup(QMenu&)
+void TMainActions::WindowMenuPopup(QMenu& menu)
 {
+    windowList_.Refresh(menu, workspace_.Area);
     for (const auto& [item, bar] : toolbarItems_)
         item->setChecked(bar->isVisible());
     if (menu_taskbar_) {

@@ -2,6 +2,7 @@
 // enabled and checked states that follow the active document, the option toggles and the panel commands.
 #pragma once
 #include "app/documents/base/document_contract.h"
+#include "app/main/window_list.h"
 #include <QObject>
 #include <functional>
 #include <string>
@@ -222,5 +223,6 @@ private:
     std::vector<QAction*> actions_;
     std::vector<std::pair<QAction*, QToolBar*>> toolbarItems_;
     QAction* menu_taskbar_ = nullptr;
+    TWindowList windowList_;
     int bottomSize_ = 0;
 };

@@ -8,8 +8,10 @@
 #include "app/main/compare_host.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
+#include "app/main/program_icon.h"
 #include "app/main/search_commands.h"
 #include "app/main/php_assistant.h"
+#include "app/main/print_commands.h"
 #include "app/main/plugin_host.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
@@ -92,6 +94,8 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     PHPVersions = std::make_unique<TPHPVersionCollection>();
     PHPFunctions = std::make_unique<TPHPFuncCollection>();
     PhraseTranslator = std::make_unique<TPhraseTranslator>();
+    UseMainWindowIgnoreLists(*PhraseTranslator);
+    PhraseTranslator->ApplicationTitle = kApplicationTitle;
     SetPhrases(PhraseTranslator.get());
     // A service installed before (the tests' scripted answers) stays.
     if (TDialogService* earlier = SetDialogService(PhraseTranslator.get()))
@@ -99,6 +103,8 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     previousHost_ = SetDocumentHost(this);
 
     arguments_ = std::move(setup.Arguments);
+    // The program's windows, the document windows among them, carry its own icon.
+    QApplication::setWindowIcon(ProgramIcon());
     BuildInterface();
     try {
         FormCreate();
@@ -140,20 +146,7 @@ void TMainForm::BuildInterface()
     Taskbar->setObjectName(QStringLiteral("Taskbar"));
     addToolBar(Qt::BottomToolBarArea, Taskbar);
 
-    QStatusBar* status = statusBar();
-    status->setObjectName(QStringLiteral("Status"));
-    for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = new QLabel(status);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setTextFormat(Qt::PlainText);
-        if (i + 1 < kStatusPanels) {
-            panel->setMinimumWidth(60);
-            status->addWidget(panel);
-        } else {
-            status->addWidget(panel, 1);
-        }
-        StatusPanels[size_t(i)] = panel;
-    }
+    BuildStatusBar();
 
     IconSelForm = std::make_unique<TIconSelForm>();
     IconSelForm->hide();
@@ -227,6 +220,7 @@ void TMainForm::FormCreate()
     Workspace->Taskbar = Taskbar;
     Workspace->IconPicker = IconSelForm.get();
     Workspace->ProgramDir = ProgramDir;
+    SetUpDocumentBar();
     BuildCommands();
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
@@ -241,9 +235,6 @@ void TMainForm::FormCreate()
 
     PluginHost = new TPluginHost(*this);
     PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
-
-    if (ManualOptions->MultiLineTaskbar)
-        Taskbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 void TMainForm::LoadDataGroups()
@@ -294,8 +285,11 @@ void TMainForm::LoadPHPFunctions()
 void TMainForm::LoadHighlighting()
 {
     SetStatus(Phrases().Translate("Loading highlighting"));
-    if (StartUpOptions->Skips(skHighlighting))
+    if (StartUpOptions->Skips(skHighlighting)) {
+        // Without schemes the list still holds the editor settings the option commands show.
+        SchemeCommands->ApplyEditorOptions(false);
         return;
+    }
     try {
         SchemeCommands->LoadSyntaxSchemes(LibraryFile("syntax.xml", "syntax"), LibraryDir("syntax"));
     } catch (const std::exception& e) {
@@ -351,6 +345,7 @@ void TMainForm::LoadWorkspaceLayout()
     GetWindowPlacementRec(*this, rec);
     ReadWindowPlacement(ini, "MainForm", rec);
     SetWindowPlacementRec(*this, rec);
+    LoadDocumentLayout(ini);
     if (Commands)
         Commands->MRUFileList.Load(ini);
 }
@@ -361,6 +356,7 @@ void TMainForm::SaveWorkspaceLayout()
     TWindowPlacementRec rec;
     GetWindowPlacementRec(*this, rec);
     WriteWindowPlacement(ini, "MainForm", rec);
+    SaveDocumentLayout(ini);
     if (Commands)
         Commands->MRUFileList.Save(ini);
     ini.UpdateFile();
@@ -517,7 +513,7 @@ void TMainForm::ApplicationException(const std::exception& e)
         return;
     // Not translated: the report must be readable by whoever receives it.
     const std::string text = std::string("Program Error: \n\nPlease report it on ") + ErrorReportAddress + "!\n\n" + e.what();
-    Dialogs().MessageDlg(text, mtError, Btn(mbOK), 0);
+    Dialogs().PlainMessageDlg(text, mtError, Btn(mbOK));
 }
 
 void TMainForm::ApplicationActivate()
@@ -621,12 +617,15 @@ void TMainForm::BuildCommands()
 {
     Actions = new TMainActions(*this, *Workspace, *ManualOptions);
     Actions->Status = {StatusPanels[1], StatusPanels[2], StatusPanels[3], StatusPanels[4]};
+    SetStatusSigns();
     Commands = new TDocumentCommands(*this, *Workspace, *Actions);
     Commands->OpenFile = [this](const std::string& fileName) { OpenFile(fileName); };
     Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
     BuildMainMenus(*this, *Actions, *Commands);
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
+    BuildTextCommands();
+    PrintCommands = new TPrintCommands(*this, *Workspace, *Actions, *ManualOptions, InternalOptions->WindowSizes);
     CompareHost = new TMainCompareHost(*this);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);

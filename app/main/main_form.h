@@ -14,14 +14,18 @@
 
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
 class TAutoOptions;
 class TBaseOptions;
 class TDir2URLCollection;
 class TFileProfileCollection;
+class TIniFile;
 class TIconSelForm;
 class TMainCompareHost;
 class TInternalOptions;
 class TDocumentCommands;
+class TPBClipBoard;
 class TMainActions;
 class TPHPAssistant;
 class TPHPFuncCollection;
@@ -30,6 +34,8 @@ class TPluginHost;
 class TSchemeCommands;
 class TManualOptions;
 class TSearchCommands;
+class TTextCommands;
+class TPrintCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
@@ -46,6 +52,8 @@ class TMainForm : public QMainWindow, public TDocumentHost {
     Q_OBJECT
 public:
     static constexpr const char* kCaption = "Brindlemark 4 beta 3.9.17.2";
+    // What the program calls itself (the custom message boxes' caption); window titles do not repeat it.
+    static constexpr const char* kApplicationTitle = "Brindlemark 4";
     static constexpr int kStatusPanels = 7;
 
     // Builds the window and runs FormCreate; installs itself as the document host and its translator as
@@ -85,6 +93,9 @@ public:
     QMdiArea* MDIArea;
     TTBTaskbar* Taskbar;
     std::array<QLabel*, kStatusPanels> StatusPanels{}; // the last one stretches and shows the hints
+    QProgressBar* MainProgressBar = nullptr;           // in panel 0
+    // Tells the main window of every change of the clipboard, made here or by another program.
+    TPBClipBoard* ClipBoardNotify = nullptr;
 
     // ---- start-up and shut-down ----
     void FormCreate();
@@ -120,6 +131,8 @@ public:
     void ApplyDocumentState(uint16_t state) override;
     void FormDragOver(QDragMoveEvent* event) override;
     void FormDragDrop(QDropEvent* event) override;
+    std::string MakeImageTag(const std::string& fileName) override;
+    QAction* MainAction(const std::string& name) override;
     void FormActivate();
     // A double click on the empty MDI area runs Act_FileOpen.
     void FormDblClick();
@@ -129,6 +142,8 @@ public:
     TMainActions* Actions = nullptr;
     TDocumentCommands* Commands = nullptr;
     TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
+    TTextCommands* TextCommands = nullptr;     // Change, ESI, tag wraps, code browser (text_commands.h)
+    TPrintCommands* PrintCommands = nullptr;   // print, printer setup, preview, the Sizer
     void AddRecentFile(const std::string& fileName) override;
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
     // Until the file browser exists: the working folder.
@@ -146,6 +161,7 @@ public:
     // The compare window and the CVS command runner's view of the window (compare_host.h).
     TMainCompareHost* CompareHost = nullptr;
     std::optional<std::string> ShowCompare(const TCompareRequest& request) override;
+    bool CanCompare() override { return CompareHost != nullptr; }
 
 signals:
     // The close request was granted: the program ends.
@@ -163,6 +179,16 @@ protected:
 
 private:
     void BuildInterface();
+    // The status bar's panels: the progress bar, the text and modified signs, line, column, search, hints.
+    void BuildStatusBar();
+    void SetStatusSigns();
+    // The task bar as the main window shows it, the active document and the clipboard followed.
+    void SetUpDocumentBar();
+    // [TaskBar] Showed and the image windows' [MaxBands] of the workspace layout.
+    void LoadDocumentLayout(const TIniFile& ini);
+    void SaveDocumentLayout(TIniFile& ini);
+    // The active document changed, or the clipboard: the commands follow.
+    void FollowDocuments();
     void LoadDataGroups();
     std::optional<int32_t> LoadPHPVersions();
     void LoadPHPFunctions();
@@ -175,6 +201,7 @@ private:
     void ReportDamagedDataFiles();
     std::string ConfigFolderPath() const;
     void BuildCommands();
+    void BuildTextCommands();
 
     std::optional<std::vector<std::string>> arguments_;
     TDocumentHost* previousHost_ = nullptr;

@@ -1,9 +1,11 @@
 #include "scheme_commands.h"
+#include "app/documents/base/icon_file.h"
 #include "app/documents/document_creation.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/icon_display.h"
 #include "app/documents/image_child_form.h"
 #include "app/main/main_actions.h"
+#include "app/main/program_icon.h"
 #include "assist/phpfunc/php_func_collection.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "platform/codepage.h"
@@ -15,7 +17,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -28,16 +29,16 @@
 
 namespace {
 
-// Indexes below this are the built-in pictures of both file image lists; 3 stands for image windows.
-constexpr int kBuiltInImages = 4;
-constexpr int kImageWindowIcon = 3;
+// Indexes below kBuiltInFileImages are the built-in pictures of both file image lists.
+constexpr int kBuiltInImages = kBuiltInFileImages;
+constexpr int kImageWindowIcon = kImageWindowImage;
 
 void AddBuiltInImages(TImageList& list, int size)
 {
-    const QStyle::StandardPixmap pictures[kBuiltInImages] = {QStyle::SP_FileIcon, QStyle::SP_FileIcon, QStyle::SP_DirIcon,
-                                                             QStyle::SP_FileDialogContentsView};
-    for (QStyle::StandardPixmap p : pictures)
+    for (QStyle::StandardPixmap p : {QStyle::SP_FileIcon, QStyle::SP_FileIcon, QStyle::SP_DirIcon})
         list.Add(QApplication::style()->standardIcon(p).pixmap(size, size));
+    list.Add(PicturePage(size));
+    static_assert(kImageWindowImage == 3 && kBuiltInFileImages == 4 && kTextWindowImage == 1);
 }
 
 bool IsFile(const std::string& path)
@@ -50,24 +51,6 @@ bool ExactlyCtrl(const QKeyEvent& event)
 {
     return (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
            Qt::ControlModifier;
-}
-
-// The icon of an ICO file nearest in size to size pixels; none when the file holds no picture.
-QImage NearestIcon(const std::string& file, int size)
-{
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(file)), "ico");
-    QImage best;
-    const int count = std::max(1, reader.imageCount());
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        const QImage image = reader.read();
-        if (image.isNull())
-            continue;
-        if (best.isNull() || std::abs(image.width() - size) < std::abs(best.width() - size))
-            best = image;
-    }
-    return best;
 }
 
 } // namespace
@@ -327,6 +310,8 @@ void TSchemeCommands::FormKeyDown(QKeyEvent* event)
             windowArmed_ = false;
         }
         StepPicker(key == Qt::Key_H ? 1 : -1);
+        // The picker's key edits nothing in the document.
+        event->accept();
         return;
     }
     if (ctrl && (key == Qt::Key_K || key == Qt::Key_L)) {
@@ -340,6 +325,7 @@ void TSchemeCommands::FormKeyDown(QKeyEvent* event)
             profileArmed_ = false;
         }
         StepPicker(key == Qt::Key_K ? 1 : -1);
+        event->accept();
         return;
     }
     Disarm();
@@ -352,6 +338,7 @@ void TSchemeCommands::FormKeyUp(QKeyEvent* event)
     if ((profileArmed_ && ctrl && (key == Qt::Key_H || key == Qt::Key_J)) ||
         (windowArmed_ && ctrl && (key == Qt::Key_K || key == Qt::Key_L))) {
         ShowPicker();
+        event->accept();
         return;
     }
     if (key == Qt::Key_Control) {

@@ -202,3 +202,11 @@ std::string TDir2URLCollection::ServerPathToFile(const std::string& serverFile, 
     }
     return serverFile;
 }
+
+std::string SiteRootOf(const TDir2URLCollection* map, const std::string& folder)
+{
+    if (folder.empty())
+        return folder;
+    const std::string mapped = map ? map->FolderHolding(WithSlash(folder)) : std::string();
+    return mapped.empty() ? folder : mapped;
+}

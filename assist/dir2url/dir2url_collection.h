@@ -56,3 +56,7 @@ private:
 // A path with "/" separators made clean by its text alone: no empty or "." parts, and each ".." takes
 // away the part before it (at the root it goes; a relative path keeps leading ones). A trailing "/" stays.
 std::string CleanSlashPath(const std::string& path);
+
+// The site a folder belongs to, for the edit-side includes: the deepest mapped folder holding it, else the
+// folder itself.
+std::string SiteRootOf(const TDir2URLCollection* map, const std::string& folder);

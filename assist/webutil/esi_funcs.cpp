@@ -41,6 +41,20 @@ bool IsRegularFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The file's real path is root or below it; real takes that path.
+bool LiesIn(const std::string& path, const std::filesystem::path& root, std::filesystem::path& real)
+{
+    std::error_code ec;
+    real = std::filesystem::canonical(path, ec);
+    if (ec)
+        return false;
+    auto r = root.begin();
+    for (auto p = real.begin(); r != root.end(); ++r, ++p)
+        if (p == real.end() || *p != *r)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int EsiUpdateDates(std::string& text, const QDateTime& now)
@@ -58,13 +72,17 @@ int EsiUpdateDates(std::string& text, const QDateTime& now)
     return count;
 }
 
-int EsiIncludeFiles(std::string& text, const std::string& documentFolder)
+int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const std::string& siteRoot,
+                    std::vector<std::string>* refused)
 {
     static constexpr std::string_view marker = "<!--esi file=\"", endMarker = "<!--/esi file-->";
     std::error_code ec;
     if (documentFolder.empty() || !std::filesystem::is_directory(documentFolder, ec))
         return 0;
     const std::string base = AddTrailingDelimiter(documentFolder);
+    const std::filesystem::path root = std::filesystem::canonical(siteRoot.empty() ? documentFolder : siteRoot, ec);
+    if (ec)
+        return 0;
     int count = 0;
     size_t from = 0;
     Block b;
@@ -73,6 +91,13 @@ int EsiIncludeFiles(std::string& text, const std::string& documentFolder)
         const std::string path = ResolveRelativeUrl(base, std::string_view(text).substr(b.valueStart, b.valueEnd - b.valueStart));
         if (!IsRegularFile(path))
             continue;
+        // A page from elsewhere may name any file ("../../.ssh/id_rsa"): only the site's own are read.
+        std::filesystem::path real;
+        if (!LiesIn(path, root, real)) {
+            if (refused)
+                refused->push_back(real.empty() ? path : real.string());
+            continue;
+        }
         std::unique_ptr<TFileStream> file;
         try {
             file = std::make_unique<TFileStream>(path, fmOpenRead);

@@ -4,12 +4,16 @@
 #include <QDateTime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Refreshes every "<!--esi date="..."-->...<!--/esi date-->" block with now written in its format.
 int EsiUpdateDates(std::string& text, const QDateTime& now = QDateTime::currentDateTime());
 // Refreshes every "<!--esi file="..."-->...<!--/esi file-->" block with the text of its file, the path
-// being a link relative to documentFolder. Nothing happens when that folder does not exist.
-int EsiIncludeFiles(std::string& text, const std::string& documentFolder);
+// being a link relative to documentFolder. Nothing happens when that folder does not exist. A file whose
+// real path (links followed, "../" resolved) lies outside siteRoot (empty: documentFolder) is not read:
+// its block stays and its path goes to refused.
+int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const std::string& siteRoot = {},
+                    std::vector<std::string>* refused = nullptr);
 // The text with its "<!--esi localhost="..."-->" address set to url (the comment is added when missing).
 std::string EsiSetLocalhost(std::string_view text, std::string_view url);
 

@@ -625,6 +625,35 @@ void TCustomQuillopane::ShowDocument(std::shared_ptr<TTextStore> document)
     Repaint();
 }
 
+void TCustomQuillopane::StoreEdited(int32_t position, int32_t deleted, int32_t inserted)
+{
+    if (editingStore_)
+        return;
+    // Text inserted where a selection starts goes before it; text inserted at a caret or where a selection
+    // ends stays behind it.
+    const auto follow = [&](int32_t offset, bool startOfSelection) {
+        if (offset < position || (offset == position && !startOfSelection))
+            return offset;
+        return offset < position + deleted ? position : offset - deleted + inserted;
+    };
+    const bool anchorFirst = anchor_ < caret_;
+    const bool caretFirst = caret_ < anchor_;
+    anchor_ = follow(anchor_, anchorFirst);
+    caret_ = follow(caret_, caretFirst);
+    if (dropOffset_ >= 0)
+        dropOffset_ = follow(dropOffset_, false);
+    if (droppedHere_)
+        dropInsertedAt_ = follow(dropInsertedAt_, true);
+    // The rows changed under the view: its row numbers are kept where they still exist.
+    const int32_t rows = doc_->LineCount();
+    topRow_ = std::clamp(topRow_, 0, std::max(0, rows - 1));
+    if (dirtyRow_ >= rows)
+        dirtyRow_ = rows > 0 ? rows - 1 : -1;
+    capsCaretRow_ = -1;
+    changeFlags_ |= cfRepaintAll;
+    viewport()->update();
+}
+
 void TCustomQuillopane::ApplyShownDocument()
 {
     dirtyRow_ = -1;

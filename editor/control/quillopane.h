@@ -70,6 +70,8 @@ public:
     void SchemeFreed(TEditorUser* scheme) override;
     void ReapplyScheme() override;
     void Relayout() override { RefreshLayout(); }
+    // Another editor of the document edited it: caret, selection and drop offsets follow the text.
+    void StoreEdited(int32_t position, int32_t deleted, int32_t inserted) override;
 
     // ---- the control's own virtual operations ----
     // Layout data of an options dialog this system never opens, kept as an opaque value.
@@ -196,6 +198,9 @@ public:
     int32_t VerticalScale() const;
     // A scroll-bar request (QAbstractSlider::SliderAction) of the horizontal or the vertical bar.
     void ScrollBarAction(Qt::Orientation bar, int action);
+    // The same as the request of WM_HSCROLL or WM_VSCROLL (SB_LINEUP ...), with the thumb's place for
+    // SB_THUMBTRACK in the bar's units.
+    void ScrollBarRequest(Qt::Orientation bar, int32_t request, int32_t thumb);
     // Word moves: the previous word's start (-1 when none) and the next word's start.
     int32_t WordLeftPosition();
     int32_t WordRightPosition();
@@ -288,6 +293,10 @@ public:
     // Draws page `page` (1-based) of the printout into canvas within rect, on white; true when the text goes on
     // after that page. Fonts are made for the canvas's vertical resolution.
     bool RenderPage(QPainter& canvas, const QRect& rect, int32_t page, bool linesOnly = false);
+    // Draws the whole printout in one pass, page after page into canvas within rect, on white; before each
+    // page after the first newPage(n) moves canvas onto the device of page n (it ends and begins it again).
+    // Returns the number of pages. The canvas is left translated and clipped to the last page's rect.
+    int32_t RenderPages(QPainter& canvas, const QRect& rect, const std::function<void(int32_t page)>& newPage);
     bool Printing() const { return printing_; }
     // Where the caret is drawn in the viewport (at the drop point while text is dragged over the editor);
     // empty while it is not shown.
@@ -397,9 +406,9 @@ public:
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle style);
     TScrollStyle ScrollBars() const { return scrollBars_; }
-    // Flat scroll bars do not exist on this platform: the value is kept and changes nothing.
-    bool FlatScrollBars() const { return flatScrollBars_; }
-    void SetFlatScrollBars(bool on) { flatScrollBars_ = on; }
+    // Changeable only where flat scroll bars exist, and they do not on this platform: it stays false.
+    bool FlatScrollBars() const { return false; }
+    void SetFlatScrollBars(bool) {}
     TFlatScrollStyle FlatScrollBarStyle() const { return flatScrollBarStyle_; }
     void SetFlatScrollBarStyle(TFlatScrollStyle style) { flatScrollBarStyle_ = style; }
     TCursor HyperCursor() const { return hyperCursor_; }
@@ -430,7 +439,8 @@ public:
     // The keys the window wants for itself: RETURN with WantReturns (CM_WANTSPECIALKEY).
     bool WantSpecialKey(int key) const;
     // The dialog code of WM_GETDLGCODE: arrows and characters, with WantTab the TAB key too.
-    int32_t DialogCode() const { return wantTab_ ? 131 : 129; }
+    static constexpr int32_t dlgcWantArrows = 1, dlgcWantTab = 2, dlgcWantAllKeys = 4, dlgcWantChars = 128;
+    int32_t DialogCode() const { return dlgcWantArrows | dlgcWantChars | (wantTab_ ? dlgcWantTab : 0); }
 
     TCharTest fn_CharIsInWord;
     TCharTest fn_CharStartsWord;
@@ -461,7 +471,7 @@ public:
     TMacroFireEvent OnTemplateEvent;
     TQP_WordBreakProc OnWordBreakProc;
     TNotifyEvent OnLoseFocus;
-    TNotifyEvent OnAfterPaint;
+    TAfterPaintEvent OnAfterPaint;
     TBookmarkEvent OnBookmarkClear;   // never raised
     TSpellWordEvent OnSpellWord;      // never raised
     TLineTrackEvent OnTrackAdd;       // never raised
@@ -549,13 +559,31 @@ private:
     };
     struct TWrapRule;
     TWrapRule MakeWrapRule();
+    // What rewrapping lines found: the longest length must be counted again; the first new row whose
+    // characters had no token bytes (-1: none).
+    struct TRewrapTally {
+        bool RecountLongest = false;
+        int32_t FirstWithoutTokens = -1;
+    };
     // Rewraps the logical line starting at row `first`; returns the row after it.
     TLineNode* RewrapLine(const TWrapRule& rule, TLineNode* first, int32_t firstStart, int32_t& firstIndex,
-                          bool& recountLongest);
+                          TRewrapTally& tally);
     int32_t CutPiece(const TWrapRule& rule, const char* text, int32_t length, int32_t start);
     int32_t WordBreak(const char* text, int32_t length, int32_t start, int32_t cut, int32_t cap);
-    // The pixel width of the character at index of row (its TAB cells for a TAB at display column column).
-    double CharPixels(const TLineNode& row, int32_t index, int32_t column, int& bytes, int32_t& columns);
+    // With a proportional font: the x of every byte index of a row from the row's start (a character's
+    // bytes share its x; the last entry is the row's width), in the advances painting uses. Measured once
+    // per row and fonts: the few rows hit-tested last are kept.
+    struct TRowGlyphs {
+        const void* Fonts = nullptr;
+        uint64_t Generation = 0;
+        const TLineNode* Row = nullptr;
+        std::string Text;   // what the row held when measured: a freed row's place may hold another one
+        std::string Tokens;
+        std::vector<double> X;
+    };
+    const std::vector<double>& RowGlyphX(const TLineNode& row);
+    std::array<TRowGlyphs, 4> rowGlyphs_;
+    size_t nextRowGlyphs_ = 0;
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
     void RunPass(TQuillopaneParser& scheme, const TRowPosition& dirty);
     void ApplyCaps(uint8_t caps, int32_t start, int32_t end);
@@ -598,6 +626,7 @@ private:
     static void SelectedRows(const TTextStore& store, int32_t anchor, int32_t caret, TRenderRequest& request);
     TRenderMetrics PrintMetrics();
     void RenderPrint(TRenderRequest& request);
+    static void PreparePageCanvas(QPainter& canvas, const QRect& page);
     void RestoreScreenState();
     bool printing_ = false;
     bool foreignCanvas_ = false;
@@ -607,6 +636,16 @@ private:
     QRect lastCaretRect_;
 
     std::shared_ptr<TTextStore> doc_;
+    // Set while this editor changes the store's text itself: it places its caret on its own.
+    bool editingStore_ = false;
+    struct TStoreEditScope {
+        bool& Flag;
+        const bool Was;
+        explicit TStoreEditScope(bool& flag) : Flag(flag), Was(flag) { flag = true; }
+        ~TStoreEditScope() { Flag = Was; }
+        TStoreEditScope(const TStoreEditScope&) = delete;
+        TStoreEditScope& operator=(const TStoreEditScope&) = delete;
+    };
     std::unique_ptr<TQP_Settings> ownSettings_;
     TQP_Settings* settingsInUse_ = nullptr;
     uint32_t rememberedOptions_ = 0;
@@ -672,8 +711,14 @@ private:
     void UpdateCursor(QPoint point);
     void SetVirtualColumnFromPoint(QPoint point, int32_t offset);
     void LeftPress(QPoint point, Qt::KeyboardModifiers modifiers, uint64_t time);
+    // The second press of a double click (WM_LBUTTONDBLCLK): the press, then the word at the caret.
+    void DoubleClick(QPoint point, Qt::KeyboardModifiers modifiers, uint64_t time);
     void FollowMouse(QPoint point);
+    // Where the view scrolls for a point near or past an edge (dragging: within two rows or columns of it),
+    // and where the caret goes meanwhile; false when it stays.
+    bool AutoScrollTarget(QPoint p, bool dragging, int32_t& column, int32_t& row, QPoint& caretAt);
     bool AutoScrollStep();
+    bool WantsKey(const QKeyEvent& event) const;
     void AutoScrollTick();
     std::bitset<256> stripShift_;
     bool keyExtend_ = false;
@@ -681,6 +726,7 @@ private:
     int32_t lastClickRow_ = -1;
     QPoint lastMouse_;
     bool dragPending_ = false;
+    QPoint pressPoint_; // where a press inside the selection was
     bool dragging_ = false;
     bool selecting_ = false;
     bool markerDrag_ = false;
@@ -726,7 +772,6 @@ private:
     bool wantReturns_ = true;
     TBorderStyle borderStyle_ = bsSingle;
     TScrollStyle scrollBars_ = ssBoth;
-    bool flatScrollBars_ = false;
     TFlatScrollStyle flatScrollBarStyle_ = fssFLAT;
     TCursor hyperCursor_ = crDefault;
     TCursor cursor_ = crIBeam;

@@ -318,15 +318,7 @@ void TCustomQuillopane::DeleteCharacter(bool forward)
 
 // ---- numbered bookmarks ----
 
-TRowPosition TCustomQuillopane::BookmarkRow(int32_t n) const
-{
-    const uint16_t bit = uint16_t(1u << n);
-    int32_t start = 0, index = 0;
-    for (TLineNode* row = doc_->FirstLine(); row; start += row->Length, ++index, row = row->Next)
-        if (row->Marks & bit)
-            return {row, start, index};
-    return {};
-}
+TRowPosition TCustomQuillopane::BookmarkRow(int32_t n) const { return doc_->BookmarkRow(n); }
 
 void TCustomQuillopane::ClearBookmarkBits(TLineNode& row)
 {
@@ -335,7 +327,7 @@ void TCustomQuillopane::ClearBookmarkBits(TLineNode& row)
     for (int32_t m = 0; m < 10; ++m)
         if (row.Marks & (1u << m))
             doc_->SetBookmarkColumn(m, 0);
-    row.Marks &= uint16_t(~lmBookmarks);
+    doc_->ClearBookmarkBits(row);
     row.Flags |= lfRepaint;
 }
 
@@ -372,7 +364,7 @@ void TCustomQuillopane::SetBookmark(int32_t n, int32_t row, int32_t column)
         doc_->SetBookmarkColumn(n, 0);
     }
     ClearBookmarkBits(*target.Row);
-    target.Row->Marks |= uint16_t(1u << n);
+    doc_->SetBookmarkBit(n, *target.Row, target.RowStart);
     // The column counts from the start of the row that carries the bit, so going there finds the same place.
     const int32_t stored = offset >= 0 ? offset - target.RowStart + 1 : std::max(1, column);
     doc_->SetBookmarkColumn(n, uint16_t(std::clamp(stored, 1, 65535)));

@@ -251,29 +251,41 @@ void TCustomQuillopane::UpdateScrollBars()
 
 void TCustomQuillopane::ScrollBarAction(Qt::Orientation bar, int action)
 {
-    int32_t column = leftColumn_, row = topRow_;
     QScrollBar& scrollBar = bar == Qt::Horizontal ? *horizontalScrollBar() : *verticalScrollBar();
-    const int32_t page = bar == Qt::Horizontal ? (ClientWidth() - TextLeft()) / std::max(1, charWidth_)
-                                               : ClientHeight() / std::max(1, lineHeight_);
-    int32_t& value = bar == Qt::Horizontal ? column : row;
+    int32_t request = -1;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: ++value; break;
-    case QAbstractSlider::SliderSingleStepSub: --value; break;
-    case QAbstractSlider::SliderPageStepAdd: value += std::max(1, page); break;
-    case QAbstractSlider::SliderPageStepSub: value -= std::max(1, page); break;
-    case QAbstractSlider::SliderToMinimum: value = 0; break;
-    case QAbstractSlider::SliderToMaximum:
-        value = bar == Qt::Horizontal ? doc_->MaxLineLength() : doc_->LineCount();
-        break;
-    case QAbstractSlider::SliderMove:
-        value = bar == Qt::Horizontal ? scrollBar.sliderPosition() : scrollBar.sliderPosition() * VerticalScale();
-        break;
+    case QAbstractSlider::SliderSingleStepAdd: request = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderSingleStepSub: request = SB_LINEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: request = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: request = SB_PAGEUP; break;
+    case QAbstractSlider::SliderToMinimum: request = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: request = SB_BOTTOM; break;
+    case QAbstractSlider::SliderMove: request = SB_THUMBTRACK; break;
     default: return;
     }
-    ScrollTo(column, row, true);
+    ScrollBarRequest(bar, request, scrollBar.sliderPosition());
     // The bar shows where the view went, not where the request would have put the thumb.
     const int32_t shown = bar == Qt::Horizontal ? leftColumn_ : topRow_ / VerticalScale();
     scrollBar.setSliderPosition(std::clamp(shown, scrollBar.minimum(), scrollBar.maximum()));
+}
+
+void TCustomQuillopane::ScrollBarRequest(Qt::Orientation bar, int32_t request, int32_t thumb)
+{
+    int32_t column = leftColumn_, row = topRow_;
+    const int32_t page = bar == Qt::Horizontal ? (ClientWidth() - TextLeft()) / std::max(1, charWidth_)
+                                               : ClientHeight() / std::max(1, lineHeight_);
+    int32_t& value = bar == Qt::Horizontal ? column : row;
+    switch (request) {
+    case SB_LINEDOWN: ++value; break;
+    case SB_LINEUP: --value; break;
+    case SB_PAGEDOWN: value += std::max(1, page); break;
+    case SB_PAGEUP: value -= std::max(1, page); break;
+    case SB_TOP: value = 0; break;
+    case SB_BOTTOM: value = bar == Qt::Horizontal ? doc_->MaxLineLength() : doc_->LineCount(); break;
+    case SB_THUMBTRACK: value = bar == Qt::Horizontal ? thumb : thumb * VerticalScale(); break;
+    default: return; // the thumb position that ends a drag, and the end of scrolling
+    }
+    ScrollTo(column, row, true);
 }
 
 void TCustomQuillopane::wheelEvent(QWheelEvent* event)
@@ -335,9 +347,10 @@ int32_t TCustomQuillopane::WordLeftPosition()
         --i;
     if (i < 0)
         return -1;
-    while (i >= 0 && in(i))
+    while (i > 0 && in(i - 1))
         --i;
-    if (i < 0 || !starts(i))
+    // The run's first character: a word starts there only when it can start one ("9ab" starts at "a").
+    if (!starts(i))
         ++i;
     return i;
 }

@@ -146,6 +146,7 @@ void TCustomQuillopane::DeleteSelection()
     if (start >= end || length == 0)
         return;
     const int32_t row = doc_->RowFromChar(start);
+    TStoreEditScope editing(editingStore_);
     if (start == 0 && end == length) {
         doc_->SetText({});
         topRow_ = 0;
@@ -181,7 +182,10 @@ void TCustomQuillopane::InsertStoreText(std::string_view text)
     const int32_t at = std::clamp(caret_, 0, doc_->TextLength());
     const int32_t rowsBefore = doc_->LineCount();
     const int32_t row = doc_->FirstLine() ? doc_->RowFromChar(at) : 0;
-    doc_->InsertText(at, text);
+    {
+        TStoreEditScope editing(editingStore_);
+        doc_->InsertText(at, text);
+    }
     caret_ = at + int32_t(text.size());
     NoteEditedRow(row);
     // Rows below moved: everything under the edit is painted again.
@@ -292,7 +296,10 @@ void TCustomQuillopane::Clear()
 {
     const bool wasRedraw = redraw_;
     redraw_ = false;
-    doc_->SetText({});
+    {
+        TStoreEditScope editing(editingStore_);
+        doc_->SetText({});
+    }
     anchor_ = caret_ = 0;
     topRow_ = leftColumn_ = 0;
     beyondEnd_ = false;
@@ -463,10 +470,9 @@ std::string TCustomQuillopane::GetText()
 
 int32_t TCustomQuillopane::GetTextLen()
 {
+    // Each line end leaves the editor as CR LF: one character more per row that ends in CR.
     int64_t length = doc_->TextLength();
     if (SelLineStyle() == lsCRLF)
-        for (TLineNode* row = doc_->FirstLine(); row; row = row->Next)
-            if (row->EndsInCR())
-                ++length;
+        length += doc_->LineEndCount();
     return int32_t(std::min<int64_t>(length, INT32_MAX));
 }

@@ -171,10 +171,6 @@ void TCustomQuillopane::Cut()
     Copy();
     if (anchor_ != caret_)
         ReplaceSelection(std::string_view());
-    changeFlags_ |= cfCaret | cfText;
-    ScrollCaretIntoView(caret_);
-    DoChange();
-    Repaint();
 }
 
 void TCustomQuillopane::Paste()
@@ -226,11 +222,11 @@ void TCustomQuillopane::UpdateDropPoint(QPoint at)
 {
     at.setX(std::max(at.x(), TextLeft()));
     dropPoint_ = at;
-    // Near the top or bottom edge the text scrolls under the drag.
-    if (at.y() < 2 * lineHeight_ && topRow_ > 0)
-        ScrollTo(leftColumn_, topRow_ - 1, true);
-    else if (at.y() > ClientHeight() - 2 * lineHeight_ && topRow_ + 1 < doc_->LineCount())
-        ScrollTo(leftColumn_, topRow_ + 1, true);
+    // Near an edge the text scrolls under the drag, a row or a column at a time.
+    int32_t column = 0, row = 0;
+    QPoint caretAt;
+    if (AutoScrollTarget(at, true, column, row, caretAt))
+        ScrollTo(column, row, true);
     dropOffset_ = PointToOffset(at);
     changeFlags_ |= cfRepaintAll;
     viewport()->update();

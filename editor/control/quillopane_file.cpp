@@ -131,7 +131,10 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
     const bool wasRedraw = redraw_;
     redraw_ = false;
     highlightSuspended_ = true;
-    doc_->SetRows(chain, length);
+    {
+        TStoreEditScope editing(editingStore_);
+        doc_->SetRows(chain, length);
+    }
     dirtyRow_ = -1;
     if (WordWrap())
         RewrapRows(0, -1);

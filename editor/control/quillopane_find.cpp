@@ -26,22 +26,22 @@ class TFindReplaceDialog final : public QDialog {
 public:
     TFindReplaceDialog(QWidget* owner, bool replace) : QDialog(owner), replace_(replace)
     {
-        setWindowTitle(replace ? "Replace" : "Find");
+        setWindowTitle(BytesToQString(replace ? Dialogs().Translate("Replace") : Dialogs().Translate("Find")));
         setModal(false);
         auto* grid = new QGridLayout(this);
-        findText_ = AddLine(grid, 0, "Fi&nd what:", "FindText");
+        findText_ = AddLine(grid, 0, Dialogs().Translate("Fi&nd what:"), "FindText");
         if (replace)
-            replaceText_ = AddLine(grid, 1, "Re&place with:", "ReplaceText");
-        wholeWord_ = new QCheckBox("Match &whole word only", this);
+            replaceText_ = AddLine(grid, 1, Dialogs().Translate("Re&place with:"), "ReplaceText");
+        wholeWord_ = new QCheckBox(BytesToQString(Dialogs().Translate("Match &whole word only")), this);
         wholeWord_->setObjectName("WholeWord");
-        matchCase_ = new QCheckBox("Match &case", this);
+        matchCase_ = new QCheckBox(BytesToQString(Dialogs().Translate("Match &case")), this);
         matchCase_->setObjectName("MatchCase");
         grid->addWidget(wholeWord_, 2, 0, 1, 2);
         grid->addWidget(matchCase_, 3, 0, 1, 2);
         if (!replace) {
-            up_ = new QRadioButton("&Up", this);
+            up_ = new QRadioButton(BytesToQString(Dialogs().Translate("&Up")), this);
             up_->setObjectName("Up");
-            down_ = new QRadioButton("&Down", this);
+            down_ = new QRadioButton(BytesToQString(Dialogs().Translate("&Down")), this);
             down_->setObjectName("Down");
             down_->setChecked(true);
             grid->addWidget(up_, 4, 0);
@@ -49,12 +49,12 @@ public:
         }
         auto* buttons = new QVBoxLayout;
         grid->addLayout(buttons, 0, 2, 5, 1);
-        AddButton(buttons, "&Find Next", "FindNext", [this] { if (OnFind) OnFind(); })->setDefault(true);
+        AddButton(buttons, Dialogs().Translate("&Find Next"), "FindNext", [this] { if (OnFind) OnFind(); })->setDefault(true);
         if (replace) {
-            AddButton(buttons, "&Replace", "Replace", [this] { if (OnReplace) OnReplace(false); });
-            AddButton(buttons, "Replace &All", "ReplaceAll", [this] { if (OnReplace) OnReplace(true); });
+            AddButton(buttons, Dialogs().Translate("&Replace"), "Replace", [this] { if (OnReplace) OnReplace(false); });
+            AddButton(buttons, Dialogs().Translate("Replace &All"), "ReplaceAll", [this] { if (OnReplace) OnReplace(true); });
         }
-        AddButton(buttons, "Cancel", "Cancel", [this] { close(); });
+        AddButton(buttons, Dialogs().Translate("Cancel"), "Cancel", [this] { close(); });
         buttons->addStretch();
     }
 
@@ -82,20 +82,20 @@ public:
     std::function<void(bool all)> OnReplace;
 
 private:
-    QLineEdit* AddLine(QGridLayout* grid, int row, const char* label, const char* name)
+    QLineEdit* AddLine(QGridLayout* grid, int row, const std::string& label, const char* name)
     {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name);
-        auto* caption = new QLabel(label, this);
+        auto* caption = new QLabel(BytesToQString(label), this);
         caption->setBuddy(edit);
         grid->addWidget(caption, row, 0);
         grid->addWidget(edit, row, 1);
         return edit;
     }
     template <class F>
-    QPushButton* AddButton(QVBoxLayout* box, const char* text, const char* name, F&& f)
+    QPushButton* AddButton(QVBoxLayout* box, const std::string& text, const char* name, F&& f)
     {
-        auto* button = new QPushButton(text, this);
+        auto* button = new QPushButton(BytesToQString(text), this);
         button->setObjectName(name);
         connect(button, &QPushButton::clicked, this, std::forward<F>(f));
         box->addWidget(button);
@@ -119,7 +119,16 @@ struct TPendingReplacement {
 
 } // namespace
 
+// The engine hands out positions into the search stream (a reference to the engine is 0xC0B's result, and
+// its sub-expressions are read through the stream afterwards), so the stream lives as long as the state.
 struct TCustomQuillopane::TFindState {
+    explicit TFindState(TQuillopaneView* editor) : Stream(editor) {}
+    // The stream placed at offset; rows may have changed since the last search.
+    TEdStream& StreamAt(int32_t offset)
+    {
+        Stream.Place(offset);
+        return Stream;
+    }
     std::string LastText;
     uint32_t LastFlags = 0;
     bool RegExpr = false;
@@ -127,13 +136,14 @@ struct TCustomQuillopane::TFindState {
     QPointer<TFindReplaceDialog> Find;
     QPointer<TFindReplaceDialog> Replace;
     TSkipTable Skip;
+    TEdStream Stream;
     TREParser Parser;
 };
 
 TCustomQuillopane::TFindState& TCustomQuillopane::FindState()
 {
     if (!find_)
-        find_ = std::make_shared<TFindState>();
+        find_ = std::make_shared<TFindState>(this);
     return *find_;
 }
 
@@ -202,14 +212,13 @@ intptr_t TCustomQuillopane::Find(uint32_t flags, const char* text)
     if ((backward && selStart == 0) || (!backward && selEnd >= length))
         return -1;
     const int32_t from = anchor_ == caret_ ? caret_ : (backward ? selStart : selEnd);
-    TEdStream stream(this);
+    TEdStream& stream = st.StreamAt(from);
     try {
         if (flags & qfRegExpr) {
             if (!st.Parser.Compile(pattern)) {
                 ShowPatternError(st.Parser, pattern);
                 return -1;
             }
-            stream.SetPosition(from);
             if (!st.Parser.MatchStream(&stream, !backward))
                 return -1;
             SetSel(st.Parser.MatchStart(), st.Parser.MatchEnd(), true);
@@ -287,13 +296,12 @@ void TCustomQuillopane::FindNext()
     int32_t from = selEnd;
     if (selStart == st.LastMatch)
         from = up ? PrevCharPos(selStart) : NextCharPos(selStart);
-    TEdStream stream(this);
+    TEdStream& stream = st.StreamAt(from);
     if (st.RegExpr) {
         if (!st.Parser.Compile(pattern)) {
             ShowPatternError(st.Parser, pattern);
             return done();
         }
-        stream.SetPosition(from);
         if (st.Parser.MatchStream(&stream, !up) && st.Parser.MatchEnd() > st.Parser.MatchStart()) {
             SetSel(st.Parser.MatchStart(), st.Parser.MatchEnd(), true);
             st.LastMatch = st.Parser.MatchStart();
@@ -340,9 +348,8 @@ void TCustomQuillopane::ReplaceEvent(bool all)
         const int32_t length = doc_->TextLength();
         if (from >= length)
             return false;
-        TEdStream stream(this);
+        TEdStream& stream = st.StreamAt(from);
         if (st.RegExpr) {
-            stream.SetPosition(from);
             if (!st.Parser.MatchStream(&stream, true))
                 return false;
             match = {st.Parser.MatchStart(), st.Parser.MatchEnd(), ExpandReplacement(st.Parser, replacement)};

@@ -42,6 +42,7 @@ void TQuillopaneFonts::Rebuild(const TQP_Settings& settings)
             first = i;
     }
     glyphsMade_ = false;
+    ++generation_;
     if (settings.HasOption(qpoShowAllChars))
         MakeShowAllGlyphs(settings);
 }

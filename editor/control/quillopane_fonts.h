@@ -29,6 +29,8 @@ public:
     double Advance(int i, char32_t c);
     // A show-all-characters glyph; null when qpoShowAllChars was off at the last rebuild.
     const QImage* ShowAllGlyph(TShowAllGlyph which) const;
+    // Counts the rebuilds, so that what was measured with older fonts is known to be stale.
+    uint64_t Generation() const { return generation_; }
 
 private:
     size_t Slot(int i) const { return made_[size_t(uint8_t(i))] ? size_t(uint8_t(i)) : 0; }
@@ -47,6 +49,7 @@ private:
     std::array<QImage, 3> glyphs_;
     bool glyphsMade_ = false;
     int printerDpi_ = 96;
+    uint64_t generation_ = 0;
 };
 
 // The text font a settings object names, in a style of a style entry (font style bits); with pixelHeight

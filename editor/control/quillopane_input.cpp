@@ -108,9 +108,29 @@ bool TCustomQuillopane::focusNextPrevChild(bool next)
     return wantTab_ ? false : QAbstractScrollArea::focusNextPrevChild(next);
 }
 
+bool TCustomQuillopane::WantsKey(const QKeyEvent& event) const
+{
+    const int32_t code = DialogCode();
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Ctrl+RETURN types a line end without WantReturns.
+        return (event.modifiers() & Qt::ControlModifier) || WantSpecialKey(Qt::Key_Return) || (code & dlgcWantAllKeys);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return (code & dlgcWantTab) != 0;
+    case Qt::Key_Escape:
+        return (code & dlgcWantAllKeys) != 0;
+    default:
+        return true;
+    }
+}
+
 void TCustomQuillopane::keyPressEvent(QKeyEvent* event)
 {
-    if (!isEnabled()) {
+    // A key the window does not want goes on to the dialog that holds it: RETURN to its default button,
+    // ESC to its cancel.
+    if (!isEnabled() || !WantsKey(*event)) {
         event->ignore();
         return;
     }
@@ -475,6 +495,7 @@ void TCustomQuillopane::LeftPress(QPoint point, Qt::KeyboardModifiers modifiers,
     const auto [start, end] = NormalizeRange({anchor_, caret_});
     if ((clickState_ == 1 || clickState_ == 4) && start < end && offset >= start && offset < end) {
         dragPending_ = true;
+        pressPoint_ = point;
         return;
     }
     if (clickState_ == 2) {
@@ -510,13 +531,26 @@ void TCustomQuillopane::LeftPress(QPoint point, Qt::KeyboardModifiers modifiers,
 
 void TCustomQuillopane::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Qt's double click stands in for the second press: the press runs first, then the word is selected.
-    mousePressEvent(event);
-    if (!MouseAllowed() || event->button() != Qt::LeftButton)
+    if (!MouseAllowed() || event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
         return;
-    const QPoint point = event->position().toPoint();
+    }
+    DoubleClick(event->position().toPoint(), event->modifiers(), event->timestamp());
+    event->accept();
+}
+
+void TCustomQuillopane::DoubleClick(QPoint point, Qt::KeyboardModifiers modifiers, uint64_t time)
+{
+    // Qt's double click stands in for the second press: the press runs first, then the word is selected.
+    if (!MouseAllowed())
+        return;
+    HookSettings();
+    setFocus(Qt::MouseFocusReason);
+    if (point.x() < 0 || point.x() >= ClientWidth())
+        return;
+    LeftPress(point, modifiers, time);
     if (point.x() >= TextLeft() && settingsInUse_->HasOption(qpoWordSelect)) {
-        lastPressTime_ = event->timestamp();
+        lastPressTime_ = time;
         if (clickState_ != 3 && clickState_ != 4)
             SelectWordAtCaret();
         selecting_ = true;
@@ -533,6 +567,9 @@ void TCustomQuillopane::mouseMoveEvent(QMouseEvent* event)
     }
     lastMouse_ = point;
     if (dragPending_ && !dragging_) {
+        // A press inside the selection becomes a drag once the mouse went as far as the platform asks.
+        if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+            return;
         dragPending_ = false;
         if (settingsInUse_->HasOption(qpoOLEDragSource))
             StartSelectionDrag();
@@ -565,14 +602,15 @@ void TCustomQuillopane::FollowMouse(QPoint point)
     }
 }
 
-bool TCustomQuillopane::AutoScrollStep()
+bool TCustomQuillopane::AutoScrollTarget(QPoint p, bool dragging, int32_t& column, int32_t& row, QPoint& caretAt)
 {
-    const QPoint p = lastMouse_;
-    const int32_t rowMargin = dragging_ ? 2 * lineHeight_ : 0;
-    const int32_t columnMargin = dragging_ || markerDrag_ ? 2 * charWidth_ : 0;
-    const int32_t rightMargin = dragging_ || (markerDrag_ && markerIsRightMargin_) ? 2 * charWidth_ : 0;
-    int32_t column = leftColumn_, row = topRow_;
-    QPoint caretAt(-1, -1);
+    // Dragged text scrolls the view already within two rows or columns of an edge.
+    const int32_t rowMargin = dragging ? 2 * lineHeight_ : 0;
+    const int32_t columnMargin = dragging || markerDrag_ ? 2 * charWidth_ : 0;
+    const int32_t rightMargin = dragging || (markerDrag_ && markerIsRightMargin_) ? 2 * charWidth_ : 0;
+    column = leftColumn_;
+    row = topRow_;
+    caretAt = QPoint(-1, -1);
     if (p.y() < rowMargin && topRow_ > 0) {
         --row;
         caretAt = QPoint(TextLeft(), 0);
@@ -586,6 +624,16 @@ bool TCustomQuillopane::AutoScrollStep()
         ++column;
         caretAt = QPoint(ClientWidth() - 1, p.y());
     } else {
+        return false;
+    }
+    return true;
+}
+
+bool TCustomQuillopane::AutoScrollStep()
+{
+    int32_t column = 0, row = 0;
+    QPoint caretAt;
+    if (!AutoScrollTarget(lastMouse_, dragging_, column, row, caretAt)) {
         autoScrollTimer_->stop();
         return false;
     }

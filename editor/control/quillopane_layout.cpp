@@ -173,23 +173,50 @@ int32_t TCustomQuillopane::DisplayColToPixel(int32_t column) const
     return (column - leftColumn_) * charWidth_ + TextLeft();
 }
 
-double TCustomQuillopane::CharPixels(const TLineNode& row, int32_t index, int32_t column, int& bytes,
-                                     int32_t& columns)
+const std::vector<double>& TCustomQuillopane::RowGlyphX(const TLineNode& row)
 {
+    StyleFont(0);
+    auto* fonts = dynamic_cast<TQuillopaneFonts*>(settingsInUse_->StyleFonts());
+    const std::string_view text = row.View();
+    const std::string_view tokens =
+        row.Tokens ? std::string_view(reinterpret_cast<const char*>(row.Tokens), size_t(row.Length)) : std::string_view();
+    const uint64_t generation = fonts ? fonts->Generation() : 0;
+    for (TRowGlyphs& g : rowGlyphs_)
+        if (g.Row == &row && g.Fonts == fonts && g.Generation == generation && g.Text == text && g.Tokens == tokens)
+            return g.X;
+    TRowGlyphs& g = rowGlyphs_[nextRowGlyphs_];
+    nextRowGlyphs_ = (nextRowGlyphs_ + 1) % rowGlyphs_.size();
+    g.Row = &row;
+    g.Fonts = fonts;
+    g.Generation = generation;
+    g.Text.assign(text);
+    g.Tokens.assign(tokens);
+    g.X.assign(size_t(row.Length) + 1, 0.0);
     const auto* t = Bytes(row.Text);
-    if (t[index] == '\t') {
-        bytes = 1;
-        columns = NextTabColumn(column) - column;
-    } else {
-        columns = ShownCharColumns(t + index, size_t(row.Length - index), bytes);
+    double x = 0;
+    int32_t column = 0;
+    for (int32_t i = 0; i < row.Length;) {
+        int bytes = 1;
+        int32_t columns = 1;
+        double w = 0;
+        const int style = row.Tokens ? settingsInUse_->GetStyleIndex(row.Tokens[i]) : 0;
+        if (t[i] == '\t') {
+            columns = NextTabColumn(column) - column;
+            w = fonts ? columns * fonts->Advance(style, U' ') : columns * charWidth_;
+        } else {
+            int len = 1;
+            const char32_t c = ShownCharAt(t + i, size_t(row.Length - i), len);
+            columns = ShownCharColumns(t + i, size_t(row.Length - i), bytes);
+            w = fonts ? fonts->Advance(style, c) : columns * charWidth_;
+        }
+        for (int k = 0; k < bytes && i + k < row.Length; ++k)
+            g.X[size_t(i + k)] = x;
+        x += w;
+        column += columns;
+        i += bytes;
     }
-    if (fixedPitch_)
-        return double(columns) * charWidth_;
-    const int style = row.Tokens ? settingsInUse_->GetStyleIndex(row.Tokens[index]) : 0;
-    const QFontMetricsF metrics(StyleFont(style), viewport());
-    if (t[index] == '\t')
-        return columns * metrics.horizontalAdvance(QLatin1Char(' '));
-    return metrics.horizontalAdvance(BytesToQString(std::string_view(row.Text + index, size_t(bytes))));
+    g.X[size_t(row.Length)] = x;
+    return g.X;
 }
 
 int32_t TCustomQuillopane::PixelToCharIndex(int32_t row, int32_t x)
@@ -199,18 +226,37 @@ int32_t TCustomQuillopane::PixelToCharIndex(int32_t row, int32_t x)
         return 0;
     const TLineNode& r = *at.Row;
     const int32_t limit = r.Length - (r.EndsInCR() ? 1 : 0);
-    int32_t i = RowIndexAtColumn(r, leftColumn_, limit, settingsInUse_->TabStops());
-    int32_t column = RowColumnAt(r, i, settingsInUse_->TabStops());
-    double left = TextLeft();
-    while (i < limit) {
+    const int32_t first = RowIndexAtColumn(r, leftColumn_, limit, settingsInUse_->TabStops());
+    if (fixedPitch_) {
+        int32_t column = RowColumnAt(r, first, settingsInUse_->TabStops());
+        double left = TextLeft();
+        for (int32_t i = first; i < limit;) {
+            int bytes = 1;
+            int32_t columns = 1;
+            if (r.Text[i] == '\t')
+                columns = NextTabColumn(column) - column;
+            else
+                columns = ShownCharColumns(Bytes(r.Text) + i, size_t(r.Length - i), bytes);
+            const double w = double(columns) * charWidth_;
+            if (x < left + w)
+                return x >= left + w / 2 ? std::min(limit, i + bytes) : i;
+            left += w;
+            column += columns;
+            i += bytes;
+        }
+        return limit;
+    }
+    const std::vector<double>& X = RowGlyphX(r);
+    const double origin = TextLeft() - X[size_t(first)];
+    for (int32_t i = first; i < limit;) {
         int bytes = 1;
-        int32_t columns = 1;
-        const double w = CharPixels(r, i, column, bytes, columns);
+        if (r.Text[i] != '\t')
+            ShownCharColumns(Bytes(r.Text) + i, size_t(r.Length - i), bytes);
+        const int32_t next = std::min(r.Length, i + std::max(1, bytes));
+        const double left = origin + X[size_t(i)], w = X[size_t(next)] - X[size_t(i)];
         if (x < left + w)
-            return x >= left + w / 2 ? std::min(limit, i + bytes) : i;
-        left += w;
-        column += columns;
-        i += bytes;
+            return x >= left + w / 2 ? std::min(limit, next) : i;
+        i = next;
     }
     return limit;
 }
@@ -226,17 +272,10 @@ int32_t TCustomQuillopane::CharIndexToPixel(int32_t row, int32_t index)
         return -1;
     if (fixedPitch_)
         return DisplayColToPixel(target);
-    int32_t i = RowIndexAtColumn(r, leftColumn_, r.Length, settingsInUse_->TabStops());
-    int32_t column = RowColumnAt(r, i, settingsInUse_->TabStops());
-    double left = TextLeft();
-    while (i < index && i < r.Length) {
-        int bytes = 1;
-        int32_t columns = 1;
-        left += CharPixels(r, i, column, bytes, columns);
-        column += columns;
-        i += bytes;
-    }
-    return int32_t(std::lround(left));
+    const int32_t first = RowIndexAtColumn(r, leftColumn_, r.Length, settingsInUse_->TabStops());
+    const std::vector<double>& X = RowGlyphX(r);
+    const int32_t i = std::clamp(index, 0, r.Length);
+    return int32_t(std::lround(TextLeft() + X[size_t(i)] - X[size_t(first)]));
 }
 
 QPoint TCustomQuillopane::OffsetToPoint(int32_t offset)
@@ -396,17 +435,17 @@ int32_t TCustomQuillopane::CutPiece(const TWrapRule& rule, const char* text, int
 }
 
 TLineNode* TCustomQuillopane::RewrapLine(const TWrapRule& rule, TLineNode* first, int32_t firstStart,
-                                         int32_t& firstIndex, bool& recountLongest)
+                                         int32_t& firstIndex, TRewrapTally& tally)
 {
     TLineNode* last = first;
     int32_t rows = 1;
     int32_t length = first->Length;
-    bool tokens = first->Tokens != nullptr;
+    bool anyTokens = first->Tokens != nullptr;
     while (!last->EndsInCR() && last->Next) {
         last = last->Next;
         ++rows;
         length += last->Length;
-        tokens = tokens && last->Tokens;
+        anyTokens = anyTokens || last->Tokens;
     }
     TLineNode* after = last->Next;
     const bool overridden = settingsInUse_->HasOption(qpoWrapOverride) && first->Length > 0 &&
@@ -417,15 +456,25 @@ TLineNode* TCustomQuillopane::RewrapLine(const TWrapRule& rule, TLineNode* first
         firstIndex += 1;
         return after;
     }
+    // The line's text and token bytes joined; the parts of rows never highlighted are noted, so that a
+    // new row is without bytes only where its characters had none.
     std::string text;
     std::vector<uint8_t> bytes;
+    std::vector<std::pair<int32_t, int32_t>> untokened;
     text.reserve(size_t(length));
-    if (tokens)
+    if (anyTokens)
         bytes.reserve(size_t(length));
     for (TLineNode* p = first;; p = p->Next) {
+        const int32_t at = int32_t(text.size());
         text.append(p->Text, size_t(p->Length));
-        if (tokens)
-            bytes.insert(bytes.end(), p->Tokens, p->Tokens + p->Length);
+        if (anyTokens) {
+            if (p->Tokens) {
+                bytes.insert(bytes.end(), p->Tokens, p->Tokens + p->Length);
+            } else {
+                bytes.resize(bytes.size() + size_t(p->Length), 0);
+                untokened.emplace_back(at, at + p->Length);
+            }
+        }
         if (p == last)
             break;
     }
@@ -450,10 +499,16 @@ TLineNode* TCustomQuillopane::RewrapLine(const TWrapRule& rule, TLineNode* first
     }
     TRowChain chain;
     int32_t start = 0;
+    auto gap = untokened.begin();
     for (int32_t cut : ends) {
         TLineNode* node = NewLineNode(text.data() + start, cut - start);
-        if (tokens)
+        while (gap != untokened.end() && gap->second <= start)
+            ++gap;
+        const bool known = anyTokens && (gap == untokened.end() || gap->first >= cut);
+        if (known)
             SetLineNodeTokens(node, bytes.data() + start);
+        else if (anyTokens && tally.FirstWithoutTokens < 0)
+            tally.FirstWithoutTokens = firstIndex + chain.Count;
         if (chain.Last) {
             node->Marks = lmContinuation;
             node->Prev = chain.Last;
@@ -467,7 +522,7 @@ TLineNode* TCustomQuillopane::RewrapLine(const TWrapRule& rule, TLineNode* first
         start = cut;
     }
     for (TLineNode* p = first;; p = p->Next) {
-        recountLongest = recountLongest || p->Length >= doc_->MaxLineLength();
+        tally.RecountLongest = tally.RecountLongest || p->Length >= doc_->MaxLineLength();
         if (p == last)
             break;
     }
@@ -503,7 +558,7 @@ void TCustomQuillopane::RewrapRows(int32_t firstRow, int32_t lastRow)
         }
     }
     const TWrapRule rule = MakeWrapRule();
-    bool recountLongest = false;
+    TRewrapTally tally;
     TLineNode* row = at.Row;
     int32_t start = at.RowStart;
     int32_t index = at.RowIndex;
@@ -514,11 +569,14 @@ void TCustomQuillopane::RewrapRows(int32_t firstRow, int32_t lastRow)
             if (p->EndsInCR() || !p->Next)
                 break;
         }
-        row = RewrapLine(rule, row, start, index, recountLongest);
+        row = RewrapLine(rule, row, start, index, tally);
         start += lineLength;
     }
-    if (recountLongest)
+    if (tally.RecountLongest)
         doc_->RecountMaxLineLength();
+    // Rows cut from characters that were never highlighted wait for the next pass.
+    if (tally.FirstWithoutTokens >= 0 && (dirtyRow_ < 0 || tally.FirstWithoutTokens < dirtyRow_))
+        dirtyRow_ = tally.FirstWithoutTokens;
     topRow_ = doc_->RowFromChar(topStart);
     relayoutPending_ = false;
     changeFlags_ |= cfRepaintAll | cfLayout;

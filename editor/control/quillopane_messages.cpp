@@ -96,10 +96,11 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
             *c = caret_;
         return 0;
     case EM_SETSEL:
+        // Only (0, -1) means everything; other values are limited to the text like any selection.
         if (intptr_t(wParam) == 0 && lParam == -1)
             SelectAll();
         else
-            SetSel(int32_t(intptr_t(wParam)), lParam < 0 ? doc_->TextLength() : int32_t(lParam), true);
+            SetSel(int32_t(intptr_t(wParam)), int32_t(lParam), true);
         return 0;
     case EM_LINESCROLL:
         ScrollTo(leftColumn_ + int32_t(intptr_t(wParam)), topRow_ + int32_t(lParam), true);
@@ -163,6 +164,15 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
             return -1;
         return PointToOffset(QPoint(p->X, p->Y));
     }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        ScrollBarRequest(msg == WM_HSCROLL ? Qt::Horizontal : Qt::Vertical, int32_t(wParam & 0xFFFF),
+                         int32_t((wParam >> 16) & 0xFFFF));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        DoubleClick(QPoint(int16_t(lParam & 0xFFFF), int16_t((lParam >> 16) & 0xFFFF)), Qt::NoModifier,
+                    lastPressTime_);
+        return 0;
     case WM_DROPFILES:
         if (const TQP_DroppedFiles* drop = Ptr<const TQP_DroppedFiles>(intptr_t(wParam)))
             FilesDropped(drop->Files, drop->At);
@@ -274,9 +284,18 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         return 0;
     case WM_CUT:
         Cut();
+        ScrollCaretIntoView(caret_);
+        changeFlags_ |= cfText | cfUserEdit;
+        DoChange();
+        UpdateScrollBars();
+        Repaint();
         return 0;
     case WM_PASTE:
         Paste();
+        ScrollCaretIntoView(caret_);
+        changeFlags_ |= cfText | cfUserEdit;
+        DoChange();
+        Repaint();
         return 0;
     case QM_GETSELTEXT: {
         TMemoryStream out;

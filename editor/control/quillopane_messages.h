@@ -40,6 +40,14 @@ enum : uint32_t {
     QM_VERSION = 0xC40,
 };
 
+// The requests of WM_HSCROLL and WM_VSCROLL (the low word of WParam; the high word is the thumb's place).
+enum : int32_t {
+    SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
+    SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8,
+    SB_LINELEFT = SB_LINEUP, SB_LINERIGHT = SB_LINEDOWN, SB_PAGELEFT = SB_PAGEUP, SB_PAGERIGHT = SB_PAGEDOWN,
+    SB_LEFT = SB_TOP, SB_RIGHT = SB_BOTTOM,
+};
+
 // WParam bits of the private messages that set and get.
 constexpr uintptr_t qmSet = 1;
 constexpr uintptr_t qmQuiet = 2; // no repaint, no end of the edit cycle

@@ -9,6 +9,7 @@
 #include "platform/gui/system_colors.h"
 #include <QApplication>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleHints>
@@ -33,6 +34,27 @@ void DrawMask(QPainter& painter, QPointF at, const QImage& mask, const QColor& c
     p.fillRect(tinted.rect(), colour);
     p.end();
     painter.drawImage(at, tinted);
+}
+
+// Engines that are not extended (a QPicture, a recorded preview page) get glyph runs as outlines: the
+// printout played from them would hold no text. They get the words as text.
+bool TakesOutlines(const QPainter& painter)
+{
+    return painter.paintEngine() && !painter.paintEngine()->isExtended();
+}
+
+// The characters as text, each run of neighbouring cells (cellOf counts them) from its first cell's place.
+void DrawWords(QPainter& painter, const QFont& font, const QString& chars, const QVector<QPointF>& positions,
+               const std::vector<size_t>& cellOf, double baseline)
+{
+    painter.setFont(font);
+    for (qsizetype i = 0; i < chars.size();) {
+        qsizetype j = i + 1;
+        while (j < chars.size() && cellOf[size_t(j)] == cellOf[size_t(j - 1)] + 1)
+            ++j;
+        painter.drawText(QPointF(positions[i].x(), baseline), chars.mid(i, j - i));
+        i = j;
+    }
 }
 
 TQuillopaneFonts* FontsOf(const TQP_Settings& settings)
@@ -109,9 +131,11 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
         }
     }
     PaintCaret(painter);
-    painter.end();
-    if (OnAfterPaint)
-        OnAfterPaint(*this);
+    if (OnAfterPaint) {
+        painter.save();
+        OnAfterPaint(*this, painter);
+        painter.restore();
+    }
 }
 
 void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
@@ -150,7 +174,9 @@ void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
         rp.Disabled = disabled;
         rp.ShowAll = s.HasOption(qpoShowAllChars);
         TLineNode* row = at.Row;
-        const bool firstOfLine = row && !(row->Marks & lmContinuation);
+        // The empty line after a final line break has no row of its own, but a number.
+        const bool firstOfLine = row ? !(row->Marks & lmContinuation)
+                                     : index == doc_->LineCount() && (index == 0 || doc_->RowByIndex(index - 1).Row->EndsInCR());
         if (row) {
             int glyph = 0;
             int32_t fore = 0, back = 0;
@@ -241,7 +267,7 @@ void TCustomQuillopane::PaintGutter(QPainter& painter, const TRowPaint& rp, int3
         painter.restore();
         return;
     }
-    if (!rp.Row || !firstOfLine || !s.HasOption(qpoLineNumbers))
+    if (!firstOfLine || !s.HasOption(qpoLineNumbers))
         return;
     const QFont font = GutterQFont(s.GutterFont());
     const QFontMetrics fm(font);
@@ -345,6 +371,8 @@ void TCustomQuillopane::PaintRowText(QPainter& painter, TRowPaint& rp)
     QString chars;
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
+    std::vector<size_t> cellOf;
+    const bool asWords = TakesOutlines(painter);
     for (size_t a = 0; a < rp.Cells.size();) {
         size_t b = a + 1;
         while (b < rp.Cells.size() && rp.Cells[b].Style == rp.Cells[a].Style &&
@@ -362,6 +390,7 @@ void TCustomQuillopane::PaintRowText(QPainter& painter, TRowPaint& rp)
         const double baseline = top + raw.ascent();
         chars.clear();
         positions.clear();
+        cellOf.clear();
         std::vector<size_t> fallback;
         for (size_t i = a; i < b; ++i) {
             const TRowPaint::TCell& c = rp.Cells[i];
@@ -380,9 +409,12 @@ void TCustomQuillopane::PaintRowText(QPainter& painter, TRowPaint& rp)
             }
             chars.append(QChar(char16_t(shown)));
             positions.append(QPointF(c.X, 0));
+            cellOf.push_back(i);
         }
         painter.setPen(fg);
-        if (!chars.isEmpty()) {
+        if (!chars.isEmpty() && asWords) {
+            DrawWords(painter, fonts->Font(rp.Cells[a].Style), chars, positions, cellOf, baseline);
+        } else if (!chars.isEmpty()) {
             glyphs.resize(chars.size());
             int count = int(glyphs.size());
             raw.glyphIndexesForChars(chars.constData(), int(chars.size()), glyphs.data(), &count);

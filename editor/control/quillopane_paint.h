@@ -3,6 +3,7 @@
 #include "editor/control/quillopane.h"
 #include "editor/core/lang/qp_settings.h"
 #include <QRect>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct TCustomQuillopane::TRenderRequest {
     int32_t Last = 0;
     int32_t Page = 0;        // the page drawn into a foreign canvas
     QPrinter* Printer = nullptr;
+    std::function<void(int32_t page)> NewCanvasPage; // in place of the printer's new page (RenderPages)
 };
 
 // A row (or a printed piece of one) prepared for drawing.

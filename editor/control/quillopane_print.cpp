@@ -161,6 +161,9 @@ void TCustomQuillopane::RunPrintJob(bool selection)
 
 bool TCustomQuillopane::RenderPage(QPainter& canvas, const QRect& rect, int32_t page, bool linesOnly)
 {
+    // Pages count from 1: there is nothing to draw before the first.
+    if (page < 1)
+        return false;
     foreignCanvas_ = true;
     const int dpi = canvas.device() ? canvas.device()->logicalDpiY() : 96;
     TRenderRequest request;
@@ -184,6 +187,38 @@ bool TCustomQuillopane::RenderPage(QPainter& canvas, const QRect& rect, int32_t 
     }
     RestoreScreenState();
     return doc_->TextLength() > 0 && request.PageCounter != -1;
+}
+
+int32_t TCustomQuillopane::RenderPages(QPainter& canvas, const QRect& rect,
+                                       const std::function<void(int32_t page)>& newPage)
+{
+    const int dpi = canvas.device() ? canvas.device()->logicalDpiY() : 96;
+    TRenderRequest request;
+    request.Printing = true;
+    request.Canvas = &canvas;
+    request.Rect = QRect(0, 0, rect.width(), rect.height());
+    // Each new page's canvas is moved to the rect again.
+    request.NewCanvasPage = [&](int32_t page) {
+        newPage(page);
+        canvas.translate(rect.topLeft());
+    };
+    BeginPrinting(dpi);
+    try {
+        canvas.translate(rect.topLeft());
+        PreparePageCanvas(canvas, request.Rect);
+        RenderPrint(request);
+    } catch (...) {
+        RestoreScreenState();
+        throw;
+    }
+    RestoreScreenState();
+    return request.PageCounter;
+}
+
+void TCustomQuillopane::PreparePageCanvas(QPainter& canvas, const QRect& page)
+{
+    canvas.setClipRect(page, Qt::IntersectClip);
+    canvas.fillRect(page, Qt::white);
 }
 
 // ---- the renderer in printing mode ----
@@ -288,6 +323,9 @@ void TCustomQuillopane::RenderPrint(TRenderRequest& request)
             if (request.PageCounter > request.Page)
                 return false;
             drawing = request.PageCounter == request.Page;
+        } else if (request.NewCanvasPage) {
+            request.NewCanvasPage(request.PageCounter);
+            PreparePageCanvas(p, page);
         } else {
             request.Printer->newPage();
         }
@@ -297,13 +335,7 @@ void TCustomQuillopane::RenderPrint(TRenderRequest& request)
 
     startPage();
     TRowPosition at = doc_->RowByIndex(request.LinesOnly ? request.First - 1 : 0);
-    int32_t line = 1;
-    {
-        int32_t i = 0;
-        for (TLineNode* r = doc_->FirstLine(); r && i < at.RowIndex; r = r->Next, ++i)
-            if (r->EndsInCR())
-                ++line;
-    }
+    int32_t line = at.Row ? doc_->LineOfRow(at.RowIndex) + 1 : 1;
     int32_t rowsLeft = request.LinesOnly ? request.Last - request.First + 1 : INT32_MAX;
     bool pageFull = false;
     for (TLineNode* row = at.Row; row && rowsLeft > 0; row = row->Next, --rowsLeft) {
@@ -311,6 +343,8 @@ void TCustomQuillopane::RenderPrint(TRenderRequest& request)
         rp.Row = row;
         rp.Metrics = m;
         rp.Mono = monoPrint_;
+        // The printout shows what the screen shows, the glyphs of TABs, blanks and line ends included.
+        rp.ShowAll = s.HasOption(qpoShowAllChars);
         s.ExpandTabs(*row, 0, 0, rp.Layout);
         const int32_t width = (textRight - textLeft) / m.Cell - 1;
         const bool firstOfLine = !(row->Marks & lmContinuation);

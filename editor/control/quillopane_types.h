@@ -82,6 +82,8 @@ using TQP_BreakpointEvent = std::function<void(TCustomQuillopane& sender, TQP_Br
 using TMarkChangeEvent = std::function<void(TCustomQuillopane& sender, TQP_Mark& mark)>;
 using TMarkDrawEvent = std::function<void(TCustomQuillopane& sender, QPainter& dc, const QRect& rect, TQP_Mark& mark)>;
 using TLineDrawEvent = std::function<void(TCustomQuillopane& sender, TQP_LineDrawData& lineDrawData)>;
+// After painting, with the canvas still open on what was painted.
+using TAfterPaintEvent = std::function<void(TCustomQuillopane& sender, QPainter& canvas)>;
 using THeaderFooterEvent =
     std::function<void(TCustomQuillopane& sender, QPainter& renderCanvas, QRect& renderRect, bool& transparentText)>;
 using TSearchFailEvent = std::function<void(TCustomQuillopane& sender, const std::string& searchString)>;

@@ -82,13 +82,34 @@ std::unique_ptr<TMessageForm> TPhraseTranslator::CreateMessageDialog(const std::
                                                                      TMsgDlgButtons buttons)
 {
     TMessageTexts texts;
-    texts.Caption = type == mtCustom ? QGuiApplication::applicationDisplayName()
-                                     : BytesToQString(TranslatePhrase(MessageKindCaption(type), ""));
+    texts.Caption = type == mtCustom ? CustomCaption() : BytesToQString(TranslatePhrase(MessageKindCaption(type), ""));
     for (size_t k = 0; k < texts.Buttons.size(); ++k)
         if (buttons & Btn(TMsgDlgBtn(k)))
             texts.Buttons[k] = BytesToQString(TranslatePhrase(MessageButtonKinds()[k].Caption, ""));
     CloseDictionary();
     return std::make_unique<TMessageForm>(BytesToQString(text), type, buttons, texts, buttonWidths_);
+}
+
+QString TPhraseTranslator::CustomCaption() const
+{
+    return ApplicationTitle.empty() ? QGuiApplication::applicationDisplayName() : BytesToQString(ApplicationTitle);
+}
+
+std::unique_ptr<TMessageForm> TPhraseTranslator::CreatePlainMessageDialog(const std::string& text, TMsgDlgType type,
+                                                                          TMsgDlgButtons buttons)
+{
+    TMessageTexts texts;
+    texts.Caption = type == mtCustom ? CustomCaption() : QString::fromLatin1(MessageKindCaption(type));
+    for (size_t k = 0; k < texts.Buttons.size(); ++k)
+        if (buttons & Btn(TMsgDlgBtn(k)))
+            texts.Buttons[k] = QString::fromLatin1(MessageButtonKinds()[k].Caption);
+    // The English captions have widths of their own.
+    return std::make_unique<TMessageForm>(BytesToQString(text), type, buttons, texts, plainButtonWidths_);
+}
+
+int TPhraseTranslator::PlainMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return CreatePlainMessageDialog(text, type, buttons)->exec();
 }
 
 int TPhraseTranslator::ShowMessageForm(const std::string& shown, TMsgDlgType type, TMsgDlgButtons buttons,

@@ -15,6 +15,8 @@ class TPhraseTranslator : public TPhraseLookup, public TDialogService {
 public:
     // The Help button of a message box: the help file given to the call ("" the program's) and the context.
     std::function<void(const std::string& helpFile, int helpContext)> OnHelp;
+    // The caption of the custom message kind; "" the application's display name.
+    std::string ApplicationTitle;
 
     // Translates the form and, with owned, everything it owns; then closes the dictionary. False when an
     // error ended the translation.
@@ -23,6 +25,9 @@ public:
 
     // The message box with its caption and buttons translated (the text as given); closes the dictionary.
     std::unique_ptr<TMessageForm> CreateMessageDialog(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+    // The same box with the English caption and buttons, nothing looked up or logged.
+    std::unique_ptr<TMessageForm> CreatePlainMessageDialog(const std::string& text, TMsgDlgType type,
+                                                           TMsgDlgButtons buttons);
 
     int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
     int MessageDlgPosHelp(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, int x,
@@ -32,9 +37,11 @@ public:
     int MessageDlgPosHelpFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
                              TMsgDlgButtons buttons, int helpContext, int x, int y) override;
     void ShowMessage(const std::string& text) override;
+    std::string Translate(const std::string& text) override { return TPhraseLookup::Translate(text); }
     void ShowMessagePos(const std::string& text, int x, int y) override;
     // At most 255 characters; true and the edited value with OK, false and the value unchanged otherwise.
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    int PlainMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
 
 private:
     bool IsTranslatableProp(const std::string& owner, const std::string& name) const;
@@ -44,7 +51,10 @@ private:
     int ShowMessageForm(const std::string& shown, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, int x,
                         int y, const std::string& helpFile);
 
+    QString CustomCaption() const;
+
     std::array<int, 12> buttonWidths_{};
+    std::array<int, 12> plainButtonWidths_{};
 };
 
 // The translator whose forms and dialogs the program's windows use (the main window installs its own, which

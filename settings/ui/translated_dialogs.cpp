@@ -2,6 +2,7 @@
 #include "settings/phrase_lookup.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -72,7 +73,7 @@ const std::array<TMsgDlgButtonKind, 12>& MessageButtonKinds()
         {"Yes", Phrase("&Yes"), mrYes},
         {"No", Phrase("&No"), mrNo},
         {"OK", Phrase("OK"), mrOk},
-        {"Cancel", Phrase("Cancel"), mrCancel},
+        {"Cancel", Phrase("&Cancel"), mrCancel},
         {"Abort", Phrase("&Abort"), mrAbort},
         {"Retry", Phrase("&Retry"), mrRetry},
         {"Ignore", Phrase("&Ignore"), mrIgnore},
@@ -180,6 +181,31 @@ void TMessageForm::Clicked(int kind)
     }
     if (OnHelp)
         OnHelp(HelpFile, HelpContext);
+}
+
+static QChar MnemonicOf(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+void TMessageForm::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QString text = event->text();
+    if ((modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && text.size() == 1 && text[0].isLetterOrNumber())
+        for (QPushButton* button : findChildren<QPushButton*>())
+            if (MnemonicOf(button->text()) == text[0].toLower()) {
+                button->click();
+                return;
+            }
+    QDialog::keyPressEvent(event);
 }
 
 // Escape presses the cancel button; without one it does nothing.

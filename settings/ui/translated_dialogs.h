@@ -59,6 +59,8 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // A letter alone, as with Alt, presses the button whose mnemonic it is.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Clicked(int kind);

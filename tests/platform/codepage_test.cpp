@@ -60,3 +60,11 @@ TEST(Codepage, AppendUtf8)
         AppendUtf8(out, c);
     EXPECT_EQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
+
+TEST(Codepage, ValidUtf8Texts)
+{
+    struct Case { const char* text; bool valid; };
+    for (const Case& c : {Case{"", true}, Case{"plain .txt", true}, Case{"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", true},
+                          Case{"\xff.x", false}, Case{"a\xc3", false}, Case{"\xc0\xaf", false}, Case{"\xed\xa0\x80", false}})
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
+}

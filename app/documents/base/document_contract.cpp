@@ -39,17 +39,18 @@ TFileDateTime FileAge(const std::string& fileName)
     return localSeconds / kSecondsPerDay + kUnixEpochDays;
 }
 
-std::string FileTimeText(TFileDateTime time)
+std::string FileTimeText(TFileDateTime time, const char* picture)
 {
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    return FormatDateTime("ddddd tt", epoch.addMSecs(qint64(std::llround(time * 86400000.0))));
+    return FormatDateTime(picture, epoch.addMSecs(qint64(std::llround(time * 86400000.0))));
 }
 
-int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFileDateTime saved, uint32_t buttons)
+int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFileDateTime saved, uint32_t buttons,
+                         const char* picture)
 {
     return Dialogs().MessageDlgFmt("The file \"%s\" was changed. Do you like to reload? %s (Opened: %s, Saved: %s)",
-                                   {fileName, "\r\n", FileTimeText(opened), FileTimeText(saved)}, mtConfirmation,
-                                   buttons, 0);
+                                   {fileName, "\r\n", FileTimeText(opened, picture), FileTimeText(saved, picture)},
+                                   mtConfirmation, buttons, 0);
 }
 
 bool TDocumentContract::ModifiedOutside() const

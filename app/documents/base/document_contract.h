@@ -26,11 +26,14 @@ constexpr TFileDateTime kNoFileTime = -1;
 
 // The modification time of a file as a local date-time, kNoFileTime when it does not exist.
 TFileDateTime FileAge(const std::string& fileName);
-// A file time in the short date and long time form.
-std::string FileTimeText(TFileDateTime time);
-// Asks whether a file that another program changed is to be loaded again; returns the answer.
+// The short date and long time form of the text windows' question.
+constexpr const char* kShortDateLongTime = "ddddd tt";
+// A file time in a date-time picture.
+std::string FileTimeText(TFileDateTime time, const char* picture = kShortDateLongTime);
+// Asks whether a file that another program changed is to be loaded again, the two times in the picture;
+// returns the answer.
 int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFileDateTime saved,
-                         uint32_t buttons);
+                         uint32_t buttons, const char* picture = kShortDateLongTime);
 
 class TDocumentContract {
 public:

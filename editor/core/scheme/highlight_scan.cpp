@@ -205,6 +205,9 @@ private:
         // token that spans them.
         const bool pending = containerMode_ || scheme_.GetContainerPending();
         const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, out_, firstRow_, pending) : true;
+        // A restart may lie rows before the dirty row (a long token, a trigger's look-back): the rows in
+        // between are read only to reach it, so whatever they compare like, the pass goes on to it.
+        const bool aboveDirtyRow = rowStart_ + row_->Length <= dirtyRowStart_;
         if (fresh_) {
             AdoptLineNodeTokens(row_, fresh_);
             fresh_ = nullptr;
@@ -214,7 +217,7 @@ private:
         }
         firstRow_ = false;
         rowCommitted_ = true;
-        return goOn;
+        return goOn || aboveDirtyRow;
     }
 
     // On to the next row with characters once the write index has passed this one; false at the last row.

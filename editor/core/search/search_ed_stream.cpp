@@ -5,13 +5,32 @@
 #include "platform/strutil.h"
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
 // Text is searched in windows copied out of the rows, so a match may span rows and the inner
-// loops run over one flat buffer.
+// loops run over one flat buffer. The first window is small and each next one twice as large: a
+// search whose match is near (one step of a replace-all) copies a few hundred bytes, not the largest.
 constexpr int32_t kWindow = 64 * 1024;
+constexpr int32_t kFirstWindow = 256;
+
+// The window buffer, grown without clearing what it is about to be copied over.
+class TWindow {
+public:
+    char* Reserve(int32_t size)
+    {
+        if (size > capacity_) {
+            data_.reset(new char[size_t(size)]);
+            capacity_ = size;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    int32_t capacity_ = 0;
+};
 
 struct TUpperMap {
     uint8_t Map[256];
@@ -208,31 +227,38 @@ int32_t SearchEdStream(TQuillopaneView* editor, TEdStream& stream, int32_t limit
     };
 
     const int32_t span = int32_t(std::min<int64_t>(int64_t(kWindow) + n - 1, INT32_MAX));
-    std::vector<char> window(size_t(std::min(span, length)));
-    auto* buf = reinterpret_cast<const uint8_t*>(window.data());
+    int32_t want = int32_t(std::min<int64_t>(span, std::max<int64_t>(kFirstWindow, 2 * int64_t(n))));
+    auto grow = [&] { want = int32_t(std::min<int64_t>(span, 2 * int64_t(want))); };
+    TWindow window;
 
     if (!backward) {
         int32_t p = start; // first candidate of the window
         while (int64_t(p) + n <= end) {
-            int32_t w = int32_t(std::min<int64_t>(end - p, span));
-            cursor.Copy(window.data(), p, w, map);
+            const int32_t w = int32_t(std::min<int64_t>(end - p, want));
+            char* data = window.Reserve(w);
+            const auto* buf = reinterpret_cast<const uint8_t*>(data);
+            cursor.Copy(data, p, w, map);
             for (int32_t q = 0; (q = ScanForward(buf, w, q, pat, n, skip, repeat)) >= 0; ++q) {
                 if (accept(p + q))
                     return p + q;
             }
             p += w - n + 1;
+            grow();
         }
     } else {
         int32_t top = int32_t(std::min<int64_t>(int64_t(start) - n + 1, int64_t(end) - n));
         while (top >= 0) {
-            int32_t low = std::max(0, top - (span - n));
-            int32_t w = top - low + n;
-            cursor.Copy(window.data(), low, w, map);
+            const int32_t low = std::max(0, top - (want - n));
+            const int32_t w = top - low + n;
+            char* data = window.Reserve(w);
+            const auto* buf = reinterpret_cast<const uint8_t*>(data);
+            cursor.Copy(data, low, w, map);
             for (int32_t q = top - low; (q = ScanBackward(buf, q, pat, n, skip, repeat)) >= 0; --q) {
                 if (accept(low + q))
                     return low + q;
             }
             top = low - 1;
+            grow();
         }
     }
     return none;

@@ -26,6 +26,19 @@ void TEdStream::SetNodePosition(TLineNode* row, int32_t offset, int32_t rowStart
     rowNumber_ = editor_->LineFromChar(position_);
 }
 
+void TEdStream::Place(int32_t position)
+{
+    const TRowPosition at = editor_->Store().RowAt(position);
+    if (!at.Row) {
+        row_ = nullptr;
+        position_ = offset_ = rowNumber_ = drift_ = 0;
+        RefreshLength();
+        return;
+    }
+    position = std::clamp(position, at.RowStart, at.RowStart + at.Row->Length);
+    SetNodePosition(at.Row, position - at.RowStart, at.RowStart);
+}
+
 void TEdStream::Back()
 {
     if (!row_)

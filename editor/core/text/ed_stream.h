@@ -25,6 +25,9 @@ public:
 
     // Places the stream on row at offset, rowStart being the row's absolute start.
     void SetNodePosition(TLineNode* row, int32_t offset, int32_t rowStart);
+    // Places the stream at position through the store's row index: for a stream kept while the text
+    // changes, whose row may be gone (SetPosition walks from the row it stands on).
+    void Place(int32_t position);
 
     char CurChar() const override { return row_ ? row_->Text[offset_] : '\0'; }
     int32_t GetPosition() const override { return position_; }

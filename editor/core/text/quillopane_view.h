@@ -71,6 +71,11 @@ public:
     virtual void AutoReplaceEvent(TCustomEdStream& /*stream*/, bool& /*allowed*/, std::string& /*text*/,
                                   const std::string& /*name*/) {}
 
+    // The store's text changed: deleted characters at position gave way to inserted ones (a whole new text
+    // is 0, the old length, the new length). Every view of the store hears of every edit, so editors that
+    // share a document keep their carets and selections on the text they stood on.
+    virtual void StoreEdited(int32_t /*position*/, int32_t /*deleted*/, int32_t /*inserted*/) {}
+
     // Events of the store's lists, delivered to the editor that attached the store last.
     virtual void CustomBookmarkFreed(const std::string& /*name*/) {}
     virtual void MarkFreed(TQP_Mark& /*mark*/) {}

@@ -59,6 +59,7 @@ public:
 
     int32_t RowCount() const { return total_.Rows; }
     int32_t TextLength() const { return total_.Chars; }
+    int32_t LineEndCount() const { return total_.Ends; }
     // The row holding position, clamped to 0..TextLength (the text end is in the last row); Row nil for an
     // empty text.
     TRowPosition RowAt(int32_t position) const;

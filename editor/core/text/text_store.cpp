@@ -157,6 +157,43 @@ uint16_t TTextStore::GetBookmarkColumn(int n) const
     return bookmarkColumns_[n];
 }
 
+TRowPosition TTextStore::BookmarkRow(int n) const
+{
+    if (n < 0 || n > 9)
+        throw EQuillopane("Bookmark index range error");
+    if (bookmarkRowStarts_[n] < 0)
+        return {};
+    const TRowPosition at = RowAt(bookmarkRowStarts_[n]);
+    if (!at.Row || at.RowStart != bookmarkRowStarts_[n] || !(at.Row->Marks & (1u << n)))
+        return {};
+    return at;
+}
+
+void TTextStore::SetBookmarkBit(int n, TLineNode& row, int32_t rowStart)
+{
+    if (n < 0 || n > 9)
+        throw EQuillopane("Bookmark index range error");
+    row.Marks |= uint16_t(1u << n);
+    bookmarkRowStarts_[n] = rowStart;
+}
+
+void TTextStore::ClearBookmarkBits(TLineNode& row)
+{
+    for (int n = 0; n < 10; ++n)
+        if (row.Marks & (1u << n))
+            bookmarkRowStarts_[n] = -1;
+    row.Marks &= uint16_t(~lmBookmarks);
+}
+
+void TTextStore::NotifyViews(int32_t position, int32_t deleted, int32_t inserted)
+{
+    // A view may detach while it hears of the edit.
+    const std::vector<TQuillopaneView*> views = views_;
+    for (TQuillopaneView* view : views)
+        if (std::find(views_.begin(), views_.end(), view) != views_.end())
+            view->StoreEdited(position, deleted, inserted);
+}
+
 void TTextStore::TextChanged(int32_t position, int32_t delta)
 {
     breakpoints_->TextChanged(position, delta);
@@ -330,9 +367,17 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
         }
     }
     const int32_t carrierStart = chain.First || after ? firstStart : before ? firstStart - before->Length : 0;
-    for (int n = 0; n < 10; ++n)
+    const bool carrier = chain.First || after || before;
+    for (int n = 0; n < 10; ++n) {
         if (moved[n] >= 0)
             bookmarkColumns_[n] = uint16_t(std::clamp(moved[n] - carrierStart + 1, 1, 65535));
+        // The carriers of the replaced rows' bookmarks are one row now; those behind them moved along.
+        int32_t& start = bookmarkRowStarts_[n];
+        if (bookmarkBits & (1u << n))
+            start = carrier ? carrierStart : -1;
+        else if (start >= firstStart + old.Chars)
+            start += chainLength - old.Chars;
+    }
     index_.Replace(firstIndex, old, chain.First, added, after);
     lineCount_ += chain.Count - old.Rows;
     textLength_ += chainLength - old.Chars;
@@ -380,6 +425,7 @@ void TTextStore::InsertText(int32_t position, std::string_view text)
     if (markList_)
         markList_->TextInserted(position, count);
     TextChanged(position, count);
+    NotifyViews(position, 0, count);
 }
 
 void TTextStore::DeleteText(int32_t position, int32_t count)
@@ -411,10 +457,12 @@ void TTextStore::DeleteText(int32_t position, int32_t count)
     bookmarks_.TextDeleted(count, position);
     if (markList_)
         markList_->TextDeleted(position, position + count);
+    NotifyViews(position, count, 0);
 }
 
 void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
 {
+    const int32_t oldLength = textLength_;
     if (textLength_ > 0)
         TextChanged(0, -textLength_);
     bookmarks_.Clear();
@@ -425,10 +473,12 @@ void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
     lineCount_ = 0;
     textLength_ = 0;
     std::fill(std::begin(bookmarkColumns_), std::end(bookmarkColumns_), 0);
+    std::fill(std::begin(bookmarkRowStarts_), std::end(bookmarkRowStarts_), -1);
     if (chain.First) {
         ReplaceRowsWith(nullptr, nullptr, 0, 0, chain, chainLength, 0, TEditShift{});
         TextChanged(0, chainLength);
     }
+    NotifyViews(0, oldLength, chainLength);
 }
 
 void TTextStore::SetText(std::string_view text)

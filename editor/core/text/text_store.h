@@ -71,6 +71,8 @@ public:
     TLineNode* CurrentLine() const { return currentLine_; }
     int32_t LineCount() const { return lineCount_; }
     int32_t TextLength() const { return textLength_; }
+    // Rows that end in CR.
+    int32_t LineEndCount() const { return index_.LineEndCount(); }
     int32_t MaxLineLength() const { return maxLineLength_; }
     TUndoStack& UndoStack() { return *undoStack_; }
     TObjectList* MarkList() { return markList_.get(); }
@@ -97,6 +99,12 @@ public:
     // Numbered bookmark columns (1-based, 0 = not set); EQuillopane "Bookmark index range error" beyond 9.
     void SetBookmarkColumn(int n, uint16_t column);
     uint16_t GetBookmarkColumn(int n) const;
+    // The row that carries numbered bookmark n's bit (Row nil when none does), found in O(log n): the store
+    // follows the carrier's start through every edit.
+    TRowPosition BookmarkRow(int n) const;
+    // Puts bit n on the row (which starts at rowStart), or takes every bookmark bit off it.
+    void SetBookmarkBit(int n, TLineNode& row, int32_t rowStart);
+    void ClearBookmarkBits(TLineNode& row);
 
     // Passes an insertion (delta > 0) or deletion (delta < 0) to the breakpoints, then the code-break marker.
     // For a deletion the rows must still hold the deleted text, so whole deleted lines can be recognised.
@@ -155,6 +163,7 @@ private:
                          TRowChain chain, int32_t chainLength, uint16_t firstMarks, const TEditShift& shift);
     void ReplaceAll(TRowChain chain, int32_t chainLength);
     void PointListsAt(TQuillopaneView* view);
+    void NotifyViews(int32_t position, int32_t deleted, int32_t inserted);
 
     // The current row: the cache of position look-ups.
     void SetCurrent(const TRowPosition& at) const;
@@ -170,6 +179,7 @@ private:
     std::shared_ptr<TUndoStack> undoStack_;
     std::unique_ptr<TObjectList> markList_;
     uint16_t bookmarkColumns_[10] = {};
+    int32_t bookmarkRowStarts_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}; // of the carriers, -1 = none
     TCustomBookmarks bookmarks_;
     TSelLineStyle selLineStyle_ = lsCRLF;
     std::unique_ptr<TQP_Breakpoints> breakpoints_;

@@ -426,9 +426,10 @@ TEST_F(TextWindowTest, TheContextMenuOpensWithTheCaretLine)
 TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
 {
     const time_t loaded = 1700000000;
-    struct Case { int answer; const char* text; bool modified; size_t compares; };
-    for (const Case& c : {Case{mrOk, "theirs\n", false, 0}, Case{mrCancel, "mine\nours\n", true, 0},
-                          Case{mrShow, "mine\nours\n", true, 1}}) {
+    // After "&Show" the offer to reload is made again (answered Cancel here).
+    struct Case { int answer; const char* text; bool modified; size_t compares; size_t asked; };
+    for (const Case& c : {Case{mrOk, "theirs\n", false, 0, 1}, Case{mrCancel, "mine\nours\n", true, 0, 1},
+                          Case{mrShow, "mine\nours\n", true, 1, 2}}) {
         host.Compared.clear();
         dialogs.Texts.clear();
         const std::string file = File("shared.html", "ours\n");
@@ -440,7 +441,8 @@ TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
         SetFileTime(file, loaded + 60);
         dialogs.Answers = {c.answer};
         w->CheckOutsideChange();
-        ASSERT_EQ(dialogs.Texts.size(), 1u);
+        ASSERT_EQ(dialogs.Texts.size(), c.asked);
+        EXPECT_EQ(dialogs.Texts.back(), dialogs.Texts[0]);
         EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + file + "\" was changed. Do you like to reload? \r\n (Opened: ", 0),
                   0u)
             << dialogs.Texts[0];
@@ -451,7 +453,7 @@ TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
         EXPECT_EQ(host.Compared.size(), c.compares);
         // Each change is offered once.
         w->CheckOutsideChange();
-        EXPECT_EQ(dialogs.Texts.size(), 1u);
+        EXPECT_EQ(dialogs.Texts.size(), c.asked);
     }
 }
 

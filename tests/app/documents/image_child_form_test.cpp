@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -366,6 +368,62 @@ TEST_F(ImageWindowTest, TheSidePanelIsFullOrCollapsed)
     QTest::mouseMove(handle, middle + QPoint(60, 0));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, middle + QPoint(60, 0));
     EXPECT_TRUE(w->PanelRight->width() == 150 || w->PanelRight->width() == 1) << w->PanelRight->width();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageWindowTest, TheSliderMarksThePositionWhosePreviewIsShown)
+{
+    TSavePicForm d;
+    d.SetOriginal(imgtest::Pattern(60, 40));
+    d.tb_quality->setValue(90);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Busy() && d.ShownPosition() == 90; }, 10000));
+    EXPECT_EQ(d.tb_quality->SelEnd(), 90);
+    const QColor mark = d.tb_quality->palette().color(QPalette::Highlight);
+    // The mark's triangle stands under the groove at the shown position, and nowhere else along it.
+    auto markAt = [&](int x) {
+        const QImage picture = d.tb_quality->grab().toImage();
+        for (int y = picture.height() / 2; y < picture.height(); ++y)
+            if (picture.pixelColor(x, y) == mark)
+                return true;
+        return false;
+    };
+    const int at90 = d.tb_quality->SelEndPixel();
+    EXPECT_TRUE(markAt(at90));
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(d.tb_quality, Qt::Key_PageDown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Busy() && d.ShownPosition() == 10; }, 10000));
+    EXPECT_EQ(d.tb_quality->SelEnd(), 10);
+    EXPECT_TRUE(markAt(d.tb_quality->SelEndPixel()));
+    EXPECT_FALSE(markAt(at90));
+}
+
+TEST_F(ImageWindowTest, TheReloadQuestionWritesItsTimesDayFirstAndTheBandsAreKept)
+{
+    const std::string file = Png(4, 3);
+    std::map<std::string, bool> bands;
+    TImageChildForm* w = Open(file);
+    w->KeepBandStates(bands);
+    QTest::mouseClick(w->RAScrollMaxBand_Color->Header(), Qt::LeftButton);
+    EXPECT_FALSE(w->RAScrollMaxBand_Color->Expanded());
+    EXPECT_EQ(bands, (std::map<std::string, bool>{{"RAScrollMaxBand_Color", false}}));
+    auto* next = new TImageChildForm(options, autoOptions);
+    next->KeepBandStates(bands);
+    EXPECT_FALSE(next->RAScrollMaxBand_Color->Expanded()) << "the next window takes the stored state";
+    EXPECT_TRUE(next->RAScrollMaxBand_Coords->Expanded());
+    delete next;
+
+    const auto later = std::filesystem::last_write_time(file) + std::chrono::seconds(60);
+    std::filesystem::last_write_time(file, later);
+    dialogs.Answer = mrCancel;
+    w->CheckOutsideChange();
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    const QRegularExpression times(R"(\(Opened: \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d, Saved: \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\)$)");
+    EXPECT_TRUE(times.match(QString::fromStdString(dialogs.Texts[0])).hasMatch()) << dialogs.Texts[0];
 }
 
 } // namespace

@@ -60,6 +60,7 @@ public:
         Compared.push_back(request);
         return CompareResult;
     }
+    bool CanCompare() override { return CompareWindow; }
 
     int Updates = 0;
     std::vector<std::pair<int32_t, int32_t>> Shifts;
@@ -69,6 +70,7 @@ public:
     std::vector<TDocumentBreakpoint> BreakpointList;
     std::vector<TCompareRequest> Compared;
     std::optional<std::string> CompareResult;
+    bool CompareWindow = true; // the comparing commands are offered
     QMenu* Snippets = nullptr;
 
 private:

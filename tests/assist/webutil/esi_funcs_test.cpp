@@ -43,13 +43,43 @@ TEST(EsiFiles, IncludesFilesRelativeToTheDocument)
                        "C<!--esi file=\"../top.html\"--><!--/esi file-->"
                        "D<!--esi file=\"" + absolute + "\"-->x<!--/esi file-->"
                        "E<!--esi file=\"inc\"-->folder<!--/esi file-->";
-    EXPECT_EQ(EsiIncludeFiles(text, folder), 3);
+    // The site is the whole temporary folder, so "../top.html" lies in it.
+    EXPECT_EQ(EsiIncludeFiles(text, folder, dir.path().string()), 3);
     // The included file's own block is inserted as it is, and the text ends at a NUL.
     EXPECT_EQ(text, "A<!--esi file=\"inc/menu.html\"--><ul>menu</ul><!--esi file=\"other.html\"--><!--/esi file--><!--/esi file-->"
                     "B<!--esi file=\"missing.html\"-->keep<!--/esi file-->"
                     "C<!--esi file=\"../top.html\"-->top<!--/esi file-->"
                     "D<!--esi file=\"" + absolute + "\"-->top<!--/esi file-->"
                     "E<!--esi file=\"inc\"-->folder<!--/esi file-->");
+}
+
+TEST(EsiFiles, FilesOutsideTheSiteAreRefused)
+{
+    bmtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "site" / "pages");
+    std::filesystem::create_directories(dir.path() / "private");
+    bmtest::WriteFileBytes(dir.file("private/key"), "SECRET");
+    bmtest::WriteFileBytes(dir.file("site/menu.html"), "MENU");
+    std::filesystem::create_symlink(dir.path() / "private" / "key", dir.path() / "site" / "link");
+    const std::string pages = dir.file("site/pages"), site = dir.file("site");
+    const std::string key = dir.file("private/key");
+    const std::string text = "<!--esi file=\"../menu.html\"-->a<!--/esi file-->"
+                             "<!--esi file=\"../../private/key\"-->b<!--/esi file-->"
+                             "<!--esi file=\"../link\"-->c<!--/esi file-->"
+                             "<!--esi file=\"" + key + "\"-->d<!--/esi file-->"
+                             "<!--esi file=\"../menu.html/../../private/key\"-->e<!--/esi file-->";
+    std::string refreshed = text;
+    std::vector<std::string> refused;
+    EXPECT_EQ(EsiIncludeFiles(refreshed, pages, site, &refused), 1);
+    EXPECT_EQ(refreshed.find("SECRET"), std::string::npos) << refreshed;
+    EXPECT_NE(refreshed.find("-->MENU<!--"), std::string::npos) << refreshed;
+    EXPECT_EQ(refused.size(), 3u); // the last names no file (a file is no folder) and stays as it is
+    // Without a site root the document's own folder is the site.
+    refreshed = text;
+    refused.clear();
+    EXPECT_EQ(EsiIncludeFiles(refreshed, pages, {}, &refused), 0);
+    EXPECT_EQ(refreshed, text);
+    EXPECT_EQ(refused.size(), 4u);
 }
 
 TEST(EsiFiles, NothingWithoutTheDocumentFolder)

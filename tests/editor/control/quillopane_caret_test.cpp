@@ -170,6 +170,8 @@ TEST(QuillopaneCaret, WordPositions)
         {"f(x) + 12y", 5, 2, 9},  // digits cannot start a word
         {"it's re-do", 10, 5, 10}, // apostrophe and hyphen are inside words
         {"_a b", 4, 3, 4},
+        {"x 9ab", 5, 3, 5},       // the run's first character is a digit: the word starts after it
+        {"x 9ab", 0, 0, 3},
     };
     for (const Case& c : cases) {
         TQuillopane e;

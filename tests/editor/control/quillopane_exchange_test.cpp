@@ -417,3 +417,54 @@ TEST(QuillopaneExchange, ADragOverTheEditorShowsTheDropCaretUntilItLeaves)
     EXPECT_NE(shown.pixelColor(mid), text);
     EXPECT_NE(shown.pixelColor(mid + QPoint(1, 0)), text);
 }
+
+TEST(QuillopaneExchange, ADragNearAnEdgeScrollsTheViewTowardsIt)
+{
+    edtest::ShownEditor v(300, 200);
+    TQuillopane& e = v.e;
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += std::string(200, char('a' + i % 26)) + "\r";
+    SetStoreText(e, text);
+    QMimeData data;
+    data.setText("x");
+    const QPoint mid(e.ClientWidth() / 2, e.ClientHeight() / 2);
+    QDragEnterEvent enter(mid, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &enter);
+    struct Step {
+        const char* name;
+        QPoint at;
+        int32_t left, top;
+    };
+    const Step steps[] = {
+        {"the middle", mid, 0, 0},
+        {"the right edge", QPoint(e.ClientWidth() - e.CharWidth(), mid.y()), 1, 0},
+        {"the left edge", QPoint(e.TextLeft() + e.CharWidth(), mid.y()), 0, 0},
+        {"the bottom edge", QPoint(mid.x(), e.ClientHeight() - e.LineHeight()), 0, 1},
+        {"the top edge", QPoint(mid.x(), e.LineHeight()), 0, 0},
+    };
+    for (const Step& s : steps) {
+        QDragMoveEvent move(s.at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.viewport(), &move);
+        EXPECT_EQ(e.LeftColumn(), s.left) << s.name;
+        EXPECT_EQ(e.TopRow(), s.top) << s.name;
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(e.viewport(), &leave);
+}
+
+TEST(QuillopaneExchange, AMoveOntoAnotherEditorOfTheDocumentTakesTheTextFromWhereItWentTo)
+{
+    Editor a, b;
+    SetStoreText(a.e, "abc def ghi");
+    b.e.ShowDocument(a.e.Document());
+    a.e.SetSel(4, 7, false);
+    a.e.DragRunner = [&](QDrag& drag, Qt::DropActions actions) {
+        return DragOnto(b.e, *drag.mimeData(), 0, Qt::NoModifier, actions);
+    };
+    a.e.StartSelectionDrag();
+    EXPECT_EQ(a.e.Store().GetText(), "defabc  ghi");
+    while (a.e.CanUndo())
+        a.e.Undo();
+    EXPECT_EQ(a.e.Store().GetText(), "abc def ghi");
+}

@@ -233,3 +233,32 @@ TEST(QuillopaneFind, SearchMessageWithoutADialog)
     EXPECT_EQ(Marked(f.e), "one [two]^ one");
     EXPECT_EQ(f.e.FindDialog(), nullptr);
 }
+
+namespace {
+
+// A dialog service that translates every text by putting a mark before it.
+class TMarkingDialogs : public TScriptedDialogs {
+public:
+    std::string Translate(const std::string& text) override { return "~" + text; }
+};
+
+} // namespace
+
+TEST(QuillopaneFind, TheDialogsTextsGoThroughTheTranslator)
+{
+    Finder f("text");
+    TMarkingDialogs dialogs; // over the finder's own
+    f.e.Perform(QM_REPLACEDIALOG, 0, 0);
+    QDialog* replace = f.e.ReplaceDialog();
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(replace->windowTitle(), QString("~Replace"));
+    EXPECT_EQ(replace->findChild<QPushButton*>("ReplaceAll")->text(), QString("~Replace &All"));
+    EXPECT_EQ(replace->findChild<QCheckBox*>("MatchCase")->text(), QString("~Match &case"));
+    replace->close();
+    f.e.Perform(QM_FIND, 0, 0);
+    QDialog* find = f.e.FindDialog();
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->windowTitle(), QString("~Find"));
+    EXPECT_EQ(find->findChild<QRadioButton*>("Down")->text(), QString("~&Down"));
+    EXPECT_EQ(find->findChild<QPushButton*>("FindNext")->text(), QString("~&Find Next"));
+}

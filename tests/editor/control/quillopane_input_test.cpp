@@ -6,6 +6,9 @@
 #include "editor/core/lang/macro_keywords.h"
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDrag>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
@@ -494,4 +497,65 @@ TEST(QuillopaneInput, MenuShortcutsComeFirst)
     // Keys no menu takes still reach the editor's bindings.
     QTest::keyClick(e, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(e->Store().GetText(), "");
+}
+
+TEST(QuillopaneInput, KeysTheEditorDoesNotWantGoToItsDialog)
+{
+    struct Case {
+        const char* name;
+        bool wantReturns;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int result; // of the dialog: -1 still open
+        std::string text;
+    };
+    const Case cases[] = {
+        {"RETURN without WantReturns: the default button", false, Qt::Key_Return, Qt::NoModifier, QDialog::Accepted,
+         "ab"},
+        {"RETURN with WantReturns: a line end", true, Qt::Key_Return, Qt::NoModifier, -1, "a\rb"},
+        {"Ctrl+RETURN without WantReturns: a line end", false, Qt::Key_Return, Qt::ControlModifier, -1, "a\rb"},
+        {"ESC: the dialog's cancel", true, Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected, "ab"},
+    };
+    for (const Case& c : cases) {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* e = new TQuillopane(&dialog);
+        e->setFont(QFont("DejaVu Sans Mono", 10));
+        layout->addWidget(e);
+        auto* ok = new QPushButton("OK", &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        layout->addWidget(ok);
+        SetOption(*e, qpoAutoIndent, false);
+        e->SetWantReturns(c.wantReturns);
+        Put(*e, "ab", 1);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        e->setFocus();
+        QTest::keyClick(e, c.key, c.modifiers);
+        EXPECT_EQ(e->Store().GetText(), c.text) << c.name;
+        EXPECT_EQ(dialog.isVisible() ? -1 : dialog.result(), c.result) << c.name;
+    }
+}
+
+TEST(QuillopaneInput, ADragStartsOnlyPastThePlatformsDistance)
+{
+    ShownEditor shown;
+    TQuillopane& e = shown.e;
+    SetOption(e, qpoOLEDragSource, true);
+    Put(e, "abcdef", 0);
+    e.SetSel(0, 4, false);
+    int drags = 0;
+    e.DragRunner = [&](QDrag&, Qt::DropActions) {
+        ++drags;
+        return Qt::IgnoreAction;
+    };
+    const QPoint from = CellOf(e, 1);
+    Mouse(e, QEvent::MouseButtonPress, from, 1000);
+    Mouse(e, QEvent::MouseMove, from + QPoint(1, 0), 1010);
+    EXPECT_EQ(drags, 0) << "a one-pixel move";
+    Mouse(e, QEvent::MouseMove, from + QPoint(QApplication::startDragDistance(), 0), 1020);
+    EXPECT_EQ(drags, 1);
+    Mouse(e, QEvent::MouseButtonRelease, from, 1030);
 }

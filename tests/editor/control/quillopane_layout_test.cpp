@@ -180,7 +180,7 @@ TEST(QuillopaneLayout, WrapAfterTypingAndTheWordBreakHandler)
     EXPECT_EQ(cuts, (std::vector<int32_t>{10}));
 }
 
-TEST(QuillopaneLayout, TokenBytesFollowTheCutOnlyWhenEveryRowHadThem)
+TEST(QuillopaneLayout, TokenBytesFollowTheCutWhereTheRowsHadThem)
 {
     TQuillopane e;
     UseMonoFont(e);
@@ -193,12 +193,16 @@ TEST(QuillopaneLayout, TokenBytesFollowTheCutOnlyWhenEveryRowHadThem)
     ASSERT_EQ(e.GetTokenBytes(nullptr, out.data(), 11), 11);
     EXPECT_EQ(out, bytes);
 
-    // A row without bytes makes the whole joined line lose them.
+    // A row without bytes ("efgh"): the new rows made only of characters with bytes keep theirs.
     ClearLineNodeTokens(e.Store().FirstLine()->Next);
     e.SetWrapAtColumn(3);
-    for (TLineNode* r = e.Store().FirstLine(); r && r->Next; r = r->Next)
-        EXPECT_EQ(r->Tokens, nullptr) << std::string(r->Text, size_t(r->Length));
-    EXPECT_NE(e.Store().FirstLine()->Next->Next->Next->Tokens, nullptr) << "the next line keeps its bytes";
+    std::vector<std::pair<std::string, bool>> rows;
+    for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
+        rows.emplace_back(std::string(r->Text, size_t(r->Length)), r->Tokens != nullptr);
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"abc", true}, {"def", false}, {"gh\r", false}, {"xy", true}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(e.Store().FirstLine()->Tokens[2], 3);
 }
 
 TEST(QuillopaneLayout, LongLines)

@@ -5,8 +5,10 @@
 #include "platform/streams.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 
 using edtest::CheckChain;
 using edtest::Marked;
@@ -367,4 +369,69 @@ TEST(QuillopaneMessages, BlockIndentReportsEachLine)
     e.Undo();
     EXPECT_EQ(e.Store().GetText(), "a\rb\rc");
     EXPECT_FALSE(e.CanUndo());
+}
+
+TEST(QuillopaneMessages, ScrollClickCutAndSelectionRequests)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "hello world " + std::to_string(i) + std::string(size_t(i), '-') + "\r";
+    struct Case {
+        const char* name;
+        uint32_t msg;
+        std::function<uintptr_t(TCustomQuillopane&)> w;
+        std::function<intptr_t(TCustomQuillopane&)> l;
+        int32_t top, left;    // the view afterwards (top -1: a page down; -2: wherever the caret is shown)
+        std::string selected; // the selected text afterwards
+    };
+    const auto word = [](TCustomQuillopane& e) {
+        const QPoint p = e.OffsetToPoint(8) + QPoint(1, e.LineHeight() / 2);
+        return intptr_t((p.y() << 16) | p.x());
+    };
+    const auto none = [](TCustomQuillopane&) { return intptr_t(0); };
+    const Case cases[] = {
+        {"a line down", WM_VSCROLL, [](auto&) { return uintptr_t(SB_LINEDOWN); }, none, 1, 0, ""},
+        {"a page down", WM_VSCROLL, [](auto&) { return uintptr_t(SB_PAGEDOWN); }, none, -1, 0, ""},
+        {"thumb tracking", WM_VSCROLL, [](auto&) { return uintptr_t(SB_THUMBTRACK | (7 << 16)); }, none, 7, 0, ""},
+        {"the thumb let go", WM_VSCROLL, [](auto&) { return uintptr_t(SB_THUMBPOSITION | (7 << 16)); }, none, 0, 0,
+         ""},
+        {"a column right", WM_HSCROLL, [](auto&) { return uintptr_t(SB_LINERIGHT); }, none, 0, 1, ""},
+        {"a double click on a word", WM_LBUTTONDBLCLK, [](auto&) { return uintptr_t(0); }, word, 0, 0, "world"},
+        {"a caret below 0", EM_SETSEL, [](auto&) { return uintptr_t(5); }, [](auto&) { return intptr_t(-1); }, 0, 0,
+         "hello"},
+        {"everything", EM_SETSEL, [](auto&) { return uintptr_t(0); }, [](auto&) { return intptr_t(-1); }, -2, 0,
+         text},
+    };
+    for (const Case& c : cases) {
+        edtest::ShownEditor v(300, 200);
+        TQuillopane& e = v.e;
+        e.SetOptions(e.Options() | OptionBit(qpoWordSelect));
+        SetStoreText(e, text);
+        e.SetSelLineStyle(lsLF);
+        e.Perform(c.msg, c.w(e), c.l(e));
+        const int32_t top = c.top == -1 ? e.ClientHeight() / e.LineHeight() : c.top;
+        if (top >= 0) {
+            EXPECT_EQ(e.TopRow(), top) << c.name;
+        }
+        EXPECT_EQ(e.LeftColumn(), c.left) << c.name;
+        EXPECT_EQ(e.GetSelText(), c.selected) << c.name;
+    }
+}
+
+TEST(QuillopaneMessages, CutIsATextAndKeyboardChangeAndTheBarsFollowIt)
+{
+    edtest::ShownEditor v(300, 200);
+    TQuillopane& e = v.e;
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "row\r";
+    SetStoreText(e, text);
+    const int before = e.verticalScrollBar()->maximum();
+    uint32_t flags = 0;
+    e.OnChange = [&](TCustomQuillopane& sender) { flags |= sender.ChangeFlags(); };
+    e.SetSel(40, 360, false);
+    e.Perform(WM_CUT, 0, 0);
+    EXPECT_EQ(flags & (cfCaret | cfText | cfUserEdit), cfText | cfUserEdit);
+    EXPECT_LT(e.verticalScrollBar()->maximum(), before) << "at once, not at the next paint";
+    EXPECT_EQ(e.Store().LineCount(), 20);
 }

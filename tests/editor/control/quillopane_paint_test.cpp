@@ -392,3 +392,36 @@ TEST(QuillopanePaint, WrappedLinesKeepTheirGutterNumbersThroughEditsAbove)
     v.e.SetSelText("");
     check("after a join above");
 }
+
+namespace {
+
+TEST(QuillopanePaint, TheEmptyLineAfterAFinalLineBreakIsNumbered)
+{
+    TShownEditor v("one\rtwo\r", OptionBit(qpoLineNumbers));
+    TShownEditor ref("a\rb\rc\rd\r", OptionBit(qpoLineNumbers));
+    const int lh = v.e.LineHeight();
+    ASSERT_EQ(ref.e.LineHeight(), lh);
+    auto gutter = [&](const QImage& img, int row) { return img.copy(0, row * lh, v.e.Gutter() - 2, lh); };
+    const QImage shown = v.Grab();
+    EXPECT_EQ(gutter(shown, 2), gutter(ref.Grab(), 2)) << "line 3, on the row below the last one";
+    EXPECT_NE(gutter(shown, 2), gutter(shown, 3)) << "and nothing after it";
+    // Without the final line break there is no third line.
+    TShownEditor open("one\rtwo", OptionBit(qpoLineNumbers));
+    EXPECT_EQ(gutter(open.Grab(), 2), gutter(open.Grab(), 3));
+}
+
+} // namespace
+TEST(QuillopanePaint, AfterPaintingTheHandlerDrawsOnTheCanvas)
+{
+    TShownEditor v("abc\r");
+    int painted = 0;
+    v.e.OnAfterPaint = [&](TCustomQuillopane&, QPainter& canvas) {
+        ++painted;
+        ASSERT_TRUE(canvas.isActive());
+        canvas.fillRect(QRect(v.e.TextLeft(), 0, 4, 4), Qt::red);
+    };
+    const QImage img = v.Grab();
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(img.pixelColor(v.e.TextLeft() + 1, 1), QColor(Qt::red));
+    EXPECT_NE(img.pixelColor(v.e.TextLeft() + 6, 1), QColor(Qt::red)) << "the handler's state stays its own";
+}

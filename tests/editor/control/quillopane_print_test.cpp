@@ -249,6 +249,11 @@ TEST_F(QuillopanePrint, RenderPageTellsWhetherTheTextGoesOn)
     QImage white(image.size(), image.format());
     white.fill(Qt::white);
     EXPECT_EQ(image, white);
+    // Before the first page there is nothing: nothing is drawn and nothing follows.
+    image.fill(Qt::black);
+    EXPECT_FALSE(Render(image, 0));
+    EXPECT_FALSE(Render(image, -3));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::black));
     // Into a part of a larger canvas: only that part is drawn.
     QImage big(image.width() + 100, image.height() + 100, QImage::Format_RGB32);
     big.setDotsPerMeterY(image.dotsPerMeterY());
@@ -321,4 +326,24 @@ TEST_F(QuillopanePrint, HeaderHandlerGivesTheTextArea)
     EXPECT_TRUE(doc.Find("report.txt").empty());
     ASSERT_EQ(doc.Find("line1").size(), 1u);
     EXPECT_NEAR(doc.Find("line1")[0].Y0, 15 / 25.4 * 72 + 144, 4);
+}
+
+TEST_F(QuillopanePrint, ShowAllCharactersArePrintedAsTheyAreShown)
+{
+    // The glyphs of a TAB and a blank (and nothing else) make the difference on the page.
+    SetStoreText(e, "a\tb c");
+    const auto ink = [&](bool showAll) {
+        uint32_t word = e.Options() & ~OptionBit(qpoShowAllChars);
+        e.SetOptions(showAll ? word | OptionBit(qpoShowAllChars) : word);
+        QImage image = PageImage();
+        Render(image, 1);
+        int n = 0;
+        for (int y = 0; y < image.height() / 10; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) != QColor(Qt::white).rgb();
+        return n;
+    };
+    const int plain = ink(false);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(ink(true), plain);
 }

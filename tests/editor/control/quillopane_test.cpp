@@ -68,6 +68,10 @@ TEST(Quillopane, RefusedValues)
     e.SetMargin(100);
     EXPECT_EQ(e.Margin(), 2);
 
+    // There are no flat scroll bars here to switch to.
+    e.SetFlatScrollBars(true);
+    EXPECT_FALSE(e.FlatScrollBars());
+
     e.SetModified(true);
     EXPECT_FALSE(e.Modified());
     e.SetVersion("x");
@@ -212,4 +216,37 @@ TEST(Quillopane, StoreEventsReachTheEditor)
     TQP_Mark* found = nullptr;
     EXPECT_TRUE(e.FindMark(6, 1, found));
     EXPECT_EQ(found, mark);
+}
+
+TEST(Quillopane, EditorsOfOneDocumentFollowEachOthersEdits)
+{
+    TQuillopane a, b;
+    SetStoreText(a, "abc def ghi");
+    b.ShowDocument(a.Document());
+    a.SetSel(8, 11, false);
+    const auto selection = [](TCustomQuillopane& e) { return std::make_pair(e.GetSel().Anchor, e.GetSel().Caret); };
+    struct Step {
+        const char* name;
+        int32_t start, end;
+        const char* text;
+        std::pair<int32_t, int32_t> other; // the selection of the editor that did not edit
+    };
+    const Step steps[] = {
+        {"text before it goes", 0, 4, "", {4, 7}},
+        {"text before it comes", 0, 0, "<<", {6, 9}},
+        {"text after it", 9, 9, ">", {6, 9}},
+        {"text across its start", 5, 7, "", {5, 7}},
+    };
+    for (const Step& s : steps) {
+        b.SetSel(s.start, s.end, false);
+        b.ReplaceSelection(s.text, ugTyping);
+        EXPECT_EQ(selection(a), s.other) << s.name;
+    }
+    EXPECT_EQ(a.Store().GetText(), "<<defhi>");
+    // Its own next edit is recorded where it really is, so undoing everything gives the text back.
+    a.ReplaceSelection("x", ugTyping);
+    EXPECT_EQ(a.Store().GetText(), "<<defx>");
+    while (a.CanUndo())
+        a.Undo();
+    EXPECT_EQ(a.Store().GetText(), "abc def ghi");
 }

@@ -267,3 +267,34 @@ TEST_F(DialogsTest, InstalledAsTheDialogServiceItTranslatesThePlatformsCalls)
     EXPECT_EQ(Translator().Translate("Settings"), "Einstellungen");
     SetPhrases(before);
 }
+
+namespace {
+
+TEST_F(DialogsTest, TheButtonsOfTheShippedLanguagesAnswerToTheirLettersWithAndWithoutAlt)
+{
+    struct Case {
+        const char* language;
+        Qt::Key letter;
+        int result;
+    };
+    const Case cases[] = {
+        {"english.lng", Qt::Key_Y, mrYes}, {"english.lng", Qt::Key_N, mrNo},
+        {"english.lng", Qt::Key_C, mrCancel}, {"english.lng", Qt::Key_S, mrShow},
+        {"german.lng", Qt::Key_J, mrYes}, {"german.lng", Qt::Key_N, mrNo},
+        {"german.lng", Qt::Key_A, mrCancel}, {"german.lng", Qt::Key_Z, mrShow},
+    };
+    for (const Case& c : cases)
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers()}) {
+            SCOPED_TRACE(std::string(c.language) + " " + QKeySequence(c.letter | modifiers).toString().toStdString());
+            phrases.Dictionary = std::string(BM_SOURCE_DIR) + "/lib/lang/" + c.language;
+            WhenModal([&](QDialog* d) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+                QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, c.letter, modifiers);
+            });
+            EXPECT_EQ(phrases.MessageDlgFmt("Save file \"%s\"? %s", {"/www/a.html", ""}, mtConfirmation,
+                                            Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow), 0),
+                      c.result);
+        }
+}
+
+} // namespace

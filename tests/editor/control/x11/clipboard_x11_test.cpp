@@ -2,51 +2,17 @@
 #include "editor/control/quillopane.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
-#include "xvfb_display.h"
-#include <QApplication>
-#include <QClipboard>
-#include <QEventLoop>
-#include <QMimeData>
-#include <QProcess>
+#include "x11_session.h"
+#include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// Runs a program while the event loop serves the clipboard; its standard output, or nothing when it failed.
-std::string RunServed(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted(5000))
-        return "<not started>";
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return "<timed out>";
-    }
-    return process.exitCode() == 0 ? process.readAllStandardOutput().toStdString() : "<failed>";
-}
-
 std::string Clip(const char* target)
 {
-    return RunServed("xclip", {"-selection", "clipboard", "-o", "-t", target});
+    return bmtest::RunServed("xclip", {"-selection", "clipboard", "-o", "-t", target});
 }
 
 } // namespace
@@ -75,24 +41,7 @@ TEST(ClipboardX11, OtherProgramsReadTheCopiedTextAndRtf)
         TFileStream out(QStringToBytes(file), fmCreate);
         out.Write(copiedRtf.data(), int64_t(copiedRtf.size()));
     }
-    const std::string plain = RunServed("unrtf", {"--text", file});
+    const std::string plain = bmtest::RunServed("unrtf", {"--text", file});
     EXPECT_NE(plain.find("if a"), std::string::npos) << plain;
     EXPECT_NE(plain.find("{b}\\c"), std::string::npos) << plain;
-}
-
-int main(int argc, char** argv)
-{
-    const bool listing = bmtest::TXvfb::ListingTests(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    if (listing)
-        return RUN_ALL_TESTS();
-    bmtest::TXvfb xvfb;
-    if (!xvfb.StartAsQtDisplay())
-        return 1;
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
 }

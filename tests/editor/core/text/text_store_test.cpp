@@ -340,6 +340,51 @@ TEST(TextStore, NumberedBookmarksAndColumns)
     EXPECT_EQ(holders, 1) << "a deleted row hands its bookmark on";
 }
 
+// The row of a numbered bookmark and the count of line ends are answered without a walk: through random
+// edits they stay what a walk over the rows finds.
+TEST(TextStore, BookmarkRowsAndLineEndsFollowEveryEdit)
+{
+    std::mt19937 rng(99);
+    TTextStore store;
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += std::string(size_t(1 + i % 9), 'a') + (i % 50 == 0 ? std::string(3000, 'w') : "") + "\r";
+    store.SetText(text);
+    for (int step = 0; step < 600; ++step) {
+        const int32_t length = store.TextLength();
+        const int32_t pos = int32_t(rng() % uint32_t(length + 1));
+        if (rng() % 4 == 0) {
+            const TRowPosition at = store.RowAt(pos);
+            const int n = int(rng() % 10);
+            if (const TRowPosition old = store.BookmarkRow(n); old.Row)
+                store.ClearBookmarkBits(*old.Row);
+            store.ClearBookmarkBits(*at.Row);
+            store.SetBookmarkBit(n, *at.Row, at.RowStart);
+        } else if (rng() % 2 == 0 || length < 100) {
+            store.InsertText(pos, rng() % 3 == 0 ? "\r" : rng() % 20 == 0 ? std::string(2500, 'i') : "xy\rz");
+        } else {
+            store.DeleteText(std::min(pos, length - 1), int32_t(1 + rng() % (rng() % 10 == 0 ? 4000 : 12)));
+        }
+        int32_t ends = 0, start = 0, index = 0;
+        TRowPosition walked[10];
+        for (TLineNode* r = store.FirstLine(); r; start += r->Length, ++index, r = r->Next) {
+            ends += r->EndsInCR();
+            for (int n = 0; n < 10; ++n)
+                if ((r->Marks & (1u << n)) && !walked[n].Row)
+                    walked[n] = {r, start, index};
+        }
+        ASSERT_EQ(store.LineEndCount(), ends) << "step " << step;
+        for (int n = 0; n < 10; ++n) {
+            const TRowPosition found = store.BookmarkRow(n);
+            ASSERT_EQ(found.Row, walked[n].Row) << "bookmark " << n << ", step " << step;
+            if (found.Row) {
+                ASSERT_EQ(found.RowStart, walked[n].RowStart);
+                ASSERT_EQ(found.RowIndex, walked[n].RowIndex);
+            }
+        }
+    }
+}
+
 TEST(NamedBookmarks, ShiftOnInsertAndDelete)
 {
     TTextStore store;

@@ -4,9 +4,7 @@
 #include "app/documents/preview/webengine/web_engine_browser.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "tests/app/documents/text_window.h"
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "tests/support/php_server.h"
 #include <QWebEngineView>
 
 namespace webtest {
@@ -16,8 +14,7 @@ constexpr int kLoadWait = 60000; // ms before a page that never comes counts as 
 struct WebEnginePreviewTest : texttest::TextWindowTest {
     TDir2URLCollection map;
     TPreviewPageFactory previous;
-    QProcess server;
-    quint16 port = 0;
+    bmtest::TPhpServer server;
 
     void SetUp() override
     {
@@ -38,46 +35,11 @@ struct WebEnginePreviewTest : texttest::TextWindowTest {
     void TearDown() override
     {
         SetPreviewPageFactory(previous);
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished();
-        }
+        server.Stop();
     }
 
-    // php's own web server on a free loopback port, serving root.
-    // php's own web server on a free loopback port, serving root. Another test may take the port between the
-    // probe and php's start; php then ends, and the next free port is tried.
-    void StartPhpServer(const std::string& root)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QTcpServer probe;
-            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-            port = probe.serverPort();
-            probe.close();
-            server.setStandardOutputFile(QProcess::nullDevice());
-            server.setStandardErrorFile(QProcess::nullDevice());
-            server.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                                 QStringLiteral("-t"), QString::fromStdString(root)});
-            ASSERT_TRUE(server.waitForStarted());
-            const bool answers = QTest::qWaitFor([&] {
-                if (server.state() == QProcess::NotRunning)
-                    return true;
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port);
-                return socket.waitForConnected(200);
-            }, 20000);
-            // Listening and still running: the port is php's.
-            if (answers && server.state() != QProcess::NotRunning)
-                return;
-            server.kill();
-            server.waitForFinished();
-        }
-        FAIL() << "php -S did not listen";
-    }
-    std::string Address(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
+    void StartPhpServer(const std::string& root) { ASSERT_TRUE(server.Start(root)) << "php -S did not listen"; }
+    std::string Address(const std::string& path) const { return server.Address(path); }
 
     static QWebEngineView* View(THTMLChildForm& window, int mode)
     {

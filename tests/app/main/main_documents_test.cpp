@@ -1,0 +1,559 @@
+// The main window around its documents, driven with real events: which document the menu bar's commands
+// reach, the clipboard, Save As over existing files, the task bar, the pickers, dropped pictures, titles.
+#include "main_window.h"
+#include "app/documents/html_child_form.h"
+#include "app/documents/icon_display.h"
+#include "app/documents/image_child_form.h"
+#include "app/documents/tb_taskbar.h"
+#include "platform/gui/collapsible_band.h"
+#include "app/documents/document_creation.h"
+#include "app/main/main_actions.h"
+#include "app/main/program_icon.h"
+#include "app/main/scheme_commands.h"
+#include "imaging/picture_fixtures.h"
+#include "settings/file_profiles.h"
+#include "settings/ini_file.h"
+#include "settings/ui/phrase_translator.h"
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <set>
+#include <sys/stat.h>
+
+using namespace mainwin;
+
+namespace {
+
+struct DocumentsTest : MainWindowTest {
+    THTMLChildForm* OpenText(const std::string& name, const std::string& bytes)
+    {
+        form->OpenFile(File(name, bytes));
+        auto* text = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+        EXPECT_NE(text, nullptr) << name;
+        return text;
+    }
+    // Where the keyboard's keys go: the window that holds it, else the focus, else the main window.
+    QWidget* KeyTarget() const
+    {
+        if (QWidget* grabber = QWidget::keyboardGrabber())
+            return grabber;
+        return QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+    }
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(KeyTarget(), Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    }
+    static void SendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    }
+    static void CtrlKey(QWidget* target, int key)
+    {
+        SendKey(target, QEvent::KeyPress, key, Qt::ControlModifier);
+        SendKey(target, QEvent::KeyRelease, key, Qt::ControlModifier);
+    }
+    // Types text into the editor as the keyboard does.
+    static void Type(THTMLChildForm& text, const char* chars)
+    {
+        text.Editor->setFocus();
+        QTest::keyClicks(text.Editor, chars);
+    }
+    // A menu of the menu bar opened with a click on its title.
+    QMenu* OpenMenu(const char* name)
+    {
+        QMenuBar* bar = form->menuBar();
+        QMenu* menu = nullptr;
+        for (QAction* title : bar->actions())
+            if (title->menu() && title->menu()->objectName() == QLatin1String(name))
+                menu = title->menu();
+        EXPECT_NE(menu, nullptr) << name;
+        if (!menu)
+            return nullptr;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000)) << name;
+        return menu;
+    }
+    // Then the item chosen with its letter.
+    void MenuCommand(const char* name, int itemKey)
+    {
+        if (QMenu* menu = OpenMenu(name)) {
+            QTest::keyClick(menu, Qt::Key(itemKey));
+            QApplication::processEvents();
+        }
+    }
+};
+
+TEST_F(DocumentsTest, EditUndoFromTheMenuBarUndoesTheDocumentActivatedWhicheverWay)
+{
+    Start();
+    THTMLChildForm* a = OpenText("a.txt", "a");
+    THTMLChildForm* b = OpenText("b.txt", "b");
+    struct Way {
+        const char* name;
+        std::function<void(THTMLChildForm& target)> activate;
+    };
+    const Way ways[] = {
+        {"a click into it", [](THTMLChildForm& t) { QTest::mouseClick(t.Editor->viewport(), Qt::LeftButton, {}, QPoint(20, 5)); }},
+        {"the Window menu", [&](THTMLChildForm& t) { MenuCommand("menu_window", &t == a ? Qt::Key_1 : Qt::Key_2); }},
+        {"Ctrl+Tab", [&](THTMLChildForm&) {
+             // In the editor of the document that has the keyboard.
+             auto* current = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+             QTest::keyClick(current->Editor, Qt::Key_Tab, Qt::ControlModifier);
+             QTest::keyRelease(current->Editor, Qt::Key_Control);
+         }},
+        {"its task-bar button", [&](THTMLChildForm& t) {
+             for (TTBTaskItem* item : form->Taskbar->TaskItems())
+                 if (item->TaskForm == &t)
+                     QTest::mouseClick(form->Taskbar->TaskButton(item), Qt::LeftButton);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Maximised documents: only the active one can be clicked into.
+        for (THTMLChildForm* w : {a, b})
+            w->showNormal();
+        form->MDIArea->tileSubWindows();
+        Type(*a, "!");
+        Type(*b, "!");
+        ASSERT_EQ(form->MDIArea->currentSubWindow(), b);
+        way.activate(*a);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->MDIArea->currentSubWindow() == a; }, 3000));
+        MenuCommand("menu_edit", Qt::Key_U);
+        EXPECT_EQ(a->GetDocumentText().find('!'), std::string::npos) << a->GetDocumentText();
+        EXPECT_NE(b->GetDocumentText().find('!'), std::string::npos) << "the other document keeps its edit";
+        // Back to b for the next way, its own "!" undone by its own window.
+        form->MDIArea->setActiveSubWindow(b);
+        b->Act_EditUndo->trigger();
+        ASSERT_EQ(a->GetDocumentText(), "a");
+        ASSERT_EQ(b->GetDocumentText(), "b");
+    }
+}
+
+TEST_F(DocumentsTest, PasteFollowsTheClipboard)
+{
+    QGuiApplication::clipboard()->clear();
+    Start();
+    THTMLChildForm* text = OpenText("c.txt", "copy me");
+    QAction* paste = form->Actions->Act_Edit_Paste;
+    EXPECT_FALSE(paste->isEnabled());
+    text->Editor->setFocus();
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 3000)) << "the editor's copy";
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !paste->isEnabled(); }, 3000)) << "the clipboard emptied";
+}
+
+// Answers the real save dialog with a name, and counts (and refuses) any box that is not the program's.
+struct TSaveDialogDriver {
+    std::string Name;
+    int Dialogs = 0;
+    int waited = 0;
+    QStringList Foreign; // boxes of the toolkit
+    QTimer timer;
+    explicit TSaveDialogDriver(std::string name) : Name(std::move(name))
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Look(); });
+        timer.start();
+    }
+    void Look()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            Foreign << box->text();
+            box->done(QMessageBox::No);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // A dialog that stayed after the toolkit's own question is given up.
+            if (dialog->property("driven").toBool() && !Foreign.isEmpty())
+                dialog->reject();
+            if (!edit || dialog->property("driven").toBool())
+                return;
+            // Once the folder is read the dialog selects the document's own name; a name given earlier would
+            // be replaced by that.
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            if (list && list->selectionModel() && list->selectionModel()->selectedIndexes().isEmpty() && ++waited < 100)
+                return;
+            dialog->setProperty("driven", true);
+            ++Dialogs;
+            edit->setFocus();
+            // From outside this tick: a box the Return opens runs while the driver goes on looking. The name
+            // goes in the same tick as the Return, so a late folder read cannot put the document's own back.
+            const QString name = QString::fromStdString(Name);
+            QTimer::singleShot(0, edit, [dialog, edit, name] {
+                dialog->selectFile(name);
+                edit->setText(name);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+        }
+    }
+};
+
+TEST_F(DocumentsTest, SaveAsOverAnExistingFileAsksOnceInTheProgramsWords)
+{
+    Start();
+    const std::string existing = File("old.txt", "old");
+    const std::string readOnly = File("locked.txt", "locked");
+    ::chmod(readOnly.c_str(), 0444);
+    OpenText("new.txt", "new text");
+    const bmtest::TUnprivileged user(files.path()); // root may write any file: the question is for users
+    struct Case {
+        std::string target;
+        std::deque<int> answers;
+        std::vector<std::string> asked;
+        std::string after;
+    };
+    const Case cases[] = {
+        {existing, {mrYes}, {"File \"" + existing + "\" exists. Overwrite it?"}, "new text"},
+        {readOnly, {mrYes, mrNo},
+         {"File \"" + readOnly + "\" exists. Overwrite it?", "File \"" + readOnly + "\" is read only. Delete write protection?"},
+         "locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        dialogs.Texts.clear();
+        dialogs.Answers = c.answers;
+        TSaveDialogDriver driver(c.target);
+        MenuCommand("menu_file", Qt::Key_A); // File > Save &as
+        EXPECT_EQ(driver.Dialogs, 1);
+        EXPECT_TRUE(driver.Foreign.isEmpty()) << driver.Foreign.join(" | ").toStdString();
+        EXPECT_EQ(dialogs.Texts, c.asked);
+        EXPECT_EQ(bmtest::ReadFileBytes(c.target), c.after);
+    }
+}
+
+TEST_F(DocumentsTest, TheTaskBarOfAFreshWindowShowsTextAndImageDocumentsAndKeepsTheUsersChoice)
+{
+    Start();
+    OpenText("page.html", "<p>");
+    form->OpenFile(File("pic.png", imgtest::WritePng(imgtest::Pattern(4, 3))));
+    ASSERT_EQ(Windows(), 2);
+    TTBTaskbar* bar = form->Taskbar;
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->windowTitle(), "Opened documents");
+    const QList<TTBTaskItem*> items = bar->TaskItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "page.html");
+    EXPECT_EQ(items[1]->text(), "pic.png");
+    for (TTBTaskItem* item : items)
+        EXPECT_FALSE(item->icon().isNull()) << item->text().toStdString();
+    EXPECT_EQ(items[1]->icon().pixmap(16).toImage(), form->SchemeCommands->ImagesFile.Image(kImageWindowImage).toImage());
+    for (QAction* a : bar->actions())
+        EXPECT_FALSE(a->isSeparator()) << "no separators between the buttons";
+
+    // Window > Taskbar hides it, and the next run remembers.
+    QMenu* menu = OpenMenu("menu_window");
+    ASSERT_NE(menu, nullptr);
+    QAction* item = menu->findChild<QAction*>("menu_taskbar");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isChecked());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("TaskBar", "Showed", ""), "0");
+    Start();
+    OpenText("again.html", "<p>");
+    EXPECT_FALSE(form->Taskbar->isVisible());
+}
+
+TEST_F(DocumentsTest, AMultiLineTaskBarWrapsItsButtonsOntoRows)
+{
+    bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=english.lng\n[Layout]\nMultiLineTaskbar=1\n");
+    Start();
+    for (int i = 0; i < 12; ++i)
+        form->OpenFile(File("document-number-" + std::to_string(i) + ".txt", "x"));
+    TTBTaskbar* bar = form->Taskbar;
+    ASSERT_EQ(bar->TaskItems().size(), 12);
+    std::set<int> rows;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        rows.clear();
+        bool inside = true;
+        for (TTBTaskItem* item : bar->TaskItems()) {
+            QToolButton* button = bar->TaskButton(item);
+            const QRect at(button->mapTo(bar, QPoint(0, 0)), button->size());
+            inside = inside && button->isVisible() && bar->rect().contains(at);
+            rows.insert(at.top());
+        }
+        return inside && rows.size() > 1;
+    }, 3000)) << "rows: " << rows.size();
+    EXPECT_GT(bar->height(), 2 * bar->TaskButton(bar->TaskItems()[0])->height() - 1);
+}
+
+TEST_F(DocumentsTest, CtrlHShowsTheProfilePickerAndCtrlKTheDocumentPicker)
+{
+    Start();
+    THTMLChildForm* page = OpenText("page.html", "<p>text</p>");
+    const std::string textBefore = page->GetDocumentText();
+    TIconSelForm& picker = *form->IconSelForm;
+    auto profileName = [&] { return form->FileProfiles->ProfileItem(page->ProfileIndex)->Profile().Name; };
+    ASSERT_EQ(profileName(), "HTML");
+
+    // The keys go to the windows themselves: the picker takes neither the focus nor the keyboard. Each key
+    // alone: QTest would add a release of Ctrl to the release of a Ctrl key.
+    QWidget* keys = page->Editor;
+    keys->setFocus();
+    SendKey(keys, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    CtrlKey(keys, Qt::Key_H);
+    ASSERT_TRUE(picker.isVisible());
+    // The active profiles, sorted by name; one step on from the document's own.
+    std::vector<std::string> shown;
+    for (const TIconDisplayItem& icon : picker.IconDisplay->Icons())
+        shown.push_back(icon.Text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"CSS", "HTML", "JavaScript", "PHP", "Plain text", "SQL"}));
+    EXPECT_EQ(picker.PanelSel->text(), "JavaScript");
+    CtrlKey(keys, Qt::Key_H);
+    SendKey(keys, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(profileName(), "PHP");
+    EXPECT_EQ(page->GetDocumentText(), textBefore) << "Ctrl+H edits nothing";
+
+    // Ctrl+K walks the open documents, from an image window too (it hands its keys on).
+    auto* image = qobject_cast<TImageChildForm*>(
+        (form->OpenFile(File("pic.png", imgtest::WritePng(imgtest::Pattern(4, 3)))), form->MDIArea->currentSubWindow()));
+    ASSERT_NE(image, nullptr);
+    keys = image;
+    keys->setFocus();
+    SendKey(keys, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    CtrlKey(keys, Qt::Key_K);
+    ASSERT_TRUE(picker.isVisible());
+    EXPECT_EQ(picker.IconDisplay->Icons().size(), 2u);
+    ASSERT_EQ(picker.IconDisplay->ItemIndex(), 0);
+    EXPECT_EQ(picker.IconDisplay->Icons()[0].Object, page);
+    SendKey(keys, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(form->MDIArea->currentSubWindow(), page);
+}
+
+TEST_F(DocumentsTest, APictureDroppedOnTheTextInsertsItsImageTag)
+{
+    Start();
+    std::filesystem::create_directories(files.path() / "img");
+    const std::string picture = File("img/logo.png", imgtest::WritePng(imgtest::Pattern(7, 5)));
+    THTMLChildForm* page = OpenText("page.html", "<p></p>");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(picture))});
+    QWidget* target = page->Editor->viewport();
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    const std::string tag = "<img src=\"img/logo.png\" width=\"7\" height=\"5\" border=\"0\" alt=\"\" />";
+    EXPECT_NE(page->GetDocumentText().find(tag), std::string::npos) << page->GetDocumentText();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tag) << "the tag also goes to the clipboard";
+    EXPECT_EQ(Windows(), 1) << "the picture is not opened";
+}
+
+TEST_F(DocumentsTest, TitlesStandAloneAndWindowsCarryTheProgramsIcon)
+{
+    Start();
+    EXPECT_EQ(form->windowTitle(), "Brindlemark 4 beta 3.9.17.2");
+    THTMLChildForm* page = OpenText("t.html", "<p>");
+    EXPECT_EQ(page->windowTitle().toStdString(), page->FileName());
+    // Maximised, the document's name joins the frame's own caption.
+    EXPECT_EQ(form->windowTitle().toStdString(), "Brindlemark 4 beta 3.9.17.2 - [" + page->FileName() + "]");
+    const QImage program = ProgramIcon().pixmap(32).toImage();
+    EXPECT_EQ(form->windowIcon().pixmap(32).toImage(), program);
+    auto* image = qobject_cast<TImageChildForm*>(
+        (form->OpenFile(File("i.png", imgtest::WritePng(imgtest::Pattern(2, 2)))), form->MDIArea->currentSubWindow()));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->windowIcon().pixmap(32).toImage(), program) << "not the toolkit's own logo";
+}
+
+TEST_F(DocumentsTest, TheStatusBarHasTheProgressBarAndTheTwoSigns)
+{
+    Start();
+    ASSERT_NE(form->MainProgressBar, nullptr);
+    EXPECT_EQ(form->MainProgressBar->parentWidget(), form->StatusPanels[0]);
+    EXPECT_EQ(form->StatusPanels[0]->width(), 100);
+    for (int sign : {1, 2}) {
+        EXPECT_FALSE(form->StatusPanels[size_t(sign)]->pixmap().isNull()) << sign;
+        EXPECT_FALSE(form->StatusPanels[size_t(sign)]->isEnabled()) << sign;
+    }
+    THTMLChildForm* text = OpenText("s.txt", "s");
+    EXPECT_TRUE(form->StatusPanels[1]->isEnabled());
+    EXPECT_FALSE(form->StatusPanels[2]->isEnabled());
+    Type(*text, "x");
+    EXPECT_TRUE(form->StatusPanels[2]->isEnabled());
+}
+
+TEST_F(DocumentsTest, AFileOpenThroughALinkedFolderOpensOnce)
+{
+    Start();
+    std::filesystem::create_directories(files.path() / "site");
+    const std::string real = File("site/index.html", "<p>");
+    std::filesystem::create_directory_symlink(files.path() / "site", files.path() / "link");
+    form->OpenFile(real);
+    form->OpenFile(files.file("link/index.html"));
+    EXPECT_EQ(Windows(), 1);
+}
+
+TEST_F(DocumentsTest, WithoutACompareWindowNoCommandOffersOne)
+{
+    Start();
+    THTMLChildForm* text = OpenText("d.txt", "disk");
+    EXPECT_FALSE(text->Act_ShowDiff->isVisible());
+    Type(*text, "edit");
+    dialogs.Answers = {mrCancel};
+    EXPECT_FALSE(text->MayClose());
+    EXPECT_FALSE(dialogs.LastButtons & Btn(mbShow)) << "the close question";
+    const auto later = std::filesystem::last_write_time(text->FileName()) + std::chrono::seconds(60);
+    std::filesystem::last_write_time(text->FileName(), later);
+    dialogs.Answers = {mrCancel};
+    text->CheckOutsideChange();
+    EXPECT_EQ(dialogs.LastButtons, Btn(mbOK) | Btn(mbCancel)) << "the reload question";
+    // The document's own Edit menu lends the main window's search commands.
+    EXPECT_TRUE(text->menu_edit->actions().contains(form->Actions->Act_Search));
+    EXPECT_TRUE(text->menu_edit->actions().contains(form->Actions->Act_Search_Dialog));
+}
+
+TEST_F(DocumentsTest, TheSkipWordForHighlightingLeavesTheWordWrapCheckTrue)
+{
+    Start({"--i=highlighting"});
+    EXPECT_TRUE(form->ManualOptions->WordWrap);
+    EXPECT_TRUE(form->Actions->Act_Opt_WordWrap->isChecked());
+}
+
+TEST_F(DocumentsTest, TheMainWindowIsTranslatedWithItsIgnoreListsAndTheErrorBoxIsPlain)
+{
+    bmtest::WriteFileBytes(Conf("manconf.ini"),
+                           "[PhraseTranslator]\nLanguage=german.lng\nLogMode=1\n[Debug]\nShowExeptions=1\n");
+    Start();
+    // The log holds what could not be translated; it is made at the first such text.
+    auto log = [this] {
+        std::error_code error;
+        return std::filesystem::exists(program.file("lnglog.txt"), error) ? bmtest::ReadFileBytes(program.file("lnglog.txt"))
+                                                                           : std::string();
+    };
+    EXPECT_EQ(log().find("Brindlemark 4 beta 3.9.17.2"), std::string::npos) << "an ignored value is not looked up";
+    const size_t before = log().size();
+    dialogs.Texts.clear();
+    form->ApplicationException(std::runtime_error("broken"));
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(log().size(), before) << "the box logs nothing";
+    // The box itself keeps the program's English.
+    auto box = form->PhraseTranslator->CreatePlainMessageDialog(dialogs.Texts[0], mtError, Btn(mbOK));
+    EXPECT_EQ(box->windowTitle(), "Error");
+    EXPECT_EQ(box->findChild<QPushButton*>("OK")->text(), "OK");
+    EXPECT_EQ(log().size(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentsTest, AProfilesOwnIconStandsForItsDocuments)
+{
+    // A library of the test's own: the shipped data and, beside the shipped profiles, one of the user's.
+    const std::filesystem::path lib = program.path() / "lib";
+    std::filesystem::remove(lib);
+    std::filesystem::create_directories(lib / "syntax");
+    const std::filesystem::path shipped = std::filesystem::path(BM_SOURCE_DIR) / "lib";
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+        if (entry.path().filename() != "syntax")
+            std::filesystem::create_directory_symlink(entry.path(), lib / entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / "syntax"))
+        std::filesystem::create_symlink(entry.path(), lib / "syntax" / entry.path().filename());
+    bmtest::WriteFileBytes((lib / "syntax/fp_notes.xml").string(),
+                           "<?xml version = \"1.0\"?><FileProfile><Extensions>.notes</Extensions>\n"
+                           "<IconFile>notes.png</IconFile>\n<Name>Notes</Name>\n"
+                           "<SaveMask>Notes &#x28;&#x2A;.notes&#x29;&#x7C;&#x2A;.notes</SaveMask>\n"
+                           "<SourceMarkers></SourceMarkers>\n<SyntaxProfile>Text</SyntaxProfile>\n"
+                           "<TagCompletion>False</TagCompletion>\n<TagInspector>False</TagInspector>\n</FileProfile>");
+    bmtest::WriteFileBytes((lib / "syntax/notes.png").string(), imgtest::WritePng(imgtest::Uniform(32, 32, 0x0000FF)));
+    Start();
+    THTMLChildForm* text = OpenText("todo.notes", "buy milk");
+    ASSERT_NE(text->Profile, nullptr);
+    ASSERT_EQ(text->Profile->Profile().Name, "Notes");
+    const int icon = text->Profile->SmallIcon;
+    ASSERT_GE(icon, kBuiltInFileImages);
+    const QImage small = form->SchemeCommands->ImagesFile.Image(icon).toImage();
+    EXPECT_EQ(small.pixelColor(8, 8), QColor(255, 0, 0)) << "the profile's own picture";
+    EXPECT_EQ(text->windowIcon().pixmap(16).toImage(), small);
+    EXPECT_EQ(form->Taskbar->TaskItems().front()->icon().pixmap(16).toImage(), small);
+    EXPECT_EQ(form->SchemeCommands->ImagesBigFile.Image(text->Profile->LargeIcon).toImage().pixelColor(16, 16), QColor(255, 0, 0));
+}
+
+TEST_F(DocumentsTest, TheImageWindowsBandsAreKeptAcrossRuns)
+{
+    Start();
+    const std::string picture = File("b.png", imgtest::WritePng(imgtest::Pattern(3, 3)));
+    form->OpenFile(picture);
+    auto* image = qobject_cast<TImageChildForm*>(form->MDIArea->currentSubWindow());
+    ASSERT_NE(image, nullptr);
+    QTest::mouseClick(image->RAScrollMaxBand_Coords->Header(), Qt::LeftButton);
+    ASSERT_FALSE(image->RAScrollMaxBand_Coords->Expanded());
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("MaxBands", "RAScrollMaxBand_Coords", ""), "0");
+    Start();
+    form->OpenFile(picture);
+    image = qobject_cast<TImageChildForm*>(form->MDIArea->currentSubWindow());
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->RAScrollMaxBand_Coords->Expanded());
+    EXPECT_TRUE(image->RAScrollMaxBand_Color->Expanded());
+}
+
+TEST_F(DocumentsTest, TheViewMenuFollowsTheDocumentsOwnViewKeys)
+{
+    bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=english.lng\n[Editor]\nUsePreviewIE=1\n");
+    // A browser page that shows nothing: the view switch is what is looked at.
+    struct TBlankPage : TPreviewPage {
+        QLabel label;
+        QWidget* Widget() override { return &label; }
+        bool HasBrowser(int mode) const override { return mode == 1; }
+        void ShowMode(int) override {}
+    };
+    struct TFactory {
+        TPreviewPageFactory previous =
+            SetPreviewPageFactory([](THTMLChildForm&) { return std::make_unique<TBlankPage>(); });
+        ~TFactory() { SetPreviewPageFactory(previous); }
+    } factory;
+    Start();
+    THTMLChildForm* page = OpenText("v.html", "<p>");
+    ASSERT_TRUE(form->Actions->Act_View_Source->isChecked());
+    page->Editor->setFocus();
+    Press(Qt::Key_F9);
+    EXPECT_EQ(page->PreviewMode, 1);
+    EXPECT_TRUE(form->Actions->Act_View_IE->isChecked());
+    EXPECT_FALSE(form->Actions->Act_View_Source->isChecked());
+    Press(Qt::Key_F2); // the focus command brings the source back
+    EXPECT_EQ(page->PreviewMode, 0);
+    EXPECT_TRUE(form->Actions->Act_View_Source->isChecked());
+    Stop();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentsTest, TheStatusBarShowsTheEmptyLastLineAfterAFinalLineBreak)
+{
+    Start();
+    THTMLChildForm* text = OpenText("lines.txt", "first line\nsecond line\n");
+    text->Editor->setFocus();
+    QTest::keyClick(text->Editor, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(text->GetCaretPos(), QPoint(1, 3));
+    EXPECT_EQ(form->StatusPanels[3]->text(), "3");
+    EXPECT_EQ(form->StatusPanels[4]->text(), "1");
+    QTest::keyClick(text->Editor, Qt::Key_Left);
+    EXPECT_EQ(form->StatusPanels[3]->text(), "2");
+    EXPECT_EQ(form->StatusPanels[4]->text(), "12");
+}
+
+} // namespace
