@@ -1,4 +1,5 @@
 // Random edits on a text store, checked against a plain string, with markers and a stream walk.
+#include "fuzz/fuzz_check.h"
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/text/ed_stream.h"
 #include "editor/core/text/plain_store_view.h"
@@ -6,19 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-void CheckAt(bool ok, int line)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-#define Check(ok) CheckAt(ok, __LINE__)
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,4 +1,5 @@
 // A file's bytes read into rows in pieces of any size: every byte but the line ends kept, rows well formed.
+#include "fuzz/fuzz_check.h"
 #include "editor/core/text/store_loader.h"
 #include "platform/streams.h"
 #include <algorithm>
@@ -7,15 +8,6 @@
 #include <string>
 
 namespace {
-
-void CheckAt(bool ok, int line)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-#define Check(ok) CheckAt(ok, __LINE__)
 
 // Hands out the data in reads whose sizes the first bytes choose, so that pieces end anywhere.
 class ChoppyStream : public TMemoryStream {

@@ -6,6 +6,7 @@
 #include "app/documents/mdi_child_form.h"
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
+#include "app/main/compare_host.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/program_icon.h"
@@ -76,28 +77,6 @@ void SetStatus(const std::string& text) { TSplashForm::SetStatus(text); }
 } // namespace
 
 TMainForm* MainForm() { return gMainForm; }
-
-void GetWindowPlacementRec(const QWidget& window, TWindowPlacementRec& rec)
-{
-    const QRect normal = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
-    if (!normal.isValid())
-        return;
-    rec.Left = normal.left();
-    rec.Top = normal.top();
-    rec.Right = normal.left() + normal.width();
-    rec.Bottom = normal.top() + normal.height();
-    rec.Show = window.isMinimized() ? 2 : window.isMaximized() ? 3 : 1;
-}
-
-void SetWindowPlacementRec(QWidget& window, const TWindowPlacementRec& rec)
-{
-    if (rec.Left <= 0 || rec.Right <= rec.Left || rec.Bottom <= rec.Top)
-        return;
-    window.setGeometry(rec.Left, rec.Top, rec.Right - rec.Left, rec.Bottom - rec.Top);
-    // A program is never brought back minimised.
-    if (rec.Show == 3)
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
-}
 
 TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent)
 {
@@ -658,6 +637,7 @@ void TMainForm::BuildCommands()
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
     BuildTextCommands();
     PrintCommands = new TPrintCommands(*this, *Workspace, *Actions, *ManualOptions, InternalOptions->WindowSizes);
+    CompareHost = new TMainCompareHost(*this);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }

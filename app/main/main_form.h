@@ -2,7 +2,7 @@
 // with its start-up, its shut-down and the routine that every file opened as a document goes through.
 #pragma once
 #include "app/documents/document_host.h"
-#include "settings/window_placement.h"
+#include "settings/ui/form_placement.h"
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -22,6 +22,7 @@ class TDir2URLCollection;
 class TFileProfileCollection;
 class TIniFile;
 class TIconSelForm;
+class TMainCompareHost;
 class TInternalOptions;
 class TDocumentCommands;
 class TPBClipBoard;
@@ -47,11 +48,6 @@ struct TMainFormSetup {
     std::string ProgramDir; // with or without a trailing "/"
     std::optional<std::vector<std::string>> Arguments;
 };
-
-// The placement of a top-level window as the record keeps it; SetWindowPlacementRec applies a record only
-// when its Left is greater than 0.
-void GetWindowPlacementRec(const QWidget& window, TWindowPlacementRec& rec);
-void SetWindowPlacementRec(QWidget& window, const TWindowPlacementRec& rec);
 
 class TMainForm : public QMainWindow, public TDocumentHost {
     Q_OBJECT
@@ -172,6 +168,10 @@ public:
     // F1: the PHP help of the function selected in the PHP function tab when it has the focus, else the
     // active text document's context help.
     void HelpContext();
+    // The compare window and the CVS command runner's view of the window (compare_host.h).
+    TMainCompareHost* CompareHost = nullptr;
+    std::optional<std::string> ShowCompare(const TCompareRequest& request) override;
+    bool CanCompare() override { return CompareHost != nullptr; }
 
 signals:
     // The close request was granted: the program ends.

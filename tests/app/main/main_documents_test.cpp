@@ -404,20 +404,20 @@ TEST_F(DocumentsTest, AFileOpenThroughALinkedFolderOpensOnce)
     EXPECT_EQ(Windows(), 1);
 }
 
-TEST_F(DocumentsTest, WithoutACompareWindowNoCommandOffersOne)
+TEST_F(DocumentsTest, TheCompareWindowIsOfferedByEveryCommand)
 {
     Start();
     THTMLChildForm* text = OpenText("d.txt", "disk");
-    EXPECT_FALSE(text->Act_ShowDiff->isVisible());
+    EXPECT_TRUE(text->Act_ShowDiff->isVisible());
     Type(*text, "edit");
     dialogs.Answers = {mrCancel};
     EXPECT_FALSE(text->MayClose());
-    EXPECT_FALSE(dialogs.LastButtons & Btn(mbShow)) << "the close question";
+    EXPECT_TRUE(dialogs.LastButtons & Btn(mbShow)) << "the close question";
     const auto later = std::filesystem::last_write_time(text->FileName()) + std::chrono::seconds(60);
     std::filesystem::last_write_time(text->FileName(), later);
     dialogs.Answers = {mrCancel};
     text->CheckOutsideChange();
-    EXPECT_EQ(dialogs.LastButtons, Btn(mbOK) | Btn(mbCancel)) << "the reload question";
+    EXPECT_EQ(dialogs.LastButtons, Btn(mbOK) | Btn(mbCancel) | Btn(mbShow)) << "the reload question";
     // The document's own Edit menu lends the main window's search commands.
     EXPECT_TRUE(text->menu_edit->actions().contains(form->Actions->Act_Search));
     EXPECT_TRUE(text->menu_edit->actions().contains(form->Actions->Act_Search_Dialog));

@@ -1,0 +1,541 @@
+// The compare window shown offscreen with a scripted main window: the rows after each load, the change bar,
+// the character view, navigation with its beeps, merges, what OK hands back, the load menus, the splitter
+// and the remembered placement.
+#include "integrations/compare/ui/code_edit.h"
+#include "integrations/compare/ui/diff_form.h"
+#include "platform/sys_colors.h"
+#include "settings/window_placement.h"
+#include "test_support.h"
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace diffform {
+
+class TScriptedHost : public TCompareHost {
+public:
+    std::vector<TCompareDocument> TextDocuments() override { return Documents; }
+    std::optional<TCompareDocument> ActiveTextDocument() override { return Active; }
+    std::optional<std::string> ChooseFile() override { return Chosen; }
+
+    std::vector<TCompareDocument> Documents;
+    std::optional<TCompareDocument> Active = TCompareDocument{"/doc.txt", true, {}, [] { return std::string("doc\n"); }};
+    std::optional<std::string> Chosen;
+};
+
+TCompareDocument Document(const std::string& name, bool modified, const std::string& text)
+{
+    return {name, modified, {}, [text] { return text; }};
+}
+
+// One row of a pane: its text, colour and number.
+struct TRow {
+    std::string Text;
+    uint32_t Color;
+    int32_t Number;
+    bool operator==(const TRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRow& row)
+{
+    return out << "{\"" << row.Text << "\", " << std::hex << row.Color << std::dec << ", " << row.Number << "}";
+}
+
+std::vector<TRow> Rows(const TCodeEdit& pane)
+{
+    std::vector<TRow> rows;
+    for (int32_t i = 0; i < pane.Lines().Count(); ++i)
+        rows.push_back({pane.Lines()[i], pane.Lines().GetLineObj(i).Color, pane.Lines().GetLineObj(i).Number});
+    return rows;
+}
+
+constexpr uint32_t W = uint32_t(clWindow);
+constexpr uint32_t kAdd = 0xFFCCCC, kDel = 0x9999FF, kChg = 0x99FF99; // #CCCCFF, #FF9999, #99FF99
+
+struct DiffFormTest : ::testing::Test {
+    TScriptedHost host;
+    TWindowPlacementRec placement;
+    std::unique_ptr<TDiffForm> form;
+    int beeps = 0;
+
+    void SetUp() override { Make(); }
+    void Make()
+    {
+        form = std::make_unique<TDiffForm>(&host, &placement);
+        form->OnBeep = [this] { ++beeps; };
+    }
+    void Show()
+    {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void Load(const std::string& left, const std::string& right)
+    {
+        form->LoadSide(right, "right.txt", true);
+        form->LoadSide(left, "left.txt", false);
+    }
+    TCodeEdit& Left() { return *form->CodeEditLeft; }
+    TCodeEdit& Right() { return *form->CodeEditRight; }
+    void Click(QAction* action)
+    {
+        QWidget* button = form->ToolBar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void FocusPane(TCodeEdit& pane, int32_t row)
+    {
+        pane.setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(pane.hasFocus());
+        pane.SetCaretPos(0, row);
+    }
+};
+
+TEST_F(DiffFormTest, ColoursComeFromTheirHtmlTexts)
+{
+    EXPECT_EQ(form->AddColor, kAdd);
+    EXPECT_EQ(form->DeleteColor, kDel);
+    EXPECT_EQ(form->ChangeColor, kChg);
+    EXPECT_FALSE(form->Act_merge->isEnabled());
+}
+
+struct TAlignCase {
+    const char* Name;
+    const char* LeftText;
+    const char* RightText;
+    std::vector<TRow> LeftRows, RightRows;
+    int Changes;
+};
+
+class DiffFormAlign : public DiffFormTest, public ::testing::WithParamInterface<TAlignCase> {};
+
+TEST_P(DiffFormAlign, RowsAfterEachLoad)
+{
+    const TAlignCase& c = GetParam();
+    form->LoadSide(c.RightText, "right.txt", true);
+    // One side alone: its own lines, numbered by the pane itself.
+    EXPECT_FALSE(form->Compared());
+    EXPECT_TRUE(Right().AutoLineNum());
+    EXPECT_TRUE(Left().Lines().Empty());
+    EXPECT_EQ(form->Label_Caption_Right->text(), "right.txt");
+    EXPECT_EQ(form->Label_Info_Right->text(), "current");
+    for (const TRow& row : Rows(Right())) {
+        EXPECT_EQ(row.Color, W);
+        EXPECT_EQ(row.Number, 0);
+    }
+    form->LoadSide(c.LeftText, "left.txt", false);
+    ASSERT_TRUE(form->Compared());
+    EXPECT_FALSE(Left().AutoLineNum());
+    EXPECT_EQ(Rows(Left()), c.LeftRows);
+    EXPECT_EQ(Rows(Right()), c.RightRows);
+    EXPECT_EQ(form->ChangeCount(), c.Changes);
+    EXPECT_EQ(form->StatusText->text().toStdString(), "Changes: " + std::to_string(c.Changes));
+    EXPECT_FALSE(Left().Lines().Modified);
+    EXPECT_FALSE(Right().Lines().Modified);
+    // The caret stands on the first change, if any.
+    const auto first = std::find_if(c.LeftRows.begin(), c.LeftRows.end(), [](const TRow& r) { return r.Color != W; });
+    EXPECT_EQ(Left().CaretPos().y(), first == c.LeftRows.end() ? 0 : int(first - c.LeftRows.begin()));
+    EXPECT_EQ(beeps, first == c.LeftRows.end() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiffFormAlign,
+    ::testing::Values(
+        TAlignCase{"OneChange", "a\nb\nc\n", "a\nx\nc\n", {{"a", W, 1}, {"b", kChg, 2}, {"c", W, 3}},
+                   {{"a", W, 1}, {"x", kChg, 2}, {"c", W, 3}}, 1},
+        TAlignCase{"ExtraRightLineGetsALeftFiller", "a\nc\n", "a\nb\nc\n", {{"a", W, 1}, {"", kAdd, 0}, {"c", W, 2}},
+                   {{"a", W, 1}, {"b", kAdd, 2}, {"c", W, 3}}, 1},
+        TAlignCase{"MissingRightLineGetsARightFiller", "a\nb\nc", "a\nc",
+                   {{"a", W, 1}, {"b", kDel, 2}, {"c", W, 3}}, {{"a", W, 1}, {"", kDel, 0}, {"c", W, 2}}, 1},
+        TAlignCase{"Identical", "a\nb\n", "a\nb\n", {{"a", W, 1}, {"b", W, 2}}, {{"a", W, 1}, {"b", W, 2}}, 0},
+        TAlignCase{"SeveralKinds", "1\n2\n3\n4\n5\n", "0\n1\n3\nFOUR\n5\n6\n",
+                   {{"", kAdd, 0}, {"1", W, 1}, {"2", kDel, 2}, {"3", W, 3}, {"4", kChg, 4}, {"5", W, 5}, {"", kAdd, 0}},
+                   {{"0", kAdd, 1}, {"1", W, 2}, {"", kDel, 0}, {"3", W, 3}, {"FOUR", kChg, 4}, {"5", W, 5}, {"6", kAdd, 6}},
+                   4}),
+    [](const ::testing::TestParamInfo<TAlignCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(DiffFormTest, GutterShowsTheRowNumbersButNotTheFillers)
+{
+    Show();
+    Load("a\nc\n", "a\nb\nc\n");
+    EXPECT_EQ(Left().GutterWidth(), int(std::lround(2 * Left().CharWidth())));
+    std::vector<int32_t> painted;
+    Left().OnPaintLeftMargin = [&](TCodeEdit&, QPainter&, const QRect&, int32_t, int32_t tag) { painted.push_back(tag); };
+    Left().viewport()->grab();
+    EXPECT_EQ(painted, (std::vector<int32_t>{1, 0, 2}));
+}
+
+TEST_F(DiffFormTest, ChangeBarBandsAndFrame)
+{
+    form->resize(696, 480);
+    Show();
+    // 10 rows: a change at row 2, an add of two rows at 6 and 7.
+    Load("0\n1\n2\n3\n4\n5\n8\n9\n", "0\n1\nX\n3\n4\n5\n6\n7\n8\n9\n");
+    ASSERT_EQ(Right().Lines().Count(), 10);
+    const QImage& bar = form->ChangeBarPicture();
+    const int h = bar.height();
+    ASSERT_EQ(bar.size(), form->PaintBoxDiffs->size());
+    ASSERT_GT(h, 100);
+    const auto bandTop = [&](int row) { return int(int64_t(row) * h / 10); };
+    const int band = (h + 9) / 10;
+    const auto color = [&](int y) { return bar.pixelColor(bar.width() / 2, y); };
+    EXPECT_EQ(color(bandTop(2)), QColor(0x99, 0xFF, 0x99));
+    EXPECT_EQ(color(bandTop(2) + band - 1), QColor(0x99, 0xFF, 0x99));
+    EXPECT_EQ(color(bandTop(2) + band + 1), QColor(Qt::white));
+    EXPECT_EQ(color(bandTop(6)), QColor(0xCC, 0xCC, 0xFF));
+    EXPECT_EQ(color(bandTop(7) + band - 1), QColor(0xCC, 0xCC, 0xFF));
+    EXPECT_EQ(color(bandTop(1)), QColor(Qt::white));
+    EXPECT_EQ(color(bandTop(9) + 1), QColor(Qt::white));
+
+    // The frame spans the rows the right pane shows: all of them here.
+    const QImage shown = form->PaintBoxDiffs->grab().toImage();
+    const int visible = std::min(10, Right().VisibleRows());
+    const int frameBottom = std::min(h - 1, int(std::lround(visible * double(h) / 10)));
+    EXPECT_EQ(shown.pixelColor(0, bandTop(4)), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(bar.width() - 1, bandTop(4)), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(bar.width() / 2, 1), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(bar.width() / 2, frameBottom), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(bar.width() / 2, bandTop(4)), QColor(Qt::white));
+}
+
+TEST_F(DiffFormTest, ChangeBarClickScrollsBothPanes)
+{
+    Show();
+    std::string left, right;
+    for (int i = 0; i < 1000; ++i) {
+        left += std::to_string(i) + "\n";
+        right += (i == 900 ? std::string("changed") : std::to_string(i)) + "\n";
+    }
+    Load(left, right);
+    // The first change is far down: the left pane scrolled it to its top, the right one followed.
+    EXPECT_EQ(Left().TopRow(), std::min(900, 1000 - Left().VisibleRows()));
+    EXPECT_EQ(Right().TopRow(), Left().TopRow());
+    const int h = form->PaintBoxDiffs->height();
+    QTest::mouseClick(form->PaintBoxDiffs, Qt::LeftButton, {}, QPoint(2, h / 2));
+    const int expected = std::max(0, int(std::lround(double(h / 2) * 1000 / h - Right().VisibleRows() / 2.0)));
+    EXPECT_EQ(Right().TopRow(), expected);
+    EXPECT_EQ(Left().TopRow(), expected);
+    // And the panes keep each other in step when one scrolls.
+    Left().SetTopRow(10);
+    EXPECT_EQ(Right().TopRow(), 10);
+}
+
+TEST_F(DiffFormTest, NoRowsDividesByNothing)
+{
+    form->resize(696, 480);
+    Show();
+    form->PaintBoxDiffs->grab();
+    QTest::mouseClick(form->PaintBoxDiffs, Qt::LeftButton, {}, QPoint(2, 20));
+    FocusPane(Left(), 0);
+    form->Act_ChangeDown->trigger();
+    form->Act_ChangeUp->trigger();
+    EXPECT_EQ(beeps, 2);
+    form->PaintBoxDiffs->resize(0, 0);
+    form->PaintBoxDiffs->grab();
+    Load("a\n", "b\n");
+    form->PaintBoxDiffs->grab();
+    QTest::mouseClick(form->PaintBoxDiffs, Qt::LeftButton, {}, QPoint(0, 0));
+    EXPECT_TRUE(form->Compared());
+}
+
+TEST_F(DiffFormTest, CharacterViewCells)
+{
+    Show();
+    Load("same\nabc\nx\tb\n", "same\naxcd\nx    b\n");
+    // The caret went to the change: "abc" against "axcd".
+    ASSERT_EQ(Left().CaretPos().y(), 1);
+    const std::vector<TCharView::TCell>& cells = form->ImageLineDiff->Cells();
+    std::vector<std::string> shown;
+    for (const TCharView::TCell& cell : cells)
+        shown.push_back(form->ImageLineDiff->CellText(cell, true) + "/" + form->ImageLineDiff->CellText(cell, false) +
+                        "/" + std::to_string(int(cell.Kind)));
+    EXPECT_EQ(shown, (std::vector<std::string>{"a/a/0", "b/x/2", "c/c/0", "/d/1"}));
+    const int width = form->ImageLineDiff->CellWidth(), height = form->ImageLineDiff->TextHeight();
+    EXPECT_EQ(form->ImageLineDiff->size(), QSize(4 * width, 2 * height));
+    const QImage strip = form->ImageLineDiff->grab().toImage();
+    // Above the upper characters, and in the blank upper half of the add cell.
+    EXPECT_EQ(strip.pixelColor(width + width / 2, 0), QColor(0x99, 0xFF, 0x99));
+    EXPECT_EQ(strip.pixelColor(3 * width + width / 2, height / 2), QColor(0xCC, 0xCC, 0xFF));
+    EXPECT_EQ(strip.pixelColor(width / 2, 0), form->palette().color(QPalette::Base));
+
+    // A tab against as many blanks as the tab size: nothing to show.
+    form->SetTabSize(4);
+    Left().SetCaretPos(0, 2);
+    EXPECT_TRUE(form->ImageLineDiff->Cells().empty());
+    Left().SetCaretPos(0, 0);
+    EXPECT_TRUE(form->ImageLineDiff->Cells().empty());
+    EXPECT_FALSE(form->Act_merge->isEnabled());
+}
+
+TEST_F(DiffFormTest, NavigationWithBeeps)
+{
+    Show();
+    Load("1\n2\n3\n4\n5\n6\n7\n", "1\nB\n3\n4\n5\nF\nG\n");
+    // From the load: the first change.
+    EXPECT_EQ(Left().CaretPos().y(), 1);
+    FocusPane(Left(), 1);
+    Click(form->Act_ChangeDown);
+    EXPECT_EQ(Left().CaretPos(), QPoint(0, 5));
+    Click(form->Act_ChangeDown);
+    EXPECT_EQ(Left().CaretPos().y(), 5);
+    EXPECT_EQ(beeps, 1);
+    Left().SetCaretPos(1, 6);
+    Click(form->Act_ChangeUp);
+    EXPECT_EQ(Left().CaretPos(), QPoint(0, 1));
+    Click(form->Act_ChangeUp);
+    EXPECT_EQ(beeps, 2);
+    // The right pane navigates its own rows while it has the focus.
+    FocusPane(Right(), 0);
+    Click(form->Act_ChangeDown);
+    EXPECT_EQ(Right().CaretPos().y(), 1);
+    EXPECT_EQ(Left().CaretPos().y(), 1);
+    // Without a focused pane the commands do nothing.
+    form->BtnCancel->setFocus();
+    QApplication::processEvents();
+    form->Act_ChangeDown->trigger();
+    form->Act_ChangeUp->trigger();
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(Right().CaretPos().y(), 1);
+}
+
+TEST_F(DiffFormTest, IdenticalTextsHaveNothingToMerge)
+{
+    Show();
+    Load("a\nb\n", "a\nb\n");
+    EXPECT_EQ(form->StatusText->text(), "Changes: 0");
+    EXPECT_FALSE(form->Act_merge->isEnabled());
+    FocusPane(Left(), 0);
+    Click(form->Act_ChangeDown);
+    EXPECT_EQ(beeps, 2); // the load's own look for a first change, and this one
+}
+
+struct TMergeCase {
+    const char* Name;
+    const char* LeftText;
+    const char* RightText;
+    int32_t Row;
+    bool FromRight;
+    std::vector<TRow> RightRows;
+    std::vector<bool> Modified;
+    const char* Result;
+};
+
+class DiffFormMerge : public DiffFormTest, public ::testing::WithParamInterface<TMergeCase> {};
+
+TEST_P(DiffFormMerge, BlockGoesRightAndOkHandsItBack)
+{
+    const TMergeCase& c = GetParam();
+    Show();
+    Load(c.LeftText, c.RightText);
+    FocusPane(c.FromRight ? Right() : Left(), c.Row);
+    ASSERT_TRUE(form->Act_merge->isEnabled());
+    // From the right pane the command is reached through the menu, which leaves the focus there.
+    if (c.FromRight)
+        form->Act_merge->trigger();
+    else
+        Click(form->Act_merge);
+    EXPECT_EQ(Rows(Right()), c.RightRows);
+    std::vector<bool> modified;
+    for (int32_t i = 0; i < Right().Lines().Count(); ++i)
+        modified.push_back(Right().Lines().GetLineObj(i).Modified);
+    EXPECT_EQ(modified, c.Modified);
+    QTest::mouseClick(form->BtnOk, Qt::LeftButton);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(form->ResultText(), c.Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiffFormMerge,
+    ::testing::Values(
+        TMergeCase{"ChangeBlock", "a\nb\nc\nd\n", "a\nX\nY\nd\n", 2, false,
+                   {{"a", W, 1}, {"b", kChg, 2}, {"c", kChg, 3}, {"d", W, 4}}, {false, true, true, false}, "a\nb\nc\nd\n"},
+        TMergeCase{"DeleteBlockRestoresTheLines", "a\nb\nc\nd", "a\nd", 1, false,
+                   {{"a", W, 1}, {"b", kDel, 0}, {"c", kDel, 0}, {"d", W, 2}}, {false, true, true, false}, "a\nb\nc\nd"},
+        TMergeCase{"AddBlockDropsTheLines", "a\nd\n", "a\nb\nc\nd\n", 2, false,
+                   {{"a", W, 1}, {"", kAdd, 0}, {"", kAdd, 0}, {"d", W, 4}}, {false, false, false, false}, "a\nd\n"},
+        TMergeCase{"FromTheRightPaneItsOwnRow", "a\nb\nc\nd\ne\n", "a\nB\nc\nd\nE\n", 4, true,
+                   {{"a", W, 1}, {"B", kChg, 2}, {"c", W, 3}, {"d", W, 4}, {"e", kChg, 5}}, {false, false, false, false, true},
+                   "a\nB\nc\nd\ne\n"}),
+    [](const ::testing::TestParamInfo<TMergeCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(DiffFormTest, MergeSelectsTheLeftBlock)
+{
+    Show();
+    Load("a\nb\nc\nd\n", "a\nX\nY\nd\n");
+    FocusPane(Left(), 1);
+    Click(form->Act_merge);
+    EXPECT_EQ(Left().SelText(), "b\nc");
+    // An unchanged row merges nothing.
+    FocusPane(Left(), 0);
+    form->Act_merge->trigger();
+    EXPECT_EQ(Right().Lines()[0], "a");
+    EXPECT_FALSE(Right().Lines().GetLineObj(0).Modified);
+}
+
+struct TOkCase {
+    const char* Name;
+    const char* LeftText;  // nullptr: not loaded
+    const char* RightText;
+    bool EditRight;        // a typed line at the right pane's start
+    bool ActiveText;       // the main window's active window is a text window
+    bool Accepted;
+    const char* Result;
+};
+
+class DiffFormOk : public DiffFormTest, public ::testing::WithParamInterface<TOkCase> {};
+
+TEST_P(DiffFormOk, ResultTable)
+{
+    const TOkCase& c = GetParam();
+    if (!c.ActiveText)
+        host.Active.reset();
+    Show();
+    form->LoadSide(c.RightText, "right", true);
+    if (c.LeftText)
+        form->LoadSide(c.LeftText, "left", false);
+    if (c.EditRight) {
+        FocusPane(Right(), 0);
+        Right().SetCaretPos(0, 0);
+        QTest::keyClicks(&Right(), "new");
+        QTest::keyClick(&Right(), Qt::Key_Return);
+    }
+    QTest::mouseClick(form->BtnOk, Qt::LeftButton);
+    EXPECT_EQ(form->result(), c.Accepted ? QDialog::Accepted : QDialog::Rejected);
+    if (c.Accepted) {
+        EXPECT_EQ(form->ResultText(), c.Result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiffFormOk,
+    ::testing::Values(TOkCase{"NothingComparedNorEdited", nullptr, "a\nb\n", false, true, false, ""},
+                      TOkCase{"ComparedButUnmodified", "a\nc\n", "a\nb\nc\n", false, true, false, ""},
+                      TOkCase{"EditedWithoutComparisonKeepsEveryRow", nullptr, "a\n\nb", true, true, true, "new\na\n\nb"},
+                      TOkCase{"EditedAfterComparisonDropsUnusedFillers", "a\nx\nc\n", "a\nc\n", true, true, true,
+                              "new\na\nc\n"},
+                      TOkCase{"NoActiveTextWindowIsCancel", nullptr, "a\n", true, false, false, ""}),
+    [](const ::testing::TestParamInfo<TOkCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(DiffFormTest, LoadMenus)
+{
+    bmtest::TempDir dir;
+    const std::string modified = dir.file("modified.txt"), saved = dir.file("saved.txt");
+    bmtest::WriteFileBytes(modified, "disk 1\ndisk 2\n");
+    bmtest::WriteFileBytes(saved, "saved\n");
+    host.Documents = {Document(modified, true, "edited 1\ndisk 2\n"), Document(saved, false, "saved\n"),
+                      Document("", true, "unnamed\n"), Document(dir.file("gone.txt"), true, "gone\n"),
+                      Document("", false, "second unnamed\n")};
+    host.Active = Document(modified, true, "edited 1\ndisk 2\n");
+    Make();
+    Show();
+    std::vector<std::string> opened, disk;
+    for (QAction* a : form->menu_load_document->actions())
+        opened.push_back(a->text().toStdString());
+    for (QAction* a : form->menu_load_file->actions())
+        disk.push_back(a->text().toStdString());
+    EXPECT_EQ(opened, (std::vector<std::string>{modified, saved, " [1]", dir.file("gone.txt"), " [2]"}));
+    EXPECT_EQ(disk, std::vector<std::string>{modified});
+    EXPECT_TRUE(form->menu_file_loaddocument->isEnabled());
+    EXPECT_TRUE(form->menu_file_loadfile->isEnabled());
+
+    form->menu_load_document->actions()[2]->trigger();
+    EXPECT_EQ(form->Label_Caption_Left->text(), " [1]");
+    EXPECT_EQ(form->Label_Caption_Right->text().toStdString(), modified);
+    EXPECT_EQ(Rows(Left()).front().Text, "unnamed");
+    EXPECT_TRUE(form->Compared());
+
+    form->menu_load_file->actions()[0]->trigger();
+    EXPECT_EQ(form->Label_Caption_Left->text().toStdString(), modified);
+    EXPECT_EQ(Rows(Left()), (std::vector<TRow>{{"disk 1", kChg, 1}, {"disk 2", W, 2}}));
+    EXPECT_EQ(Rows(Right()), (std::vector<TRow>{{"edited 1", kChg, 1}, {"disk 2", W, 2}}));
+    EXPECT_FALSE(form->Label_Info_Left->text().isEmpty());
+    EXPECT_NE(form->Label_Info_Left->text(), "current");
+}
+
+TEST_F(DiffFormTest, EmptyMenusAreDisabled)
+{
+    EXPECT_FALSE(form->menu_file_loaddocument->isEnabled());
+    EXPECT_FALSE(form->menu_file_loadfile->isEnabled());
+    host.Documents = {Document("", false, "x")};
+    Make();
+    EXPECT_TRUE(form->menu_file_loaddocument->isEnabled());
+    EXPECT_FALSE(form->menu_file_loadfile->isEnabled());
+}
+
+TEST_F(DiffFormTest, OpenFileLoadsTheLeftSide)
+{
+    bmtest::TempDir dir;
+    bmtest::TRecordingDialogs dialogs;
+    const std::string text = dir.file("other.txt"), picture = dir.file("photo.JPG");
+    bmtest::WriteFileBytes(text, "a\nb\n");
+    bmtest::WriteFileBytes(picture, "not really");
+    Show();
+    form->LoadSide("a\nc\n", "doc", true);
+    host.Chosen = picture;
+    Click(form->Act_OpenFile);
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"You can not merge an image with a text file."});
+    EXPECT_EQ(dialogs.LastType, mtInformation);
+    EXPECT_TRUE(Left().Lines().Empty());
+    host.Chosen = text;
+    Click(form->Act_OpenFile);
+    EXPECT_EQ(form->Label_Caption_Left->text().toStdString(), text);
+    EXPECT_TRUE(form->Compared());
+    host.Chosen.reset();
+    Click(form->Act_OpenFile);
+    EXPECT_TRUE(form->Compared());
+}
+
+TEST_F(DiffFormTest, SplitterKeepsItsShare)
+{
+    form->resize(696, 480);
+    Show();
+    QSplitter& splitter = *form->Splitter;
+    QWidget* handle = splitter.handle(1);
+    const int space = splitter.width() - splitter.handleWidth();
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    const int target = space / 4;
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(target - form->PanelLeft->width(), 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(target - form->PanelLeft->width(), 0));
+    ASSERT_NEAR(form->PanelLeft->width(), target, 2);
+    EXPECT_NEAR(form->LeftShare(), form->PanelLeft->width() * 100.0 / space, 0.01);
+    const double share = form->LeftShare();
+    form->resize(900, 480);
+    QApplication::processEvents();
+    const int wider = splitter.width() - splitter.handleWidth();
+    EXPECT_GT(wider, space);
+    EXPECT_NEAR(form->PanelLeft->width(), share * wider / 100, 1);
+}
+
+TEST_F(DiffFormTest, PlacementIsRestoredAndKept)
+{
+    placement = {120, 80, 720, 540, 1, 0, -1, -1, -1, -1};
+    Make();
+    Show();
+    EXPECT_EQ(form->geometry(), QRect(120, 80, 600, 460));
+    form->setGeometry(140, 90, 650, 470);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(placement.Left, 140);
+    EXPECT_EQ(placement.Top, 90);
+    EXPECT_EQ(placement.Right, 790);
+    EXPECT_EQ(placement.Bottom, 560);
+
+    // A record whose Left is 0 leaves the window where the platform puts it.
+    placement = {};
+    Make();
+    form->resize(696, 480);
+    Show();
+    EXPECT_EQ(form->size(), QSize(696, 480));
+}
+
+} // namespace diffform
