@@ -44,17 +44,23 @@ struct TTexts {
     }
 };
 
+// The window at its benchmark size, shown, with both texts loaded.
+void ShowCompared(TDiffForm& form, const TTexts& texts)
+{
+    form.OnBeep = nullptr;
+    form.resize(696, 480);
+    form.show();
+    form.LoadSide(texts.Right, "right", true);
+    form.LoadSide(texts.Left, "left", false);
+}
+
 void BM_CompareWindowOpen(benchmark::State& state)
 {
     static const TTexts texts;
     QImage target(696, 480, QImage::Format_RGB32);
     for (auto _ : state) {
         TDiffForm form(nullptr, nullptr);
-        form.OnBeep = nullptr;
-        form.resize(696, 480);
-        form.show();
-        form.LoadSide(texts.Right, "right", true);
-        form.LoadSide(texts.Left, "left", false);
+        ShowCompared(form, texts);
         form.render(&target);
         benchmark::DoNotOptimize(target.constBits());
         if (!form.Compared() || form.CodeEditRight->Lines().Count() < kLines)
@@ -69,11 +75,7 @@ void BM_CompareWindowKeystroke(benchmark::State& state)
 {
     static const TTexts texts;
     TDiffForm form(nullptr, nullptr);
-    form.OnBeep = nullptr;
-    form.resize(696, 480);
-    form.show();
-    form.LoadSide(texts.Right, "right", true);
-    form.LoadSide(texts.Left, "left", false);
+    ShowCompared(form, texts);
     TCodeEdit& pane = *form.CodeEditRight;
     pane.SetCaretPos(4, kLines / 2);
     QImage target(pane.viewport()->size(), QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 // Small helpers shared by the test executables: temporary folders and file fixtures.
 #pragma once
 #include "platform/dialog_service.h"
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,6 +50,21 @@ public:
     int LastX = -1, LastY = -1; // where the last placed box was put
 private:
     TDialogService* previous_;
+};
+
+// Records every box; answers from the script, then Cancel.
+class TScriptedDialogs : public TRecordingDialogs {
+public:
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
+    {
+        TRecordingDialogs::MessageDlg(text, type, buttons, context);
+        if (Answers.empty())
+            return mrCancel;
+        const int answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    std::deque<int> Answers;
 };
 
 // Without XDG_RUNTIME_DIR, points it at a new folder "runtime" (mode 0700) in folder: Qt's own fallback,

@@ -20,20 +20,7 @@ namespace texttest {
 
 inline const std::string kLibSyntax = std::string(BM_SOURCE_DIR) + "/lib/syntax/";
 
-// Records every box; answers from the script, then Cancel.
-class TScriptedDialogs : public bmtest::TRecordingDialogs {
-public:
-    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
-    {
-        bmtest::TRecordingDialogs::MessageDlg(text, type, buttons, context);
-        if (Answers.empty())
-            return mrCancel;
-        const int answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-    std::deque<int> Answers;
-};
+using bmtest::TScriptedDialogs;
 
 class TRecordingHost : public TDocumentHost {
 public:

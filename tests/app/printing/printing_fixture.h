@@ -4,8 +4,8 @@
 #include "editor/control/quillopane.h"
 #include "editor/core/base/quillopane_options.h"
 #include "platform/streams.h"
+#include "pdf_words.h"
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,58 +14,16 @@
 
 namespace printfix {
 
-struct TWord {
-    int Page = 0;
-    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    QString Text;
-};
+using TWord = bmtest::TPdfWord;
 
-inline QString Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+inline std::vector<TWord> Words(const QString& pdf) { return bmtest::ReadPdf(pdf, QStringLiteral("-bbox")).Words; }
 
-inline std::vector<TWord> Words(const QString& pdf)
-{
-    std::vector<TWord> out;
-    const QString html = Run("pdftotext", {"-bbox", pdf, "-"});
-    static const QRegularExpression pageRe(R"re(<page width=)re");
-    static const QRegularExpression wordRe(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    int page = 0;
-    qsizetype at = 0;
-    for (;;) {
-        const auto p = pageRe.match(html, at);
-        const auto w = wordRe.match(html, at);
-        if (!p.hasMatch() && !w.hasMatch())
-            break;
-        if (p.hasMatch() && (!w.hasMatch() || p.capturedStart() < w.capturedStart())) {
-            ++page;
-            at = p.capturedEnd();
-        } else {
-            out.push_back({page, w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
-                           w.captured(4).toDouble(), w.captured(5)});
-            at = w.capturedEnd();
-        }
-    }
-    return out;
-}
-
-inline int PdfPages(const QString& pdf)
-{
-    static const QRegularExpression pagesRe(R"re(Pages:\s+(\d+))re");
-    const auto m = pagesRe.match(Run("pdfinfo", {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+inline int PdfPages(const QString& pdf) { return bmtest::PdfPageCount(pdf); }
 
 // The words of pages first..last, as pdftotext -f/-l gives them.
 inline QStringList PageText(const QString& pdf, int first, int last)
 {
-    return Run("pdftotext", {"-f", QString::number(first), "-l", QString::number(last), pdf, "-"})
+    return bmtest::RunTool("pdftotext", {"-f", QString::number(first), "-l", QString::number(last), pdf, "-"})
         .split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
 }
 

@@ -2,10 +2,10 @@
 #include "editor_checks.h"
 #include "editor/control/quillopane_paint.h"
 #include "editor/core/lang/qp_settings.h"
+#include "pdf_words.h"
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,69 +17,12 @@ using edtest::SetStoreText;
 
 namespace {
 
-struct TWord {
-    int Page = 0;
-    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    QString Text;
-};
+using TWord = bmtest::TPdfWord;
+using TPdf = bmtest::TPdf;
 
-struct TPdf {
-    double Width = 0, Height = 0;
-    std::vector<TWord> Words;
+TPdf ReadWords(const QString& pdf) { return bmtest::ReadPdf(pdf); }
 
-    std::vector<TWord> Find(const QString& text, int page = -1) const
-    {
-        std::vector<TWord> found;
-        for (const TWord& w : Words)
-            if (w.Text == text && (page < 0 || w.Page == page))
-                found.push_back(w);
-        return found;
-    }
-};
-
-QString Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-TPdf ReadWords(const QString& pdf)
-{
-    TPdf out;
-    const QString html = Run("pdftotext", {"-bbox-layout", pdf, "-"});
-    static const QRegularExpression pageRe(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
-    static const QRegularExpression wordRe(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    int page = 0;
-    qsizetype at = 0;
-    for (;;) {
-        const auto p = pageRe.match(html, at);
-        const auto w = wordRe.match(html, at);
-        if (!p.hasMatch() && !w.hasMatch())
-            break;
-        if (p.hasMatch() && (!w.hasMatch() || p.capturedStart() < w.capturedStart())) {
-            ++page;
-            out.Width = p.captured(1).toDouble();
-            out.Height = p.captured(2).toDouble();
-            at = p.capturedEnd();
-        } else {
-            out.Words.push_back({page, w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
-                                 w.captured(4).toDouble(), w.captured(5)});
-            at = w.capturedEnd();
-        }
-    }
-    return out;
-}
-
-int PageCount(const QString& pdf)
-{
-    static const QRegularExpression pagesRe(R"re(Pages:\s+(\d+))re");
-    const auto m = pagesRe.match(Run("pdfinfo", {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+int PageCount(const QString& pdf) { return bmtest::PdfPageCount(pdf); }
 
 std::string Lines(int count, const char* stem = "line")
 {

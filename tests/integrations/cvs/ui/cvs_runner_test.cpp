@@ -51,19 +51,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-class TScriptedDialogs : public bmtest::TRecordingDialogs {
-public:
-    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
-    {
-        bmtest::TRecordingDialogs::MessageDlg(text, type, buttons, context);
-        if (Answers.empty())
-            return mrCancel;
-        const int answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-    std::deque<int> Answers;
-};
+using bmtest::TScriptedDialogs;
 
 class TRecordingHost : public TCVSRunnerHost {
 public:
