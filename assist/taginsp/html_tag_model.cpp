@@ -1,6 +1,7 @@
 #include "html_tag_model.h"
 #include "platform/strutil.h"
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -195,14 +196,25 @@ std::string EncodeHTMLTag(const std::string& name, bool emptyTag, bool closeTag,
 {
     std::string out = closeTag ? "</" : "<";
     out += name;
+    std::vector<std::string> texts;
+    int last = -1;
     for (int i = 0; i < params.Count(); ++i) {
         // A bare name followed by a nameless value would read back as that name's value, and one
         // ending in "/" as the end of an empty tag.
         const std::string& paramName = params.GetItem(i).Name;
         const bool nextNameless = i + 1 < params.Count() && params.GetItem(i + 1).Name.empty();
         const bool slashEnd = !paramName.empty() && paramName.back() == '/';
-        out += ParamText(params.GetItem(i), longBool || nextNameless || slashEnd);
+        texts.push_back(ParamText(params.GetItem(i), longBool || nextNameless || slashEnd));
+        if (!texts.back().empty())
+            last = i;
     }
+    // The reader trims control characters and blanks in front of ">": a bare name that ends in one
+    // and is written last takes its value.
+    if (last >= 0 && !emptyTag && texts[last] == ' ' + params.GetItem(last).Name &&
+        static_cast<unsigned char>(texts[last].back()) <= ' ')
+        texts[last] = ParamText(params.GetItem(last), true);
+    for (const std::string& text : texts)
+        out += text;
     out += emptyTag ? " />" : ">";
     return out;
 }

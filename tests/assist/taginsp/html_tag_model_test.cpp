@@ -341,6 +341,25 @@ TEST(HTMLTagRoundTrip, DecodeOfEncodeGivesTheAttributesBack)
     }
 }
 
+TEST(HTMLTagRoundTrip, ABooleanWrittenLastWhoseNameEndsInAControlCharacterKeepsIt)
+{
+    // The reader trims such characters in front of ">": bare, the name would lose them.
+    using namespace std::string_literals;
+    for (const std::string& text : {"<t a b\x01=b\x01>"s, "<t \0=\"\0\">"s, "<t b\x01=true c=false>"s}) {
+        for (bool longBool : {false, true}) {
+            SCOPED_TRACE(text + (longBool ? " long" : ""));
+            THTMLTagModel model;
+            model.LongBool = longBool;
+            model.SetHTMLTagStr(text);
+            const std::string expected = Describe(model.Params());
+            model.Encode();
+            THTMLTagModel back;
+            back.SetHTMLTagStr(model.HTMLTagStr());
+            EXPECT_EQ(Describe(back.Params()), expected) << model.HTMLTagStr();
+        }
+    }
+}
+
 TEST(HTMLTagRoundTrip, ABooleanNameWithBothQuotesKeepsTheNamelessValueAfterIt)
 {
     // Bare, such a name would take the nameless value that follows as its own.
