@@ -9,6 +9,7 @@
 #include "app/main/compare_host.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
+#include "app/main/options_commands.h"
 #include "app/main/program_icon.h"
 #include "app/main/search_commands.h"
 #include "app/main/php_assistant.h"
@@ -21,6 +22,7 @@
 #include "assist/phpfunc/php_func_collection.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
+#include "options/base/syntax_files.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "settings/auto_options.h"
@@ -302,7 +304,9 @@ void TMainForm::LoadHighlighting()
         return;
     }
     try {
-        SchemeCommands->LoadSyntaxSchemes(LibraryFile("syntax.xml", "syntax"), LibraryDir("syntax"));
+        // The options dialog keeps its copy in the configuration folder when the library cannot be written.
+        SchemeCommands->LoadSyntaxSchemes(SyntaxDataReadPath(LibraryDir("syntax"), ConfigFolderPath(), "syntax.xml"),
+                                          LibraryDir("syntax"));
     } catch (const std::exception& e) {
         // Documents open with the schemes that loaded.
         DataFileFailed(e);
@@ -634,6 +638,7 @@ void TMainForm::BuildCommands()
     Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
     BuildMainMenus(*this, *Actions, *Commands);
+    OptionsCommands = new TOptionsCommands(*this);
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
     BuildTextCommands();
     PrintCommands = new TPrintCommands(*this, *Workspace, *Actions, *ManualOptions, InternalOptions->WindowSizes);

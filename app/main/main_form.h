@@ -27,6 +27,7 @@ class TInternalOptions;
 class TDocumentCommands;
 class TPBClipBoard;
 class TMainActions;
+class TOptionsCommands;
 class TPHPAssistant;
 class TPHPFuncCollection;
 class TPHPVersionCollection;
@@ -145,6 +146,7 @@ public:
     TSearchCommands* SearchCommands = nullptr; // with the search dialog and its results
     TTextCommands* TextCommands = nullptr;     // Change, ESI, tag wraps, code browser (text_commands.h)
     TPrintCommands* PrintCommands = nullptr;   // print, printer setup, preview, the Sizer
+    TOptionsCommands* OptionsCommands = nullptr; // Options > General (options_commands.h)
     void AddRecentFile(const std::string& fileName) override;
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
     // Until the file browser exists: the working folder.

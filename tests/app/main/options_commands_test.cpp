@@ -1,0 +1,107 @@
+// Options > General on the main window: the menu entry, OK reaching the open documents through the main
+// list's recompile, Cancel leaving their profiles and schemes alone.
+#include "main_window.h"
+#include "app/documents/html_child_form.h"
+#include "app/main/options_commands.h"
+#include "editor/control/quillopane.h"
+#include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/quillopane_parser.h"
+#include "options/color_button.h"
+#include "options/opt_editor_form.h"
+#include "settings/folders.h"
+#include "settings/manual_options.h"
+#include <QAction>
+#include <QPushButton>
+#include <QListWidget>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace mainwin;
+
+namespace {
+
+struct OptionsCommandsTest : MainWindowTest {
+    TDirectoryCheck previous;
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // The library is the shipped one: the dialog must write its copies into the configuration folder.
+        const std::string lib = std::filesystem::canonical(std::filesystem::path(BM_SOURCE_DIR) / "lib").string();
+        previous = SetDirectoryWritableCheck([lib](const std::string& folder) {
+            std::error_code e;
+            const std::string real = std::filesystem::weakly_canonical(folder, e).string();
+            return real.rfind(lib, 0) != 0 && SystemDirectoryWritable(folder);
+        });
+        Start();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        SetDirectoryWritableCheck(previous);
+    }
+    THTMLChildForm* OpenHtml()
+    {
+        form->OpenFile(File("page.html", "<html><body><b>bold</b></body></html>\n"));
+        return qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+    }
+};
+
+TEST_F(OptionsCommandsTest, GeneralStandsFirstInTheOptionsMenu)
+{
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("menu_options"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().front(), form->OptionsCommands->Act_Options);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("General"));
+}
+
+TEST_F(OptionsCommandsTest, OkRecompilesTheSchemesOfOpenDocuments)
+{
+    THTMLChildForm* text = OpenHtml();
+    ASSERT_NE(text, nullptr);
+    TQuillopaneParser* scheme = text->Editor->Parser(1);
+    ASSERT_NE(scheme, nullptr);
+    int style = -1;
+    const int result = form->OptionsCommands->ShowOptions([&](TOptEditorForm& dialog) {
+        dialog.show();
+        dialog.ud_rightmargin->setFocus();
+        QTest::keyClick(dialog.ud_rightmargin, Qt::Key_Up);
+        dialog.PageControl->setCurrentIndex(dialog.PageControl->count() - 1);
+        dialog.lb_synelements->setCurrentRow(1);
+        style = dialog.lb_synelements->currentItem()->data(Qt::UserRole).toInt();
+        dialog.btn_fgcolor->ChooseColor(0x00FF00);
+        QTest::keyClick(dialog.btn_ok, Qt::Key_Space);
+        return dialog.result();
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(form->ManualOptions->RightMargin, 81);
+    EXPECT_NE(bmtest::ReadFileBytes(Conf("manconf.ini")).find("RightMargin=81"), std::string::npos);
+    EXPECT_EQ(text->Editor->Parser(1), scheme);
+    EXPECT_EQ(scheme->Settings().GetTokenStyle(style).ForeColor, 0x00FF00);
+    EXPECT_EQ(scheme->Settings().RightMargin(), 81);
+    EXPECT_TRUE(std::filesystem::exists(Conf("syntax/syntax.xml")));
+}
+
+TEST_F(OptionsCommandsTest, CancelKeepsTheDocumentsProfileAndScheme)
+{
+    THTMLChildForm* text = OpenHtml();
+    ASSERT_NE(text, nullptr);
+    TQuillopaneParser* scheme = text->Editor->Parser(1);
+    const int profile = text->ProfileIndex;
+    const std::string styleBefore = scheme->GetStyleString();
+    form->OptionsCommands->ShowOptions([&](TOptEditorForm& dialog) {
+        dialog.show();
+        dialog.PageControl->setCurrentIndex(dialog.PageControl->count() - 1);
+        dialog.lb_synelements->setCurrentRow(1);
+        dialog.btn_fgcolor->ChooseColor(0x00FF00);
+        dialog.ListViewFileProfiles->item(0)->setCheckState(Qt::Unchecked);
+        QTest::keyClick(dialog.btn_cancel, Qt::Key_Space);
+        return dialog.result();
+    });
+    EXPECT_EQ(text->Editor->Parser(1), scheme);
+    EXPECT_EQ(text->ProfileIndex, profile);
+    EXPECT_EQ(scheme->GetStyleString(), styleBefore);
+    EXPECT_FALSE(std::filesystem::exists(Conf("syntax/syntax.xml")));
+}
+
+} // namespace
