@@ -398,7 +398,7 @@ void TOptEditorForm::btn_theme_saveClick()
         return;
     title = Trim(title);
     if (title.empty()) {
-        Dialogs().MessageDlg("Theme title isn\u00B4t valid.", mtError, Btn(mbCancel), 0);
+        Dialogs().MessageDlg("Theme title isn´t valid.", mtError, Btn(mbCancel), 0);
         return;
     }
     if (TSyntaxThemesCollectionItem* existing = themes_->FindTheme(title, scheme->Filename)) {

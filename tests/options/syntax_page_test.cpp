@@ -200,7 +200,7 @@ TEST_F(SyntaxPage, ThemesSaveOverwriteInOtherCapitalsAndDelete)
 
     dialogs.Inputs = {"   "};
     QTest::keyClick(form->btn_theme_save, Qt::Key_Space);
-    EXPECT_EQ(dialogs.Texts.back(), "Theme title isn\u00B4t valid.");
+    EXPECT_EQ(dialogs.Texts.back(), "Theme title isn´t valid.");
     EXPECT_EQ(SavedThemes().size(), shipped);
 
     dialogs.Inputs = {"  Mine "};
