@@ -269,6 +269,13 @@ QCheckBox* TOptEditorForm::AddCheck(QWidget* page, const char* name, const char*
     return box;
 }
 
+void TOptEditorForm::AddPageChecks(QWidget* box, int page)
+{
+    for (const TBoolCheck& c : kBoolChecks)
+        if (c.Page == page)
+            boolChecks_.emplace_back(AddCheck(box, c.Name, c.Caption), c.Option);
+}
+
 void TOptEditorForm::BuildPages()
 {
     PageControl = Named(new QTabWidget(this), "PageControl");
@@ -305,9 +312,7 @@ QWidget* TOptEditorForm::BuildGeneralPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    for (const TBoolCheck& c : kBoolChecks)
-        if (c.Page == pgGeneral)
-            boolChecks_.emplace_back(AddCheck(page, c.Name, c.Caption), c.Option);
+    AddPageChecks(page, pgGeneral);
     auto* manuals = Named(new QGroupBox(QStringLiteral("Manuals"), page), "gb_manuals");
     auto* form = new QFormLayout(manuals);
     ep_doku_html = Named(new QLineEdit(manuals), "ep_doku_html");
@@ -443,9 +448,7 @@ QWidget* TOptEditorForm::BuildBrowserPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    for (const TBoolCheck& c : kBoolChecks)
-        if (c.Page == pgBrowser)
-            boolChecks_.emplace_back(AddCheck(page, c.Name, c.Caption), c.Option);
+    AddPageChecks(page, pgBrowser);
     se_thumbssize = Spin(page, "se_thumbssize", 16, 150);
     auto* thumbs = new QFormLayout;
     thumbs->addRow(Label(page, "lbl_thumbssize", "&Thumbnail size", se_thumbssize), se_thumbssize);
@@ -573,9 +576,7 @@ QWidget* TOptEditorForm::BuildCVSPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    for (const TBoolCheck& c : kBoolChecks)
-        if (c.Page == pgCVS)
-            boolChecks_.emplace_back(AddCheck(page, c.Name, c.Caption), c.Option);
+    AddPageChecks(page, pgCVS);
     EditCVSexe = Named(new QLineEdit(page), "EditCVSexe");
     QPushButton* browse = Button(page, "btn_cvsexe", "...");
     auto* row = new QHBoxLayout;
@@ -1185,7 +1186,7 @@ void TOptEditorForm::StoreProfiles()
 
 void TOptEditorForm::SaveProfileIndex()
 {
-    if (!IsDirectoryWritable(host_.ConfigFolder()))
+    if (!host_.ProfileIndexLoaded() || !IsDirectoryWritable(host_.ConfigFolder()))
         return;
     const std::string file = host_.ConfigFolder() + "fileprofs.xml";
     if (!host_.Profiles().SaveToFile(file))

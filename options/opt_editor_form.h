@@ -26,6 +26,7 @@ class TColorButton;
 class TDir2URLCollection;
 class TManualOptions;
 class TQuillopane;
+struct TQP_StyleEntry;
 class TSyntaxCollection;
 class TSyntaxCollectionItem;
 class TSyntaxThemesCollection;
@@ -204,7 +205,11 @@ private:
     // The syntax page's common steps.
     TSyntaxCollectionItem* SelectedScheme();
     int SelectedStyle();
-    void StyleEdited();
+    // The selected element's style entry changed, marked and written back; the sample follows and the theme
+    // is no longer the one shown. False when the page is filling or nothing is selected.
+    bool EditStyle(const std::function<void(TQP_StyleEntry& entry)>& change);
+    void RefreshSample();
+    void AddPageChecks(QWidget* box, int page);
     bool Quiet();
     std::string SyntaxDir() const;
     std::string ThemesWritePath() const;

@@ -19,6 +19,8 @@ public:
     virtual TManualOptions& Options() = 0;
     virtual TSyntaxCollection& Schemes() = 0;
     virtual TFileProfileCollection& Profiles() = 0;
+    // False when "fileprofs.xml" did not load at start: it is then never written over.
+    virtual bool ProfileIndexLoaded() { return true; }
     virtual TPHPVersionCollection& PHPVersions() = 0;
     virtual TPHPFuncCollection& PHPFunctions() = 0;
     // None when the plug-ins were not loaded.

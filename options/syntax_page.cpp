@@ -299,61 +299,55 @@ void TOptEditorForm::lb_synelementsClick()
     busy_ = false;
 }
 
-void TOptEditorForm::StyleEdited()
+void TOptEditorForm::RefreshSample()
 {
-    TSyntaxCollectionItem* scheme = SelectedScheme();
     const int32_t caret = SampleMemo->CaretPosition();
     SampleMemo->Perform(QM_SETTINGSCHANGED, 0, 0);
     SampleMemo->SetSelection(caret, caret);
     SampleMemo->viewport()->update();
+}
+
+bool TOptEditorForm::EditStyle(const std::function<void(TQP_StyleEntry& entry)>& change)
+{
+    if (Quiet())
+        return false;
+    TSyntaxCollectionItem* scheme = SelectedScheme();
+    TQP_Settings& settings = scheme->Scheme().Settings();
+    const int style = SelectedStyle();
+    TQP_StyleEntry entry = settings.GetTokenStyle(style);
+    change(entry);
+    entry.Used = true;
+    settings.SetTokenStyle(style, entry);
+    RefreshSample();
     busy_ = true;
     cbx_syntaxthemes->setCurrentIndex(-1);
     busy_ = false;
     scheme->ThemeTitle.clear();
+    return true;
 }
 
 void TOptEditorForm::cb_s_boldClick(int tag)
 {
-    if (Quiet())
-        return;
-    TQP_Settings& settings = SelectedScheme()->Scheme().Settings();
-    const int style = SelectedStyle();
-    TQP_StyleEntry entry = settings.GetTokenStyle(style);
     const uint8_t bit = tag == 1 ? 1 : tag == 2 ? 2 : 4;
-    QCheckBox* box = tag == 1 ? cb_s_bold : tag == 2 ? cb_s_italic : cb_s_underline;
-    entry.FontStyle = box->isChecked() ? uint8_t(entry.FontStyle | bit) : uint8_t(entry.FontStyle & ~bit);
-    entry.Used = true;
-    settings.SetTokenStyle(style, entry);
-    StyleEdited();
+    const bool on = (tag == 1 ? cb_s_bold : tag == 2 ? cb_s_italic : cb_s_underline)->isChecked();
+    EditStyle([&](TQP_StyleEntry& entry) { entry.FontStyle = on ? uint8_t(entry.FontStyle | bit) : uint8_t(entry.FontStyle & ~bit); });
 }
 
 void TOptEditorForm::btn_fgcolorColorChange()
 {
-    if (Quiet())
-        return;
-    TQP_Settings& settings = SelectedScheme()->Scheme().Settings();
-    const int style = SelectedStyle();
-    TQP_StyleEntry entry = settings.GetTokenStyle(style);
-    if (!entry.ForeDefault)
-        entry.ForeColor = btn_fgcolor->Color();
-    if (!entry.BackDefault)
-        entry.BackColor = btn_bgcolor->Color();
-    entry.Used = true;
-    settings.SetTokenStyle(style, entry);
-    StyleEdited();
+    EditStyle([this](TQP_StyleEntry& entry) {
+        if (!entry.ForeDefault)
+            entry.ForeColor = btn_fgcolor->Color();
+        if (!entry.BackDefault)
+            entry.BackColor = btn_bgcolor->Color();
+    });
 }
 
 void TOptEditorForm::cb_s_fgcolordefaultClick(int tag)
 {
-    if (Quiet())
+    const bool on = (tag == 1 ? cb_s_fgcolordefault : cb_s_bgcolordefault)->isChecked();
+    if (!EditStyle([&](TQP_StyleEntry& entry) { (tag == 1 ? entry.ForeDefault : entry.BackDefault) = on; }))
         return;
-    TQP_Settings& settings = SelectedScheme()->Scheme().Settings();
-    const int style = SelectedStyle();
-    TQP_StyleEntry entry = settings.GetTokenStyle(style);
-    (tag == 1 ? entry.ForeDefault : entry.BackDefault) = (tag == 1 ? cb_s_fgcolordefault : cb_s_bgcolordefault)->isChecked();
-    entry.Used = true;
-    settings.SetTokenStyle(style, entry);
-    StyleEdited();
     busy_ = true;
     lb_synelementsClick();
 }
@@ -376,10 +370,7 @@ void TOptEditorForm::cbx_syntaxthemesChange()
     } catch (const std::exception&) {
         // A damaged style string leaves the styles as they were.
     }
-    const int32_t caret = SampleMemo->CaretPosition();
-    SampleMemo->Perform(QM_SETTINGSCHANGED, 0, 0);
-    SampleMemo->SetSelection(caret, caret);
-    SampleMemo->viewport()->update();
+    RefreshSample();
     busy_ = true;
     lb_synelementsClick();
 }

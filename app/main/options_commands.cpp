@@ -19,6 +19,7 @@
 TManualOptions& TMainOptionsHost::Options() { return *form_.ManualOptions; }
 TSyntaxCollection& TMainOptionsHost::Schemes() { return *form_.SyntaxSchemes; }
 TFileProfileCollection& TMainOptionsHost::Profiles() { return *form_.FileProfiles; }
+bool TMainOptionsHost::ProfileIndexLoaded() { return form_.FileProfilesLoaded(); }
 TPHPVersionCollection& TMainOptionsHost::PHPVersions() { return *form_.PHPVersions; }
 TPHPFuncCollection& TMainOptionsHost::PHPFunctions() { return *form_.PHPFunctions; }
 TqvPluginSystem* TMainOptionsHost::PluginSystem() { return form_.PluginHost ? &form_.PluginHost->qvPluginSystem : nullptr; }

@@ -13,6 +13,7 @@ public:
     TManualOptions& Options() override;
     TSyntaxCollection& Schemes() override;
     TFileProfileCollection& Profiles() override;
+    bool ProfileIndexLoaded() override;
     TPHPVersionCollection& PHPVersions() override;
     TPHPFuncCollection& PHPFunctions() override;
     TqvPluginSystem* PluginSystem() override;

@@ -1,6 +1,7 @@
 // The options dialog driven with keys: what OK stores, what Cancel leaves alone, the damaged files it must
 // not overwrite, the directory-to-URL editor, the PHP page and the plug-in toolbar list.
 #include "options_fixture.h"
+#include "tests/plugins/plugin_folder.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "editor/core/base/quillopane_options.h"
 #include "options/base/phpinfo_page.h"
@@ -325,21 +326,36 @@ TEST_F(OptionsDialog, ProfileTicksReachTheProfilesAndTheirIndex)
     EXPECT_TRUE(saved.GetItem(0).Active);
 }
 
+TEST_F(OptionsDialog, ProfileIndexThatFailedAtStartIsNotWrittenOver)
+{
+    const std::string index = host->ConfigFolder() + "fileprofs.xml";
+    bmtest::WriteFileBytes(index, "<?xml version = \"1.0\"?><FileProfile");
+    host->IndexLoaded = false;
+    RunOk([](TOptEditorForm& form) { form.ListViewFileProfiles->item(0)->setCheckState(Qt::Unchecked); });
+    EXPECT_EQ(bmtest::ReadFileBytes(index), "<?xml version = \"1.0\"?><FileProfile");
+    EXPECT_FALSE(host->Profiles().GetItem(0).Active);
+}
+
+// The plug-in tests' libraries, scanned from a folder of the test's own.
 struct OptionsPlugins : OptionsDialog {
+    plugtest::PluginFolder folder;
     void SetUp() override
     {
-        for (const char* name : {"a.so", "b.so", "c.so", "d.so"}) {
-            TPluginCollectionItem& p = host->Plugins().Plugins.Add();
-            p.FileName = std::string("/plug/") + name;
-            p.PluginName = std::string("Plugin ") + name;
-        }
-        host->Options().Toolbar = {"/plug/c.so", "/plug/a.so"};
+        for (const char* name : {"a.so", "b.so", "c.so"})
+            folder.Add("iface1", name);
+        folder.Add("info3", "d.so");
+        host->Plugins().Directory = folder.Root() + "/";
+        host->Plugins().ScanDirectory();
+        ASSERT_EQ(host->Plugins().Plugins.Count(), 4);
+        host->Options().Toolbar = {folder.Path("c.so"), folder.Path("a.so")};
     }
+    // File name and order column of each row.
     static QStringList Files(QTreeWidget* list)
     {
         QStringList files;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
-            files << list->topLevelItem(i)->text(2) + QStringLiteral("#") + list->topLevelItem(i)->text(3);
+            files << QString::fromStdString(fs::path(list->topLevelItem(i)->text(2).toStdString()).filename().string()) +
+                         QStringLiteral("#") + list->topLevelItem(i)->text(3);
         return files;
     }
 };
@@ -347,16 +363,18 @@ struct OptionsPlugins : OptionsDialog {
 TEST_F(OptionsPlugins, ToolbarListFollowsItsOrderAndTheButtons)
 {
     RunOk([](TOptEditorForm& form) {
-        EXPECT_EQ(Files(form.lv_toolbar), (QStringList{"/plug/c.so#0", "/plug/a.so#1"}));
-        EXPECT_EQ(Files(form.lv_installed), (QStringList{"/plug/b.so#0", "/plug/d.so#0"}));
-        form.lv_installed->setCurrentItem(form.lv_installed->topLevelItem(1));
+        EXPECT_EQ(Files(form.lv_toolbar), (QStringList{"c.so#0", "a.so#1"}));
+        QStringList installed = Files(form.lv_installed);
+        installed.sort();
+        EXPECT_EQ(installed, (QStringList{"b.so#0", "d.so#0"}));
+        form.lv_installed->setCurrentItem(form.lv_installed->findItems(QStringLiteral("d.so"), Qt::MatchEndsWith, 2).front());
         PressWithKey(form, form.btn_plugin_add);
         form.lv_toolbar->setCurrentItem(form.lv_toolbar->topLevelItem(0));
         PressWithKey(form, form.btn_plugin_remove);
-        EXPECT_EQ(Files(form.lv_toolbar), (QStringList{"/plug/a.so#1", "/plug/d.so#2"}));
+        EXPECT_EQ(Files(form.lv_toolbar), (QStringList{"a.so#1", "d.so#2"}));
         EXPECT_TRUE(form.btn_plugin_add->isEnabled());
     });
-    EXPECT_EQ(host->Options().Toolbar, (std::vector<std::string>{"/plug/a.so", "/plug/d.so"}));
+    EXPECT_EQ(host->Options().Toolbar, (std::vector<std::string>{folder.Path("a.so"), folder.Path("d.so")}));
 }
 
 TEST_F(OptionsPlugins, CancelKeepsTheToolbarPlace)
@@ -369,7 +387,7 @@ TEST_F(OptionsPlugins, CancelKeepsTheToolbarPlace)
         EXPECT_FALSE(form.btn_plugin_remove->isEnabled());
         return PressCancel(form);
     });
-    EXPECT_EQ(host->Options().Toolbar, (std::vector<std::string>{"/plug/c.so", "/plug/a.so"}));
+    EXPECT_EQ(host->Options().Toolbar, (std::vector<std::string>{folder.Path("c.so"), folder.Path("a.so")}));
 }
 
 } // namespace opttest

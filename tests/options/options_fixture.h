@@ -85,6 +85,8 @@ public:
     TManualOptions& Options() override { return options_; }
     TSyntaxCollection& Schemes() override { return schemes_; }
     TFileProfileCollection& Profiles() override { return profiles_; }
+    bool ProfileIndexLoaded() override { return IndexLoaded; }
+    bool IndexLoaded = true;
     TPHPVersionCollection& PHPVersions() override { return versions_; }
     TPHPFuncCollection& PHPFunctions() override { return functions_; }
     TqvPluginSystem* PluginSystem() override { return plugins_.Plugins.Count() ? &plugins_ : nullptr; }
