@@ -208,9 +208,14 @@ TEST_F(OptionsDialog, CancelAfterEditsOnEveryPageLeavesFilesAndListsAlone)
                                    QTest::keyClick(form.ud_rightmargin, Qt::Key_Up);
                                    PressWithKey(form, form.findChild<QCheckBox*>(QStringLiteral("cb_printwrap")));
                                    form.cbx_syntaxfonts->setCurrentIndex(form.cbx_syntaxfonts->count() - 1);
+                                   form.PageControl->setCurrentIndex(form.PageControl->count() - 1);
+                                   form.cbx_syntaxthemes->setFocus();
+                                   QTest::keyClick(form.cbx_syntaxthemes, Qt::Key_Down);
+                                   EXPECT_FALSE(form.PrivateSchemes().GetItem(0).ThemeTitle.empty());
                                    form.lb_synelements->setCurrentRow(1);
                                    form.btn_fgcolor->ChooseColor(0x123456);
                                    PressWithKey(form, form.btn_dir2url_add);
+                                   EXPECT_EQ(form.lv_dir2url->topLevelItemCount(), 2);
                                    form.Edit_URLto->setFocus();
                                    QTest::keyClicks(form.Edit_URLto, "x");
                                    form.lv_php4mod->item(0)->setCheckState(Qt::Checked);
