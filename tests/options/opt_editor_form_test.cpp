@@ -104,6 +104,8 @@ TEST_F(OptionsDialog, OkClearsBitsWithoutCheckBoxAndStoresShowAllCharsBit)
     EXPECT_EQ(word & 0x1000u, 0u); // in the default word, without a box
     EXPECT_NE(word & 0x4000000u, 0u);
     EXPECT_TRUE(host->Options().ShowControlChars);
+    // A font this system lacks selects nothing and stays the option.
+    EXPECT_EQ(host->Options().FontName, "Courier New");
     // The schemes were given the new word and compiled again.
     EXPECT_NE(std::find(host->Calls.begin(), host->Calls.end(), "schemes"), host->Calls.end());
 }

@@ -150,6 +150,16 @@ TEST_F(SyntaxPage, ColourRepaintsTheTokenAndOkReachesTheMainList)
     EXPECT_TRUE(found);
 }
 
+TEST_F(SyntaxPage, CharacterSetKeepsAFontThatHasItAndGivesItToTheSample)
+{
+    ASSERT_EQ(form->cbx_syntaxfonts->currentText(), QStringLiteral("DejaVu Sans Mono"));
+    form->cbx_s_charset->setCurrentIndex(form->cbx_s_charset->findText(QStringLiteral("Greek")));
+    EXPECT_EQ(form->cbx_syntaxfonts->currentText(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(form->PrivateSchemes().FontCharset(), 161);
+    EXPECT_EQ(form->cbx_syntaxfonts->findText(QStringLiteral("DejaVu Sans Mono")), form->cbx_syntaxfonts->currentIndex());
+    EXPECT_EQ(host->Schemes().FontCharset(), 0); // the main list waits for OK
+}
+
 TEST_F(SyntaxPage, DefaultForegroundIgnoresTheButtonUntilUnchecked)
 {
     form->lb_synelements->setCurrentRow(1);
