@@ -2,18 +2,15 @@
 // list loaded and compiled, fonts, modules, profiles, languages) and shown; Cancel ends each round.
 #include "app/main/main_form.h"
 #include "app/main/options_commands.h"
+#include "bench/gui/bench_program.h"
 #include "bench/widget_bench_main.h"
 #include "options/opt_editor_form.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct TBenchWindow {
     QTemporaryDir temp;
@@ -21,9 +18,7 @@ struct TBenchWindow {
     std::unique_ptr<TMainForm> form;
     TBenchWindow()
     {
-        fs::create_directories(program + "/conf");
-        fs::create_directory_symlink(fs::path(BM_SOURCE_DIR) / "lib", program + "/lib");
-        std::ofstream(program + "/conf/manconf.ini") << "[PhraseTranslator]\nLanguage=english.lng\n";
+        MakeBenchProgramFolder(program);
         form = std::make_unique<TMainForm>(TMainFormSetup{program, std::vector<std::string>{}});
     }
 };

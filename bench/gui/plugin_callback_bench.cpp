@@ -5,6 +5,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
 #include "app/main/plugin_host.h"
+#include "bench/gui/bench_program.h"
 #include "bench/widget_bench_main.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -27,9 +28,7 @@ struct TBenchWindow {
     int lines;
     TBenchWindow(int lineCount, int width) : lines(lineCount)
     {
-        fs::create_directories(program + "/conf");
-        fs::create_directory_symlink(fs::path(BM_SOURCE_DIR) / "lib", program + "/lib");
-        std::ofstream(program + "/conf/manconf.ini") << "[PhraseTranslator]\nLanguage=english.lng\n";
+        MakeBenchProgramFolder(program);
         const std::string file = temp.path().toStdString() + "/big.txt";
         {
             std::ofstream out(file, std::ios::binary);
