@@ -155,9 +155,7 @@ void TFavEdForm::NewGroup()
 {
     TFavoritesGroupCollectionItem& group = groups_.Add();
     group.Title = Phrases().Translate("New Group");
-    QTreeWidgetItem* node = tree_->AddGroupNode(group.Title, &group);
-    tree_->SelectNode(node);
-    tree_->editItem(node);
+    tree_->EditNewNode(tree_->AddGroupNode(group.Title, &group));
 }
 
 void TFavEdForm::NewFavorite()
@@ -170,10 +168,7 @@ void TFavEdForm::NewFavorite()
     auto* group = static_cast<TFavoritesGroupCollectionItem*>(TGroupTree::ItemOf(groupNode));
     TFavoriteCollectionItem& item = group->Links().Add();
     item.Title = Phrases().Translate("New");
-    QTreeWidgetItem* node = tree_->AddEntryNode(groupNode, item.Title, &item);
-    groupNode->setExpanded(true);
-    tree_->SelectNode(node);
-    tree_->editItem(node);
+    tree_->EditNewNode(tree_->AddEntryNode(groupNode, item.Title, &item));
 }
 
 void TFavEdForm::DeleteSelected()
@@ -185,20 +180,18 @@ void TFavEdForm::DeleteSelected()
 bool TFavEdForm::SaveToFile(const std::string& path)
 {
     TFavoritesGroupCollection out;
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* groupNode = tree_->topLevelItem(i);
-        const auto* group = static_cast<const TFavoritesGroupCollectionItem*>(TGroupTree::ItemOf(groupNode));
-        if (!group)
-            continue;
-        TFavoritesGroupCollectionItem& copy = out.Add();
-        copy.Title = group->Title;
-        for (int j = 0; j < groupNode->childCount(); ++j)
-            if (const auto* link = static_cast<const TFavoriteCollectionItem*>(TGroupTree::ItemOf(groupNode->child(j)))) {
-                TFavoriteCollectionItem& to = copy.Links().Add();
-                to.Title = link->Title;
-                to.Link = link->Link;
-            }
-    }
+    TFavoritesGroupCollectionItem* copy = nullptr;
+    tree_->Walk(
+        [&](void* group) {
+            copy = &out.Add();
+            copy->Title = static_cast<const TFavoritesGroupCollectionItem*>(group)->Title;
+        },
+        [&](void* entry) {
+            const auto* link = static_cast<const TFavoriteCollectionItem*>(entry);
+            TFavoriteCollectionItem& to = copy->Links().Add();
+            to.Title = link->Title;
+            to.Link = link->Link;
+        });
     return SaveListReporting(out, path);
 }
 

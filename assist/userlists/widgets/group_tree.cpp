@@ -97,6 +97,27 @@ void TGroupTree::MoveNode(QTreeWidgetItem* source, QTreeWidgetItem* target)
     SelectNode(source);
 }
 
+void TGroupTree::EditNewNode(QTreeWidgetItem* node)
+{
+    if (node->parent())
+        node->parent()->setExpanded(true);
+    SelectNode(node);
+    editItem(node);
+}
+
+void TGroupTree::Walk(const std::function<void(void* group)>& onGroup, const std::function<void(void* entry)>& onEntry) const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* group = topLevelItem(i);
+        if (!ItemOf(group))
+            continue;
+        onGroup(ItemOf(group));
+        for (int j = 0; j < group->childCount(); ++j)
+            if (void* entry = ItemOf(group->child(j)))
+                onEntry(entry);
+    }
+}
+
 bool TGroupTree::DeleteSelected()
 {
     QTreeWidgetItem* node = SelectedNode();

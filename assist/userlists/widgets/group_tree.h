@@ -22,6 +22,11 @@ public:
     // A group goes in front of the target's group; an entry to the end of a target group or in front of
     // a target entry.
     void MoveNode(QTreeWidgetItem* source, QTreeWidgetItem* target);
+    // A node just added: shown, selected and its caption being edited.
+    void EditNewNode(QTreeWidgetItem* node);
+    // Every group's object in tree order, each followed by its entries' objects; nodes without one are
+    // passed over.
+    void Walk(const std::function<void(void* group)>& onGroup, const std::function<void(void* entry)>& onEntry) const;
     // The selected node goes unless it is a group that still holds entries: false then.
     bool DeleteSelected();
 

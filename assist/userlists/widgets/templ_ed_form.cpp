@@ -211,9 +211,7 @@ void TTemplEdForm::NewPage()
 {
     THTMLTemplatePageCollectionItem& page = pages_.Add();
     page.HTMLTemplatePageTitle = Phrases().Translate("New Page");
-    QTreeWidgetItem* node = tree_->AddGroupNode(page.HTMLTemplatePageTitle, &page);
-    tree_->SelectNode(node);
-    tree_->editItem(node);
+    tree_->EditNewNode(tree_->AddGroupNode(page.HTMLTemplatePageTitle, &page));
 }
 
 void TTemplEdForm::NewTemplate()
@@ -228,9 +226,7 @@ void TTemplEdForm::NewTemplate()
     item.TemplateTitle = Phrases().Translate("New");
     QTreeWidgetItem* node = tree_->AddEntryNode(pageNode, item.TemplateTitle, &item);
     node->setIcon(0, TemplateTypeIcon(item.TemplateType));
-    pageNode->setExpanded(true);
-    tree_->SelectNode(node);
-    tree_->editItem(node);
+    tree_->EditNewNode(node);
 }
 
 void TTemplEdForm::DeleteSelected()
@@ -242,17 +238,13 @@ void TTemplEdForm::DeleteSelected()
 bool TTemplEdForm::SaveToFile(const std::string& path)
 {
     THTMLTemplatePageCollection out;
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* pageNode = tree_->topLevelItem(i);
-        const auto* page = static_cast<const THTMLTemplatePageCollectionItem*>(TGroupTree::ItemOf(pageNode));
-        if (!page)
-            continue;
-        THTMLTemplatePageCollectionItem& copy = out.Add();
-        copy.HTMLTemplatePageTitle = page->HTMLTemplatePageTitle;
-        for (int j = 0; j < pageNode->childCount(); ++j)
-            if (const auto* item = static_cast<const THTMLTemplateCollectionItem*>(TGroupTree::ItemOf(pageNode->child(j))))
-                copy.HTMLTemplates().Add().Assign(*item);
-    }
+    THTMLTemplatePageCollectionItem* copy = nullptr;
+    tree_->Walk(
+        [&](void* page) {
+            copy = &out.Add();
+            copy->HTMLTemplatePageTitle = static_cast<const THTMLTemplatePageCollectionItem*>(page)->HTMLTemplatePageTitle;
+        },
+        [&](void* item) { copy->HTMLTemplates().Add().Assign(*static_cast<const THTMLTemplateCollectionItem*>(item)); });
     return SaveListReporting(out, path);
 }
 
