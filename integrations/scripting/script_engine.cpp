@@ -94,7 +94,7 @@ private:
 class TScriptGate : public QObject {
     Q_OBJECT
 public:
-    TScriptGate(QJSEngine& engine, TBrindlemarkApplication& application)
+    TScriptGate(QJSEngine& engine, TBrindlemarkScriptApplication& application)
         : engine_(engine), application_(application)
     {
     }
@@ -121,7 +121,7 @@ public:
 
 private:
     QJSEngine& engine_;
-    TBrindlemarkApplication& application_;
+    TBrindlemarkScriptApplication& application_;
 };
 
 namespace {
@@ -270,9 +270,11 @@ void RunScriptFile(TScriptHost& host, const std::string& engineName, const std::
         QJSEngine engine; // no extensions: the script reaches the object model only
         const int32_t limit = host.MaxRunTime();
         TScriptWatchdog watchdog(engine, std::chrono::seconds(std::max(0, limit)));
-        TBrindlemarkApplication application(host, watchdog);
+        TBrindlemarkScriptApplication application(host, watchdog);
         application.ScriptFile = fileName;
         TScriptGate gate(engine, application);
+        // The gate belongs to this run: the engine's collector must never free it.
+        QJSEngine::setObjectOwnership(&gate, QJSEngine::CppOwnership);
         QJSValue tables = engine.newArray(3);
         tables.setProperty(0, MemberTable(engine, ApplicationCommands()));
         tables.setProperty(1, MemberTable(engine, DocumentCommands()));
@@ -280,8 +282,6 @@ void RunScriptFile(TScriptHost& host, const std::string& engineName, const std::
         const QJSValue make = engine.evaluate(QString::fromLatin1(kBootstrap), QString::fromLatin1(kBootstrapName));
         engine.globalObject().setProperty(QStringLiteral("application"),
                                           make.call({engine.newQObject(&gate), tables}));
-        // The gate belongs to this run, not to the engine's collector.
-        QJSEngine::setObjectOwnership(&gate, QJSEngine::CppOwnership);
         const QString path = BytesToQString(fileName);
         QStringList trace;
         const QJSValue result = engine.evaluate(BytesToQString(source), path, 1, &trace);

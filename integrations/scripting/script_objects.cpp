@@ -282,21 +282,21 @@ QJSValue TBrindlemarkSearch::Invoke(int32_t no, const TScriptArgs& args)
 
 // ---- application ----
 
-TBrindlemarkDocument& TBrindlemarkApplication::Document()
+TBrindlemarkDocument& TBrindlemarkScriptApplication::Document()
 {
     if (!document_)
         document_ = std::make_unique<TBrindlemarkDocument>(host_);
     return *document_;
 }
 
-TBrindlemarkSearch& TBrindlemarkApplication::Search()
+TBrindlemarkSearch& TBrindlemarkScriptApplication::Search()
 {
     if (!search_)
         search_ = std::make_unique<TBrindlemarkSearch>(host_, clock_);
     return *search_;
 }
 
-QJSValue TBrindlemarkApplication::MessageDlg(const TScriptArgs& args)
+QJSValue TBrindlemarkScriptApplication::MessageDlg(const TScriptArgs& args)
 {
     const int32_t kind = args.Int(0);
     int type = mtCustom;
@@ -307,14 +307,14 @@ QJSValue TBrindlemarkApplication::MessageDlg(const TScriptArgs& args)
     return Integer(ScriptMessageAnswer(Dialogs().MessageDlg(args.Text(1), TMsgDlgType(type), buttons, 0)));
 }
 
-QJSValue TBrindlemarkApplication::InputDlg(const TScriptArgs& args)
+QJSValue TBrindlemarkScriptApplication::InputDlg(const TScriptArgs& args)
 {
     std::string value = args.Text(2);
     TOffClock off(clock_);
     return Text(Dialogs().InputQuery(args.Text(0), args.Text(1), value) ? value : std::string());
 }
 
-QJSValue TBrindlemarkApplication::WindowValue(TScriptWindowValue which, const TScriptArgs& args)
+QJSValue TBrindlemarkScriptApplication::WindowValue(TScriptWindowValue which, const TScriptArgs& args)
 {
     if (args.Count() > 0) {
         const int32_t value = args.Int(0);
@@ -332,7 +332,7 @@ QJSValue TBrindlemarkApplication::WindowValue(TScriptWindowValue which, const TS
     return Text(std::to_string(host_.WindowValue(which)));
 }
 
-QJSValue TBrindlemarkApplication::Invoke(int32_t no, const TScriptArgs& args)
+QJSValue TBrindlemarkScriptApplication::Invoke(int32_t no, const TScriptArgs& args)
 {
     switch (no) {
     case 1: return Text(host_.ExeName());

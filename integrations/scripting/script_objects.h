@@ -91,9 +91,9 @@ private:
     TScriptClock& clock_;
 };
 
-class TBrindlemarkApplication : public TActiveScriptCmdServer {
+class TBrindlemarkScriptApplication : public TActiveScriptCmdServer {
 public:
-    TBrindlemarkApplication(TScriptHost& host, TScriptClock& clock) : host_(host), clock_(clock) {}
+    TBrindlemarkScriptApplication(TScriptHost& host, TScriptClock& clock) : host_(host), clock_(clock) {}
     QJSValue Invoke(int32_t no, const TScriptArgs& args) override;
     std::string ScriptFile;
     TBrindlemarkDocument& Document();
