@@ -32,7 +32,6 @@ TScriptLookup TActiveScriptCommands::GetIDsOfNames(const std::vector<std::string
 
 namespace {
 
-constexpr TScriptMemberKind kMethod = TScriptMemberKind::Method;
 constexpr TScriptMemberKind kProperty = TScriptMemberKind::Property;
 constexpr TScriptMemberKind kObject = TScriptMemberKind::Object;
 

@@ -251,7 +251,7 @@ TEST_F(ScriptObjects, RunScriptFileFindsFileAndEngine)
         EXPECT_EQ(runner.Run("application.showmessage('ran');", engine),
                   std::vector<std::string>{std::string("Can\xC2\xB4t find script language \"") + engine + "\"!"});
     // The source ends at its first NUL; the runner names the file.
-    EXPECT_EQ(runner.Run(std::string("application.showmessage(application.scriptfile);\0garbage(", 60), "jscript"),
+    EXPECT_EQ(runner.Run(std::string("application.showmessage(application.scriptfile);") + '\0' + "garbage(", "jscript"),
               std::vector<std::string>{"out: " + runner.Dir.file("script.js")});
     // Nothing of a script outlives its run: a fresh engine has no globals of the last one.
     runner.Run("var leftover = 1; globalThis.more = 2;");
