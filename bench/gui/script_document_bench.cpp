@@ -31,13 +31,15 @@ public:
 
 constexpr int kLines = 10 * 1024 * 1024 / 60;
 
+// The script knows the lines as the bench wrote them (a byte of no UTF-8 sequence reads as U+DC00 + byte).
 const char* const kWalk = R"JS(
-var d = application.document, n = 0, bad = 0;
-var lines = d.text.split("\n");
-for (var i = 0; i < lines.length - 1; ++i) {
+var d = application.document, bad = 0, n = 0;
+var pads = ["\uDCE9".repeat(60), "x".repeat(60)];
+for (var i = 0; i < LINES; ++i) {
+    var head = i + " ", line = head + pads[i % 2].substring(0, 59 - head.length);
     d.gotoline(i + 1);
-    d.sellength = lines[i].length;
-    if (d.seltext !== lines[i]) ++bad;
+    d.sellength = line.length;
+    if (d.seltext !== line) ++bad;
     ++n;
 }
 application.showmessage(n + " " + bad);
@@ -63,7 +65,9 @@ struct TBenchWindow {
                 out << line << "\n";
             }
         }
-        std::ofstream(script) << kWalk;
+        std::string walk = kWalk;
+        walk.replace(walk.find("LINES"), 5, std::to_string(kLines));
+        std::ofstream(script) << walk;
         form = std::make_unique<TMainForm>(TMainFormSetup{program, std::vector<std::string>{}});
         form->OpenFile(file);
     }

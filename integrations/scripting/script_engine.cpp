@@ -132,36 +132,49 @@ constexpr const char* kBootstrapName = "<application>";
 // method, properties read with no argument and assigned with one.
 const char* const kBootstrap = R"JS((function (gate, tables) {
     "use strict";
-    const lower = s => s.replace(/[A-Z]+/g, c => c.toLowerCase());
+    const upper = /[A-Z]+/g;
+    const small = c => c.toLowerCase();
     const objects = [];
     const make = id => {
         const members = tables[id];
+        // Each spelling a script uses is lowered once.
+        const spelled = new Map();
+        const member = key => {
+            let m = spelled.get(key);
+            if (m === undefined) {
+                m = members[key.replace(upper, small)] || null;
+                spelled.set(key, m);
+            }
+            return m;
+        };
         const cache = Object.create(null);
         const unknown = key => new Error('Unknown member "' + key + '"');
         return new Proxy({}, {
             get(target, key) {
-                if (typeof key !== "string" || key in Object.prototype)
+                if (typeof key !== "string")
                     return Reflect.get(target, key);
-                const name = lower(key);
-                const m = members[name];
-                if (m === undefined)
+                const m = member(key);
+                if (m === null) {
+                    if (key in Object.prototype)
+                        return Reflect.get(target, key);
                     throw unknown(key);
+                }
                 if (m[1] === 2)
                     return objects[m[2]];
                 if (m[1] === 1)
                     return gate.call(id, m[0], []);
-                let f = cache[name];
+                let f = cache[m[0]];
                 if (f === undefined) {
                     const no = m[0];
-                    f = cache[name] = function (...args) { return gate.call(id, no, args); };
+                    f = cache[no] = function (...args) { return gate.call(id, no, args); };
                 }
                 return f;
             },
             set(target, key, value) {
                 if (typeof key !== "string")
                     return Reflect.set(target, key, value);
-                const m = members[lower(key)];
-                if (m === undefined)
+                const m = member(key);
+                if (m === null)
                     throw unknown(key);
                 if (m[1] === 2)
                     throw new TypeError('"' + key + '" is read-only');
@@ -169,7 +182,7 @@ const char* const kBootstrap = R"JS((function (gate, tables) {
                 return true;
             },
             has(target, key) {
-                return typeof key === "string" ? lower(key) in members : Reflect.has(target, key);
+                return typeof key === "string" ? member(key) !== null : Reflect.has(target, key);
             }
         });
     };
