@@ -1,4 +1,5 @@
 #include "script_objects.h"
+#include "assist/webutil/esi_funcs.h"
 #include "integrations/scripting/script_text.h"
 #include "platform/dialog_service.h"
 #include "platform/strutil.h"
@@ -11,22 +12,6 @@ namespace {
 QJSValue Text(const std::string& bytes) { return QJSValue(ScriptTextFromBytes(bytes)); }
 QJSValue Flag(bool on) { return QJSValue(on ? 1 : 0); }
 QJSValue Integer(int64_t n) { return QJSValue(double(n)); }
-
-std::string WithLFBreaks(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::string FolderOf(const std::string& fileName)
 {
@@ -267,7 +252,7 @@ QJSValue TBrindlemarkSearch::Invoke(int32_t no, const TScriptArgs& args)
     switch (no) {
     case 1: {
         const bool counted = args.Count() == 2 || args.Count() == 3;
-        const std::string text = counted ? WithLFBreaks(args.Text(0)) : std::string();
+        const std::string text = counted ? NormalizeLineBreaks(args.Text(0)) : std::string();
         const int32_t scope = counted ? args.Int(1) : -1;
         const std::string folder = args.Count() == 3 ? args.Text(2) : std::string();
         if (Trim(text).empty())
