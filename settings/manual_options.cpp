@@ -98,6 +98,7 @@ void Exchange(Ini& ini, Opt& o, const std::string& programDir, std::optional<int
     ini.Bool("CVS", "Integration", o.Integration, false);
     ini.Bool("CVS", "DetailedProtocol", o.DetailedProtocol, false);
     ini.Str("Layout", "ToolbarTheme", o.ToolbarTheme, "Default");
+    ini.Ranged("Scripts", "MaxRunTime", o.MaxRunTime, 60, 0, 86400);
     ini.Bool("Layout", "MultiLineTaskbar", o.MultiLineTaskbar, false);
     ini.Bool("Debug", "ShowExeptions", o.ShowExeptions, false);
     ini.Bool("Debugger", "Show", o.Show, false);

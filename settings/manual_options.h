@@ -50,6 +50,7 @@ public:
     std::string Executable;                 // [CVS]
     bool Integration = false, DetailedProtocol = false;
     std::string ToolbarTheme = "Default";   // [Layout]
+    int32_t MaxRunTime = 60;                // [Scripts] seconds a user script may run; 0 no limit
     bool MultiLineTaskbar = false;
     bool ShowExeptions = false;             // [Debug]
     bool Show = false;                      // [Debugger]

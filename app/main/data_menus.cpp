@@ -10,6 +10,7 @@
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/userlists/favorite_collection.h"
 #include "assist/userlists/template_collection.h"
+#include "integrations/scripting/script_engine.h"
 #include "assist/userlists/widgets/fav_ed_form.h"
 #include "assist/userlists/widgets/form_ext_progs.h"
 #include "assist/userlists/widgets/templ_ed_form.h"
@@ -409,7 +410,13 @@ bool TDataMenus::OpenFileDialog(std::string& file)
     return true;
 }
 
-std::vector<TScriptEngineEntry> TDataMenus::ScriptEngines() { return KnownScriptEngines(); }
+std::vector<TScriptEngineEntry> TDataMenus::ScriptEngines()
+{
+    std::vector<TScriptEngineEntry> engines;
+    for (const auto& [name, installed] : ::ScriptEngines())
+        engines.push_back({name, installed});
+    return engines;
+}
 
 void TDataMenus::RunScriptFile(const std::string& fileName, const std::string& engine)
 {

@@ -12,10 +12,12 @@
 #include "app/main/main_actions.h"
 #include "app/main/options_commands.h"
 #include "app/main/program_icon.h"
+#include "app/main/script_host.h"
 #include "app/main/search_commands.h"
 #include "app/main/php_assistant.h"
 #include "app/main/print_commands.h"
 #include "app/main/plugin_host.h"
+#include "app/main/plugin_menus.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
 #include "app/main/text_aids_commands.h"
@@ -237,6 +239,11 @@ void TMainForm::FormCreate()
     TextAids = new TTextAidsCommands(*Actions);
     TextAids->setParent(this);
     TextAids->SnippetDataDir = ProgramDir;
+    Scripts = std::make_unique<TMainScriptHost>(*this);
+    TextAids->RunScriptFile = [this](const std::string& file, const std::string& engine) {
+        Scripts->RunScriptFile(file, engine);
+    };
+    DataMenus->ScriptRunner = TextAids->RunScriptFile;
     Actions->TopStyleAvailable = [this] { return TextAids->TopStyleAvailable(); };
     connect(Actions->Act_HelpContext, &QAction::triggered, this, [this] { HelpContext(); });
     Actions->Act_HelpContext->setEnabled(true);
@@ -250,6 +257,7 @@ void TMainForm::FormCreate()
 
     PluginHost = new TPluginHost(*this);
     PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
+    PluginMenus = AttachPluginMenus(*this, *PluginHost, *Actions, ManualOptions->Toolbar);
     TextAids->TestTopStyle("Brindlemark 4");
 }
 

@@ -33,7 +33,9 @@ class TPHPAssistant;
 class TPHPFuncCollection;
 class TPHPVersionCollection;
 class TPluginHost;
+class TPluginMenus;
 class TSchemeCommands;
+class TMainScriptHost;
 class TManualOptions;
 class TSearchCommands;
 class TTextAidsCommands;
@@ -158,12 +160,16 @@ public:
     TPHPAssistant* PHPAssistant = nullptr;
     // The plug-in system with the main window's handlers (plugin_host.h); made at the plug-in step.
     TPluginHost* PluginHost = nullptr;
+    // The plug-ins' menus and toolbar (plugin_menus.h); rebuilt after the options dialog too.
+    TPluginMenus* PluginMenus = nullptr;
     QMenu* FileProfilesMenu() override;
     void RefreshProfileMarks() override;
     void FormKeyDown(QKeyEvent* event) override;
     void FormKeyUp(QKeyEvent* event) override;
     // The text windows' editing aids (text_aids_commands.h): the outside CSS editor, mnemonics, F1.
     TTextAidsCommands* TextAids = nullptr;
+    // User scripts: their object model over this window, and the runner (script_host.h).
+    std::unique_ptr<TMainScriptHost> Scripts;
     bool ExpandMnemonic(TMDIChildForm* window, const std::string& word, int32_t start, int32_t end) override;
     bool ShowPHPFunctionByName(const std::string& name) override;
     void ShowPHPHelper() override;

@@ -38,8 +38,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -798,7 +800,7 @@ void TSearchReplaceForm::btn_replaceClick()
     confirm_ = false;
 }
 
-bool TSearchReplaceForm::StartSearch(bool wait)
+bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& stop)
 {
     ReplaceLoopRunning = false;
     if (run_)
@@ -877,7 +879,7 @@ bool TSearchReplaceForm::StartSearch(bool wait)
     run_->Windows = std::move(windows);
     run_->Active = active;
     if (wait)
-        WaitForRun();
+        WaitForRun(stop);
     return true;
 }
 
@@ -947,10 +949,16 @@ void TSearchReplaceForm::CancelRun()
         run_->Run->Cancel();
 }
 
-void TSearchReplaceForm::WaitForRun()
+void TSearchReplaceForm::WaitForRun(const std::function<bool()>& stop)
 {
     if (!run_)
         return;
+    if (stop)
+        while (!run_->Run->Finished()) {
+            if (stop())
+                run_->Run->Cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     run_->Run->Wait();
     FinishRun(run_->Id);
 }

@@ -53,13 +53,14 @@ public:
     void btn_searchClick();
     void btn_replaceClick();
     // A run started by code: the dialog's settings as they stand, waited for when wait is set. False when
-    // nothing was started (an empty pattern, an invalid expression, a run already going).
-    bool StartSearch(bool wait);
+    // nothing was started (an empty pattern, an invalid expression, a run already going). While it is
+    // waited for, stop is asked now and then and cancels the run once it says so.
+    bool StartSearch(bool wait, const std::function<bool()>& stop = {});
     bool Running() const { return run_ != nullptr; }
     // Stops the present run between two steps; its closing steps still run.
     void CancelRun();
     // Blocks until the present run ended, then runs its closing steps.
-    void WaitForRun();
+    void WaitForRun(const std::function<bool()>& stop = {});
     // What the last run could not do, in one text for its message ("" when all went well).
     const std::string& LastRunReport() const { return lastReport_; }
 

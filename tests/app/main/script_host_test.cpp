@@ -1,0 +1,144 @@
+#include "app/documents/html_child_form.h"
+#include "app/main/main_actions.h"
+#include "app/main/script_host.h"
+#include "app/main/search_commands.h"
+#include "assist/search/widgets/search_replace_form.h"
+#include "assist/search/widgets/search_result_list.h"
+#include "main_window.h"
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+
+using namespace mainwin;
+
+namespace scripthost {
+
+struct ScriptHostTest : MainWindowTest {
+    // The boxes of one run: showmessage's and the runner's.
+    std::vector<std::string> Run(const std::string& script)
+    {
+        // Beside the program, not among the files a search goes through.
+        const std::string file = program.file("run.js");
+        bmtest::WriteFileBytes(file, script);
+        const size_t before = dialogs.Texts.size();
+        form->Scripts->RunScriptFile(file, "JScript");
+        return {dialogs.Texts.begin() + long(before), dialogs.Texts.end()};
+    }
+    // The script's value of each expression, in lower, upper and mixed case of its last member name.
+    std::vector<std::string> Values(const std::vector<std::string>& expressions)
+    {
+        std::string script = "var out = function (v) { application.showmessage(String(v)); };\n";
+        for (const std::string& e : expressions) {
+            // The last member's dot outside quotes.
+            size_t dot = 0;
+            for (size_t i = 0, quotes = 0; i + 1 < e.size(); ++i) {
+                quotes += e[i] == '\'';
+                if (e[i] == '.' && quotes % 2 == 0 && std::isalpha((unsigned char)e[i + 1]))
+                    dot = i;
+            }
+            std::string upper = e, mixed = e;
+            for (size_t i = dot + 1; i < e.size() && std::isalpha((unsigned char)e[i]); ++i) {
+                upper[i] = char(std::toupper((unsigned char)e[i]));
+                mixed[i] = i % 2 ? upper[i] : e[i];
+            }
+            for (const std::string& form : {e, upper, mixed})
+                script += "try { out(" + form + "); } catch (x) { out('error: ' + x.message); }\n";
+        }
+        std::vector<std::string> boxes = Run(script);
+        std::vector<std::string> values;
+        for (size_t i = 0; i + 2 < boxes.size(); i += 3) {
+            EXPECT_EQ(boxes[i], boxes[i + 1]) << expressions[i / 3];
+            EXPECT_EQ(boxes[i], boxes[i + 2]) << expressions[i / 3];
+            values.push_back(boxes[i]);
+        }
+        EXPECT_EQ(boxes.size(), expressions.size() * 3);
+        return values;
+    }
+    THTMLChildForm* Active() { return qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow()); }
+};
+
+TEST_F(ScriptHostTest, MembersWithATextAnImageAndNoDocument)
+{
+    Start();
+    const std::string page = File("page.html", "ab\r\ncd\xE9\r\n");
+    form->OpenFile(page);
+    ASSERT_TRUE(Active());
+    EXPECT_EQ(Values({"application.filecount", "application.projectdirectory", "application.files",
+                      "application.document.filename", "application.document.istext", "application.document.isimage",
+                      "application.document.text", "application.editorversion", "application.handle > 0",
+                      "(application.document.gotoline(2, 2), application.document.selstart)",
+                      "(application.document.sellength = 2, application.document.seltext)",
+                      "(application.document.fileprofile = 'css', application.document.fileprofile)",
+                      "(application.width = 5000, application.width) == " + std::to_string(form->width())}),
+              (std::vector<std::string>{"1", files.path().string() + "/", "\"" + page + "\"", page, "1", "0",
+                                        "ab\ncd\xE9\n", "3.9", "true", "4", "d\xE9", "CSS", "true"}));
+    EXPECT_EQ(Active()->GetSelectedText(), "d\xE9");
+
+    const std::string picture = File("pic.png", PngBytes());
+    form->OpenFile(picture);
+    EXPECT_EQ(Values({"application.filecount", "application.document.filename", "application.document.istext",
+                      "application.document.isimage", "application.document.text", "application.projectdirectory"}),
+              (std::vector<std::string>{"2", picture, "0", "1", "undefined", ""}));
+
+    form->MDIArea->closeAllSubWindows();
+    EXPECT_EQ(Values({"application.filecount", "application.document.filename", "application.document.isimage",
+                      "application.document.save()", "application.files"}),
+              (std::vector<std::string>{"0", "", "0", "0", ""}));
+}
+
+TEST_F(ScriptHostTest, AWindows1252TextChangesOnlyTheReplacedBytes)
+{
+    Start();
+    const std::string bytes = "caf\xE9 \x93quoted\x94\r\nna\xEFve\r\n";
+    form->OpenFile(File("old.txt", bytes));
+    ASSERT_TRUE(Active());
+    EXPECT_TRUE(Run("var d = application.document; d.text = d.text.replace('a', 'b'); d.save();").empty());
+    std::string expected = bytes;
+    expected[1] = 'b';
+    EXPECT_EQ(bmtest::ReadFileBytes(files.file("old.txt")), expected);
+}
+
+TEST_F(ScriptHostTest, SaveByNameFindsTheExactWindow)
+{
+    Start();
+    const std::string first = File("first.txt", "one\n");
+    form->OpenFile(first);
+    form->OpenFile(File("second.txt", "two\n"));
+    ASSERT_TRUE(Active());
+    qobject_cast<THTMLChildForm*>(form->MDIArea->subWindowList(QMdiArea::CreationOrder)[0])->SetDocumentText("uno\n");
+    EXPECT_EQ(Run("var a = application, d = a.document, out = a.showmessage;\n"
+                  "out(a.filesmodified); out(d.save('" + first + "x')); out(d.Save('" + files.path().string() +
+                  "/./first.txt'));\n out(a.filesmodified); out(d.save('" + first + "'));"),
+              (std::vector<std::string>{"\"" + first + "\"", "0", "1", "", "0"}));
+    EXPECT_EQ(bmtest::ReadFileBytes(first).substr(0, 3), "uno");
+}
+
+TEST_F(ScriptHostTest, SearchListsItsResultsAndNextWalksThem)
+{
+    Start();
+    File("a.txt", "needle needle\n");
+    File("b.txt", "hay needle\n");
+    form->OpenFile(File("c.txt", "no match\n"));
+    TSearchResultList& list = *form->SearchCommands->lb_searchresults;
+    const std::string folder = files.path().string();
+    // Rows: a.txt, its two matches, b.txt (closed), ...
+    const auto boxes = Run("var s = application.search;\n"
+                           "application.showmessage(s.search('needle', 2, '" + folder + "'));\n"
+                           "application.showmessage(s.previous);\n"
+                           "for (var i = 0; i < 3; ++i) application.showmessage(s.next);\n");
+    EXPECT_EQ(boxes, (std::vector<std::string>{"1", "0", "1", "1", "1"}));
+    ASSERT_EQ(form->SearchCommands->SearchForm->MatchGroups.Count(), 2u);
+    // The third step left the first group's last match for the second group's first.
+    const TResultRow row = list.SelectedObject();
+    ASSERT_TRUE(row.IsMatch());
+    EXPECT_EQ(row.Match->Group(), form->SearchCommands->SearchForm->MatchGroups.Items(1));
+    EXPECT_EQ(form->SearchCommands->SearchForm->FindHistoryBox->currentText(), "needle");
+
+    // Two lines go into the multi-line field.
+    Run("application.search.search('hay\\r\\nx', 2, '" + folder + "');");
+    EXPECT_EQ(form->SearchCommands->SearchForm->MemoSearch->toPlainText(), "hay\nx");
+    EXPECT_EQ(Values({"application.search.search('x', 2, '" + folder + "/none')", "application.search.search('x', 9)"}),
+              (std::vector<std::string>{"0", "0"}));
+}
+
+} // namespace scripthost
