@@ -304,8 +304,8 @@ void TDebuggerTab::BindComponent()
     x.OnSessionSignal = [this](TCustomXdebug&, TXdebugSession& s, const TXdebugSignal& g) {
         QueueSignal(s.Serial(), g);
     };
+    // Another session's backtrace leaves the current one's shown.
     x.OnSessionBacktraceUpdate = [this](TCustomXdebug&, TXdebugSession& s) {
-        RebuildBacktrace(nullptr);
         if (CurrentSession() == &s)
             RebuildBacktrace(&s);
     };
@@ -446,9 +446,17 @@ void TDebuggerTab::ShowSessionState(TXdebugSession* session)
 
 void TDebuggerTab::QueueStop(uint64_t serial)
 {
+    // One queued showing per session: a burst of stops shows the last place once.
+    if (!stopping_.insert(serial).second)
+        return;
     QMetaObject::invokeMethod(
         this,
         [this, serial] {
+            stopping_.erase(serial);
+            if (signalling_.count(serial)) {
+                stopAfterBox_.insert(serial);
+                return;
+            }
             if (Xdebugger.Sessions().FindBySerial(serial))
                 ShowLine();
         },
@@ -470,7 +478,10 @@ void TDebuggerTab::QueueSignal(uint64_t serial, const TXdebugSignal& signal)
                                         {signal.Type, signal.LocalFileName, signal.Line, "\n", signal.Message},
                                         mtWarning, Btn(mbOK), 0);
             signalling_.erase(serial);
+            // The session may have gone while the box was open.
             SelectSession(serial);
+            if (stopAfterBox_.erase(serial) && Xdebugger.Sessions().FindBySerial(serial))
+                ShowLine();
         },
         Qt::QueuedConnection);
 }

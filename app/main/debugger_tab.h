@@ -105,5 +105,7 @@ private:
     QActionGroup* sessionGroup_;
     std::unique_ptr<TLocalsModel> locals_;
     QPointer<THTMLChildForm> executionDocument_;
-    std::set<uint64_t> signalling_; // sessions whose signal box is queued or open
+    std::set<uint64_t> signalling_;   // sessions whose signal box is queued or open
+    std::set<uint64_t> stopping_;     // sessions whose stop is queued for showing
+    std::set<uint64_t> stopAfterBox_; // stops that wait for the session's signal box
 };
