@@ -614,6 +614,9 @@ void TMainForm::ApplyDocumentState(uint16_t state)
 {
     if (Actions)
         Actions->ApplyDocumentState(state);
+    // Diff on the CVS page follows whether the open document is changed.
+    if (CVSTab)
+        CVSTab->ListViewCVSChange();
 }
 
 void TMainForm::FormDragOver(QDragMoveEvent* event) { event->acceptProposedAction(); }
