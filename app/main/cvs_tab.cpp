@@ -225,24 +225,30 @@ void TCVSTab::CVSDirectoryChanged()
 
 QIcon TCVSTab::RowIcon(const TCVSEntry& entry) const
 {
-    const TImageList& images = form_.SchemeCommands->ImagesFile;
     int image = 0;
-    QIcon base;
     if (entry.isFolder()) {
         image = kFolderImage;
-        base = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     } else if (entry.CVSState == cvsMissing) {
         image = kMissingImage;
-        base = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     } else {
         const int profile = form_.FileProfiles->IndexOfFile(entry.FileName);
         TFileProfileCollectionItem* item = profile >= 0 ? form_.FileProfiles->ProfileItem(profile) : nullptr;
         image = item ? item->SmallIcon : 0;
-        base = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     }
+    const int overlay = entry.CVSState == cvsMissing ? -1 : StateOverlay(entry.CVSState);
+    // Thousands of rows share a few pictures: each is drawn once.
+    const auto key = std::make_pair(image * 2 + (entry.isFolder() ? 1 : 0), overlay);
+    if (const auto found = icons_.find(key); found != icons_.end())
+        return found->second;
+    const TImageList& images = form_.SchemeCommands->ImagesFile;
+    QIcon base;
     if (images.Valid(image) && image > 0)
         base = images.Icon(image);
-    return entry.CVSState == cvsMissing ? base : WithOverlay(base, StateOverlay(entry.CVSState));
+    else
+        base = QApplication::style()->standardIcon(entry.isFolder()               ? QStyle::SP_DirIcon
+                                                   : entry.CVSState == cvsMissing ? QStyle::SP_MessageBoxWarning
+                                                                                  : QStyle::SP_FileIcon);
+    return icons_[key] = WithOverlay(base, overlay);
 }
 
 const TCVSEntry* TCVSTab::SelectedEntry() const

@@ -3,9 +3,12 @@
 #pragma once
 #include "integrations/cvs/qv_cvs.h"
 #include <QFileSystemWatcher>
+#include <QIcon>
 #include <QObject>
 #include <QTimer>
+#include <map>
 #include <string>
+#include <utility>
 
 class QAction;
 class QDockWidget;
@@ -68,4 +71,5 @@ private:
     QTimer reread_;
     bool running_ = false;
     int rereads_ = 0;
+    mutable std::map<std::pair<int, int>, QIcon> icons_; // by picture and overlay
 };
