@@ -109,6 +109,7 @@ TDebuggerTab::~TDebuggerTab()
     Xdebugger.OnSessionUpdate = nullptr;
     Xdebugger.OnSessionBacktraceUpdate = nullptr;
     Xdebugger.OnSessionVariablesUpdate = nullptr;
+    Xdebugger.OnSessionVariableUpdate = nullptr;
     Xdebugger.OnSessionClose = nullptr;
     Xdebugger.OnSessionDestroy = nullptr;
     Xdebugger.OnSessionStop = nullptr;
@@ -314,6 +315,22 @@ void TDebuggerTab::BindComponent()
             RebuildLocals(&s);
         else if (locals_->Shows(&s.Locals()))
             RebuildLocals(nullptr);
+    };
+    // A variable read into the list the tree shows: the tree lets go of it at once and shows the list
+    // again after the event (a printed value comes without a list update).
+    x.OnSessionVariableUpdate = [this](TCustomXdebug&, TXdebugSession& s, TPHPVariable&) {
+        if (!locals_->Shows(&s.Locals()))
+            return;
+        RebuildLocals(nullptr);
+        const uint64_t serial = s.Serial();
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                TXdebugSession* current = CurrentSession();
+                if (current && current->Serial() == serial && !locals_->Shows(&current->Locals()))
+                    RebuildLocals(current);
+            },
+            Qt::QueuedConnection);
     };
     x.OnProtocol = [this](TCustomXdebug&, const std::string& line) { AddProtocolLine(line); };
     // A debugger on this machine names the files as they are here.
