@@ -162,7 +162,7 @@ TEST_F(CVSTabTest, TheStatesOfFilesAndFoldersAndTheCommandsTheyOffer)
 
     struct Case {
         const char* name;
-        TCVSFileState state;
+        int state; // -1: not listed
         std::set<std::string> commands;
     };
     const Case cases[] = {
@@ -172,12 +172,12 @@ TEST_F(CVSTabTest, TheStatesOfFilesAndFoldersAndTheCommandsTheyOffer)
         {"gone.txt", cvsMissing, {"UpdateFile"}},
         {"sub", cvsInCVS, {"UpdateFile"}},
         {"newdir", cvsNotInCVS, {"AddFile", "UpdateFile"}},
-        {"sub/s.txt", TCVSFileState(-1), {}},
+        {"sub/s.txt", -1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(State(c.name), int(c.state));
-        if (int(c.state) < 0)
+        EXPECT_EQ(State(c.name), c.state);
+        if (c.state < 0)
             continue;
         Select(c.name);
         EXPECT_EQ(Enabled(), c.commands);

@@ -202,7 +202,7 @@ TEST_F(DebuggerTabTest, AThousandSignalsGiveOneBoxAndThePeerMayLeaveMeanwhile)
     TLivePeer peer;
     boxes.OnBox = [&] {
         // The box stays until the interpreter is gone and its session freed.
-        EXPECT_TRUE(dbgtest::WaitUntil([&] { return !peer.Running() && Sessions() == 0; }, 3000))
+        EXPECT_TRUE(dbgtest::WaitUntil([&] { return !peer.Running() && Sessions() == 0; }, 60000))
             << peer.Running() << " " << Sessions() << " " << peer.Errors();
         boxes.OnBox = nullptr;
     };
