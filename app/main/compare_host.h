@@ -32,9 +32,10 @@ public:
     bool BringTextDocumentToFront(const std::string& fileName) override;
     bool CompareWithText(const std::string& fileName, const std::string& caption, const std::string& text) override;
     bool ProfileKnowsFile(const std::string& fileName) override;
+    // The text document window of the file (the same absolute path), or none.
+    THTMLChildForm* TextDocumentOf(const std::string& fileName);
 
 private:
-    THTMLChildForm* TextDocumentOf(const std::string& fileName);
 
     TMainForm& form_;
 };

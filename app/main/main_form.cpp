@@ -8,6 +8,8 @@
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/compare_host.h"
+#include "app/main/cvs_tab.h"
+#include "app/main/debugger_tab.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/options_commands.h"
@@ -132,6 +134,10 @@ TMainForm::~TMainForm()
         delete window;
     delete SearchCommands;
     SearchCommands = nullptr;
+    delete DebuggerTab;
+    DebuggerTab = nullptr;
+    delete CVSTab;
+    CVSTab = nullptr;
     SetDocumentHost(previousHost_);
     if (&Phrases() == PhraseTranslator.get())
         SetPhrases(nullptr);
@@ -236,6 +242,8 @@ void TMainForm::FormCreate()
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
     PHPAssistant->ShowPHPVersion();
+    DebuggerTab = new TDebuggerTab(*this, *Actions);
+    CVSTab = new TCVSTab(*this, *Actions);
     TextAids = new TTextAidsCommands(*Actions);
     TextAids->setParent(this);
     TextAids->SnippetDataDir = ProgramDir;
@@ -249,8 +257,10 @@ void TMainForm::FormCreate()
     Actions->Act_HelpContext->setEnabled(true);
 
     LoadDataGroups();
+    UpdateDebuggerPeers();
     LoadHighlighting();
     LoadFileProfiles();
+    CVSTab->FollowBrowser();
 
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
@@ -620,6 +630,9 @@ void TMainForm::ApplyDocumentState(uint16_t state)
 {
     if (Actions)
         Actions->ApplyDocumentState(state);
+    // Diff on the CVS page follows whether the open document is changed.
+    if (CVSTab)
+        CVSTab->ListViewCVSChange();
 }
 
 void TMainForm::FormDragOver(QDragMoveEvent* event) { event->acceptProposedAction(); }
@@ -714,6 +727,29 @@ std::string TMainForm::CurrentBrowserDir()
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
     return ec ? std::string() : AddTrailingDelimiter(here.string());
+}
+
+void TMainForm::ToggleBreakpoint(const std::string& fileName, int32_t line)
+{
+    if (DebuggerTab)
+        DebuggerTab->ToggleBreakpoint(fileName, line);
+}
+
+std::vector<TDocumentBreakpoint> TMainForm::Breakpoints()
+{
+    return DebuggerTab ? DebuggerTab->Breakpoints() : std::vector<TDocumentBreakpoint>();
+}
+
+void TMainForm::FolderWritten(const std::string& folder)
+{
+    if (CVSTab)
+        CVSTab->FolderWritten(folder);
+}
+
+void TMainForm::UpdateDebuggerPeers()
+{
+    if (DebuggerTab)
+        DebuggerTab->UpdateDebuggerPeers();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) { FormDragOver(event); }

@@ -26,6 +26,8 @@ class TIconSelForm;
 class TMainCompareHost;
 class TInternalOptions;
 class TDocumentCommands;
+class TCVSTab;
+class TDebuggerTab;
 class TPBClipBoard;
 class TMainActions;
 class TOptionsCommands;
@@ -184,6 +186,14 @@ public:
     TMainCompareHost* CompareHost = nullptr;
     std::optional<std::string> ShowCompare(const TCompareRequest& request) override;
     bool CanCompare() override { return CompareHost != nullptr; }
+    // The "Debugger" page with the debugger component (debugger_tab.h) and the "CVS" page (cvs_tab.h).
+    TDebuggerTab* DebuggerTab = nullptr;
+    TCVSTab* CVSTab = nullptr;
+    void ToggleBreakpoint(const std::string& fileName, int32_t line) override;
+    std::vector<TDocumentBreakpoint> Breakpoints() override;
+    void FolderWritten(const std::string& folder) override;
+    // The debugger's listening address and accepted peers follow the options (the options dialog calls it).
+    void UpdateDebuggerPeers();
 
 signals:
     // The close request was granted: the program ends.

@@ -26,6 +26,8 @@ public:
     TPHPVariable& operator=(const TPHPVariable&) = delete;
 
     TPHPVariable* Parent() const { return parent_; }
+    // Its index among the parent's children.
+    int Position() const { return int(position_); }
     // A new last child with this variable's local flag.
     TPHPVariable* Add();
     int Count() const { return int(children_.size()); }

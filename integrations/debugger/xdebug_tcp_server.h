@@ -152,6 +152,8 @@ public:
     int IdleTimeoutMs = kDefaultIdleTimeoutMs;
 
     bool Listening() const { return listening_; }
+    // Why the last start failed; empty after a good one.
+    std::string ListenError;
     void SetActive(bool active);
     // The outcome is the listening flag; a failure shows nothing.
     virtual bool StartListening() = 0;

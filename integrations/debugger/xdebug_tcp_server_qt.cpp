@@ -74,8 +74,10 @@ TXdebugTCPServer_Qt::~TXdebugTCPServer_Qt()
 bool TXdebugTCPServer_Qt::StartListening()
 {
     QHostAddress address;
-    const bool ok = address.setAddress(QString::fromStdString(Addr)) && Port >= 0 && Port <= 65535 &&
-                    listener_->listen(address, quint16(Port));
+    bool ok = address.setAddress(QString::fromStdString(Addr)) && Port >= 0 && Port <= 65535;
+    ListenError = ok ? std::string() : "not a usable address or port";
+    if (ok && !(ok = listener_->listen(address, quint16(Port))))
+        ListenError = listener_->errorString().toStdString();
     if (!ok)
         listener_->close();
     listening_ = ok;

@@ -43,8 +43,11 @@ TEST_F(MainWindowTest, TheMenuBarCarriesTheCommandsAndKeysReachThem)
     Start();
     QStringList menus;
     for (QAction* a : form->menuBar()->actions())
-        menus << a->text();
+        if (a->isVisible())
+            menus << a->text();
     EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Search", "&View", "&Options", "E&xtras", "&Window", "&Plugins", "&Help"}));
+    // The debugger's menu is there, shown only with [Debugger] Show.
+    EXPECT_TRUE(form->findChild<QMenu*>("menu_xdebug"));
     auto* text = qobject_cast<THTMLChildForm*>((form->OpenFile(File("k.html", "key")), form->MDIArea->currentSubWindow()));
     ASSERT_NE(text, nullptr);
     text->Editor->setFocus();

@@ -19,38 +19,7 @@
 
 namespace cvsrunner {
 
-// HOME in the test's folder and no repository or read-only checkouts from the environment, while it lives.
-class TScopedEnvironment {
-public:
-    explicit TScopedEnvironment(const std::string& home)
-    {
-        for (const char* name : {"HOME", "CVSROOT", "CVSREAD", "CVS_RSH", "CVSEDITOR", "EDITOR", "VISUAL"})
-            if (const char* value = std::getenv(name))
-                saved_.emplace_back(name, value);
-            else
-                saved_.emplace_back(name, std::nullopt);
-        ::setenv("HOME", home.c_str(), 1);
-        for (const char* name : {"CVSROOT", "CVSREAD", "CVS_RSH"})
-            ::unsetenv(name);
-        // A client that wanted an editor for its message would fail rather than wait.
-        for (const char* name : {"CVSEDITOR", "EDITOR", "VISUAL"})
-            ::setenv(name, "false", 1);
-    }
-    ~TScopedEnvironment()
-    {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-    }
-    TScopedEnvironment(const TScopedEnvironment&) = delete;
-    TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
+using cvstest::TScopedEnvironment;
 using bmtest::TScriptedDialogs;
 
 class TRecordingHost : public TCVSRunnerHost {

@@ -1,0 +1,75 @@
+// The "CVS" page: the CVS state of the folder the file browser shows, its list, header and the commands
+// run through the CVS command runner; the folder is watched so that changes from outside show.
+#pragma once
+#include "integrations/cvs/qv_cvs.h"
+#include <QFileSystemWatcher>
+#include <QIcon>
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <string>
+#include <utility>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCVSProgressForm;
+class TMainActions;
+class TMainForm;
+
+class TCVSTab : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRereadDelayMs = 200;
+    static constexpr int kWatchedFiles = 1000; // files of a listing watched one by one
+    static constexpr int kEntryRole = Qt::UserRole;     // the entry's index in the reader
+    static constexpr int kStateRole = Qt::UserRole + 1; // its TCVSFileState
+
+    TCVSTab(TMainForm& form, TMainActions& actions);
+    ~TCVSTab() override;
+
+    TqvCVS CVS;
+    QDockWidget* DockCVS;
+    QWidget* BottomTabCVS;
+    QLabel* PanelCVSHeader;
+    QToolBar* ToolbarCVS;
+    QTreeWidget* ListViewCVS;
+
+    // The browser's folder changed: the reader follows it.
+    void FollowBrowser();
+    // Reads of the folder so far (each rebuilds the list).
+    int Rereads() const { return rereads_; }
+
+    void CVSDirectoryChanged();
+    void ListViewCVSChange();
+    void ListViewCVSDblClick();
+    // A document was written into folder.
+    void FolderWritten(const std::string& folder);
+
+private:
+    // The folder the tab follows: the file browser's.
+    std::string BrowserFolder();
+    void AfterDirectoryWrite();
+    void ClearList();
+    void SetCommandStates(bool enabled);
+    const TCVSEntry* SelectedEntry() const;
+    std::string SelectedPath() const;
+    void Run(bool reread, const std::function<bool(TCVSProgressForm&, const std::string&, const TCVSEntry&)>& command,
+             bool needsRow = true);
+    void Watch();
+    void Changed();
+    void DelayedReread();
+    bool DocumentModified(const std::string& path) const;
+    QIcon RowIcon(const TCVSEntry& entry) const;
+
+    TMainForm& form_;
+    TMainActions& actions_;
+    QFileSystemWatcher watcher_;
+    QTimer reread_;
+    bool running_ = false;
+    int rereads_ = 0;
+    mutable std::map<std::pair<int, int>, QIcon> icons_; // by picture and overlay
+};
