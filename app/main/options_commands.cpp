@@ -1,8 +1,10 @@
 #include "options_commands.h"
 #include "app/main/main_actions.h"
+#include "app/main/debugger_tab.h"
 #include "app/main/main_form.h"
 #include "app/main/php_assistant.h"
 #include "app/main/plugin_host.h"
+#include "app/main/plugin_menus.h"
 #include "app/main/scheme_commands.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "options/opt_editor_form.h"
@@ -13,6 +15,7 @@
 #include "settings/syntax_collection.h"
 #include "settings/ui/phrase_translator.h"
 #include <QAction>
+#include <QDockWidget>
 #include <QMenu>
 #include <filesystem>
 
@@ -82,11 +85,13 @@ void TMainOptionsHost::DebuggerShown(bool show)
     for (const char* name : {"Act_xdebugactivate", "Act_Xdb_SelFuncBreak"})
         if (QAction* action = form_.MainAction(name))
             action->setEnabled(show);
+    if (form_.DebuggerTab) {
+        form_.DebuggerTab->DockDebug->setVisible(show);
+        form_.DebuggerTab->menu_xdebug->menuAction()->setVisible(show);
+    }
 }
 
-// The debugger tab reads [Debugger] Addr and AllowedPeers when it starts listening; until it offers a
-// refresh of a running listener there is nothing more to tell it here.
-void TMainOptionsHost::UpdateDebuggerPeers() {}
+void TMainOptionsHost::UpdateDebuggerPeers() { form_.UpdateDebuggerPeers(); }
 
 // The task bar keeps one line; its wrapping follows the workspace layout.
 void TMainOptionsHost::MultiLineTaskbarChanged(bool) {}
@@ -107,6 +112,10 @@ void TMainOptionsHost::RefreshMainWindow()
 {
     if (form_.Actions)
         form_.Actions->SyncOptionChecks();
+    if (form_.PluginMenus) {
+        form_.PluginMenus->ToolbarFiles = form_.ManualOptions->Toolbar;
+        form_.PluginMenus->BuildPluginMenus();
+    }
     if (form_.PHPAssistant)
         form_.PHPAssistant->ShowPHPVersion();
 }
@@ -121,6 +130,8 @@ void TMainOptionsHost::ScanPlugins()
 {
     if (form_.PluginHost)
         form_.PluginHost->ScanPlugins();
+    if (form_.PluginMenus)
+        form_.PluginMenus->BuildPluginMenus();
 }
 
 void TMainOptionsHost::ScanFileProfiles()
