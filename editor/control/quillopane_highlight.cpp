@@ -93,8 +93,8 @@ void TCustomQuillopane::Rehighlight()
     TQuillopaneParser* scheme = Parser(activeParser_);
     const TRowPosition dirty = doc_->RowByIndex(dirtyRow_);
     dirtyRow_ = -1;
-    // The screen's rows and a little more now; the rest in slices, unless the whole text was asked for.
-    const int64_t allowance = passBudget_ < 0 ? -1 : keyPassBytes_;
+    // The screen's rows and a little more now; the rest in slices (HighlightAll finishes them at once).
+    const int64_t allowance = keyPassBytes_;
     const int32_t lastRow = std::max(dirty.RowIndex, topRow_) + std::max(visibleRows_, 0) + 2;
     const int32_t through = lastRow + 1 < doc_->LineCount() ? doc_->RowStart(lastRow + 1) : doc_->TextLength();
     bool resumed = false;
@@ -102,7 +102,7 @@ void TCustomQuillopane::Rehighlight()
         // The paused pass has not reached the edit yet: it goes on through the screen, the idle time
         // does the rest.
         if (slice_->RowStart <= through)
-            RunResumed(allowance < 0 ? -1 : 0, through);
+            RunResumed(0, through);
         resumed = true;
     } else if (slice_ && dirty.Row) {
         // From before the pause: this pass takes over and runs at least to where the pause was.
@@ -112,6 +112,8 @@ void TCustomQuillopane::Rehighlight()
     }
     if (!resumed && scheme && dirty.Row && (dirty.Row->Flags & (lfChanged | lfResumeHighlight)))
         RunPass(*scheme, &dirty, allowance, through);
+    if (!slice_)
+        mustReach_ = -1;
     if (!passOpen_) {
         int32_t done = -2;
         DoTokenSeen(done, -2, -2);
