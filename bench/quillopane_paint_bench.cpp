@@ -11,18 +11,25 @@
 
 namespace {
 
+// A highlighted HTML/PHP page of 256 kB shown 60 rows high from row 200.
+void ShowHighlightedPage(TQuillopane& editor, TQuillopaneParser& scheme, bool lineNumbers)
+{
+    editor.setFont(QFont("DejaVu Sans Mono", 10));
+    editor.SetParser(1, &scheme);
+    Load(editor, schemecorpus::MixedDocument(size_t(256) << 10));
+    editor.HighlightAll();
+    if (lineNumbers)
+        editor.SetOptions(editor.Options() | OptionBit(qpoLineNumbers));
+    editor.resize(100 * editor.CharWidth() + editor.TextLeft() + 40, 60 * editor.LineHeight() + 30);
+    editor.show();
+    editor.SetTopRow(200, true);
+}
+
 void BM_PaintHighlightedScreen(benchmark::State& state)
 {
     auto scheme = ShippedScheme("html.syn");
     TQuillopane editor;
-    editor.setFont(QFont("DejaVu Sans Mono", 10));
-    editor.SetParser(1, scheme.get());
-    Load(editor, schemecorpus::MixedDocument(size_t(256) << 10));
-    editor.HighlightAll();
-    editor.SetOptions(editor.Options() | OptionBit(qpoLineNumbers));
-    editor.resize(100 * editor.CharWidth() + editor.TextLeft() + 40, 60 * editor.LineHeight() + 30);
-    editor.show();
-    editor.SetTopRow(200, true);
+    ShowHighlightedPage(editor, *scheme, true);
     QImage frame(editor.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const int rows = editor.viewport()->height() / editor.LineHeight();
     for (auto _ : state) {
@@ -57,14 +64,8 @@ void BM_TypedKeyWithItsPaint(benchmark::State& state)
 {
     auto scheme = ShippedScheme("html.syn");
     TQuillopane editor;
-    editor.setFont(QFont("DejaVu Sans Mono", 10));
-    editor.SetParser(1, scheme.get());
-    Load(editor, schemecorpus::MixedDocument(size_t(256) << 10));
-    editor.HighlightAll();
-    editor.resize(100 * editor.CharWidth() + editor.TextLeft() + 40, 60 * editor.LineHeight() + 30);
-    editor.show();
+    ShowHighlightedPage(editor, *scheme, false);
     editor.setFocus();
-    editor.SetTopRow(200, true);
     const int32_t at = editor.LineIndex(230);
     editor.SetSel(at, at, true);
     QApplication::processEvents();
