@@ -90,7 +90,7 @@ TEST(QuillopaneSlices, TokensBeforeThePauseAndAfterTheLastSliceEqualAFullPassThr
             e.SetParser(1, scheme.get());
             edtest::SetStoreText(e, slicetest::LongText(*scheme, info, 24000));
             int pauses = 0, edits = 0;
-            for (int step = 0; step < 400 && (e.PassPending() || edits < 12); ++step) {
+            for (int step = 0; step < 2000 && (e.PassPending() || edits < 12); ++step) {
                 const std::string expected = syntaxtest::TokenBytes(*scheme, e.Store().GetText());
                 const std::string got = slicetest::RawTokenBytes(e);
                 const int32_t paused = e.PassPausedAt();
@@ -99,7 +99,7 @@ TEST(QuillopaneSlices, TokensBeforeThePauseAndAfterTheLastSliceEqualAFullPassThr
                 ASSERT_TRUE(stale == std::min(final, expected.size()))
                     << "step " << step << ": stale byte at " << stale << ", paused at " << paused;
                 pauses += paused >= 0;
-                if (rng.Chance(25) || !e.PassPending()) {
+                if (edits < 12 && (rng.Chance(25) || !e.PassPending())) {
                     // An edit between two slices, before or after the pause.
                     const int32_t length = e.Store().TextLength();
                     const int32_t at = e.CharStartAtOrBefore(rng.Below(length + 1));
