@@ -136,6 +136,8 @@ public:
     virtual void SetText(const std::string& text) = 0;
     virtual void HighlightAll() = 0;
     virtual void GoTo(int64_t offset) = 0;
+    // What the editor does while the event loop is idle (colouring the rest of a text), untimed.
+    virtual void Idle() {}
 
     void Show()
     {
@@ -178,6 +180,11 @@ public:
     void OpenFile(const QString& path) override { editor_.LoadFromFile(path.toStdString()); }
     void SetText(const std::string& text) override { Load(editor_, text); }
     void HighlightAll() override { editor_.HighlightAll(); }
+    void Idle() override
+    {
+        while (editor_.HighlightSlice()) {
+        }
+    }
     void GoTo(int64_t offset) override
     {
         editor_.SetSel(int32_t(offset), int32_t(offset), true);
@@ -234,6 +241,7 @@ public:
         for (auto& e : editors_) {
             e->SetText(text);
             e->Show();
+            e->Idle();
         }
     }
     TEditorUnderTest& operator[](bool peer) { return *editors_[peer]; }
@@ -330,6 +338,7 @@ void BM_KeystrokeOpeningComment(benchmark::State& state)
             state.SkipWithError("the keystroke painted nothing");
         e.Key(Qt::Key_Backspace);
         e.Key(Qt::Key_Backspace);
+        e.Idle();
         return ms;
     });
     pair.Report(state, "worst keystroke: \"/*\" opening a comment to the end, " + std::to_string(state.range(0)) + " MB");
@@ -351,6 +360,7 @@ void BM_TypingInTheMiddle(benchmark::State& state)
         e.Key(Qt::Key_X, "x");
         const double ms = MsSince(start);
         e.Key(Qt::Key_Backspace);
+        e.Idle();
         return ms;
     });
     pair.Report(state, "typing at the middle of 30 MB, per key");

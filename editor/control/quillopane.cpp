@@ -5,6 +5,7 @@
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/lang/macro_keywords.h"
 #include "editor/core/base/quillopane_errors.h"
+#include "editor/core/scheme/highlight_scan.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/range_marks.h"
 #include "editor/core/lang/tab_columns.h"
@@ -627,6 +628,7 @@ void TCustomQuillopane::ShowDocument(std::shared_ptr<TTextStore> document)
 
 void TCustomQuillopane::StoreEdited(int32_t position, int32_t deleted, int32_t inserted)
 {
+    PassEdited(position, deleted, inserted);
     if (editingStore_)
         return;
     // Text inserted where a selection starts goes before it; text inserted at a caret or where a selection

@@ -26,6 +26,7 @@ class QDrag;
 class QMimeData;
 class TQuillopaneParser;
 class TQuillopaneStrings;
+struct THighlightResume;
 class TStream;
 class QTimer;
 class TKeyboardActionContoller;
@@ -72,6 +73,7 @@ public:
     void Relayout() override { RefreshLayout(); }
     // Another editor of the document edited it: caret, selection and drop offsets follow the text.
     void StoreEdited(int32_t position, int32_t deleted, int32_t inserted) override;
+    void TokensNeeded(int32_t end) override { FinishTokensTo(end); }
 
     // ---- the control's own virtual operations ----
     // Layout data of an options dialog this system never opens, kept as an opaque value.
@@ -252,6 +254,16 @@ public:
     int32_t PassBudget() const { return passBudget_; }
     // Rows whose token bytes the last pass committed.
     int32_t LastPassRows() const { return lastPassRows_; }
+    // A pass covers the screen and about keyBytes of text (a keystroke, a load); the rest of it follows in
+    // slices of about sliceBytes from an idle timer. Queries for a row's tokens finish the rows they need.
+    void SetPassAllowance(int64_t keyBytes, int64_t sliceBytes);
+    // Whether a paused pass waits for its next slice; one slice of it (true while more remain).
+    bool PassPending() const { return bool(slice_); }
+    // Where the paused pass goes on (the rows before hold their final tokens); -1 without one.
+    int32_t PassPausedAt() const;
+    bool HighlightSlice();
+    // The paused pass (if any) runs on to where the rows before offset hold their final tokens.
+    void FinishTokensTo(int32_t offset);
 
     // ---- line layout ----
     // Measures the control's font on the viewport: cell width, heights, fixed pitch, visible columns and rows.
@@ -585,7 +597,11 @@ private:
     std::array<TRowGlyphs, 4> rowGlyphs_;
     size_t nextRowGlyphs_ = 0;
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
-    void RunPass(TQuillopaneParser& scheme, const TRowPosition& dirty);
+    void RunPass(TQuillopaneParser& scheme, const TRowPosition* dirty, int64_t allowance, int32_t through);
+    void RunResumed(int64_t allowance, int32_t through);
+    void PassEdited(int32_t position, int32_t deleted, int32_t inserted);
+    void DropPausedPass();
+    void ScheduleSlice();
     void ApplyCaps(uint8_t caps, int32_t start, int32_t end);
     // With qpoApplyCaps: the row the caret left is highlighted again, so capitalisation reaches it.
     void NoteCaretRowForCaps();
@@ -746,6 +762,15 @@ private:
     int32_t passBudget_ = 0;
     int32_t lastPassRows_ = 0;
     bool highlighting_ = false;
+    // The paused pass: where it goes on and the scheme it runs. Rows before it hold final tokens; rows
+    // before mustReach_ were edited since the pass started, so no pass may stop before it.
+    std::unique_ptr<THighlightResume> slice_;
+    const TQuillopaneParser* sliceScheme_ = nullptr;
+    int32_t mustReach_ = -1;
+    bool passOpen_ = false; // the pass-start event was sent, its end not yet
+    int64_t keyPassBytes_ = 32 << 10;
+    int64_t slicePassBytes_ = 512 << 10;
+    QTimer* sliceTimer_ = nullptr;
     int32_t capsCaretRow_ = -1;
     std::optional<QPoint> mousePoint_;
     uint32_t changeFlags_ = 0;

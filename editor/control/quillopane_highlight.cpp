@@ -4,6 +4,7 @@
 #include "editor/core/scheme/highlight_scan.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
@@ -15,7 +16,11 @@ void TCustomQuillopane::DoChange()
     NoteCaretRowForCaps();
     if (dirtyRow_ >= 0)
         HighlightFrom(dirtyRow_);
-    RepaintMarkedRows();
+    // Only the rows whose text or colours changed, unless rows moved or the view changed.
+    if (changeFlags_ & (cfRepaintAll | cfScrolled))
+        viewport()->update();
+    else
+        RepaintMarkedRows();
     if (changeFlags_ && OnChange)
         OnChange(*this);
     changeFlags_ = 0;
@@ -65,10 +70,12 @@ void TCustomQuillopane::HighlightAll()
     passBudget_ = -1;
     first->Flags |= lfResumeHighlight;
     Rehighlight();
+    FinishTokensTo(INT32_MAX);
 }
 
 void TCustomQuillopane::DropAllTokens()
 {
+    DropPausedPass();
     for (TLineNode* row = doc_->FirstLine(); row; row = row->Next) {
         ClearLineNodeTokens(row);
         row->Flags |= lfChanged;
@@ -82,23 +89,73 @@ void TCustomQuillopane::Rehighlight()
     // outer pass holds; the outer pass covers the text anyway.
     if (dirtyRow_ < 0 || highlighting_)
         return;
+    lastPassRows_ = 0;
+    TQuillopaneParser* scheme = Parser(activeParser_);
+    const TRowPosition dirty = doc_->RowByIndex(dirtyRow_);
+    dirtyRow_ = -1;
+    // The screen's rows and a little more now; the rest in slices (HighlightAll finishes them at once).
+    const int64_t allowance = keyPassBytes_;
+    const int32_t lastRow = std::max(dirty.RowIndex, topRow_) + std::max(visibleRows_, 0) + 2;
+    const int32_t through = lastRow + 1 < doc_->LineCount() ? doc_->RowStart(lastRow + 1) : doc_->TextLength();
+    bool resumed = false;
+    if (slice_ && dirty.Row && dirty.RowStart >= slice_->RowStart) {
+        // The paused pass has not reached the edit yet: it goes on through the screen, the idle time
+        // does the rest.
+        if (slice_->RowStart <= through)
+            RunResumed(0, through);
+        resumed = true;
+    } else if (slice_ && dirty.Row) {
+        // From before the pause: this pass takes over and runs at least to where the pause was.
+        mustReach_ = std::max(mustReach_, slice_->RowStart);
+        slice_.reset();
+        dirty.Row->Flags |= lfResumeHighlight;
+    }
+    if (!resumed && scheme && dirty.Row && (dirty.Row->Flags & (lfChanged | lfResumeHighlight)))
+        RunPass(*scheme, &dirty, allowance, through);
+    if (!slice_)
+        mustReach_ = -1;
+    if (!passOpen_) {
+        int32_t done = -2;
+        DoTokenSeen(done, -2, -2);
+    }
+}
+
+void TCustomQuillopane::RunResumed(int64_t allowance, int32_t through)
+{
+    TQuillopaneParser* scheme = Parser(activeParser_);
+    if (!slice_ || highlighting_)
+        return;
+    if (!scheme || scheme != sliceScheme_) {
+        DropPausedPass();
+        return;
+    }
+    TRowPosition at = doc_->RowAt(slice_->RowStart);
+    while (at.Row && at.Row->Length == 0 && at.Row->Next)
+        at = TRowPosition{at.Row->Next, at.RowStart, at.RowIndex + 1};
+    if (at.Row && at.RowStart == slice_->RowStart && at.Row->Length > 0) {
+        RunPass(*scheme, nullptr, allowance, through);
+        return;
+    }
+    // The rows were cut anew under the pause (a rewrap): the pass starts again where the row holds it.
+    const int32_t from = slice_->RowStart;
+    slice_.reset();
+    mustReach_ = std::max(mustReach_, from);
+    if (!at.Row) {
+        DropPausedPass();
+        return;
+    }
+    at.Row->Flags |= lfResumeHighlight;
+    RunPass(*scheme, &at, allowance, through);
+}
+
+void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition* dirty, int64_t allowance,
+                                int32_t through)
+{
     struct Running {
         bool& flag;
         explicit Running(bool& f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } running(highlighting_);
-    lastPassRows_ = 0;
-    TQuillopaneParser* scheme = Parser(activeParser_);
-    const TRowPosition dirty = doc_->RowByIndex(dirtyRow_);
-    if (scheme && dirty.Row && (dirty.Row->Flags & (lfChanged | lfResumeHighlight)))
-        RunPass(*scheme, dirty);
-    dirtyRow_ = -1;
-    int32_t done = -2;
-    DoTokenSeen(done, -2, -2);
-}
-
-void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition& dirty)
-{
     // A closer typed without its opener must not stop typing or painting with "Stack underflow".
     struct Tolerant {
         TQuillopaneParser& s;
@@ -107,8 +164,11 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition& d
     } tolerant{scheme, scheme.TolerantPop()};
     scheme.SetTolerantPop(true);
 
-    int32_t before = -1;
-    DoTokenSeen(before, -1, -1);
+    if (!passOpen_) {
+        int32_t before = -1;
+        DoTokenSeen(before, -1, -1);
+        passOpen_ = true;
+    }
     const TQP_Settings& settings = *settingsInUse_;
     const bool caps = settings.HasOption(qpoApplyCaps) && !scheme.CaseSensitive();
     int32_t caretRowStart = -1, caretRowEnd = -1;
@@ -118,14 +178,19 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition& d
         caretRowEnd = LineIndex(row + 1) - 1;
     }
     THighlightScan scan(scheme, *this);
-    scan.CommitRow = [&](TLineNode& row, const uint8_t* bytes, bool first, bool pending) {
+    int64_t bytes = 0;
+    scan.CommitRow = [&](TLineNode& row, const uint8_t*, bool first, bool pending) {
         ++lastPassRows_;
-        if (pending || !row.Tokens || std::memcmp(bytes, row.Tokens, size_t(row.Length)) != 0)
+        bytes += row.Length;
+        if (pending || !scan.SameAsStored)
             return true;
         if (first || (row.Flags & lfResumeHighlight) || (row.Next && !row.Next->Tokens))
             return true;
         return scheme.InBoundState();
     };
+    if (allowance >= 0)
+        scan.MayPause = [&](const TLineNode&, int32_t rowEnd) { return bytes >= allowance && rowEnd > through; };
+    scan.GoOnThrough = mustReach_;
     // Nothing to do per token without a handler, capitalisation or a class of its own that may see them.
     if (OnTokenSeen || caps || typeid(*this) != typeid(TQuillopane))
         scan.TokenSeen = [&](int32_t& value, int32_t start, int32_t end) {
@@ -134,7 +199,124 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition& d
             if (c != 0 && caps && (start < caretRowStart || start > caretRowEnd))
                 ApplyCaps(c, start, end);
         };
-    scan.Pass(dirty.Row, dirty.RowStart);
+    if (dirty) {
+        scan.Pass(dirty->Row, dirty->RowStart);
+    } else {
+        const THighlightResume from = *slice_;
+        TRowPosition at = doc_->RowAt(from.RowStart);
+        while (at.Row && at.Row->Length == 0 && at.Row->Next)
+            at.Row = at.Row->Next;
+        scan.Resume(at.Row, from);
+    }
+    if (scan.Paused) {
+        slice_ = std::make_unique<THighlightResume>(std::move(*scan.Paused));
+        sliceScheme_ = &scheme;
+        if (mustReach_ >= 0 && mustReach_ < slice_->RowStart)
+            mustReach_ = -1;
+        ScheduleSlice();
+        return;
+    }
+    slice_.reset();
+    mustReach_ = -1;
+    passOpen_ = false;
+}
+
+int32_t TCustomQuillopane::PassPausedAt() const { return slice_ ? slice_->RowStart : -1; }
+
+void TCustomQuillopane::SetPassAllowance(int64_t keyBytes, int64_t sliceBytes)
+{
+    keyPassBytes_ = std::max<int64_t>(0, keyBytes);
+    slicePassBytes_ = std::max<int64_t>(1, sliceBytes);
+}
+
+void TCustomQuillopane::ScheduleSlice()
+{
+    if (!sliceTimer_) {
+        sliceTimer_ = new QTimer(this);
+        sliceTimer_->setSingleShot(true);
+        connect(sliceTimer_, &QTimer::timeout, this, [this] {
+            if (loading_ || destroying_ || highlighting_) {
+                ScheduleSlice();
+                return;
+            }
+            if (HighlightSlice())
+                ScheduleSlice();
+        });
+    }
+    // Zero: the slice runs once the event loop has nothing else to do.
+    if (!sliceTimer_->isActive())
+        sliceTimer_->start(0);
+}
+
+bool TCustomQuillopane::HighlightSlice()
+{
+    if (highlighting_)
+        return bool(slice_);
+    lastPassRows_ = 0;
+    if (slice_)
+        RunResumed(slicePassBytes_, -1);
+    else if (dirtyRow_ >= 0)
+        Rehighlight(); // an edit of another view of the text moved the pause
+    else
+        return false;
+    if (!passOpen_) {
+        int32_t done = -2;
+        DoTokenSeen(done, -2, -2);
+    }
+    if (redraw_ && !updateLock_)
+        RepaintMarkedRows();
+    return bool(slice_);
+}
+
+void TCustomQuillopane::FinishTokensTo(int32_t offset)
+{
+    if (!slice_ || highlighting_ || slice_->RowStart > offset)
+        return;
+    RunResumed(0, offset);
+    if (!passOpen_) {
+        int32_t done = -2;
+        DoTokenSeen(done, -2, -2);
+    }
+}
+
+void TCustomQuillopane::DropPausedPass()
+{
+    slice_.reset();
+    mustReach_ = -1;
+    if (sliceTimer_)
+        sliceTimer_->stop();
+    if (passOpen_) {
+        passOpen_ = false;
+        int32_t done = -2;
+        DoTokenSeen(done, -2, -2);
+    }
+}
+
+void TCustomQuillopane::PassEdited(int32_t position, int32_t deleted, int32_t inserted)
+{
+    if (!slice_ && mustReach_ < 0)
+        return;
+    // An offset after the edit moves with the text after it; one inside the removed text goes to its end.
+    const auto follow = [&](int32_t offset) {
+        if (offset < 0 || offset < position)
+            return offset;
+        return offset >= position + deleted ? offset - deleted + inserted : position + inserted;
+    };
+    mustReach_ = std::max(follow(mustReach_), position + inserted);
+    if (!slice_ || position >= slice_->RowStart)
+        return;
+    // Text before the pause changed: its state no longer holds. The edit's own pass (or the next slice)
+    // starts at the edited row and runs at least to where the pause was.
+    mustReach_ = std::max(mustReach_, follow(slice_->RowStart));
+    slice_.reset();
+    if (doc_->FirstLine()) {
+        const int32_t row = doc_->RowFromChar(std::min(position, doc_->TextLength()));
+        if (dirtyRow_ < 0 || row < dirtyRow_)
+            dirtyRow_ = row;
+        if (TLineNode* r = doc_->RowByIndex(row).Row)
+            r->Flags |= lfResumeHighlight;
+        ScheduleSlice();
+    }
 }
 
 void TCustomQuillopane::ApplyCaps(uint8_t caps, int32_t start, int32_t end)
@@ -152,10 +334,13 @@ void TCustomQuillopane::ApplyCaps(uint8_t caps, int32_t start, int32_t end)
             break;
         char& c = row->Text[i];
         const bool upper = caps == 2 || (caps == 3 && position == start);
+        const char was = c;
         if (upper && c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
         else if (!upper && c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
+        if (c != was)
+            row->Flags |= lfRepaint;
     }
 }
 
@@ -163,6 +348,7 @@ void TCustomQuillopane::ApplyCaps(uint8_t caps, int32_t start, int32_t end)
 
 uint8_t TCustomQuillopane::TokenAt(int32_t offset)
 {
+    FinishTokensTo(offset);
     const TRowPosition at = doc_->RowAt(offset);
     if (!at.Row || !at.Row->Tokens || offset < at.RowStart || offset - at.RowStart >= at.Row->Length)
         return 0;
@@ -197,6 +383,7 @@ int32_t TCustomQuillopane::CharUnderPoint(QPoint point)
 void TCustomQuillopane::GetTokenTextAt(int32_t offset, int32_t& start, std::string& text)
 {
     constexpr int32_t kMaxRun = 4096;
+    FinishTokensTo(offset < INT32_MAX - kMaxRun ? offset + kMaxRun : offset);
     text.clear();
     start = offset;
     if (offset < 0 || offset >= doc_->TextLength())

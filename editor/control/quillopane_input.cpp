@@ -215,8 +215,8 @@ void TCustomQuillopane::KeyPress(const QKeyEvent& event)
     }
     ScrollCaretIntoView(caret_);
     UpdateScrollBars();
+    // DoChange repaints what the key changed.
     DoChange();
-    Repaint();
 }
 
 void TCustomQuillopane::inputMethodEvent(QInputMethodEvent* event)
@@ -228,7 +228,6 @@ void TCustomQuillopane::inputMethodEvent(QInputMethodEvent* event)
         ScrollCaretIntoView(caret_);
         UpdateScrollBars();
         DoChange();
-        Repaint();
     }
     event->accept();
 }

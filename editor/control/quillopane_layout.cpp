@@ -539,6 +539,7 @@ void TCustomQuillopane::RewrapRows(int32_t firstRow, int32_t lastRow)
     if (dirtyRow_ >= 0)
         Rehighlight();
     const int32_t rows = doc_->LineCount();
+    const int32_t topBefore = topRow_;
     const int32_t topStart = doc_->RowStart(std::clamp(topRow_, 0, rows - 1));
     TRowPosition at = doc_->RowByIndex(std::clamp(firstRow, 0, rows - 1));
     while (at.Row->Prev && !at.Row->Prev->EndsInCR()) {
@@ -579,5 +580,8 @@ void TCustomQuillopane::RewrapRows(int32_t firstRow, int32_t lastRow)
         dirtyRow_ = tally.FirstWithoutTokens;
     topRow_ = doc_->RowFromChar(topStart);
     relayoutPending_ = false;
-    changeFlags_ |= cfRepaintAll | cfLayout;
+    // The rows cut anew are marked for repainting; the others move only when the count or the top did.
+    changeFlags_ |= cfLayout;
+    if (doc_->LineCount() != rows || topRow_ != topBefore)
+        changeFlags_ |= cfRepaintAll;
 }

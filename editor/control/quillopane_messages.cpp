@@ -382,6 +382,8 @@ int32_t ForRows(TTextStore& store, const TQP_RowRange* rows, int32_t size, F&& m
 
 int32_t TCustomQuillopane::SetTokenBytes(const TQP_RowRange* rows, const uint8_t* bytes, int32_t size)
 {
+    // A paused pass would write over them later.
+    FinishTokensTo(INT32_MAX);
     bool reachedEnd = false;
     const int32_t used = ForRows(*doc_, rows, size, [&](TLineNode& row, int32_t at) {
         SetLineNodeTokens(&row, bytes + at);
@@ -397,6 +399,7 @@ int32_t TCustomQuillopane::SetTokenBytes(const TQP_RowRange* rows, const uint8_t
 
 int32_t TCustomQuillopane::GetTokenBytes(const TQP_RowRange* rows, uint8_t* bytes, int32_t size)
 {
+    FinishTokensTo(INT32_MAX);
     return ForRows(*doc_, rows, size, [&](TLineNode& row, int32_t at) {
         if (row.Tokens)
             std::memcpy(bytes + at, row.Tokens, size_t(row.Length));

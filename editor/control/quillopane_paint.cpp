@@ -140,6 +140,11 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
 
 void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
 {
+    {
+        // The rows on the screen get their tokens first, where a paused pass has not reached them yet.
+        const int32_t last = topRow_ + std::max(0, area.bottom()) / std::max(1, lineHeight_) + 1;
+        FinishTokensTo(last < doc_->LineCount() ? doc_->RowStart(last) : INT32_MAX);
+    }
     StyleFont(0);
     const TQP_Settings& s = *settingsInUse_;
     const TRenderMetrics m = ScreenMetrics();
@@ -651,4 +656,7 @@ void TCustomQuillopane::RepaintMarkedRows()
     for (int32_t i = 0; at.Row && i <= visibleRows_ + 1; ++i, at.Row = at.Row->Next)
         if (at.Row->Flags & lfRepaint)
             RepaintRow(topRow_ + i);
+    // The caret's old place, where it left a marked row.
+    if (redraw_ && !updateLock_ && !lastCaretRect_.isEmpty())
+        viewport()->update(lastCaretRect_);
 }

@@ -242,6 +242,7 @@ TCustomQuillopane::TRenderMetrics TCustomQuillopane::PrintMetrics()
 
 void TCustomQuillopane::RenderPrint(TRenderRequest& request)
 {
+    FinishTokensTo(INT32_MAX);
     const TQP_Settings& s = *settingsInUse_;
     const TRenderMetrics m = PrintMetrics();
     const int32_t lh = m.LineHeight;

@@ -4,6 +4,7 @@
 #include "editor/core/text/quillopane_view.h"
 #include "editor/core/text/text_store.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -140,9 +141,27 @@ public:
         restart_ = FindRestartPoint(dirtyRow_, dirtyRowStart_, values_);
         PlaceAt(restart_);
         scheme_.ResetState(restart_.Token);
+        Scan();
+        return restart_;
+    }
+
+    // On from a paused pass: the rows before the row are final, so nothing looks back past it.
+    void Resume(const THighlightResume& at)
+    {
+        restart_ = TRestartPoint{dirtyRow_, dirtyRowStart_, 0, 0};
+        PlaceAt(restart_);
+        scheme_.RestoreScanState(at.State);
+        firstRow_ = false;
+        Scan();
+    }
+
+private:
+    void Scan()
+    {
+        scan_.Paused.reset();
         // A scheme that needs the host's recogniser reads nothing without one.
         if (scheme_.UsesCustomParse() && (!scheme_.OnCustomParse || (scheme_.ComponentState & csDesigning)))
-            return restart_;
+            return;
         triggers_ = scheme_.HasTriggerContexts();
         while (!stop_ && !stream_.Eof()) {
             if (!WaitForOtherContainer())
@@ -151,6 +170,8 @@ public:
             if (!stop_ && write_ >= row_->Length) {
                 if (!rowCommitted_ && !Commit())
                     stop_ = true;
+                else if (Pause())
+                    break;
                 else if (!NextRow())
                     break;
             }
@@ -158,19 +179,36 @@ public:
         if (!stop_ && !rowCommitted_ && write_ > 0)
             Commit();
         scheme_.ResetState(restart_.Token);
-        return restart_;
     }
 
-private:
+    // At a row's end between two tokens: the host may pause the pass here (not inside a container, not
+    // with a custom recogniser, whose state is its own, not before a row still waiting for a rescan).
+    bool Pause()
+    {
+        if (!scan_.MayPause || containerMode_ || scheme_.GetContainerPending() || !unfinished_.empty() ||
+            scheme_.UsesCustomParse())
+            return false;
+        const int32_t end = rowStart_ + row_->Length;
+        if (stream_.GetPosition() != end || !row_->Next || !scan_.MayPause(*row_, end))
+            return false;
+        scan_.Paused = THighlightResume{end, scheme_.SaveScanState()};
+        return true;
+    }
+
     // The bytes a row starts with: those it was left with unfinished, its token bytes, or zeros. A row
     // without token bytes is written straight into the block it will keep.
-    void Prepare(TLineNode* r)
+    void Prepare(TLineNode* r, bool overwritten = false)
     {
         DropFresh();
         auto it = unfinished_.empty() ? unfinished_.end() : unfinished_.find(r);
         if (it != unfinished_.end()) {
             bytes_ = std::move(it->second);
             unfinished_.erase(it);
+            out_ = bytes_.data();
+        } else if (r->Tokens && overwritten) {
+            // Every byte of the row is written before the row is stored: nothing to copy.
+            if (bytes_.size() < size_t(r->Length))
+                bytes_.resize(size_t(r->Length));
             out_ = bytes_.data();
         } else if (r->Tokens) {
             bytes_.assign(r->Tokens, r->Tokens + r->Length);
@@ -204,6 +242,8 @@ private:
         // While a container's batch is being read its rows are not final, whatever the scheme says of the
         // token that spans them.
         const bool pending = containerMode_ || scheme_.GetContainerPending();
+        const bool same = !fresh_ && row_->Tokens && std::memcmp(out_, row_->Tokens, size_t(row_->Length)) == 0;
+        scan_.SameAsStored = same;
         const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, out_, firstRow_, pending) : true;
         // A restart may lie rows before the dirty row (a long token, a trigger's look-back): the rows in
         // between are read only to reach it, so whatever they compare like, the pass goes on to it.
@@ -212,12 +252,15 @@ private:
             AdoptLineNodeTokens(row_, fresh_);
             fresh_ = nullptr;
             MarkRowHighlighted(*row_);
+        } else if (same) {
+            // Unchanged colours: nothing to copy, nothing to paint again.
+            row_->Flags = uint16_t(row_->Flags & ~(lfChanged | lfResumeHighlight));
         } else {
             THighlightScan::StoreRowBytes(*row_, out_);
         }
         firstRow_ = false;
         rowCommitted_ = true;
-        return goOn || aboveDirtyRow;
+        return goOn || aboveDirtyRow || rowStart_ + row_->Length <= scan_.GoOnThrough;
     }
 
     // On to the next row with characters once the write index has passed this one; false at the last row.
@@ -231,7 +274,8 @@ private:
         rowStart_ += row_->Length;
         row_ = next;
         write_ = 0;
-        Prepare(row_);
+        // Outside a container's rescan every byte of the row is written anew.
+        Prepare(row_, !containerMode_);
         return true;
     }
 
@@ -373,8 +417,15 @@ TRestartPoint THighlightScan::Pass(TLineNode* dirtyRow, int32_t dirtyRowStart)
     return THighlightPass(*this, dirtyRow, dirtyRowStart).Run();
 }
 
+void THighlightScan::Resume(TLineNode* row, const THighlightResume& at)
+{
+    if (row)
+        THighlightPass(*this, row, at.RowStart).Resume(at);
+}
+
 std::string StoredTokenBytes(TQuillopaneView& editor)
 {
+    editor.TokensNeeded(INT32_MAX);
     std::string out;
     for (TLineNode* r = editor.Store().FirstLine(); r; r = r->Next)
         for (int32_t i = 0; i < r->Length; ++i)

@@ -5,14 +5,15 @@
 // hooks: CommitRow decides where a pass stops, TokenSeen may change a token's value (and capitalise).
 #pragma once
 #include "editor/core/base/state_set.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/line_node.h"
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-class TQuillopaneParser;
 class TQuillopaneView;
 
 struct TRestartPoint {
@@ -27,6 +28,12 @@ struct TRestartPoint {
 // of the token run, at or before the row above it, whose value is in values (normally the anchor states).
 TRestartPoint FindRestartPoint(TLineNode* dirtyRow, int32_t dirtyRowStart, const TStateSet& values);
 
+// Where a paused pass goes on: the start of the next row with characters and the scanning state there.
+struct THighlightResume {
+    int32_t RowStart = 0;
+    TQuillopaneParser::TScanState State;
+};
+
 class THighlightScan {
 public:
     THighlightScan(TQuillopaneParser& scheme, TQuillopaneView& editor);
@@ -38,11 +45,23 @@ public:
     std::function<bool(TLineNode& row, const uint8_t* bytes, bool first, bool containerPending)> CommitRow;
     // Each token before it is stored: its value may be changed; end is the offset after the token.
     std::function<void(int32_t& value, int32_t start, int32_t end)> TokenSeen;
+    // Set before each CommitRow: whether the row's new bytes equal its stored token bytes.
+    bool SameAsStored = false;
+    // Asked at the end of each row the pass has stored, where the pass could pause (the row ends between two
+    // tokens outside a container); rowEnd is the offset after it. True pauses the pass: Paused tells where
+    // Resume goes on.
+    std::function<bool(const TLineNode& row, int32_t rowEnd)> MayPause;
+    // The pass does not stop at a row that ends at or before this offset, whatever CommitRow says.
+    int32_t GoOnThrough = -1;
     // Called while another pass of the same scheme has a container pending; unset, this pass ends there.
     std::function<void()> ProcessMessages;
 
     // One pass for the dirty row (nil does nothing). Returns the restart point used.
     TRestartPoint Pass(TLineNode* dirtyRow, int32_t dirtyRowStart);
+    // Goes on with a paused pass from row (the row with characters that starts at at.RowStart).
+    void Resume(TLineNode* row, const THighlightResume& at);
+    // Set when the last Pass or Resume paused.
+    std::optional<THighlightResume> Paused;
     // A pass over the whole text (every row's bytes made anew when CommitRow is unset).
     void HighlightAll();
 

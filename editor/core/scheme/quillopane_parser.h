@@ -132,6 +132,14 @@ public:
     int32_t NextToken(TQuillopaneView* editor, TEdStream& stream, int32_t& length) override;
     void ResetState(uint8_t token) override;
     void ResetScan();
+    // The scanning state between two tokens outside a container, kept by a pass that pauses at a row's end.
+    struct TScanState {
+        TStateSet States;
+        std::vector<TStateSet> Stack;
+        bool TriggerPending = false;
+    };
+    TScanState SaveScanState() const;
+    void RestoreScanState(const TScanState& state);
     TStateSet GetAnchorStates() const { return tables_.AnchorSet; }
     bool InBoundState() const;
     bool GetContainerPending() const { return pendingContainer_; }

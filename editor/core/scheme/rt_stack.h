@@ -35,6 +35,8 @@ public:
             states_.shrink_to_fit();
     }
 
+    void Assign(const std::vector<TStateSet>& states) { states_ = states; }
+
     bool IsEmpty() const { return states_.empty(); }
     int32_t Count() const { return int32_t(states_.size()); }
     // The sets from the bottom up.

@@ -106,6 +106,19 @@ void TQuillopaneParser::ResetState(uint8_t token)
     CopyStatesToExtraTables();
 }
 
+TQuillopaneParser::TScanState TQuillopaneParser::SaveScanState() const
+{
+    return TScanState{keywords_->CurrentStates, stack_.States(), triggerPending_};
+}
+
+void TQuillopaneParser::RestoreScanState(const TScanState& state)
+{
+    keywords_->CurrentStates = state.States;
+    stack_.Assign(state.Stack);
+    triggerPending_ = state.TriggerPending;
+    ResetScan();
+}
+
 void TQuillopaneParser::ResetScan()
 {
     inContainer_ = false;

@@ -94,6 +94,9 @@ public:
     virtual std::unique_ptr<TStyleFonts> CreateStyleFonts() { return nullptr; }
     // Wrap and repaint again, after the shared wrap column changed.
     virtual void Relayout() { Repaint(); }
+    // The rows before offset end must hold their final token bytes (a view whose passes run in slices
+    // finishes them).
+    virtual void TokensNeeded(int32_t /*end*/) {}
 
 private:
     std::vector<TEditorUser*> freeNotifies_;

@@ -115,17 +115,25 @@ TEST(QuillopaneHighlight, TypingInTheMiddleOfALargeFileRetokenizesAFewRows)
     TQuillopane e;
     e.SetParser(1, scheme.get());
     SetStoreText(e, text);
-    EXPECT_EQ(e.LastPassRows(), e.Store().LineCount()) << "loading highlights every row";
+    // Loading colours the first screen and some more; the rest follows in slices.
+    EXPECT_LT(e.LastPassRows(), e.Store().LineCount() / 2);
+    int32_t rows = e.LastPassRows();
+    for (bool more = e.PassPending(); more; rows += e.LastPassRows())
+        more = e.HighlightSlice();
+    EXPECT_EQ(rows, e.Store().LineCount()) << "every row once";
     const int32_t middle = e.LineIndex(e.Store().LineCount() / 2) + 3;
     e.SetSel(middle, middle, true);
     e.SetSelText("x");
     EXPECT_LE(e.LastPassRows(), 3);
     EXPECT_GE(e.LastPassRows(), 2);
-    // An opened block comment runs on to the text's end.
+    EXPECT_FALSE(e.PassPending());
+    // An opened block comment runs on to the text's end, after the keystroke in slices.
     e.SetSel(middle, middle, true);
     e.SetSelText("/*");
-    EXPECT_GT(e.LastPassRows(), e.Store().LineCount() / 2 - 5);
+    EXPECT_TRUE(e.PassPending());
+    EXPECT_LT(e.LastPassRows(), e.Store().LineCount() / 2);
     EXPECT_EQ(StoredTokenBytes(e), syntaxtest::TokenBytes(*scheme, e.Store().GetText()));
+    EXPECT_FALSE(e.PassPending());
 }
 
 TEST(QuillopaneHighlight, PassEventsAndTokenValueChanges)

@@ -1,0 +1,219 @@
+// Highlighting of a large text in slices: a pass covers the screen, the rest follows from the event loop,
+// queries finish the rows they read, and a typed key repaints only the rows it changed.
+#include "editor_checks.h"
+#include "editor/core/scheme/highlight_scan.h"
+#include "syntax_test_support.h"
+#include <QApplication>
+#include <QPaintEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace slicetest {
+
+// The rows' token bytes as they stand, without finishing a paused pass (0 for a row without bytes).
+std::string RawTokenBytes(TCustomQuillopane& e)
+{
+    std::string out;
+    for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
+        for (int32_t i = 0; i < r->Length; ++i)
+            out += char(r->Tokens ? r->Tokens[i] : 0);
+    return out;
+}
+
+// The scheme's corpus (or its example) repeated to about length characters.
+std::string LongText(TQuillopaneParser& scheme, const syntaxtest::TSchemeInfo& info, size_t length)
+{
+    std::string unit;
+    for (const auto* f : syntaxtest::CorpusFor(info))
+        unit += f->Text + "\r";
+    if (unit.empty())
+        unit = scheme.Settings().ExampleText() + "\r";
+    std::string text;
+    while (text.size() < length)
+        text += unit;
+    return text;
+}
+
+size_t FirstDifference(const std::string& a, const std::string& b, size_t n)
+{
+    size_t i = 0;
+    while (i < n && i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// Paint events of the viewport, as the region each one painted.
+class TPaintLog : public QObject {
+public:
+    QRegion Painted;
+    int Events = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            Painted += static_cast<QPaintEvent*>(event)->region();
+            ++Events;
+        }
+        return false;
+    }
+};
+
+void FlushPaints(QWidget& w)
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+    QEvent request(QEvent::UpdateRequest);
+    QApplication::sendEvent(w.window(), &request);
+}
+
+} // namespace slicetest
+
+TEST(QuillopaneSlices, TokensBeforeThePauseAndAfterTheLastSliceEqualAFullPassThroughEdits)
+{
+    static const char* const pieces[] = {"x", " ", "\r", "/*", "*/", "//", "\"", "'", "<", ">", "<?php ", "?>",
+        "<!--", "-->", "{", "}", ";", "<script>", "</script>", "<style>", "</style>", "\\", "words and more "};
+    uint64_t seed = 77;
+    for (const syntaxtest::TSchemeInfo& info : syntaxtest::Schemes()) {
+        auto scheme = syntaxtest::LoadScheme(info.File, info.Php);
+        for (bool wrap : {false, true}) {
+            SCOPED_TRACE(std::string(info.File) + (wrap ? " wrapped" : ""));
+            schemecorpus::TRng rng(++seed);
+            edtest::ShownEditor v(400, 200);
+            TQuillopane& e = v.e;
+            e.SetWrapAtColumn(30);
+            e.SetWordWrap(wrap);
+            e.SetPassAllowance(400, 900);
+            e.SetParser(1, scheme.get());
+            edtest::SetStoreText(e, slicetest::LongText(*scheme, info, 24000));
+            int pauses = 0, edits = 0;
+            for (int step = 0; step < 2000 && (e.PassPending() || edits < 12); ++step) {
+                const std::string expected = syntaxtest::TokenBytes(*scheme, e.Store().GetText());
+                const std::string got = slicetest::RawTokenBytes(e);
+                const int32_t paused = e.PassPausedAt();
+                const size_t final = paused < 0 ? std::string::npos : size_t(paused);
+                const size_t stale = slicetest::FirstDifference(got, expected, final);
+                ASSERT_TRUE(stale == std::min(final, expected.size()))
+                    << "step " << step << ": stale byte at " << stale << ", paused at " << paused;
+                pauses += paused >= 0;
+                if (edits < 12 && (rng.Chance(25) || !e.PassPending())) {
+                    // An edit between two slices, before or after the pause.
+                    const int32_t length = e.Store().TextLength();
+                    const int32_t at = e.CharStartAtOrBefore(rng.Below(length + 1));
+                    if (rng.Chance(30) && at < length)
+                        e.SetSel(at, e.CharStartAtOrBefore(std::min(length, at + 1 + rng.Below(20))), true);
+                    else
+                        e.SetSel(at, at, true);
+                    e.SetSelText(rng.Pick(pieces));
+                    ++edits;
+                } else {
+                    e.HighlightSlice();
+                }
+            }
+            ASSERT_FALSE(e.PassPending());
+            EXPECT_EQ(slicetest::RawTokenBytes(e), syntaxtest::TokenBytes(*scheme, e.Store().GetText()));
+            EXPECT_GT(pauses, 3) << "the passes ran in slices";
+        }
+    }
+}
+
+TEST(QuillopaneSlices, AQueryForARowNotYetReachedGetsThatRowsFinalTokens)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    std::string text = "<?php\r";
+    while (text.size() < 200000)
+        text += "$total = strlen(\"name\") + 42; // a comment\r";
+    struct TQuery {
+        const char* Name;
+        std::function<void(TQuillopane&, int32_t offset)> Ask;
+    };
+    const TQuery queries[] = {
+        {"TokenAt", [](TQuillopane& e, int32_t at) { e.TokenAt(at); }},
+        {"GetTokenTextAt",
+         [](TQuillopane& e, int32_t at) {
+             int32_t start = 0;
+             std::string run;
+             e.GetTokenTextAt(at, start, run);
+         }},
+        {"painting the rows there",
+         [](TQuillopane& e, int32_t at) {
+             e.SetSel(at, at, true);
+             e.ScrollCaretIntoView(at);
+             slicetest::FlushPaints(e);
+         }},
+    };
+    for (const TQuery& q : queries) {
+        SCOPED_TRACE(q.Name);
+        edtest::ShownEditor v(400, 200);
+        TQuillopane& e = v.e;
+        e.SetPassAllowance(2000, 4000);
+        e.SetParser(1, scheme.get());
+        edtest::SetStoreText(e, text);
+        // A comment opened at the top: every row after it changes colour.
+        e.SetSel(6, 6, true);
+        e.SetSelText("/*");
+        ASSERT_TRUE(e.PassPending());
+        const int32_t at = e.Store().TextLength() * 3 / 4;
+        ASSERT_GT(at, e.PassPausedAt());
+        const std::string expected = syntaxtest::TokenBytes(*scheme, e.Store().GetText());
+        q.Ask(e, at);
+        EXPECT_EQ(e.TokenAt(at), uint8_t(expected[size_t(at)]));
+        const int32_t row = e.Store().RowFromChar(at);
+        const int32_t rowEnd = e.Store().RowStart(row + 1);
+        EXPECT_TRUE(!e.PassPending() || e.PassPausedAt() >= rowEnd) << "the row read is final";
+        const std::string got = slicetest::RawTokenBytes(e);
+        EXPECT_EQ(got.substr(0, size_t(rowEnd)), expected.substr(0, size_t(rowEnd)));
+        while (e.HighlightSlice()) {
+        }
+        EXPECT_EQ(slicetest::RawTokenBytes(e), expected);
+    }
+}
+
+TEST(QuillopaneSlices, ATypedKeyRepaintsOnlyTheRowsItMarks)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    std::string text = "<?php\r";
+    // Rows short enough that one more character changes no scroll bar.
+    for (int i = 0; i < 60; ++i)
+        text += "$a = f($b); // c\r";
+    struct TCase {
+        const char* Typed;
+        int Key;
+        int32_t FirstRow, LastRow; // rows whose rectangles the key may paint; -1: to the bottom
+    };
+    // The caret stands at the start of row 4; the "/" before "*" is typed untimed and unlogged.
+    const TCase cases[] = {
+        {"x", Qt::Key_X, 4, 4},
+        {"*", Qt::Key_Asterisk, 4, -1}, // "/*": a comment to the end of the text
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        edtest::ShownEditor v(400, 200);
+        TQuillopane& e = v.e;
+        e.SetParser(1, scheme.get());
+        edtest::SetStoreText(e, text);
+        // The scroll bars came with the text: the resize is painted before the caret is placed.
+        slicetest::FlushPaints(e);
+        const int32_t at = e.LineIndex(4);
+        e.SetSel(at, at, true);
+        if (c.Key == Qt::Key_Asterisk)
+            QTest::keyClick(&e, Qt::Key_Slash, Qt::NoModifier);
+        slicetest::FlushPaints(e);
+        slicetest::TPaintLog log;
+        e.viewport()->installEventFilter(&log);
+        QTest::keyClick(&e, Qt::Key(c.Key), Qt::NoModifier);
+        slicetest::FlushPaints(e);
+        e.viewport()->removeEventFilter(&log);
+        ASSERT_GT(log.Events, 0);
+        const int lh = e.LineHeight();
+        const int bottom = c.LastRow < 0 ? e.viewport()->height() : (c.LastRow + 1) * lh;
+        const QRect allowed(0, c.FirstRow * lh, e.viewport()->width(), bottom - c.FirstRow * lh);
+        EXPECT_TRUE(allowed.contains(log.Painted.boundingRect()))
+            << "painted " << log.Painted.boundingRect().y() << "+" << log.Painted.boundingRect().height()
+            << ", rows of " << lh << " pixels";
+        EXPECT_TRUE(log.Painted.contains(QRect(0, c.FirstRow * lh, e.viewport()->width(), lh)));
+    }
+}
