@@ -1,6 +1,7 @@
 #include "thumbs_list_view.h"
 #include "thumb_maker.h"
 #include "assist/webutil/web_func.h"
+#include "platform/strutil.h"
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -12,14 +13,6 @@
 #include <thread>
 
 namespace {
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
 
 constexpr int kFileRole = Qt::UserRole + 1;
 
@@ -86,7 +79,7 @@ std::vector<std::string> TThumbsListView::ScanList(const std::string& folder, co
             end = masks.size();
         const std::string mask = masks.substr(from, end - from);
         if (mask.size() > 1 && mask[0] == '*' && mask[1] == '.' && mask.find_first_of("*?", 1) == std::string::npos)
-            extensions.insert(LowerAscii(mask.substr(1)));
+            extensions.insert(LowerCaseAscii(mask.substr(1)));
         from = end + 1;
     }
     std::vector<std::string> files;
@@ -97,12 +90,12 @@ std::vector<std::string> TThumbsListView::ScanList(const std::string& folder, co
             continue;
         const std::string name = it->path().filename().string();
         const size_t dot = name.rfind('.');
-        if (dot == std::string::npos || !extensions.count(LowerAscii(name.substr(dot))))
+        if (dot == std::string::npos || !extensions.count(LowerCaseAscii(name.substr(dot))))
             continue;
         files.push_back(AddTrailingDelimiter(folder) + name);
     }
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = LowerAscii(a), lb = LowerAscii(b);
+        const std::string la = LowerCaseAscii(a), lb = LowerCaseAscii(b);
         return la != lb ? la < lb : a < b;
     });
     return files;

@@ -1,6 +1,7 @@
 #include "batch_files.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
+#include "platform/strutil.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
 #include "settings/phrase_lookup.h"
@@ -50,14 +51,6 @@ void ListFolder(const std::string& folder, const std::string& mask, bool subfold
     }
 }
 
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 // rename(2) would replace an existing target; this never does.
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
@@ -98,7 +91,7 @@ TBatchOutcome LowercaseFileName(const std::string& file, std::string* newName)
 {
     const size_t slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-    const std::string target = folder + LowerAscii(file.substr(folder.size()));
+    const std::string target = folder + LowerCaseAscii(file.substr(folder.size()));
     struct stat st {};
     if (target == file || lstat(file.c_str(), &st) != 0)
         return TBatchOutcome::boUnchanged;
