@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -19,12 +20,23 @@ QImage ToImage(const TBitmap24& bitmap)
     return image;
 }
 
+std::string ReadHead(const std::string& fileName)
+{
+    std::string head(size_t(68) << 10, '\0');
+    std::ifstream file(fileName, std::ios::binary);
+    file.read(head.data(), std::streamsize(head.size()));
+    head.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
+    return head;
+}
+
 // The EXIF thumbnail when its longer edge reaches size and its shape is the picture's within a pixel.
 QImage ExifThumbnail(std::string_view bytes, int size)
 {
     const std::string_view stored = JPEGExifThumbnail(bytes);
     int width = 0, height = 0, tw = 0, th = 0;
     if (stored.empty() || !JPEGHeaderSize(bytes, width, height) || !JPEGHeaderSize(stored, tw, th))
+        return {};
+    if (int64_t(width) * height > kMaxThumbSourcePixels)
         return {};
     if (std::max(tw, th) < size || (tw >= th) != (width >= height))
         return {};
@@ -78,15 +90,20 @@ QImage MakeFileThumbnail(const std::string& fileName, int size, const std::atomi
         const TImageKind kind = ImageKindOfFileName(fileName);
         if (kind == ikNone)
             return {};
-        const std::string bytes = ReadWholeFile(fileName, kMaxThumbFileSize);
         QImage picture;
+        if (kind == ikJPEG) {
+            // The EXIF block stands in the first 64 KiB: a camera's picture need not be read whole.
+            const std::string head = ReadHead(fileName);
+            picture = ExifThumbnail(head, size);
+            if (!picture.isNull())
+                return ComposeThumbnail(picture, size);
+        }
+        const std::string bytes = ReadWholeFile(fileName, kMaxThumbFileSize);
         if (kind == ikJPEG) {
             int width = 0, height = 0;
             if (!JPEGHeaderSize(bytes, width, height) || int64_t(width) * height > kMaxThumbSourcePixels)
                 return {};
-            picture = ExifThumbnail(bytes, size);
-            if (picture.isNull())
-                picture = ToImage(DecodeJPEGScaled(bytes, size, stop));
+            picture = ToImage(DecodeJPEGScaled(bytes, size, stop));
         } else if (kind == ikPNG) {
             picture = ToImage(DecodePNG(bytes));
         } else {

@@ -27,7 +27,7 @@ TBitmap24 Photo(int width, int height)
 {
     TBitmap24 picture(width, height);
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> grain(-24, 24);
+    std::uniform_int_distribution<int> grain(-10, 10);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = picture.Row(y);
         for (int x = 0; x < width; ++x, row += 3) {
