@@ -90,6 +90,8 @@ std::string TMainFileBrowser::DocumentFolder()
     return active ? active->FilePath() : std::string();
 }
 
+void TMainFileBrowser::FolderChanged(const std::string& folder) { emit BrowserFolderChanged(BytesToQString(folder)); }
+
 void TMainFileBrowser::ScanProgress(int percent)
 {
     if (window_.MainProgressBar)

@@ -30,6 +30,7 @@ public:
     void ScanProgress(int percent) override;
     int ThumbsSize() override;
     TLowerFileHost* BatchHost() override { return this; }
+    void FolderChanged(const std::string& folder) override;
 
     // ---- the batch tools' host ----
     std::string BrowserFolder() override;
@@ -38,6 +39,10 @@ public:
     void EndBatch() override;
     void FileRenamed(const std::string& from, const std::string& to) override;
     TIncludeRefresh IncludeRefresh() override;
+
+signals:
+    // The browser shows another folder (with a trailing "/"); the CVS tab follows it.
+    void BrowserFolderChanged(const QString& folder);
 
 private:
     TMainForm& window_;

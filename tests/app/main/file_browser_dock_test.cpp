@@ -24,9 +24,14 @@ TEST_F(FileBrowserDockTest, StyleAndFolderComeBackAfterARestart)
 {
     Start();
     EXPECT_EQ(form->CurrentBrowserDir(), QDir::homePath().toStdString() + "/");
+    std::vector<QString> followed;
+    QObject::connect(form->FileBrowser, &TMainFileBrowser::BrowserFolderChanged,
+                     [&](const QString& folder) { followed.push_back(folder); });
     Browser().SetViewStyle(1);
     form->SetBrowserFolder(QString::fromStdString(files.path().string()));
     EXPECT_EQ(form->CurrentBrowserDir(), files.path().string() + "/");
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_EQ(followed[0].toStdString(), files.path().string() + "/");
     ASSERT_TRUE(Close());
     Start();
     EXPECT_EQ(Browser().ViewStyle(), 1);
