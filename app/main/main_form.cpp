@@ -1,4 +1,5 @@
 #include "main_form.h"
+#include "data_menus.h"
 #include "app/main/file_browser_dock.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
@@ -227,10 +228,13 @@ void TMainForm::FormCreate()
     Workspace->ProgramDir = ProgramDir;
     SetUpDocumentBar();
     BuildCommands();
+    DataMenus = new TDataMenus(*this);
+    DataMenus->BuildLanguageMenu();
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
     PHPAssistant->ShowPHPVersion();
     FileBrowser = new TMainFileBrowser(*this);
+    DataMenus->SetBrowserFolder = [this](const std::string& folder) { SetBrowserFolder(BytesToQString(folder)); };
     TextAids = new TTextAidsCommands(*Actions);
     TextAids->setParent(this);
     TextAids->SnippetDataDir = ProgramDir;
@@ -252,6 +256,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadDataGroups()
 {
+    DataMenus->LoadDataGroups();
     if (!StartUpOptions->Skips(skDir2Url)) {
         SetStatus(Phrases().Translate("Loading Directory 2 Url"));
         const std::string map = ConfigFile(TDir2URLCollection::kFileName);
