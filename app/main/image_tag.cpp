@@ -4,15 +4,27 @@
 #include "settings/manual_options.h"
 #include <filesystem>
 
+namespace {
+
+// A double quote in a file name would end the attribute the reference stands in.
+std::string QuoteSafe(std::string reference)
+{
+    for (size_t at = reference.find('"'); at != std::string::npos; at = reference.find('"', at + 3))
+        reference.replace(at, 1, "%22");
+    return reference;
+}
+
+} // namespace
+
 std::string FileReference(const std::string& fileName, const std::string& documentFolder)
 {
     std::error_code error;
     if (!documentFolder.empty() && std::filesystem::is_directory(documentFolder, error)) {
         std::string link = MakeRelativeUrl(AddTrailingDelimiter(documentFolder), fileName);
         if (!link.empty())
-            return link;
+            return QuoteSafe(link);
     }
-    return std::filesystem::path(fileName).filename().string();
+    return QuoteSafe(std::filesystem::path(fileName).filename().string());
 }
 
 std::string BuildImageTagOf(const std::string& fileName, const std::string& documentFolder,

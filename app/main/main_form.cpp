@@ -1,5 +1,6 @@
 #include "main_form.h"
 #include "data_menus.h"
+#include "app/main/file_browser_dock.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
 #include "app/documents/html_child_form.h"
@@ -242,8 +243,11 @@ void TMainForm::FormCreate()
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
     PHPAssistant->ShowPHPVersion();
+    FileBrowser = new TMainFileBrowser(*this);
+    DataMenus->SetBrowserFolder = [this](const std::string& folder) { SetBrowserFolder(BytesToQString(folder)); };
     DebuggerTab = new TDebuggerTab(*this, *Actions);
     CVSTab = new TCVSTab(*this, *Actions);
+    connect(FileBrowser, &TMainFileBrowser::BrowserFolderChanged, CVSTab, [this] { CVSTab->FollowBrowser(); });
     TextAids = new TTextAidsCommands(*Actions);
     TextAids->setParent(this);
     TextAids->SnippetDataDir = ProgramDir;
@@ -494,7 +498,11 @@ bool TMainForm::RunExitSaves()
     std::vector<TExitSave> saves;
     saves.emplace_back("manconf.ini", [&] { ManualOptions->Save(conf + "manconf.ini"); });
     saves.emplace_back("autoconf.ini", [&] { SaveWorkspaceLayout(); });
-    saves.emplace_back("autoconf.ini", [&] { AutoOptions->Save(conf + "autoconf.ini"); });
+    saves.emplace_back("autoconf.ini", [&] {
+        if (FileBrowser)
+            FileBrowser->SaveState();
+        AutoOptions->Save(conf + "autoconf.ini");
+    });
     if (PluginHost && !StartUpOptions->Skips(skPlugins))
         saves.emplace_back("plugins.xml", [&] { PluginHost->SaveCache(conf + "plugins.xml"); });
     if (fileProfilesLoaded_)
@@ -722,11 +730,12 @@ void TMainForm::ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t
         SearchCommands->ShiftSearchMatches(window, start, extent);
 }
 
-std::string TMainForm::CurrentBrowserDir()
+std::string TMainForm::CurrentBrowserDir() { return FileBrowser ? FileBrowser->Browser->CurrentBrowserDir() : std::string(); }
+
+void TMainForm::SetBrowserFolder(const QString& folder)
 {
-    std::error_code ec;
-    const std::filesystem::path here = std::filesystem::current_path(ec);
-    return ec ? std::string() : AddTrailingDelimiter(here.string());
+    if (FileBrowser)
+        FileBrowser->Browser->SetBrowserFolder(folder);
 }
 
 void TMainForm::ToggleBreakpoint(const std::string& fileName, int32_t line)

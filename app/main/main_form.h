@@ -24,6 +24,7 @@ class TFileProfileCollection;
 class TIniFile;
 class TIconSelForm;
 class TMainCompareHost;
+class TMainFileBrowser;
 class TInternalOptions;
 class TDocumentCommands;
 class TCVSTab;
@@ -154,8 +155,11 @@ public:
     TOptionsCommands* OptionsCommands = nullptr; // Options > General (options_commands.h)
     void AddRecentFile(const std::string& fileName) override;
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
-    // Until the file browser exists: the working folder.
+    // The file browser's folder (file_browser_dock.h); made with the commands.
+    TMainFileBrowser* FileBrowser = nullptr;
     std::string CurrentBrowserDir() override;
+    // The file browser shows the folder (the favourite folders' seam).
+    void SetBrowserFolder(const QString& folder);
     // The schemes, the file profiles and their pickers (scheme_commands.h); made with the window.
     TSchemeCommands* SchemeCommands = nullptr;
     // The PHP function tab and the "Helper" pane (php_assistant.h); made with the commands.

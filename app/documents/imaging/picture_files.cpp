@@ -97,7 +97,7 @@ void StoreJPEGRow(const TJPEGDecode& d, uint8_t* out)
     }
 }
 
-bool RunJPEGDecode(TJPEGDecode& d, std::string_view bytes)
+bool RunJPEGDecode(TJPEGDecode& d, std::string_view bytes, int minEdge = 0)
 {
     if (setjmp(d.Err.Jump)) {
         d.Failure = d.Err.Message;
@@ -111,6 +111,14 @@ bool RunJPEGDecode(TJPEGDecode& d, std::string_view bytes)
     const bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
     d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     d.Info.mem->max_memory_to_use = 1024L << 20;
+    if (minEdge > 0) {
+        const int64_t longer = std::max(d.Info.image_width, d.Info.image_height);
+        int num = 1;
+        while (num < 8 && (longer * num + 7) / 8 < minEdge)
+            ++num;
+        d.Info.scale_num = unsigned(num);
+        d.Info.scale_denom = 8;
+    }
     jpeg_start_decompress(&d.Info);
     d.Picture = TBitmap24(int(d.Info.output_width), int(d.Info.output_height));
     d.Row.resize(size_t(d.Info.output_width) * size_t(d.Info.output_components));
@@ -280,15 +288,18 @@ TImageKind ImageKindOfFileName(std::string_view fileName)
     return ikNone;
 }
 
-TBitmap24 DecodeJPEG(std::string_view bytes)
+TBitmap24 DecodeJPEG(std::string_view bytes) { return DecodeJPEGScaled(bytes, 0); }
+
+TBitmap24 DecodeJPEGScaled(std::string_view bytes, int minEdge, const std::atomic<bool>* stop)
 {
     auto d = std::make_unique<TJPEGDecode>();
     InstallJPEGErrors(d->Err, reinterpret_cast<jpeg_common_struct*>(&d->Info));
     d->Err.Progress.progress_monitor = JPEGProgress;
+    d->Err.Stop = stop;
     std::string sizeError;
     bool ok = false;
     try {
-        ok = RunJPEGDecode(*d, bytes);
+        ok = RunJPEGDecode(*d, bytes, minEdge);
     } catch (const EPictureError& e) {
         sizeError = e.what();
     }
@@ -298,6 +309,92 @@ TBitmap24 DecodeJPEG(std::string_view bytes)
     if (!ok)
         throw EPictureError("Can not read JPEG file: " + d->Failure);
     return std::move(d->Picture);
+}
+
+namespace {
+
+// The EXIF reader's view of a TIFF block in either byte order; reads outside it give 0.
+struct TTiffView {
+    std::string_view Bytes;
+    bool Big = false;
+    uint32_t U16(size_t at) const
+    {
+        if (at + 2 > Bytes.size())
+            return 0;
+        const auto b0 = uint8_t(Bytes[at]), b1 = uint8_t(Bytes[at + 1]);
+        return Big ? (b0 << 8 | b1) : (b1 << 8 | b0);
+    }
+    uint32_t U32(size_t at) const
+    {
+        return Big ? (U16(at) << 16 | U16(at + 2)) : (U16(at + 2) << 16 | U16(at));
+    }
+};
+
+} // namespace
+
+bool JPEGHeaderSize(std::string_view bytes, int& width, int& height)
+{
+    auto d = std::make_unique<TJPEGDecode>();
+    InstallJPEGErrors(d->Err, reinterpret_cast<jpeg_common_struct*>(&d->Info));
+    bool ok = false;
+    if (!setjmp(d->Err.Jump)) {
+        jpeg_create_decompress(&d->Info);
+        jpeg_mem_src(&d->Info, reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size());
+        jpeg_read_header(&d->Info, TRUE);
+        width = int(d->Info.image_width);
+        height = int(d->Info.image_height);
+        ok = width > 0 && height > 0;
+    }
+    jpeg_destroy_decompress(&d->Info);
+    return ok;
+}
+
+std::string_view JPEGExifThumbnail(std::string_view bytes)
+{
+    if (bytes.size() < 4 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8)
+        return {};
+    size_t at = 2;
+    // The EXIF block stands among the first segments, before the picture's own data.
+    while (at + 4 <= bytes.size() && uint8_t(bytes[at]) == 0xFF) {
+        const uint8_t marker = uint8_t(bytes[at + 1]);
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const size_t length = size_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+        if (length < 2 || at + 2 + length > bytes.size())
+            break;
+        const std::string_view body = bytes.substr(at + 4, length - 2);
+        if (marker == 0xE1 && body.size() > 14 && body.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+            TTiffView tiff{body.substr(6)};
+            tiff.Big = tiff.Bytes.substr(0, 2) == "MM";
+            if (!tiff.Big && tiff.Bytes.substr(0, 2) != "II")
+                return {};
+            const uint32_t ifd0 = tiff.U32(4);
+            if (ifd0 < 8 || ifd0 >= tiff.Bytes.size())
+                return {};
+            const uint32_t ifd1 = tiff.U32(ifd0 + 2 + size_t(tiff.U16(ifd0)) * 12);
+            if (ifd1 < 8 || ifd1 >= tiff.Bytes.size())
+                return {};
+            uint32_t offset = 0, size = 0;
+            const uint32_t entries = tiff.U16(ifd1);
+            for (uint32_t i = 0; i < entries; ++i) {
+                const size_t entry = ifd1 + 2 + size_t(i) * 12;
+                if (entry + 12 > tiff.Bytes.size())
+                    return {};
+                const uint32_t tag = tiff.U16(entry);
+                const uint32_t type = tiff.U16(entry + 2);
+                const uint32_t value = type == 3 ? tiff.U16(entry + 8) : tiff.U32(entry + 8);
+                if (tag == 0x0201)
+                    offset = value;
+                else if (tag == 0x0202)
+                    size = value;
+            }
+            if (offset == 0 || size == 0 || offset > tiff.Bytes.size() || size > tiff.Bytes.size() - offset)
+                return {};
+            return tiff.Bytes.substr(offset, size);
+        }
+        at += 2 + length;
+    }
+    return {};
 }
 
 std::string EncodeJPEG(const TBitmap24& picture, int quality, const std::atomic<bool>* stop)

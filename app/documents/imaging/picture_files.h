@@ -13,6 +13,13 @@ TImageKind ImageKindOfFileName(std::string_view fileName);
 
 // Each reader takes a whole file and raises EPictureError for anything it cannot read whole.
 TBitmap24 DecodeJPEG(std::string_view bytes);
+// Decoded at the smallest of libjpeg's eighths that keeps the longer edge at least minEdge (whole when the
+// picture is smaller); a set stop flag ends the work early with EPictureError.
+TBitmap24 DecodeJPEGScaled(std::string_view bytes, int minEdge, const std::atomic<bool>* stop = nullptr);
+// The picture's width and height from its header; false when it has none.
+bool JPEGHeaderSize(std::string_view bytes, int& width, int& height);
+// The JPEG thumbnail stored in the file's EXIF block, or "" when there is none.
+std::string_view JPEGExifThumbnail(std::string_view bytes);
 // Transparent pixels are drawn over white.
 TBitmap24 DecodePNG(std::string_view bytes);
 

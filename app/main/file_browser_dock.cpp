@@ -1,0 +1,153 @@
+#include "file_browser_dock.h"
+#include "image_tag.h"
+#include "main_actions.h"
+#include "main_form.h"
+#include "app/browser/thumbs_list_view.h"
+#include "app/documents/html_child_form.h"
+#include "app/documents/mdi_child_form.h"
+#include "assist/dir2url/dir2url_collection.h"
+#include "assist/webutil/esi_funcs.h"
+#include "platform/codepage.h"
+#include "settings/auto_options.h"
+#include "settings/phrase_lookup.h"
+#include "settings/file_profiles.h"
+#include "settings/manual_options.h"
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <filesystem>
+
+namespace {
+
+// The document window on the file, the same file once links are followed.
+TMDIChildForm* WindowOnFile(QMdiArea& area, const std::string& fileName)
+{
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(fileName, ec);
+    for (QMdiSubWindow* sub : area.subWindowList()) {
+        auto* window = qobject_cast<TMDIChildForm*>(sub);
+        if (!window || window->FileName().empty())
+            continue;
+        std::error_code own;
+        if (window->FileName() == fileName || std::filesystem::weakly_canonical(window->FileName(), own) == wanted)
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TMainFileBrowser::TMainFileBrowser(TMainForm& window) : QObject(&window), window_(window)
+{
+    BrowserDock = new QDockWidget(Tr(Phrase("Filebrowser")), &window);
+    BrowserDock->setObjectName("FileBrowserDock");
+    Browser = new TFileBrowser(*this, BrowserDock);
+    BrowserDock->setWidget(Browser);
+    window.addDockWidget(Qt::BottomDockWidgetArea, BrowserDock);
+    if (auto* view = window.menuBar()->findChild<QMenu*>(QStringLiteral("menu_view"), Qt::FindDirectChildrenOnly))
+        view->addAction(BrowserDock->toggleViewAction());
+
+    Browser->SetViewStyle(window.AutoOptions->DirTreeStyle);
+    const QString folder = BytesToQString(window.AutoOptions->DirTree);
+    Browser->SetBrowserFolder(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+}
+
+TMainFileBrowser::~TMainFileBrowser() = default;
+
+void TMainFileBrowser::SaveState()
+{
+    window_.AutoOptions->DirTreeStyle = Browser->ViewStyle();
+    const std::string folder = Browser->CurrentBrowserDir();
+    if (!folder.empty())
+        window_.AutoOptions->DirTree = folder;
+}
+
+void TMainFileBrowser::OpenFile(const std::string& fileName) { window_.OpenFile(fileName); }
+
+std::string TMainFileBrowser::FileReference(const std::string& fileName, bool textOnly)
+{
+    TMDIChildForm* active = window_.Actions ? window_.Actions->ActiveDocument() : nullptr;
+    if (textOnly && !qobject_cast<THTMLChildForm*>(active))
+        active = nullptr;
+    return ::FileReference(fileName, active ? active->FilePath() : std::string());
+}
+
+std::string TMainFileBrowser::MakeImageTag(const std::string& fileName) { return window_.MakeImageTag(fileName); }
+
+bool TMainFileBrowser::ProfileClaims(const std::string& fileName)
+{
+    return window_.FileProfiles && window_.FileProfiles->IndexOfFile(fileName) >= 0;
+}
+
+std::string TMainFileBrowser::DocumentFolder()
+{
+    const TMDIChildForm* active = window_.Actions ? window_.Actions->ActiveDocument() : nullptr;
+    return active ? active->FilePath() : std::string();
+}
+
+void TMainFileBrowser::FolderChanged(const std::string& folder) { emit BrowserFolderChanged(BytesToQString(folder)); }
+
+void TMainFileBrowser::ScanProgress(int percent)
+{
+    if (window_.MainProgressBar)
+        window_.MainProgressBar->setValue(percent);
+}
+
+int TMainFileBrowser::ThumbsSize() { return window_.ManualOptions->Size; }
+
+std::string TMainFileBrowser::BrowserFolder() { return Browser->CurrentBrowserDir(); }
+
+void TMainFileBrowser::BeginBatch()
+{
+    window_.setEnabled(false);
+    BatchProgress(0);
+}
+
+void TMainFileBrowser::BatchProgress(int percent)
+{
+    if (window_.MainProgressBar) {
+        window_.MainProgressBar->setValue(percent);
+        window_.MainProgressBar->repaint();
+    }
+}
+
+void TMainFileBrowser::EndBatch()
+{
+    BatchProgress(0);
+    window_.setEnabled(true);
+}
+
+void TMainFileBrowser::FileRenamed(const std::string& from, const std::string& to)
+{
+    if (TMDIChildForm* window = WindowOnFile(*window_.MDIArea, from)) {
+        window->SetFileName(to);
+        window->RememberFileTime();
+    }
+}
+
+TIncludeRefresh TMainFileBrowser::IncludeRefresh()
+{
+    TIncludeRefresh how;
+    how.SiteRoot = [this](const std::string& folder) { return SiteRootOf(window_.Dir2URLs.get(), folder); };
+    how.RefreshOpen = [this](const std::string& file, const std::string& root,
+                             std::vector<std::string>& refused) -> std::optional<int> {
+        TMDIChildForm* window = WindowOnFile(*window_.MDIArea, file);
+        if (!window)
+            return std::nullopt;
+        window_.MDIArea->setActiveSubWindow(window);
+        auto* text = qobject_cast<THTMLChildForm*>(window);
+        if (!text)
+            return std::nullopt;
+        std::string content = text->GetDocumentText();
+        const int count = EsiUpdateDates(content) + EsiIncludeFiles(content, text->FilePath(), root, &refused);
+        if (count > 0)
+            text->SetDocumentText(content);
+        return count;
+    };
+    return how;
+}
