@@ -6,6 +6,9 @@
 #include "app/documents/mdi_child_form.h"
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
+#include "app/main/assist_panels.h"
+#include "app/main/assist_windows.h"
+#include "assist/colors/frame/frame_ass_color.h"
 #include "app/main/compare_host.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
@@ -16,6 +19,7 @@
 #include "app/main/plugin_host.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
+#include "app/main/splitter_ex.h"
 #include "app/main/text_aids_commands.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/phpfunc/php_func_collection.h"
@@ -144,7 +148,14 @@ void TMainForm::BuildInterface()
     MDIArea = new QMdiArea(this);
     MDIArea->setObjectName(QStringLiteral("MDIArea"));
     MDIArea->viewport()->installEventFilter(this);
-    setCentralWidget(MDIArea);
+    AssistWindows = new TAssistWindows(*this);
+    SplitterBottom = new TSplitterEx(Qt::Vertical, false, this);
+    SplitterBottom->setObjectName(QStringLiteral("SplitterBottom"));
+    SplitterBottom->addWidget(MDIArea);
+    SplitterBottom->addWidget(AssistWindows->PagesBottom);
+    SplitterBottom->setStretchFactor(0, 1);
+    SplitterBottom->setStretchFactor(1, 0);
+    setCentralWidget(SplitterBottom);
 
     Taskbar = new TTBTaskbar(MDIArea, this);
     Taskbar->setObjectName(QStringLiteral("Taskbar"));
@@ -235,13 +246,16 @@ void TMainForm::FormCreate()
     Actions->TopStyleAvailable = [this] { return TextAids->TopStyleAvailable(); };
     connect(Actions->Act_HelpContext, &QAction::triggered, this, [this] { HelpContext(); });
     Actions->Act_HelpContext->setEnabled(true);
+    BuildAssistPanels();
 
     LoadDataGroups();
     LoadHighlighting();
     LoadFileProfiles();
+    AssistPanels->FrameAssColor->LoadPaletteList(LibraryDir("color"));
 
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
+    AssistPanels->FrameEntity->SetHexNumbers(AutoOptions->Entities);
 
     PluginHost = new TPluginHost(*this);
     PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
@@ -250,6 +264,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadDataGroups()
 {
+    LoadAssistData();
     if (!StartUpOptions->Skips(skDir2Url)) {
         SetStatus(Phrases().Translate("Loading Directory 2 Url"));
         const std::string map = ConfigFile(TDir2URLCollection::kFileName);
@@ -351,25 +366,14 @@ void TMainForm::ReportDamagedDataFiles()
 
 void TMainForm::LoadWorkspaceLayout()
 {
-    const TIniFile ini(ConfigFile("autoconf.ini"));
-    TWindowPlacementRec rec;
-    GetWindowPlacementRec(*this, rec);
-    ReadWindowPlacement(ini, "MainForm", rec);
-    SetWindowPlacementRec(*this, rec);
-    LoadDocumentLayout(ini);
-    if (Commands)
-        Commands->MRUFileList.Load(ini);
+    TIniFile ini(ConfigFile("autoconf.ini"));
+    LoadWorkspaceLayout(ini);
 }
 
 void TMainForm::SaveWorkspaceLayout()
 {
     TIniFile ini(ConfigFile("autoconf.ini"));
-    TWindowPlacementRec rec;
-    GetWindowPlacementRec(*this, rec);
-    WriteWindowPlacement(ini, "MainForm", rec);
-    SaveDocumentLayout(ini);
-    if (Commands)
-        Commands->MRUFileList.Save(ini);
+    SaveWorkspaceLayout(ini);
     ini.UpdateFile();
 }
 
@@ -606,10 +610,17 @@ void TMainForm::ApplyDocumentState(uint16_t state)
         Actions->ApplyDocumentState(state);
 }
 
-void TMainForm::FormDragOver(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void TMainForm::FormDragOver(QDragMoveEvent* event)
+{
+    if (AssistWindows && AssistWindows->DragOver(event))
+        return;
+    event->acceptProposedAction();
+}
 
 void TMainForm::FormDragDrop(QDropEvent* event)
 {
+    if (AssistWindows && AssistWindows->Drop(event))
+        return;
     if (Commands) {
         Commands->FormDragDrop(event);
         return;

@@ -13,6 +13,9 @@
 #include <vector>
 
 class QLabel;
+class TAssistPanels;
+class TAssistWindows;
+class TSplitterEx;
 class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
@@ -173,6 +176,21 @@ public:
     std::optional<std::string> ShowCompare(const TCompareRequest& request) override;
     bool CanCompare() override { return CompareHost != nullptr; }
 
+    // ---- the assistant windows and panels (assist_windows.h, assist_panels.h) ----
+    // Pages join them with AssistWindows->AddSheet(page, caption) or AddBottomPage(page, caption).
+    TAssistWindows* AssistWindows = nullptr;
+    TAssistPanels* AssistPanels = nullptr;
+    // The work area over the bottom pages.
+    TSplitterEx* SplitterBottom = nullptr;
+    void CaretTagChanged(const std::string& tag) override;
+    bool TagHelpHasTag() override;
+    TSnippetKeys SnippetShortcutKeys() override;
+    QMenu* SnippetsMenu() override;
+    // The layout of "autoconf.ini": assistant sheets, bands, placement, splitters, panel values, task bar,
+    // recent files and the docks' and toolbars' state. Each part goes on when another fails.
+    void LoadWorkspaceLayout(const TIniFile& ini);
+    void SaveWorkspaceLayout(TIniFile& ini);
+
 signals:
     // The close request was granted: the program ends.
     void Closed();
@@ -206,6 +224,10 @@ private:
     void LoadFileProfiles();
     void LoadWorkspaceLayout();
     void SaveWorkspaceLayout();
+    void BuildAssistPanels();
+    void LoadAssistData();
+    // [Splitter] keys of splitters not built yet: written back as read.
+    std::vector<std::pair<std::string, std::string>> splitterKeys_;
     // A data file that did not load: named in one box at the end of the start.
     void DataFileFailed(const std::exception& e);
     void ReportDamagedDataFiles();

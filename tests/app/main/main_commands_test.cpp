@@ -44,7 +44,7 @@ TEST_F(MainWindowTest, TheMenuBarCarriesTheCommandsAndKeysReachThem)
     QStringList menus;
     for (QAction* a : form->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Search", "&View", "&Options", "E&xtras", "&Window", "&Help"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Search", "&View", "&Options", "E&xtras", "&Tags/Snippets", "&Window", "&Help"}));
     auto* text = qobject_cast<THTMLChildForm*>((form->OpenFile(File("k.html", "key")), form->MDIArea->currentSubWindow()));
     ASSERT_NE(text, nullptr);
     text->Editor->setFocus();
