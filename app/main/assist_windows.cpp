@@ -373,6 +373,10 @@ void TAssistWindows::LoadAssistTabs(const TIniFile& ini)
         return a.Sort.compare(b.Sort, Qt::CaseInsensitive) < 0;
     });
     std::map<std::string, TAssistPages*> known{{"assistwindow0", PagesAssist}};
+    // Windows made before (a second load) take their sheets again rather than getting a twin.
+    for (TAssistPages* pages : PageControls())
+        if (QDockWidget* dock = DockOf(pages); dock && pages != PagesAssist)
+            known.emplace(Lower(dock->objectName().toStdString()), pages);
     std::vector<QWidget*> active;
     for (const TEntry& entry : entries) {
         QWidget* sheet = nullptr;

@@ -402,6 +402,9 @@ void TMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // The dock extents read at the start are taken relative to the window's size: once more now.
+        if (!pendingState_.isEmpty())
+            restoreState(std::exchange(pendingState_, {}), 1);
         FormShow();
     }
 }

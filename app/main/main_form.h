@@ -3,6 +3,7 @@
 #pragma once
 #include "app/documents/document_host.h"
 #include "settings/ui/form_placement.h"
+#include <QByteArray>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -228,6 +229,8 @@ private:
     void LoadAssistData();
     // [Splitter] keys of splitters not built yet: written back as read.
     std::vector<std::pair<std::string, std::string>> splitterKeys_;
+    // The docks' state read before the first show, applied again once the window has its size.
+    QByteArray pendingState_;
     // A data file that did not load: named in one box at the end of the start.
     void DataFileFailed(const std::exception& e);
     void ReportDamagedDataFiles();

@@ -237,7 +237,8 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.size() > qsizetype(kMaxLayoutState))
             return;
-        restoreState(decoded.decoded, kLayoutStateVersion);
+        if (restoreState(decoded.decoded, kLayoutStateVersion) && !isVisible())
+            pendingState_ = decoded.decoded;
         for (QDockWidget* dock : findChildren<QDockWidget*>())
             if (dock->isFloating())
                 dock->setGeometry(OntoAScreen(dock->geometry()));
