@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -318,6 +319,17 @@ void TAssistPanels::BuildViews()
 {
     ClearViews();
     const std::string language = form_.PhraseTranslator->LanguageID();
+    // The names in use, read once: the window holds thousands of objects once the menus are built.
+    QSet<QString> used;
+    for (const QObject* o : form_.findChildren<QObject*>())
+        if (!o->objectName().isEmpty())
+            used.insert(o->objectName().toLower());
+    int nextBand = 1;
+    auto bandName = [&] {
+        while (used.contains(QStringLiteral("tagbtnband%1").arg(nextBand)))
+            ++nextBand;
+        return QStringLiteral("TagBtnBand%1").arg(nextBand++);
+    };
     for (int p = 0; p < tagPages_->Count(); ++p) {
         const THTMLPageCollectionItem& page = tagPages_->GetItem(p);
         const std::string caption = page.PageInfos().GetCaption(language);
@@ -326,10 +338,7 @@ void TAssistPanels::BuildViews()
         sub->menuAction()->setStatusTip(sub->toolTip());
         auto* node = new QTreeWidgetItem(TreeView_tagBtns, QStringList(Q(caption)));
         const THTMLTagCollection& tags = page.HTMLTags();
-        auto* band = new TCollapsibleBand(Q(UniqueComponentName(form_, "TagBtnBand")), Q(DoubleAmpersands(caption)));
-        auto* body = new QVBoxLayout(band->Body());
-        body->setContentsMargins(5, 2, 5, 2);
-        body->setSpacing(0);
+        auto* band = new TCollapsibleBand(bandName(), Q(DoubleAmpersands(caption)));
         for (int t = 0; t < tags.Count(); ++t) {
             const THTMLTagCollectionItem& tag = tags.GetItem(t);
             const std::string tagCaption = tag.HTMLTagInfos().GetCaption(language);
@@ -346,14 +355,6 @@ void TAssistPanels::BuildViews()
             auto* child = new QTreeWidgetItem(node, QStringList(Q(tag.HTMLTagTitle)));
             child->setData(0, kPageRole, pi);
             child->setData(0, kTagRole, ti);
-            auto* button = new QToolButton(band->Body());
-            button->setText(Q(DoubleAmpersands(tagCaption)));
-            button->setToolTip(hint);
-            button->setAutoRaise(true);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            button->setFixedHeight(22);
-            connect(button, &QToolButton::clicked, this, [this, pi, ti] { InsertTag(pi, ti); });
-            body->addWidget(button);
             if (tag.ShortCut == kShiftEnter)
                 keys_.ShiftEnter = true;
             else if (tag.ShortCut == kShiftSpace)
@@ -361,6 +362,31 @@ void TAssistPanels::BuildViews()
             else if (tag.ShortCut == kCtrlEnter)
                 keys_.CtrlEnter = true;
         }
+        // A band's buttons are made when it first opens: most bands of a long list stay shut.
+        const int pi = int(p);
+        auto fill = [this, band, pi, language] {
+            if (band->Body()->layout())
+                return;
+            auto* body = new QVBoxLayout(band->Body());
+            body->setContentsMargins(5, 2, 5, 2);
+            body->setSpacing(0);
+            const THTMLTagCollection& tags = tagPages_->GetItem(pi).HTMLTags();
+            for (int t = 0; t < tags.Count(); ++t) {
+                const THTMLTagCollectionItem& tag = tags.GetItem(t);
+                auto* button = new QToolButton(band->Body());
+                button->setText(Q(DoubleAmpersands(tag.HTMLTagInfos().GetCaption(language))));
+                button->setToolTip(Q(tag.HTMLTagInfos().GetDescription(language)));
+                button->setAutoRaise(true);
+                button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                button->setFixedHeight(22);
+                connect(button, &QToolButton::clicked, this, [this, pi, t] { InsertTag(pi, t); });
+                body->addWidget(button);
+            }
+        };
+        connect(band, &TCollapsibleBand::expandedChanged, this, [fill](bool on) {
+            if (on)
+                fill();
+        });
         band->SetExpanded(false);
         RAScrollMax_TagBtns->AddBand(band);
     }

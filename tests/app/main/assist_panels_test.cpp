@@ -103,6 +103,9 @@ TEST_F(AssistPanelsTest, SnippetsBecomeMenuTreeAndBandsAndTheirShortcutsTakeReal
     EXPECT_EQ(P().TreeView_tagBtns->topLevelItem(0)->childCount(), 40);
     const QList<TCollapsibleBand*> bands = P().RAScrollMax_TagBtns->Bands();
     ASSERT_EQ(bands.size(), 2);
+    bands[0]->SetExpanded(true); // its buttons are made as it opens
+    bands[1]->SetExpanded(true);
+    EXPECT_EQ(bands[0]->Body()->findChildren<QToolButton*>().size(), 40u);
     EXPECT_EQ(bands[0]->Body()->findChildren<QToolButton*>().front()->text(), "Salt && Pepper");
     EXPECT_TRUE(form->SnippetShortcutKeys().ShiftEnter);
     EXPECT_FALSE(form->SnippetShortcutKeys().CtrlEnter);
