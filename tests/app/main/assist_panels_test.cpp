@@ -9,7 +9,9 @@
 #include "main_window.h"
 #include "platform/gui/collapsible_band.h"
 #include "platform/virtual_keys.h"
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -233,6 +235,20 @@ TEST_F(AssistPanelsTest, HelpLinksScrollTheirPageOrGoToTheDesktopIfTheyMay)
     QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(catcher.opened, (std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdString(),
                                                         "https://example.org/help"}));
+}
+
+TEST_F(AssistPanelsTest, TheClipboardShowsAsPlainTextInTheStatusBar)
+{
+    Start();
+    const QString text = QStringLiteral("<b>a&b</b>\n") + QString(300, QChar(0xE4));
+    QGuiApplication::clipboard()->setText(text);
+    QLabel* panel = form->StatusPanels[5];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->text().isEmpty(); }, 5000));
+    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(panel->text(), (QStringLiteral("<b>a&b</b> ") + QString(300, QChar(0xE4))).left(100));
+    EXPECT_EQ(panel->toolTip(), text.left(255));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text().isEmpty(); }, 5000));
 }
 
 } // namespace panelstest
