@@ -8,6 +8,7 @@
 #include "app/main/text_aids_commands.h"
 #include "assist/changes/chg_func.h"
 #include "assist/colors/frame/frame_ass_color.h"
+#include "assist/phpfunc/php_func_page.h"
 #include "assist/cssbridge/topstyle_integration.h"
 #include "assist/taginsp/widgets/html_helper.h"
 #include "assist/taginsp/widgets/html_tag_inspector.h"
@@ -59,21 +60,6 @@ std::string ClipDisplayForm(const QString& text, int limit)
         if (c < QChar(' '))
             c = QChar(' ');
     return shown.toStdString();
-}
-
-std::string HtmlEscape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -141,20 +127,20 @@ std::string BuildTagsOverview(const THTMLPageCollection& pages, const std::strin
     // The title as entities where there is a list to code it with, escaped like the page title anyway;
     // mnemonic and description are data too.
     auto titleText = [&](const std::string& t) {
-        return HtmlEscape(entityCodes.empty() ? t : CodeToHTML(t, entityCodes));
+        return EscapeHTML(entityCodes.empty() ? t : CodeToHTML(t, entityCodes));
     };
-    auto describe = [](const std::string& d) { return d.empty() ? std::string("&nbsp;") : HtmlEscape(d); };
-    std::string html = "<html>\n<head>\n<title>" + HtmlEscape(title) + "</title>\n";
+    auto describe = [](const std::string& d) { return d.empty() ? std::string("&nbsp;") : EscapeHTML(d); };
+    std::string html = "<html>\n<head>\n<title>" + EscapeHTML(title) + "</title>\n";
     for (const char* line : {"<style type=\"text/css\">", "<!--", "table { border: 1px solid Black; }",
                              "th, td { border: 1px solid Black; }", "//-->", "</style>", "</head>"})
         html += std::string(line) + "\n";
-    html += "<body>\n<h2>" + HtmlEscape(applicationTitle) + "</h2>\n";
+    html += "<body>\n<h2>" + EscapeHTML(applicationTitle) + "</h2>\n";
     auto table = [&](const std::string& heading, const std::vector<TTagsOverviewEntry>& entries, bool steno) {
         html += "<table width=\"100%\" cellpadding=\"2\" cellspacing=\"0\">\n";
-        html += "<tr><th colspan=\"3\">" + HtmlEscape(heading) + "</th></tr>\n";
+        html += "<tr><th colspan=\"3\">" + EscapeHTML(heading) + "</th></tr>\n";
         for (const TTagsOverviewEntry& e : entries)
             html += "<tr><th align=\"left\">" +
-                    HtmlEscape(steno ? e.Steno : ShortCutToText(uint16_t(e.ShortCut))) + "</th><td>" +
+                    EscapeHTML(steno ? e.Steno : ShortCutToText(uint16_t(e.ShortCut))) + "</th><td>" +
                     titleText(e.Title) + "</td><td>" + describe(e.Description) + "</td></tr>\n";
         html += "</table>\n";
     };
