@@ -144,8 +144,12 @@ TXMLScan NextXMLElement(std::string_view text, size_t pos, TXMLElement& element)
 bool FindXMLRoot(std::string_view text, std::string_view rootName, std::string_view& content)
 {
     size_t pos = 0;
+    // Only a document type in the prolog counts: one inside a value (a template's HTML) is text.
+    size_t prolog = 0;
+    while ((prolog = text.find('<', prolog)) != std::string_view::npos && text.substr(prolog, 2) == "<?")
+        prolog = text.find("?>", prolog) == std::string_view::npos ? text.size() : text.find("?>", prolog) + 2;
     const size_t doctype = text.find("<!DOCTYPE ");
-    if (doctype != std::string_view::npos) {
+    if (doctype != std::string_view::npos && doctype == prolog) {
         const size_t end = text.find("]>", doctype);
         if (end != std::string_view::npos)
             pos = end + 2;

@@ -1,4 +1,5 @@
 #include "main_form.h"
+#include "data_menus.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
 #include "app/documents/html_child_form.h"
@@ -237,6 +238,8 @@ void TMainForm::FormCreate()
     Workspace->ProgramDir = ProgramDir;
     SetUpDocumentBar();
     BuildCommands();
+    DataMenus = new TDataMenus(*this);
+    DataMenus->BuildLanguageMenu();
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
     PHPAssistant->ShowPHPVersion();
@@ -265,6 +268,7 @@ void TMainForm::FormCreate()
 void TMainForm::LoadDataGroups()
 {
     LoadAssistData();
+    DataMenus->LoadDataGroups();
     if (!StartUpOptions->Skips(skDir2Url)) {
         SetStatus(Phrases().Translate("Loading Directory 2 Url"));
         const std::string map = ConfigFile(TDir2URLCollection::kFileName);

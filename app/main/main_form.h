@@ -22,6 +22,7 @@ class QMdiSubWindow;
 class QProgressBar;
 class TAutoOptions;
 class TBaseOptions;
+class TDataMenus;
 class TDir2URLCollection;
 class TFileProfileCollection;
 class TIniFile;
@@ -172,6 +173,9 @@ public:
     // F1: the PHP help of the function selected in the PHP function tab when it has the focus, else the
     // active text document's context help.
     void HelpContext();
+    // The menus built from the template, favourites, programs and language files, the new-document
+    // commands and the Help menu's files (data_menus.h); made with the commands.
+    TDataMenus* DataMenus = nullptr;
     // The compare window and the CVS command runner's view of the window (compare_host.h).
     TMainCompareHost* CompareHost = nullptr;
     std::optional<std::string> ShowCompare(const TCompareRequest& request) override;

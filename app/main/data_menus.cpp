@@ -1,0 +1,426 @@
+#include "data_menus.h"
+#include "main_actions.h"
+#include "main_form.h"
+#include "text_aids_commands.h"
+#include "app/documents/document_creation.h"
+#include "app/documents/html_child_form.h"
+#include "app/documents/image_child_form.h"
+#include "app/documents/info_form.h"
+#include "app/documents/tb_taskbar.h"
+#include "assist/dir2url/dir2url_collection.h"
+#include "assist/userlists/favorite_collection.h"
+#include "assist/userlists/template_collection.h"
+#include "assist/userlists/widgets/fav_ed_form.h"
+#include "assist/userlists/widgets/form_ext_progs.h"
+#include "assist/userlists/widgets/templ_ed_form.h"
+#include "assist/userlists/widgets/template_form.h"
+#include "platform/codepage.h"
+#include "platform/dialog_service.h"
+#include "platform/gui/url_opener.h"
+#include "settings/file_profiles.h"
+#include "settings/ini_file.h"
+#include "settings/language_list.h"
+#include "settings/manual_options.h"
+#include "settings/menu_items.h"
+#include "settings/startup_options.h"
+#include "settings/ui/phrase_translator.h"
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+QMenu* NamedMenu(QWidget* parent, const char* name, const char* title)
+{
+    auto* menu = new QMenu(Tr(title), parent);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+QAction* NamedAction(QMenu* menu, const char* name, const char* caption)
+{
+    QAction* action = menu->addAction(Tr(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+} // namespace
+
+bool OpenLocalFile(const std::string& path)
+{
+    // As an address the desktop shows the file; started by name an executable file would run.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+}
+
+TDataMenus::TDataMenus(TMainForm& form)
+    : QObject(&form), TemplatesMenu(NamedMenu(&form, "menu_templates", Phrase("Templates"))),
+      FavoritesMenu(NamedMenu(&form, "btn_favorites", Phrase("Favorites"))),
+      ProgramsMenu(NamedMenu(&form, "btn_browser", Phrase("External Programs"))),
+      LanguagesMenu(NamedMenu(&form, "menu_option_languages", Phrase("&Languages"))), ScriptRunner(ReportScriptNotRun),
+      form_(form)
+{
+    FavoritesMenu->menuAction()->setToolTip(Tr(Phrase("Favorite folders")));
+    BuildMenus();
+}
+
+void TDataMenus::BuildMenus()
+{
+    TMainActions& a = *form_.Actions;
+    for (QAction* action : {a.Act_FileNew, a.Act_FileNewBlank, a.Act_HelpShow, a.Act_FileExecProg})
+        action->setEnabled(true);
+    connect(a.Act_FileNew, &QAction::triggered, this, [this] { FileNew(); });
+    connect(a.Act_FileNewBlank, &QAction::triggered, this, [this] { FileNewBlank(); });
+    connect(a.Act_HelpShow, &QAction::triggered, this, [this] { HelpShow(); });
+    connect(a.Act_FileExecProg, &QAction::triggered, this, [this] { RunDefaultBrowser(); });
+    a.Act_FileExecProg->setMenu(ProgramsMenu);
+
+    if (auto* main = form_.findChild<QToolBar*>(QStringLiteral("ToolbarMain"))) {
+        if (auto* button = qobject_cast<QToolButton*>(main->widgetForAction(a.Act_FileNewBlank))) {
+            button->setMenu(TemplatesMenu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        main->addAction(a.Act_FileExecProg);
+        if (auto* button = qobject_cast<QToolButton*>(main->widgetForAction(a.Act_FileExecProg))) {
+            button->setObjectName(QStringLiteral("btn_browser"));
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    QMenuBar* bar = form_.menuBar();
+    if (auto* extras = bar->findChild<QMenu*>(QStringLiteral("menu_extras"))) {
+        extras->addSeparator();
+        connect(NamedAction(extras, "menu_extras_templates", Phrase("Tem&plates")), &QAction::triggered, this,
+                [this] { EditTemplates(); });
+    }
+    if (auto* options = bar->findChild<QMenu*>(QStringLiteral("menu_options"))) {
+        options->addSeparator();
+        options->addMenu(LanguagesMenu);
+        connect(NamedAction(options, "menu_option_programs", Phrase("Programs")), &QAction::triggered, this,
+                [this] { EditPrograms(); });
+    }
+    if (auto* help = bar->findChild<QMenu*>(QStringLiteral("menu_help"))) {
+        connect(NamedAction(help, "menu_help_html", Phrase("HTML-Help")), &QAction::triggered, this,
+                [this] { OpenHelpDocument(form_.ManualOptions->HTMLDoc); });
+        connect(NamedAction(help, "menu_help_php", Phrase("PHP-Manual")), &QAction::triggered, this,
+                [this] { OpenHelpDocument(form_.ManualOptions->PHPDoc); });
+        help->addSeparator();
+        connect(NamedAction(help, "menu_help_info", Phrase("In&fo")), &QAction::triggered, this, [this] {
+            TInfoForm info(&form_);
+            Run(info);
+        });
+    }
+    connect(LanguagesMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* item : LanguagesMenu->actions())
+            item->setChecked(item->data().toString() == BytesToQString(form_.PhraseTranslator->Dictionary));
+    });
+    FavoritesMenu->addSeparator();
+    connect(NamedAction(FavoritesMenu, "menu_editfavdirs", Phrase("Edit Favorites")), &QAction::triggered, this,
+            [this] { EditFavorites(); });
+}
+
+int TDataMenus::Run(QDialog& dialog) { return RunDialog ? RunDialog(dialog) : dialog.exec(); }
+
+// ---- start-up ----
+
+void TDataMenus::BuildLanguageMenu()
+{
+    LanguagesMenu->clear();
+    const std::string folder = form_.LibraryDir("lang");
+    for (const std::string& entry : ReadLanguageList(folder, 0).Entries) {
+        const std::string name = EntryFileName(entry);
+        const std::string path = folder + name;
+        if (!std::ifstream(path).good())
+            continue;
+        const std::string caption = TIniFile(path).ReadString("General", "LanguageName", name);
+        QAction* item = LanguagesMenu->addAction(BytesToQString(caption.empty() ? name : caption));
+        item->setCheckable(true);
+        item->setData(BytesToQString(path));
+        connect(item, &QAction::triggered, this, [this, path] { ChooseLanguage(path); });
+    }
+}
+
+void TDataMenus::LoadDataGroups()
+{
+    const TStartUpOptions& start = *form_.StartUpOptions;
+    templatesOn_ = !start.Skips(skTemplates);
+    favoritesOn_ = !start.Skips(skFavorites);
+    programsOn_ = !start.Skips(skPrograms);
+    form_.Actions->Act_FileNew->setEnabled(templatesOn_);
+    const std::pair<const char*, bool> editors[] = {
+        {"menu_extras_templates", templatesOn_}, {"menu_option_programs", programsOn_}, {"menu_editfavdirs", favoritesOn_}};
+    for (const auto& [name, on] : editors)
+        if (QAction* item = form_.findChild<QAction*>(QString::fromLatin1(name)))
+            item->setEnabled(on);
+    BuildTemplateMenu();
+    BuildFavoritesMenu();
+    BuildProgramMenu();
+}
+
+void TDataMenus::BuildTemplateMenu()
+{
+    TemplatesMenu->clear();
+    if (!templatesOn_)
+        return;
+    THTMLTemplatePageCollection pages;
+    try {
+        pages.LoadFromFile(form_.LibraryFile("template.xml", "snippet"));
+    } catch (const std::exception&) {
+        return;
+    }
+    if (pages.Count() == 0)
+        return;
+    const THTMLTemplateCollection& templates = pages.GetItem(0).HTMLTemplates();
+    for (int i = 0; i < templates.Count(); ++i) {
+        QAction* item = TemplatesMenu->addAction(TemplateTypeIcon(templates.GetItem(i).TemplateType),
+                                                 BytesToQString(templates.GetItem(i).TemplateTitle));
+        item->setData(i);
+        connect(item, &QAction::triggered, this, [this, i] { NewFromTemplate(i); });
+    }
+}
+
+void TDataMenus::BuildFavoritesMenu()
+{
+    for (QAction* item : FavoritesMenu->actions())
+        if (item->menu()) {
+            FavoritesMenu->removeAction(item);
+            item->menu()->deleteLater();
+        }
+    if (!favoritesOn_)
+        return;
+    TFavoritesGroupCollection groups;
+    try {
+        groups.LoadFromFile(form_.ConfigFile("favorite.xml"));
+    } catch (const std::exception&) {
+        return;
+    }
+    QAction* first = FavoritesMenu->actions().value(0);
+    const QFileIconProvider icons;
+    for (int i = 0; i < groups.Count(); ++i) {
+        const TFavoritesGroupCollectionItem& group = groups.GetItem(i);
+        auto* sub = new QMenu(BytesToQString(group.Title), FavoritesMenu);
+        sub->setIcon(icons.icon(QFileIconProvider::Folder));
+        for (int j = 0; j < group.Links().Count(); ++j) {
+            const std::string link = group.Links().GetItem(j).Link;
+            QAction* item = sub->addAction(icons.icon(QFileIconProvider::Folder),
+                                           BytesToQString(group.Links().GetItem(j).Title));
+            item->setData(BytesToQString(link));
+            connect(item, &QAction::triggered, this, [this, link] {
+                if (IsFolder(link))
+                    SetBrowserFolder(link);
+            });
+        }
+        FavoritesMenu->insertMenu(first, sub);
+    }
+}
+
+void TDataMenus::BuildProgramMenu()
+{
+    ProgramsMenu->clear();
+    if (!programsOn_)
+        return;
+    TProgramCollection programs;
+    try {
+        programs.LoadFromFile(form_.ConfigFile("programs.xml"));
+    } catch (const std::exception&) {
+        return;
+    }
+    const QFileIconProvider icons;
+    for (int i = 0; i < programs.Count(); ++i) {
+        const TProgramCollectionItem& p = programs.GetItem(i);
+        const QFileInfo info(QFile::decodeName(p.Filename.c_str()));
+        QAction* item = ProgramsMenu->addAction(info.exists() ? icons.icon(info) : QIcon(), BytesToQString(p.Title));
+        const TShellMenuItem shell{p.Filename, p.Params};
+        connect(item, &QAction::triggered, this, [this, shell] { RunProgram(shell); });
+    }
+}
+
+// ---- new documents ----
+
+THTMLChildForm* TDataMenus::NewDocument(const std::string& profile, const std::string* text)
+{
+    if (!form_.Workspace)
+        return nullptr;
+    auto* window = qobject_cast<THTMLChildForm*>(
+        CreateDocumentWindow(*form_.Workspace, dkText, Phrases().Translate("New Document")));
+    if (!window)
+        return nullptr;
+    const int index = form_.FileProfiles->IndexOfProfileName(profile);
+    if (index >= 0 && index < form_.FileProfiles->Count()) {
+        window->ProfileIndex = index;
+        window->ApplyFileProfile();
+    }
+    if (text)
+        window->SetDocumentText(*text);
+    if (form_.Taskbar)
+        form_.Taskbar->UpdateTaskCaptions();
+    form_.UpdateDocumentUI(false);
+    return window;
+}
+
+void TDataMenus::FileNewBlank() { NewDocument(form_.ManualOptions->DefaultProfile, nullptr); }
+
+void TDataMenus::FileNew()
+{
+    TTemplateForm chooser(&form_);
+    chooser.LoadFromFile(form_.LibraryFile("template.xml", "snippet"));
+    if (Run(chooser) != QDialog::Accepted)
+        return;
+    if (const std::optional<std::string> text = chooser.GetSelectedTemplateText(form_.ProgramDir, *this))
+        NewDocument(chooser.GetSelectedFileProfile(), &*text);
+}
+
+void TDataMenus::NewFromTemplate(int index)
+{
+    // The file may have changed since the menu was built.
+    THTMLTemplatePageCollection pages;
+    try {
+        pages.LoadFromFile(form_.LibraryFile("template.xml", "snippet"));
+    } catch (const std::exception& e) {
+        Dialogs().MessageDlg(e.what(), mtError, Btn(mbOK), 0);
+        return;
+    }
+    if (pages.Count() == 0 || index < 0 || index >= pages.GetItem(0).HTMLTemplates().Count())
+        return;
+    const THTMLTemplateCollectionItem& item = pages.GetItem(0).HTMLTemplates().GetItem(index);
+    if (const std::optional<std::string> text = GetTemplateText(&item, form_.ProgramDir, *this))
+        NewDocument(item.FileProfile, &*text);
+}
+
+// ---- programs and addresses ----
+
+std::string TDataMenus::DocumentUrl(TMDIChildForm* window)
+{
+    const auto fileToUrl = [this](const std::string& file) {
+        return form_.Dir2URLs ? form_.Dir2URLs->FileToURL(file) : file;
+    };
+    const std::string file = window->FileName();
+    if (auto* text = qobject_cast<THTMLChildForm*>(window))
+        return ExternalProgramUrl(text->GetPreviewUrl(), file, false, fileToUrl);
+    return ExternalProgramUrl(file, file, true, fileToUrl);
+}
+
+void TDataMenus::RunProgram(const TShellMenuItem& item)
+{
+    TMDIChildForm* window = form_.Actions->ActiveDocument();
+    if (!window)
+        return;
+    if (!item.Run(DocumentUrl(window), window->FileName()))
+        Dialogs().MessageDlgFmt("Cannot start the program \"%s\".", {item.Program}, mtError, Btn(mbOK), 0);
+}
+
+void TDataMenus::RunDefaultBrowser()
+{
+    TMDIChildForm* window = form_.Actions->ActiveDocument();
+    if (!window)
+        return;
+    const std::string url = DocumentUrl(window);
+    if (url.rfind("http", 0) == 0)
+        OpenUrl(url);
+    else if (!window->FileName().empty())
+        OpenLocalFile(window->FileName());
+}
+
+// ---- languages and help ----
+
+void TDataMenus::ChooseLanguage(const std::string& path)
+{
+    if (!Exists(path))
+        return;
+    const std::string name = std::filesystem::path(path).filename().string();
+    form_.ManualOptions->Language = name;
+    form_.PhraseTranslator->Dictionary = form_.LibraryFile(name, "lang");
+    Dialogs().MessageDlg("You need to restart the program.", mtInformation, Btn(mbOK), 0);
+}
+
+void TDataMenus::HelpShow()
+{
+    for (const char* name : {"bmhelp.chm", "bmhelp.htm", "bmhelp.pdf"})
+        if (const std::string path = form_.ProgramDir + name; Exists(path)) {
+            OpenLocalFile(path);
+            return;
+        }
+    Dialogs().MessageDlg("Helpfile not found!", mtError, Btn(mbOK), 0);
+}
+
+void TDataMenus::OpenHelpDocument(const std::string& file)
+{
+    if (Exists(file))
+        OpenLocalFile(file);
+}
+
+// ---- the editors ----
+
+void TDataMenus::EditTemplates()
+{
+    if (!templatesOn_)
+        return;
+    TTemplEdForm editor(*this, form_.ProgramDir, &form_);
+    if (editor.LoadFromFile(form_.LibraryFile("template.xml", "snippet")) && Run(editor) == QDialog::Accepted)
+        BuildTemplateMenu();
+}
+
+void TDataMenus::EditFavorites()
+{
+    if (!favoritesOn_)
+        return;
+    TFavEdForm editor(&form_);
+    editor.ShowFolder(form_.CurrentBrowserDir());
+    if (editor.LoadFromFile(form_.ConfigFile("favorite.xml")) && Run(editor) == QDialog::Accepted)
+        BuildFavoritesMenu();
+}
+
+void TDataMenus::EditPrograms()
+{
+    if (!programsOn_)
+        return;
+    TFormExtProgs editor(&form_);
+    if (editor.LoadFromFile(form_.ConfigFile("programs.xml")) && Run(editor) == QDialog::Accepted)
+        BuildProgramMenu();
+}
+
+// ---- the host of the lists ----
+
+bool TDataMenus::OpenFileDialog(std::string& file)
+{
+    const QString name = QFileDialog::getOpenFileName(&form_, Tr(Phrase("Open")), BytesToQString(form_.ProgramDir));
+    if (name.isEmpty())
+        return false;
+    file = QFile::encodeName(name).toStdString();
+    return true;
+}
+
+std::vector<TScriptEngineEntry> TDataMenus::ScriptEngines() { return KnownScriptEngines(); }
+
+void TDataMenus::RunScriptFile(const std::string& fileName, const std::string& engine)
+{
+    if (ScriptRunner)
+        ScriptRunner(fileName, engine);
+}
+
+std::vector<std::string> TDataMenus::FileProfileNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < form_.FileProfiles->Count(); ++i)
+        names.push_back(form_.FileProfiles->GetItem(i).Profile().Name);
+    return names;
+}

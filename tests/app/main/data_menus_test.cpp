@@ -1,0 +1,280 @@
+// The menus built from data files, the new-document commands, the programs run with a document and the
+// Help menu's files, in a started main window.
+#include "data_menus_test.h"
+#include "main_window.h"
+#include "app/documents/html_child_form.h"
+#include "app/main/data_menus.h"
+#include "app/main/main_actions.h"
+#include "assist/userlists/favorite_collection.h"
+#include "assist/userlists/template_collection.h"
+#include "assist/userlists/widgets/templ_ed_form.h"
+#include "settings/file_profiles.h"
+#include "settings/manual_options.h"
+#include "settings/menu_items.h"
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace mainwin;
+
+namespace {
+
+// A program folder whose "snippet/" and "lang/" are private (each shipped file linked, "template.xml"
+// copied), so that a test may change them.
+struct DataMenusTest : MainWindowTest {
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        const fs::path lib = program.path() / "lib";
+        fs::create_directories(lib);
+        const fs::path shipped = fs::path(BM_SOURCE_DIR) / "lib";
+        for (const auto& entry : fs::directory_iterator(shipped)) {
+            const fs::path name = entry.path().filename();
+            if (name != "snippet" && name != "lang") {
+                fs::create_directory_symlink(entry.path(), lib / name);
+                continue;
+            }
+            fs::create_directories(lib / name);
+            for (const auto& file : fs::directory_iterator(entry.path()))
+                if (file.path().filename() == "template.xml")
+                    fs::copy_file(file.path(), lib / name / "template.xml");
+                else
+                    fs::create_symlink(file.path(), lib / name / file.path().filename());
+        }
+        fs::create_directories(program.path() / "conf");
+        Manconf("");
+    }
+    void Manconf(const std::string& more)
+    {
+        bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=english.lng\n" + more);
+    }
+    std::string Templates() const { return program.file("lib/snippet/template.xml"); }
+    TDataMenus& Menus() { return *form->DataMenus; }
+    THTMLChildForm* Active() { return qobject_cast<THTMLChildForm*>(form->Actions->ActiveDocument()); }
+    static std::vector<std::string> Captions(QMenu& menu)
+    {
+        std::vector<std::string> out;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator())
+                out.push_back(a->text().toStdString());
+        return out;
+    }
+    void WriteFavorites(const std::string& existing, const std::string& gone)
+    {
+        TFavoritesGroupCollection groups;
+        TFavoritesGroupCollectionItem& group = groups.Add();
+        group.Title = "Work";
+        for (const std::string& folder : {existing, gone}) {
+            TFavoriteCollectionItem& link = group.Links().Add();
+            link.Title = std::filesystem::path(folder).filename().string();
+            link.Link = folder;
+        }
+        ASSERT_TRUE(groups.SaveToFile(Conf("favorite.xml")));
+    }
+    void WritePrograms(const std::string& program, const std::string& params)
+    {
+        TProgramCollection programs;
+        TProgramCollectionItem& p = programs.Add();
+        p.Title = "Viewer";
+        p.Filename = program;
+        p.Params = params;
+        ASSERT_TRUE(programs.SaveToFile(Conf("programs.xml")));
+    }
+};
+
+} // namespace
+
+TEST_F(DataMenusTest, CtrlNTakesTheDefaultProfileOrTheFirst)
+{
+    for (const std::string& profile : {std::string("PHP"), std::string("Nothing")}) {
+        SCOPED_TRACE(profile);
+        Manconf("[Editor]\nDefaultProfile=" + profile + "\n");
+        Start();
+        QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(Windows(), 1);
+        ASSERT_TRUE(Active());
+        const int expected = profile == "PHP" ? form->FileProfiles->IndexOfProfileName("PHP") : 0;
+        EXPECT_EQ(Active()->ProfileIndex, expected);
+        EXPECT_EQ(Active()->GetDocumentText(), "");
+        Stop();
+    }
+}
+
+TEST_F(DataMenusTest, TheTemplatesMenuMakesDocumentsAndAStaleItemDoesNothing)
+{
+    Start();
+    EXPECT_EQ(Captions(*Menus().TemplatesMenu),
+              (std::vector<std::string>{"HTML page", "XHTML page", "PHP script", "Style sheet"}));
+    Menus().TemplatesMenu->actions().at(2)->trigger();
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_EQ(Active()->GetDocumentText(), "<?php\n\n?>\n");
+    EXPECT_EQ(Active()->ProfileIndex, form->FileProfiles->IndexOfProfileName("PHP"));
+
+    // The file lost its last template after the menu was built.
+    THTMLTemplatePageCollection pages;
+    pages.LoadFromFile(Templates());
+    pages.GetItem(0).HTMLTemplates().Delete(3);
+    ASSERT_TRUE(pages.SaveToFile(Templates()));
+    Menus().TemplatesMenu->actions().at(3)->trigger();
+    EXPECT_EQ(Windows(), 1);
+    EXPECT_TRUE(dialogs.Texts.empty());
+
+    // The editor's OK rebuilds the menu.
+    Menus().RunDialog = [](QDialog& dialog) {
+        auto& editor = static_cast<TTemplEdForm&>(dialog);
+        QTreeWidgetItem* node = editor.Tree()->topLevelItem(0)->child(0);
+        node->setText(0, "Page");
+        editor.OkButton()->click();
+        return dialog.result();
+    };
+    form->findChild<QAction*>("menu_extras_templates")->trigger();
+    EXPECT_EQ(Captions(*Menus().TemplatesMenu), (std::vector<std::string>{"Page", "XHTML page", "PHP script"}));
+}
+
+TEST_F(DataMenusTest, ASkippedOrDamagedGroupLeavesItsMenuEmptyAndItsFileAsItWas)
+{
+    WriteFavorites(files.path().string(), files.file("gone"));
+    WritePrograms("/bin/true", "{url}");
+    struct Case {
+        std::vector<std::string> args;
+        std::string damaged; // a file written damaged before the start
+        int templates, favorites, programs;
+    };
+    const Case cases[] = {
+        {{"--i=templates"}, "", 0, 1, 1},
+        {{"--i=favorites"}, "", 4, 0, 1},
+        {{"--i=programs"}, "", 4, 1, 0},
+        {{}, "favorite.xml", 4, 0, 1},
+        {{}, "programs.xml", 4, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? c.damaged : c.args[0]);
+        const std::string favorites = bmtest::ReadFileBytes(Conf("favorite.xml"));
+        const std::string programs = bmtest::ReadFileBytes(Conf("programs.xml"));
+        const std::string templates = bmtest::ReadFileBytes(Templates());
+        std::string damagedBefore;
+        if (!c.damaged.empty()) {
+            damagedBefore = bmtest::ReadFileBytes(Conf(c.damaged));
+            bmtest::WriteFileBytes(Conf(c.damaged), damagedBefore.substr(0, damagedBefore.size() / 2));
+        }
+        Start(c.args);
+        EXPECT_EQ(int(Menus().TemplatesMenu->actions().size()), c.templates);
+        int groups = 0;
+        for (QAction* a : Menus().FavoritesMenu->actions())
+            groups += a->menu() ? 1 : 0;
+        EXPECT_EQ(groups, c.favorites);
+        EXPECT_EQ(int(Menus().ProgramsMenu->actions().size()), c.programs);
+        ASSERT_TRUE(Close());
+        if (c.damaged.empty()) {
+            EXPECT_EQ(bmtest::ReadFileBytes(Conf("favorite.xml")), favorites);
+            EXPECT_EQ(bmtest::ReadFileBytes(Conf("programs.xml")), programs);
+            EXPECT_EQ(bmtest::ReadFileBytes(Templates()), templates);
+        } else {
+            EXPECT_EQ(bmtest::ReadFileBytes(Conf(c.damaged)), damagedBefore.substr(0, damagedBefore.size() / 2));
+            bmtest::WriteFileBytes(Conf(c.damaged), damagedBefore);
+        }
+        dialogs.Texts.clear();
+    }
+}
+
+TEST_F(DataMenusTest, AFavoriteShowsItsFolderOnlyWhileTheFolderExists)
+{
+    std::filesystem::create_directories(files.path() / "site");
+    std::filesystem::create_directories(files.path() / "gone");
+    WriteFavorites(files.file("site"), files.file("gone"));
+    std::filesystem::remove(files.path() / "gone");
+    Start();
+    std::vector<std::string> shown;
+    Menus().SetBrowserFolder = [&shown](const std::string& folder) { shown.push_back(folder); };
+    QMenu* group = nullptr;
+    for (QAction* a : Menus().FavoritesMenu->actions())
+        if (a->menu())
+            group = a->menu();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->title().toStdString(), "Work");
+    ASSERT_EQ(group->actions().size(), 2);
+    group->actions().at(1)->trigger();
+    group->actions().at(0)->trigger();
+    EXPECT_EQ(shown, std::vector<std::string>{files.file("site")});
+}
+
+TEST_F(DataMenusTest, AProgramGetsTheDocumentsAddressAndAFailedStartIsReported)
+{
+    WritePrograms("/usr/bin/viewer", "{url} \"{file}\"");
+    Start();
+    std::vector<std::string> got;
+    bool starts = true;
+    TProgramLauncher previous = SetProgramLauncher([&](const std::string&, const std::vector<std::string>& args, const std::string&) {
+        got = args;
+        return starts;
+    });
+    ASSERT_EQ(Menus().ProgramsMenu->actions().size(), 1);
+    QAction* viewer = Menus().ProgramsMenu->actions().at(0);
+    viewer->trigger(); // no document: nothing
+    EXPECT_TRUE(got.empty());
+    form->OpenFile(File("my page.html", "<p>\n"));
+    viewer->trigger();
+    EXPECT_EQ(got, (std::vector<std::string>{"file://" + files.file("my%20page.html"), files.file("my page.html")}));
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+    viewer->trigger();
+    EXPECT_EQ(got, (std::vector<std::string>{"file://", ""}));
+    starts = false;
+    viewer->trigger();
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"Cannot start the program \"/usr/bin/viewer\"."});
+    SetProgramLauncher(std::move(previous));
+}
+
+TEST_F(DataMenusTest, LanguagesAreListedByNameAndChoosingOneAsksForARestart)
+{
+    const std::filesystem::path lang = program.path() / "lib/lang";
+    bmtest::WriteFileBytes((lang / "plain.lng").string(), "[PhraseTranslator]\nNew=Neu\n");
+    std::filesystem::create_symlink(lang / "missing-target", lang / "broken.lng");
+    Start();
+    std::vector<std::string> captions = Captions(*Menus().LanguagesMenu);
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Deutsch", "English", "plain.lng"}));
+    emit Menus().LanguagesMenu->aboutToShow();
+    int checked = 0;
+    QAction* english = nullptr;
+    for (QAction* a : Menus().LanguagesMenu->actions())
+        if (a->isChecked()) {
+            ++checked;
+            english = a;
+        }
+    ASSERT_EQ(checked, 1);
+    EXPECT_EQ(english->text().toStdString(), "English");
+    english->trigger();
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"You need to restart the program."});
+    EXPECT_EQ(form->ManualOptions->Language, "english.lng");
+}
+
+TEST_F(DataMenusTest, HelpFilesOpenAsAddressesNeverAsPrograms)
+{
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Catch");
+    std::vector<std::string> started;
+    TProgramLauncher previous = SetProgramLauncher([&](const std::string& p, const std::vector<std::string>&, const std::string&) {
+        started.push_back(p);
+        return true;
+    });
+    Manconf("[Help]\nPHPDoc=" + files.file("php manual.html") + "\n");
+    Start();
+    form->Actions->Act_HelpShow->trigger();
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"Helpfile not found!"});
+    form->findChild<QAction*>("menu_help_php")->trigger(); // the file is not there
+    EXPECT_TRUE(catcher.Urls.isEmpty());
+
+    bmtest::WriteFileBytes(program.file("bmhelp.htm"), "#!/bin/sh\ntouch \"$0.ran\"\n");
+    std::filesystem::permissions(program.file("bmhelp.htm"), std::filesystem::perms::owner_all);
+    File("php manual.html", "<p>");
+    form->Actions->Act_HelpShow->trigger();
+    form->findChild<QAction*>("menu_help_php")->trigger();
+    EXPECT_EQ(catcher.Urls, (QStringList{QUrl::fromLocalFile(QString::fromStdString(program.file("bmhelp.htm"))).toString(),
+                                         QUrl::fromLocalFile(QString::fromStdString(files.file("php manual.html"))).toString()}));
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
+    SetProgramLauncher(std::move(previous));
+    QDesktopServices::unsetUrlHandler("file");
+}
