@@ -13,7 +13,11 @@ std::vector<std::string> ReadNumberedList(const TIniFile& ini, std::string_view 
 
 void WriteNumberedList(TIniFile& ini, std::string_view section, char prefix, const std::vector<std::string>& entries)
 {
-    ini.EraseSection(section);
+    // The keys go, the section keeps its place: a file saved twice stays the same.
+    if (entries.empty())
+        ini.EraseSection(section);
+    for (const std::string& key : ini.ReadSection(section))
+        ini.DeleteKey(section, key);
     for (size_t i = 0; i < entries.size(); ++i)
         ini.WriteString(section, std::string(1, prefix) + std::to_string(i + 1), entries[i]);
 }

@@ -49,8 +49,6 @@ TMainFileBrowser::TMainFileBrowser(TMainForm& window) : QObject(&window), window
     Browser = new TFileBrowser(*this, BrowserDock);
     BrowserDock->setWidget(Browser);
     window.addDockWidget(Qt::BottomDockWidgetArea, BrowserDock);
-    if (auto* view = window.menuBar()->findChild<QMenu*>(QStringLiteral("menu_view"), Qt::FindDirectChildrenOnly))
-        view->addAction(BrowserDock->toggleViewAction());
 
     Browser->SetViewStyle(window.AutoOptions->DirTreeStyle);
     const QString folder = BytesToQString(window.AutoOptions->DirTree);

@@ -13,6 +13,7 @@
 #include "settings/syntax_collection.h"
 #include <QAction>
 #include <QApplication>
+#include "app/main/splitter_ex.h"
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -382,6 +383,8 @@ void TMainActions::HideTools()
 
 bool TMainActions::BottomPanelFolded() const
 {
+    if (auto* split = qobject_cast<TSplitterEx*>(SplitterBottom))
+        return split->Maximized();
     if (!SplitterBottom || SplitterBottom->count() < 2)
         return false;
     return SplitterBottom->sizes().last() == 0;
@@ -389,7 +392,9 @@ bool TMainActions::BottomPanelFolded() const
 
 void TMainActions::BottomPanelShowHide()
 {
-    if (SplitterBottom && SplitterBottom->count() >= 2) {
+    if (auto* split = qobject_cast<TSplitterEx*>(SplitterBottom)) {
+        split->SetMaximized(!split->Maximized());
+    } else if (SplitterBottom && SplitterBottom->count() >= 2) {
         QList<int> sizes = SplitterBottom->sizes();
         const int total = sizes[0] + sizes.last();
         if (BottomPanelFolded()) {

@@ -8,6 +8,9 @@
 #include "app/documents/mdi_child_form.h"
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
+#include "app/main/assist_panels.h"
+#include "app/main/assist_windows.h"
+#include "assist/colors/frame/frame_ass_color.h"
 #include "app/main/compare_host.h"
 #include "app/main/cvs_tab.h"
 #include "app/main/debugger_tab.h"
@@ -23,6 +26,7 @@
 #include "app/main/plugin_menus.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
+#include "app/main/splitter_ex.h"
 #include "app/main/text_aids_commands.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/phpfunc/php_func_collection.h"
@@ -156,7 +160,14 @@ void TMainForm::BuildInterface()
     MDIArea = new QMdiArea(this);
     MDIArea->setObjectName(QStringLiteral("MDIArea"));
     MDIArea->viewport()->installEventFilter(this);
-    setCentralWidget(MDIArea);
+    AssistWindows = new TAssistWindows(*this);
+    SplitterBottom = new TSplitterEx(Qt::Vertical, false, this);
+    SplitterBottom->setObjectName(QStringLiteral("SplitterBottom"));
+    SplitterBottom->addWidget(MDIArea);
+    SplitterBottom->addWidget(AssistWindows->PagesBottom);
+    SplitterBottom->setStretchFactor(0, 1);
+    SplitterBottom->setStretchFactor(1, 0);
+    setCentralWidget(SplitterBottom);
 
     Taskbar = new TTBTaskbar(MDIArea, this);
     Taskbar->setObjectName(QStringLiteral("Taskbar"));
@@ -259,15 +270,18 @@ void TMainForm::FormCreate()
     Actions->TopStyleAvailable = [this] { return TextAids->TopStyleAvailable(); };
     connect(Actions->Act_HelpContext, &QAction::triggered, this, [this] { HelpContext(); });
     Actions->Act_HelpContext->setEnabled(true);
+    BuildAssistPanels();
 
     LoadDataGroups();
     UpdateDebuggerPeers();
     LoadHighlighting();
     LoadFileProfiles();
     CVSTab->FollowBrowser();
+    AssistPanels->FrameAssColor->LoadPaletteList(LibraryDir("color"));
 
     SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
+    AssistPanels->FrameEntity->SetHexNumbers(AutoOptions->Entities);
 
     PluginHost = new TPluginHost(*this);
     PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
@@ -277,6 +291,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadDataGroups()
 {
+    LoadAssistData();
     DataMenus->LoadDataGroups();
     if (!StartUpOptions->Skips(skDir2Url)) {
         SetStatus(Phrases().Translate("Loading Directory 2 Url"));
@@ -381,25 +396,14 @@ void TMainForm::ReportDamagedDataFiles()
 
 void TMainForm::LoadWorkspaceLayout()
 {
-    const TIniFile ini(ConfigFile("autoconf.ini"));
-    TWindowPlacementRec rec;
-    GetWindowPlacementRec(*this, rec);
-    ReadWindowPlacement(ini, "MainForm", rec);
-    SetWindowPlacementRec(*this, rec);
-    LoadDocumentLayout(ini);
-    if (Commands)
-        Commands->MRUFileList.Load(ini);
+    TIniFile ini(ConfigFile("autoconf.ini"));
+    LoadWorkspaceLayout(ini);
 }
 
 void TMainForm::SaveWorkspaceLayout()
 {
     TIniFile ini(ConfigFile("autoconf.ini"));
-    TWindowPlacementRec rec;
-    GetWindowPlacementRec(*this, rec);
-    WriteWindowPlacement(ini, "MainForm", rec);
-    SaveDocumentLayout(ini);
-    if (Commands)
-        Commands->MRUFileList.Save(ini);
+    SaveWorkspaceLayout(ini);
     ini.UpdateFile();
 }
 
@@ -428,6 +432,9 @@ void TMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // The dock extents read at the start are taken relative to the window's size: once more now.
+        if (!pendingState_.isEmpty())
+            restoreState(std::exchange(pendingState_, {}), 1);
         FormShow();
     }
 }
@@ -643,10 +650,17 @@ void TMainForm::ApplyDocumentState(uint16_t state)
         CVSTab->ListViewCVSChange();
 }
 
-void TMainForm::FormDragOver(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void TMainForm::FormDragOver(QDragMoveEvent* event)
+{
+    if (AssistWindows && AssistWindows->DragOver(event))
+        return;
+    event->acceptProposedAction();
+}
 
 void TMainForm::FormDragDrop(QDropEvent* event)
 {
+    if (AssistWindows && AssistWindows->Drop(event))
+        return;
     if (Commands) {
         Commands->FormDragDrop(event);
         return;

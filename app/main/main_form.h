@@ -3,6 +3,7 @@
 #pragma once
 #include "app/documents/document_host.h"
 #include "settings/ui/form_placement.h"
+#include <QByteArray>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include <vector>
 
 class QLabel;
+class TAssistPanels;
+class TAssistWindows;
+class TSplitterEx;
 class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
@@ -199,6 +203,21 @@ public:
     // The debugger's listening address and accepted peers follow the options (the options dialog calls it).
     void UpdateDebuggerPeers();
 
+    // ---- the assistant windows and panels (assist_windows.h, assist_panels.h) ----
+    // Pages join them with AssistWindows->AddSheet(page, caption) or AddBottomPage(page, caption).
+    TAssistWindows* AssistWindows = nullptr;
+    TAssistPanels* AssistPanels = nullptr;
+    // The work area over the bottom pages.
+    TSplitterEx* SplitterBottom = nullptr;
+    void CaretTagChanged(const std::string& tag) override;
+    bool TagHelpHasTag() override;
+    TSnippetKeys SnippetShortcutKeys() override;
+    QMenu* SnippetsMenu() override;
+    // The layout of "autoconf.ini": assistant sheets, bands, placement, splitters, panel values, task bar,
+    // recent files and the docks' and toolbars' state. Each part goes on when another fails.
+    void LoadWorkspaceLayout(const TIniFile& ini);
+    void SaveWorkspaceLayout(TIniFile& ini);
+
 signals:
     // The close request was granted: the program ends.
     void Closed();
@@ -232,6 +251,12 @@ private:
     void LoadFileProfiles();
     void LoadWorkspaceLayout();
     void SaveWorkspaceLayout();
+    void BuildAssistPanels();
+    void LoadAssistData();
+    // [Splitter] keys of splitters not built yet: written back as read.
+    std::vector<std::pair<std::string, std::string>> splitterKeys_;
+    // The docks' state read before the first show, applied again once the window has its size.
+    QByteArray pendingState_;
     // A data file that did not load: named in one box at the end of the start.
     void DataFileFailed(const std::exception& e);
     void ReportDamagedDataFiles();

@@ -1,5 +1,7 @@
 #include "options_commands.h"
 #include "app/main/main_actions.h"
+#include "app/main/assist_windows.h"
+#include "app/main/cvs_tab.h"
 #include "app/main/debugger_tab.h"
 #include "app/main/main_form.h"
 #include "app/main/php_assistant.h"
@@ -86,7 +88,8 @@ void TMainOptionsHost::DebuggerShown(bool show)
         if (QAction* action = form_.MainAction(name))
             action->setEnabled(show);
     if (form_.DebuggerTab) {
-        form_.DebuggerTab->DockDebug->setVisible(show);
+        if (form_.AssistWindows)
+            form_.AssistWindows->SetBottomPageVisible(form_.DebuggerTab->BottomTabDebug, show);
         form_.DebuggerTab->menu_xdebug->menuAction()->setVisible(show);
     }
 }
@@ -96,8 +99,12 @@ void TMainOptionsHost::UpdateDebuggerPeers() { form_.UpdateDebuggerPeers(); }
 // The task bar keeps one line; its wrapping follows the workspace layout.
 void TMainOptionsHost::MultiLineTaskbarChanged(bool) {}
 
-// The CVS tab reads its settings when it refreshes.
-void TMainOptionsHost::CVSChanged() {}
+// The CVS tab reads its other settings when it refreshes.
+void TMainOptionsHost::CVSChanged()
+{
+    if (form_.CVSTab && form_.AssistWindows)
+        form_.AssistWindows->SetBottomPageVisible(form_.CVSTab->BottomTabCVS, form_.ManualOptions->Integration);
+}
 
 void TMainOptionsHost::SchemesChanged()
 {

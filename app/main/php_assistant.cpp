@@ -1,5 +1,6 @@
 #include "php_assistant.h"
 #include "app/documents/html_child_form.h"
+#include "app/main/assist_windows.h"
 #include "app/main/main_actions.h"
 #include "assist/phpfunc/php_keywords.h"
 #include "platform/codepage.h"
@@ -180,8 +181,13 @@ void TPHPAssistant::BuildHelper()
     htmlLite_helper->setObjectName(QStringLiteral("htmlLite_helper"));
     htmlLite_helper->setOpenLinks(false);
     htmlLite_helper->setOpenExternalLinks(false);
-    connect(htmlLite_helper, &QTextBrowser::anchorClicked, this,
-            [](const QUrl& url) { OpenUrl(QStringToBytes(url.toString(QUrl::FullyEncoded))); });
+    connect(htmlLite_helper, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        // An anchor of the page itself scrolls it; anything else goes to the desktop, if it may.
+        if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment())
+            htmlLite_helper->scrollToAnchor(url.fragment());
+        else
+            OpenUrl(QStringToBytes(url.toString(QUrl::FullyEncoded)));
+    });
     DockHelper->setWidget(htmlLite_helper);
     window_.addDockWidget(Qt::BottomDockWidgetArea, DockHelper);
 }
@@ -308,11 +314,7 @@ void TPHPAssistant::InfosPopup()
     }
 }
 
-void TPHPAssistant::ShowPHPHelper()
-{
-    DockHelper->show();
-    DockHelper->raise();
-}
+void TPHPAssistant::ShowPHPHelper() { TAssistWindows::ShowSheet(htmlLite_helper); }
 
 // ---- keys ----
 

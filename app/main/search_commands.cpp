@@ -11,6 +11,7 @@
 #include "settings/ui/phrase_translator.h"
 #include <QAction>
 #include <QComboBox>
+#include "app/main/assist_windows.h"
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -228,8 +229,7 @@ void TSearchCommands::FocusEditor() { actions_.Act_FocusOnEdit->trigger(); }
 
 void TSearchCommands::Search()
 {
-    SearchDock->show();
-    SearchDock->raise();
+    TAssistWindows::ShowSheet(TabAssist_Search);
     Edit_SearchText->setFocus(Qt::ShortcutFocusReason);
     Edit_SearchText->selectAll();
 }

@@ -3,7 +3,9 @@
 #include "platform/strutil.h"
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFile>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,12 +17,33 @@ TUrlReceiver& Receiver()
 
 } // namespace
 
+// A local file the desktop may open with its viewer: a regular file, not executable, not a launcher
+// (openers start those).
+bool IsOpenableFile(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return false;
+    const QString path = url.toLocalFile();
+    if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive))
+        return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
+}
+
 bool OpenUrl(const std::string& address)
 {
     const QUrl url(BytesToQString(Trim(address)), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    if (!url.isValid())
         return false;
+    if (scheme == u"file") {
+        if (!IsOpenableFile(url))
+            return false;
+    } else if ((scheme != u"http" && scheme != u"https") || url.host().isEmpty()) {
+        return false;
+    }
     if (const TUrlReceiver& receiver = Receiver())
         return receiver(url);
     return QDesktopServices::openUrl(url);

@@ -1,12 +1,13 @@
-// The one way the program hands an address to the desktop: web addresses and folders only, never a
-// program to start.
+// The one way the program hands an address to the desktop: web addresses, plain local files and folders,
+// never a program to start.
 #pragma once
 #include <functional>
 #include <string>
 
 class QUrl;
 
-// True when the address (blanks around it ignored) is an http or https address and was handed on.
+// True when the address (blanks around it ignored) was handed on: an http or https address, or a file link
+// to a regular file that is not executable and no ".desktop" launcher.
 bool OpenUrl(const std::string& address);
 
 // True when folder is an existing folder and its file URL was handed to the desktop's file manager. The

@@ -241,7 +241,7 @@ TEST_F(CVSTabTest, APasswordInTheRootIsNeverShown)
     StartIn(w1);
     EXPECT_EQ(tab->PanelCVSHeader->text().toStdString(), ":pserver:user@host:/cvs/proj");
     std::vector<QString> shown;
-    for (QWidget* w : tab->DockCVS->findChildren<QWidget*>()) {
+    for (QWidget* w : tab->BottomTabCVS->findChildren<QWidget*>()) {
         shown.push_back(w->toolTip());
         shown.push_back(w->statusTip());
         shown.push_back(w->windowTitle());

@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, TheMenuBarCarriesTheCommandsAndKeysReachThem)
     for (QAction* a : form->menuBar()->actions())
         if (a->isVisible())
             menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Search", "&View", "&Options", "E&xtras", "&Window", "&Plugins", "&Help"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Search", "&View", "&Options", "E&xtras", "&Tags/Snippets", "&Window", "&Plugins", "&Help"}));
     // The debugger's menu is there, shown only with [Debugger] Show.
     EXPECT_TRUE(form->findChild<QMenu*>("menu_xdebug"));
     auto* text = qobject_cast<THTMLChildForm*>((form->OpenFile(File("k.html", "key")), form->MDIArea->currentSubWindow()));

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include "app/main/splitter_ex.h"
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
@@ -76,7 +77,7 @@ TEST_F(PHPAssistantTest, TypedPrefixListsTheFunctionsAndTheKeysOfTheEditWork)
     text->Editor->setFocus();
     Key(Qt::Key_F6);
     ASSERT_EQ(Focus(), assistant->edit_phpfunc);
-    EXPECT_TRUE(assistant->DockPHPFunc->isVisible());
+    EXPECT_TRUE(assistant->TabAssist_PHPFunc->isVisible());
     QTest::keyClicks(assistant->edit_phpfunc, "sTr");
 
     std::vector<std::string> expected;
@@ -105,9 +106,10 @@ TEST_F(PHPAssistantTest, TypedPrefixListsTheFunctionsAndTheKeysOfTheEditWork)
     EXPECT_EQ(assistant->ShownFunction(), expected[1]);
     EXPECT_EQ(assistant->edit_phpfunc->text(), QStringLiteral("sTr")); // the keys were the list's, not the edit's
 
-    assistant->DockHelper->hide();
+    form->SplitterBottom->SetMaximized(true); // the bottom panel with the help pane folded away
     Key(Qt::Key_F1);
-    EXPECT_TRUE(assistant->DockHelper->isVisible());
+    EXPECT_FALSE(form->SplitterBottom->Maximized());
+    EXPECT_TRUE(assistant->htmlLite_helper->isVisible());
 
     Key(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected[1]);
@@ -187,9 +189,9 @@ TEST_F(PHPAssistantTest, TheInfosMenuFollowsTheHelpsAndOpensTheirAddresses)
     EXPECT_EQ(opened, std::vector<std::string>{"https://a.example/?f=strrev"});
     SetUrlReceiver(previous);
 
-    assistant->DockHelper->hide();
+    form->SplitterBottom->SetMaximized(true);
     assistant->btn_showphphelper->trigger();
-    EXPECT_TRUE(assistant->DockHelper->isVisible());
+    EXPECT_FALSE(form->SplitterBottom->Maximized());
 }
 
 TEST_F(PHPAssistantTest, TheChosenVersionAndModulesDecideTheRowPictures)

@@ -192,7 +192,7 @@ TEST_F(SearchCommandsTest, QuickSearchFindsOrSaysNotFound)
     Start();
     THTMLChildForm* window = OpenText("a.txt", "one two\n");
     form->Actions->Act_Search->trigger();
-    ASSERT_TRUE(S().SearchDock->isVisible());
+    ASSERT_TRUE(S().TabAssist_Search->isVisible());
     QTest::keyClicks(S().Edit_SearchText, "TWO");
     QTest::keyClick(S().Edit_SearchText, Qt::Key_Return);
     EXPECT_EQ(Selection(window), std::make_pair(4, 3)) << "the quick search ignores case";

@@ -1,0 +1,82 @@
+#include "splitter_ex.h"
+#include <QResizeEvent>
+#include <algorithm>
+
+TSplitterEx::TSplitterEx(Qt::Orientation orientation, bool panelFirst, QWidget* parent)
+    : QSplitter(orientation, parent), panelFirst_(panelFirst)
+{
+    setChildrenCollapsible(true);
+    connect(this, &QSplitter::splitterMoved, this, [this] { Moved(); });
+}
+
+int TSplitterEx::Available() const
+{
+    const int total = orientation() == Qt::Vertical ? height() : width();
+    return std::max(0, total - handleWidth() * std::max(0, int(count()) - 1));
+}
+
+int TSplitterEx::PanelSize() const
+{
+    if (maximized_)
+        return 0;
+    if (pending_ || count() < 2)
+        return restore_;
+    return sizes().value(PanelIndex());
+}
+
+void TSplitterEx::SetPanelSize(int size)
+{
+    restore_ = std::max(0, size);
+    maximized_ = false;
+    Apply();
+}
+
+void TSplitterEx::SetRestoreSize(int size)
+{
+    restore_ = std::max(0, size);
+    if (!maximized_)
+        Apply();
+}
+
+void TSplitterEx::SetMaximized(bool on)
+{
+    if (on == maximized_)
+        return;
+    if (on)
+        restore_ = PanelSize() > 0 ? PanelSize() : restore_;
+    maximized_ = on;
+    Apply();
+}
+
+void TSplitterEx::Apply()
+{
+    if (count() < 2)
+        return;
+    const int total = Available();
+    if (total <= 0 || !isVisible()) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    const int panel = maximized_ ? 0 : std::min(restore_, total);
+    QList<int> list(count(), 0);
+    list[PanelIndex()] = panel;
+    list[panelFirst_ ? count() - 1 : 0] = total - panel;
+    setSizes(list);
+}
+
+void TSplitterEx::resizeEvent(QResizeEvent* event)
+{
+    QSplitter::resizeEvent(event);
+    if (pending_)
+        Apply();
+}
+
+void TSplitterEx::Moved()
+{
+    const int size = sizes().value(PanelIndex());
+    // Dragged shut it is folded, keeping the size it had.
+    maximized_ = size == 0;
+    if (size > 0)
+        restore_ = size;
+}

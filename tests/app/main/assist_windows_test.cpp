@@ -1,0 +1,412 @@
+// The assistant windows: sheets dragged between docks by real mouse events, the layout of "autoconf.ini"
+// taken back by a new main window, and damaged layouts that leave the rest restored.
+#include "app/documents/tb_taskbar.h"
+#include "app/main/assist_panels.h"
+#include "app/main/assist_windows.h"
+#include "app/main/document_commands.h"
+#include "app/main/main_actions.h"
+#include "app/main/splitter_ex.h"
+#include "assist/colors/frame/frame_ass_color.h"
+#include "main_window.h"
+#include "platform/gui/collapsible_band.h"
+#include "settings/ini_file.h"
+#include <QColorDialog>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+
+using namespace mainwin;
+
+namespace assisttest {
+
+QWidget* Sheet(TMainForm& form, const char* name) { return form.findChild<QWidget*>(QString::fromLatin1(name)); }
+
+// The dock holding a sheet, by name ("" when the sheet is in none).
+std::string PanelOf(TMainForm& form, const char* sheet)
+{
+    TAssistPages* pages = form.AssistWindows->PageControlOf(Sheet(form, sheet));
+    QDockWidget* dock = pages ? form.AssistWindows->DockOf(pages) : nullptr;
+    return dock ? dock->objectName().toStdString() : std::string();
+}
+
+std::vector<std::string> SheetsOf(TAssistPages& pages)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < pages.count(); ++i)
+        names.push_back(pages.widget(i)->objectName().toStdString());
+    return names;
+}
+
+// What a drag delivers to the widget it ends over: enter, move and, when they were accepted, the drop.
+bool DeliverDrag(QWidget& target, const QMimeData& data, QPoint at)
+{
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+struct AssistWindowsTest : MainWindowTest {
+    // Where the running drag is to end; nothing: it is let go over nothing.
+    QWidget* dropTarget = nullptr;
+    QPoint dropAt{40, 40};
+    bool dropped = false;
+    int drags = 0;
+    std::function<void()> duringDrag;
+
+    void StartWithDrags()
+    {
+        Start();
+        form->AssistWindows->DragRunner = [this](QDrag& drag) {
+            ++drags;
+            dropped = dropTarget && DeliverDrag(*dropTarget, *drag.mimeData(), dropAt);
+            if (duringDrag)
+                duringDrag();
+        };
+    }
+    // Presses on the sheet's tab and moves the mouse by distance pixels with the button held.
+    void DragTab(const char* sheet, int distance)
+    {
+        TAssistPages* pages = form->AssistWindows->PageControlOf(Sheet(*form, sheet));
+        ASSERT_NE(pages, nullptr) << sheet;
+        QTabBar* bar = pages->tabBar();
+        const QPoint from = bar->tabRect(pages->indexOf(Sheet(*form, sheet))).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(distance, 0)), bar->mapToGlobal(QPointF(from)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(distance, 0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void WriteLayout(const std::string& text) { bmtest::WriteFileBytes(Conf("autoconf.ini"), text); }
+};
+
+TEST(AssistLayout, TextsParseAsTheLoaderReadsThem)
+{
+    struct Case {
+        const char* text;
+        int page;
+        const char* panel;
+        bool visible, active;
+    };
+    const Case cases[] = {
+        {"3~assistwindow2~1~1", 3, "assistwindow2", true, true},
+        {"0~AssistWindow0~0~0", 0, "AssistWindow0", false, false},
+        {"1~assistwindow7", 1, "assistwindow7", true, false},
+        {"1~assistwindow7~1", 1, "assistwindow7", true, false},   // too short: the defaults
+        {"12~assistwindow1~1~0", 0, "assistwindow0", true, false}, // a two-digit index is not understood
+        {"2~DockHelper~1~1", 0, "assistwindow0", true, false},     // not an assistant window
+        {"2~assistwindowX~0~1", 0, "assistwindow0", true, false},  // would break the comma text
+        {"2~assistwindow~0~1", 0, "assistwindow0", true, false},
+        {"", 0, "assistwindow0", true, false},
+        {"~", 0, "assistwindow0", true, false},
+    };
+    for (const Case& c : cases) {
+        const TAssistLayout layout = ParseAssistLayout(c.text);
+        EXPECT_EQ(layout.PageIndex, c.page) << c.text;
+        EXPECT_EQ(layout.Panel, c.panel) << c.text;
+        EXPECT_EQ(layout.Visible, c.visible) << c.text;
+        EXPECT_EQ(layout.Active, c.active) << c.text;
+    }
+}
+
+TEST_F(AssistWindowsTest, TheSheetsStandInTheMainPanelWithTheirMenuItems)
+{
+    Start();
+    EXPECT_EQ(SheetsOf(*form->AssistWindows->PagesAssist),
+              (std::vector<std::string>{"TabAssist_Sizer", "TabAssist_TagList", "TabAssist_TagButtons",
+                                        "TabAssist_PHPFunc", "TabAssist_Search", "TabAssist_Colors",
+                                        "TabAssist_TagInspector", "TabEntities"}));
+    EXPECT_EQ(form->AssistWindows->PagesBottom->widget(0)->objectName(), "htmlLite_helper");
+    EXPECT_EQ(form->findChildren<QDockWidget*>().size(), 1) << "the interim docks are gone";
+    // One item per "TabAssist_" sheet behind N_AssistTabs, sorted by name; the entities have none.
+    std::vector<std::string> items;
+    for (QWidget* sheet : form->AssistWindows->MenuSheets())
+        items.push_back(sheet->objectName().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"TabAssist_Colors", "TabAssist_PHPFunc", "TabAssist_Search",
+                                               "TabAssist_Sizer", "TabAssist_TagButtons", "TabAssist_TagInspector",
+                                               "TabAssist_TagList"}));
+    QAction* colors = form->AssistWindows->MenuItemOf(Sheet(*form, "TabAssist_Colors"));
+    ASSERT_NE(colors, nullptr);
+    EXPECT_TRUE(colors->isChecked());
+    colors->trigger();
+    EXPECT_TRUE(form->AssistWindows->AssistWindow0->isHidden());
+    EXPECT_FALSE(colors->isChecked());
+    colors->trigger();
+    EXPECT_FALSE(form->AssistWindows->AssistWindow0->isHidden());
+    EXPECT_EQ(form->AssistWindows->PagesAssist->currentWidget(), Sheet(*form, "TabAssist_Colors"));
+    // The bands of the window have names of their own.
+    QStringList names;
+    for (TCollapsibleBand* band : form->findChildren<TCollapsibleBand*>()) {
+        EXPECT_FALSE(band->objectName().isEmpty());
+        EXPECT_FALSE(names.contains(band->objectName(), Qt::CaseInsensitive)) << band->objectName().toStdString();
+        names << band->objectName();
+    }
+    EXPECT_GT(names.size(), 5);
+}
+
+TEST_F(AssistWindowsTest, RealDragsMoveSheetsBetweenWindows)
+{
+    StartWithDrags();
+    TAssistWindows& w = *form->AssistWindows;
+
+    // Less than five pixels is a click.
+    DragTab("TabAssist_Colors", 3);
+    EXPECT_EQ(drags, 0);
+
+    // Out onto the main window: a new floating window at the drop point.
+    dropTarget = form.get();
+    DragTab("TabAssist_Colors", 8);
+    EXPECT_EQ(drags, 1);
+    EXPECT_TRUE(dropped);
+    ASSERT_EQ(PanelOf(*form, "TabAssist_Colors"), "assistwindow1");
+    auto* window1 = form->findChild<QDockWidget*>("assistwindow1");
+    EXPECT_TRUE(window1->isFloating());
+    EXPECT_EQ(window1->pos(), form->mapToGlobal(dropAt));
+
+    // Onto that window's tabs: the sheet joins it.
+    dropTarget = w.PageControlOf(Sheet(*form, "TabAssist_Colors"));
+    DragTab("TabAssist_Search", 8);
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Search"), "assistwindow1");
+    EXPECT_EQ(w.PageControlOf(Sheet(*form, "TabAssist_Search"))->currentWidget(), Sheet(*form, "TabAssist_Search"));
+
+    // The last sheet of a window onto the main window: refused, a window is not made for nothing.
+    dropTarget = w.PagesAssist;
+    DragTab("TabAssist_Search", 8);
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Search"), "AssistWindow0");
+    dropTarget = form.get();
+    DragTab("TabAssist_Colors", 8);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Colors"), "assistwindow1");
+
+    // Back into the main panel: the emptied window goes, but only once the drag has returned.
+    dropTarget = w.PagesAssist;
+    QPointer<QDockWidget> gone = window1;
+    bool aliveInDrag = false;
+    duringDrag = [&] { aliveInDrag = !gone.isNull(); };
+    DragTab("TabAssist_Colors", 8);
+    EXPECT_TRUE(aliveInDrag);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Colors"), "AssistWindow0");
+    duringDrag = nullptr;
+
+    // The last sheet of the main panel leaves it hidden, never freed.
+    QWidget* spare = Sheet(*form, "TabEntities");
+    w.NewAssistWindow(QPoint(5, 5), spare);
+    dropTarget = w.PageControlOf(spare);
+    while (w.PagesAssist->count() > 0) {
+        const int before = w.PagesAssist->count();
+        DragTab(w.PagesAssist->widget(0)->objectName().toLatin1().constData(), 8);
+        ASSERT_EQ(w.PagesAssist->count(), before - 1);
+    }
+    ASSERT_NE(form->findChild<QDockWidget*>("AssistWindow0"), nullptr);
+    EXPECT_TRUE(w.AssistWindow0->isHidden());
+    // And takes sheets again.
+    dropTarget = w.PagesAssist;
+    DragTab("TabAssist_Colors", 8);
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Colors"), "AssistWindow0");
+}
+
+TEST_F(AssistWindowsTest, DropsThatNoDragOfTheWindowStartedAreRefused)
+{
+    Start();
+    QMimeData data;
+    data.setData(QString::fromLatin1(kAssistSheetMime), "TabAssist_Colors");
+    EXPECT_FALSE(DeliverDrag(*form->AssistWindows->PagesAssist, data, QPoint(10, 10)));
+    EXPECT_FALSE(DeliverDrag(*form, data, QPoint(40, 40)));
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Colors"), "AssistWindow0");
+    EXPECT_EQ(form->findChildren<QDockWidget*>().size(), 1);
+}
+
+TEST_F(AssistWindowsTest, ANewWindowTakesTheFirstFreeNumber)
+{
+    Start();
+    TAssistWindows& w = *form->AssistWindows;
+    w.CreateAssistWindow(QPoint(1, 1), Sheet(*form, "TabAssist_Colors"), "assistwindow1");
+    w.CreateAssistWindow(QPoint(1, 1), Sheet(*form, "TabAssist_Search"), "assistwindow3");
+    w.NewAssistWindow(QPoint(1, 1), Sheet(*form, "TabAssist_Sizer"));
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Sizer"), "assistwindow2");
+    // Hidden panels come back from their comma text.
+    const std::string hidden = w.HideDockPanels();
+    EXPECT_EQ(hidden, "AssistWindow0,assistwindow1,assistwindow3,assistwindow2,");
+    w.ShowDockPanels("assistwindow3,ASSISTWINDOW2");
+    EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow3")->isVisible());
+    EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow2")->isVisible());
+    EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow1")->isHidden());
+}
+
+TEST_F(AssistWindowsTest, TheLayoutComesBackInANewWindowAndIsSavedAgainAsItWas)
+{
+    Start();
+    TAssistWindows& w = *form->AssistWindows;
+    w.AddBottomPage(new QLabel(QStringLiteral("second")), QStringLiteral("Second"));
+    w.CreateAssistWindow(QPoint(30, 40), Sheet(*form, "TabAssist_Colors"), "assistwindow1");
+    w.MoveTabSheet(w.PageControlOf(Sheet(*form, "TabAssist_Colors")), Sheet(*form, "TabAssist_Search"));
+    w.PageControlOf(Sheet(*form, "TabAssist_Colors"))->setCurrentWidget(Sheet(*form, "TabAssist_Colors"));
+    TAssistPages* second = w.CreateAssistWindow(QPoint(1, 1), Sheet(*form, "TabAssist_TagList"), "assistwindow2");
+    QDockWidget* docked = w.DockOf(second);
+    docked->setFloating(false);
+    form->addDockWidget(Qt::RightDockWidgetArea, docked);
+    w.PagesAssist->setCurrentWidget(Sheet(*form, "TabAssist_PHPFunc"));
+    QList<TCollapsibleBand*> bands = form->findChildren<TCollapsibleBand*>();
+    ASSERT_GE(bands.size(), 3);
+    bands[0]->SetExpanded(false);
+    bands[2]->SetExpanded(true);
+    form->SplitterBottom->SetPanelSize(120);
+    form->SplitterBottom->SetMaximized(true);
+    w.PagesBottom->setCurrentIndex(1);
+    form->Taskbar->SetShowed(false);
+    for (int i = 20; i >= 1; --i)
+        form->Commands->AddRecentFile("/data/site/page" + std::to_string(i) + ".html");
+    QColorDialog::setCustomColor(0, QColor(0x11, 0x22, 0x33));
+    QColorDialog::setCustomColor(15, QColor(0xAA, 0xBB, 0xCC));
+    QApplication::processEvents();
+    const auto expanded = [](TMainForm& f) {
+        std::vector<std::pair<std::string, bool>> states;
+        for (TCollapsibleBand* band : f.findChildren<TCollapsibleBand*>())
+            states.emplace_back(band->objectName().toStdString(), band->Expanded());
+        std::sort(states.begin(), states.end());
+        return states;
+    };
+    const auto bandStates = expanded(*form);
+    const std::vector<std::string> recent = form->Commands->MRUFileList.Items();
+    ASSERT_EQ(recent.size(), 20u);
+    ASSERT_TRUE(Close());
+
+    const std::string first = bmtest::ReadFileBytes(Conf("autoconf.ini"));
+    const TIniFile saved(Conf("autoconf.ini"));
+    EXPECT_EQ(saved.ReadString("AssistTabs", "TabAssist_Colors", ""), "0~assistwindow1~1~1");
+    EXPECT_EQ(saved.ReadString("AssistTabs", "TabAssist_Search", ""), "1~assistwindow1~1~0");
+    EXPECT_EQ(saved.ReadString("Splitter", "SplitterBottom", ""), "1");
+    EXPECT_EQ(saved.ReadString("Splitter", "SplitterBottomSize", ""), "120");
+    EXPECT_EQ(saved.ReadString("StdValues", "SelColors", "").substr(0, 29), "ColorA=332211,ColorB=FFFFFF,C");
+    QColorDialog::setCustomColor(0, Qt::white);
+    QColorDialog::setCustomColor(15, Qt::white);
+
+    Start();
+    TAssistWindows& v = *form->AssistWindows;
+    v.AddBottomPage(new QLabel(QStringLiteral("second")), QStringLiteral("Second"));
+    // BrowserView names the page added after the start: the layout is read once more.
+    form->LoadWorkspaceLayout(TIniFile(Conf("autoconf.ini")));
+    QApplication::processEvents();
+
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Colors"), "assistwindow1");
+    EXPECT_EQ(SheetsOf(*v.PageControlOf(Sheet(*form, "TabAssist_Colors"))),
+              (std::vector<std::string>{"TabAssist_Colors", "TabAssist_Search"}));
+    EXPECT_EQ(v.PageControlOf(Sheet(*form, "TabAssist_Colors"))->currentWidget(), Sheet(*form, "TabAssist_Colors"));
+    EXPECT_EQ(PanelOf(*form, "TabAssist_TagList"), "assistwindow2");
+    EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow1")->isFloating());
+    EXPECT_FALSE(form->findChild<QDockWidget*>("assistwindow2")->isFloating());
+    EXPECT_EQ(form->findChildren<QDockWidget*>().size(), 3);
+    EXPECT_EQ(v.PagesAssist->currentWidget(), Sheet(*form, "TabAssist_PHPFunc"));
+    EXPECT_EQ(expanded(*form), bandStates);
+    EXPECT_TRUE(form->SplitterBottom->Maximized());
+    EXPECT_EQ(form->SplitterBottom->RestoreSize(), 120);
+    EXPECT_EQ(v.PagesBottom->currentIndex(), 1);
+    EXPECT_FALSE(form->Taskbar->Showed());
+    EXPECT_EQ(form->Commands->MRUFileList.Items(), recent);
+    EXPECT_EQ(QColorDialog::customColor(0), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(QColorDialog::customColor(15), QColor(0xAA, 0xBB, 0xCC));
+    ASSERT_TRUE(Close());
+    // Saved again: the same file, but for the docks' state, which keeps each dock's minimum size as Qt
+    // measured it; a window restored from that state saves it unchanged.
+    const auto withoutState = [](const std::string& text) {
+        const size_t at = text.find("\r\nState=");
+        return at == std::string::npos ? text : text.substr(0, at) + text.substr(text.find('\r', at + 2));
+    };
+    const std::string again = bmtest::ReadFileBytes(Conf("autoconf.ini"));
+    EXPECT_EQ(withoutState(again), withoutState(first));
+    Start();
+    form->AssistWindows->AddBottomPage(new QLabel(QStringLiteral("second")), QStringLiteral("Second"));
+    form->LoadWorkspaceLayout(TIniFile(Conf("autoconf.ini")));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(bmtest::ReadFileBytes(Conf("autoconf.ini")), again);
+}
+
+TEST_F(AssistWindowsTest, ADamagedLayoutLeavesTheRestRestored)
+{
+    // A valid state to spoil, from a window of this machine.
+    Start();
+    const std::string valid = form->saveState(1).toBase64().toStdString();
+    Stop();
+    std::string flipped = valid;
+    for (size_t i = 8; i < flipped.size(); i += 3)
+        flipped[i] = flipped[i] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        std::string version, state;
+    };
+    const Case cases[] = {
+        {"cut", "1", valid.substr(0, valid.size() / 2)},
+        {"flipped", "1", flipped},
+        {"2 MB", "1", std::string(2 << 20, 'A')},
+        {"no base64", "1", "%%%%"},
+        {"another version", "7", valid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLayout("[AssistTabs]\n"
+                    "TabAssist_Colors=3~assistwindow2~1~1\n"
+                    "TabAssist_Search=0~assistwindow1~1~0\n"
+                    "TabAssist_PHPFunc=1~assistwindow1~1~1\n"
+                    "TabAssist_Sizer=12~assistwindow1~1~0\n"
+                    "TabAssist_TagList=0~DockHelper~1~0\n"
+                    "htmlLite_helper=0~assistwindow4~1~1\n"
+                    "TabAssist_Gone=0~assistwindow5~1~1\n"
+                    "[Splitter]\nSplitterBottom=0\nSplitterBottomSize=999999999\nSplitterDirTree=1\n"
+                    "SplitterDirTreeSize=77\n"
+                    "[StdValues]\nBrowserView=99\nSelColors=ColorA=0000FF,ColorZ=123456,ColorB=nothex,ColorC=1FFFFFF\n"
+                    "[MainForm]\nLeft=-30000\nTop=-30000\nRight=-29000\nBottom=-29500\n"
+                    "[MainWindowState]\nVersion=" +
+                    c.version + "\nState=" + c.state + "\n");
+        QColorDialog::setCustomColor(1, Qt::white);
+        Start();
+        EXPECT_EQ(PanelOf(*form, "TabAssist_Colors"), "assistwindow2");
+        EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow2")->isFloating());
+        EXPECT_EQ(SheetsOf(*form->AssistWindows->PageControlOf(Sheet(*form, "TabAssist_Search"))),
+                  (std::vector<std::string>{"TabAssist_Search", "TabAssist_PHPFunc"}));
+        EXPECT_EQ(form->AssistWindows->PageControlOf(Sheet(*form, "TabAssist_PHPFunc"))->currentWidget(),
+                  Sheet(*form, "TabAssist_PHPFunc"));
+        EXPECT_EQ(PanelOf(*form, "TabAssist_Sizer"), "AssistWindow0");
+        EXPECT_EQ(PanelOf(*form, "TabAssist_TagList"), "AssistWindow0");
+        EXPECT_EQ(form->AssistWindows->PagesBottom->indexOf(Sheet(*form, "htmlLite_helper")), 0);
+        EXPECT_EQ(form->findChild<QDockWidget*>("assistwindow4"), nullptr);
+        EXPECT_EQ(form->AssistWindows->PagesBottom->currentIndex(), 0);
+        EXPECT_FALSE(form->SplitterBottom->Maximized());
+        EXPECT_LT(form->SplitterBottom->PanelSize(), 1 << 16);
+        EXPECT_EQ(QColorDialog::customColor(0), QColor(0xFF, 0, 0));
+        EXPECT_EQ(QColorDialog::customColor(1), QColor(Qt::white));
+        // Off every screen: moved onto the primary one, keeping its size.
+        EXPECT_EQ(form->geometry().size(), QSize(1000, 500));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().intersects(form->geometry()));
+        ASSERT_TRUE(Close());
+        const TIniFile saved(Conf("autoconf.ini"));
+        EXPECT_EQ(saved.ReadString("Splitter", "SplitterDirTreeSize", ""), "77");
+        EXPECT_EQ(saved.ReadString("Splitter", "SplitterDirTree", ""), "1");
+    }
+}
+
+TEST_F(AssistWindowsTest, AMainFormSectionWithoutAPositiveSizeLeavesTheWindowAsDesigned)
+{
+    WriteLayout("[MainForm]\nLeft=-5\nTop=10\nRight=-5\nBottom=400\n");
+    Start();
+    const QSize designed(900, 680);
+    EXPECT_EQ(form->size(), designed);
+    Stop();
+    WriteLayout("[MainForm]\nLeft=-5\nTop=10\nRight=595\nBottom=410\n");
+    Start();
+    EXPECT_EQ(form->size(), QSize(600, 400)) << "a Left below 0 is a placement too";
+}
+
+} // namespace assisttest
