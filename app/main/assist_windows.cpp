@@ -151,6 +151,8 @@ TAssistWindows::TAssistWindows(QMainWindow& window) : QObject(&window), window_(
 
     PagesBottom = new QTabWidget;
     PagesBottom->setObjectName(QStringLiteral("PagesBottom"));
+    // The user sizes the bottom panel: a page with a tall layout (the file browser) must not hold it open.
+    PagesBottom->setMinimumHeight(1);
 }
 
 TAssistWindows::~TAssistWindows() = default;

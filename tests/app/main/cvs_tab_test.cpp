@@ -2,6 +2,7 @@
 // temporary folder, the browser's folder standing at a working copy.
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
+#include "app/main/assist_windows.h"
 #include "app/main/cvs_tab.h"
 #include "app/main/main_actions.h"
 #include "integrations/compare/ui/diff_form.h"
@@ -24,7 +25,6 @@ namespace cvstab {
 struct CVSTabTest : MainWindowTest {
     bmtest::TempDir home;
     cvstest::TScopedEnvironment environment{home.path().string()};
-    QString folderBefore = QDir::currentPath();
     std::string root, w1, w2;
     TCVSTab* tab = nullptr;
     TMainActions* a = nullptr;
@@ -68,7 +68,6 @@ struct CVSTabTest : MainWindowTest {
     {
         closer.stop();
         MainWindowTest::TearDown();
-        QDir::setCurrent(folderBefore);
     }
 
     std::string Cvs(const std::string& folder, const std::vector<std::string>& args)
@@ -93,7 +92,10 @@ struct CVSTabTest : MainWindowTest {
         tab = form->CVSTab;
         a = form->Actions;
         ASSERT_NE(tab, nullptr);
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder)));
+        // The rows are clicked: the page must be the one the bottom panel shows.
+        TAssistWindows::ShowSheet(tab->BottomTabCVS);
+        form->SetBrowserFolder(QString::fromStdString(folder));
+        ASSERT_EQ(form->CurrentBrowserDir(), folder.back() == '/' ? folder : folder + "/");
         tab->FollowBrowser();
     }
     QTreeWidgetItem* Row(const std::string& name) const
@@ -293,10 +295,11 @@ TEST_F(CVSTabTest, TheBrowsedFolderRemovedEmptiesTheList)
 {
     StartIn(w1);
     ASSERT_NE(tab->ListViewCVS->topLevelItemCount(), 0);
-    // The browser stays in the folder that goes.
+    // The browsed folder goes.
     std::filesystem::remove_all(w1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->ListViewCVS->topLevelItemCount() == 0; }, 10000));
-    EXPECT_TRUE(tab->CVS.Directory().empty());
+    // The reader lets the folder go (the browser may have moved on to one without CVS).
+    EXPECT_NE(tab->CVS.Directory(), w1);
     EXPECT_TRUE(tab->PanelCVSHeader->text().isEmpty());
     EXPECT_TRUE(Enabled().empty());
     EXPECT_FALSE(a->Act_CVSUpdateFolder->isEnabled());
