@@ -7,6 +7,7 @@
 #include "app/main/php_assistant.h"
 #include "app/main/plugin_host.h"
 #include "app/main/plugin_menus.h"
+#include "app/documents/tb_taskbar.h"
 #include "app/main/scheme_commands.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "options/opt_editor_form.h"
@@ -96,8 +97,11 @@ void TMainOptionsHost::DebuggerShown(bool show)
 
 void TMainOptionsHost::UpdateDebuggerPeers() { form_.UpdateDebuggerPeers(); }
 
-// The task bar keeps one line; its wrapping follows the workspace layout.
-void TMainOptionsHost::MultiLineTaskbarChanged(bool) {}
+void TMainOptionsHost::MultiLineTaskbarChanged(bool on)
+{
+    if (form_.Taskbar)
+        form_.Taskbar->SetMultiLine(on);
+}
 
 // The CVS tab reads its other settings when it refreshes.
 void TMainOptionsHost::CVSChanged()

@@ -2,7 +2,11 @@
 // list's recompile, Cancel leaving their profiles and schemes alone.
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
+#include "app/main/assist_windows.h"
+#include "app/main/cvs_tab.h"
+#include "app/main/debugger_tab.h"
 #include "app/main/options_commands.h"
+#include "app/documents/tb_taskbar.h"
 #include "editor/control/quillopane.h"
 #include "editor/core/lang/qp_settings.h"
 #include "editor/core/scheme/quillopane_parser.h"
@@ -11,6 +15,7 @@
 #include "settings/folders.h"
 #include "settings/manual_options.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
@@ -102,6 +107,37 @@ TEST_F(OptionsCommandsTest, CancelKeepsTheDocumentsProfileAndScheme)
     EXPECT_EQ(text->ProfileIndex, profile);
     EXPECT_EQ(scheme->GetStyleString(), styleBefore);
     EXPECT_FALSE(std::filesystem::exists(Conf("syntax/syntax.xml")));
+}
+
+TEST_F(OptionsCommandsTest, OkShowsTheDebuggerAndCVSPagesAndWrapsTheTaskBarAtOnce)
+{
+    TAssistWindows& windows = *form->AssistWindows;
+    QTabWidget& bottom = *windows.PagesBottom;
+    const auto shown = [&](QWidget* page) { return bottom.isTabVisible(bottom.indexOf(page)); };
+    ASSERT_FALSE(shown(form->DebuggerTab->BottomTabDebug));
+    ASSERT_FALSE(shown(form->CVSTab->BottomTabCVS));
+    const bool wrapped = form->Taskbar->MultiLine();
+    form->OptionsCommands->ShowOptions([&](TOptEditorForm& dialog) {
+        dialog.show();
+        for (const char* name : {"cb_debuggershow", "cb_opt_cvsintegration", "cb_opt_multilinetaskbar"}) {
+            auto* check = dialog.findChild<QCheckBox*>(QLatin1String(name));
+            EXPECT_NE(check, nullptr) << name;
+            if (!check)
+                continue;
+            for (QWidget* w = check; w; w = w->parentWidget())
+                if (dialog.PageControl->indexOf(w) >= 0)
+                    dialog.PageControl->setCurrentWidget(w);
+            EXPECT_TRUE(check->isVisible()) << name;
+            check->setFocus();
+            QTest::keyClick(check, Qt::Key_Space);
+        }
+        QTest::keyClick(dialog.btn_ok, Qt::Key_Space);
+        return dialog.result();
+    });
+    EXPECT_TRUE(shown(form->DebuggerTab->BottomTabDebug));
+    EXPECT_TRUE(form->DebuggerTab->menu_xdebug->menuAction()->isVisible());
+    EXPECT_TRUE(shown(form->CVSTab->BottomTabCVS));
+    EXPECT_EQ(form->Taskbar->MultiLine(), !wrapped);
 }
 
 } // namespace
