@@ -151,6 +151,15 @@ TFileBrowser::TFileBrowser(TFileBrowserHost& host, QWidget* parent) : QWidget(pa
     dirs_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     dirs_->setReadOnly(true);
     dirs_->setRootPath(QStringLiteral("/"));
+    // The shown folder removed: the view would move on to a sibling; the browser goes up to its parent.
+    // Connected before the view takes the model, so this runs before the view moves its current row.
+    connect(dirs_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+        for (QModelIndex at = DirTree ? DirTree->currentIndex() : QModelIndex(); at.isValid(); at = at.parent())
+            if (at.parent() == parent && at.row() >= first && at.row() <= last) {
+                DirTree->setCurrentIndex(parent);
+                return;
+            }
+    });
     files_ = new QFileSystemModel(this);
     files_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     // Renaming in place only; the views take no drops, so nothing is moved or deleted through them.

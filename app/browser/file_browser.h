@@ -90,7 +90,7 @@ public:
     QToolButton* btn_batch;
     QAction* Act_RefreshIncludes;
     QAction* Act_LowercaseNames;
-    QTreeView* DirTree;
+    QTreeView* DirTree = nullptr;
     QLineEdit* Edit_FileBrw_Filter;
     QToolButton* btn_filebrws_filterclear;
     QStackedWidget* ListStack;

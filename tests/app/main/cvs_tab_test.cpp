@@ -298,7 +298,12 @@ TEST_F(CVSTabTest, TheBrowsedFolderRemovedEmptiesTheList)
     // The browsed folder goes.
     std::filesystem::remove_all(w1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->ListViewCVS->topLevelItemCount() == 0; }, 10000));
-    // The reader lets the folder go (the browser may have moved on to one without CVS).
+    // The browser goes up to the parent, not on to the working copy beside it.
+    const std::string parent = home.path().string() + "/";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentBrowserDir() == parent; }, 10000)) << form->CurrentBrowserDir();
+    QTest::qWait(4 * TCVSTab::kRereadDelayMs);
+    EXPECT_EQ(tab->ListViewCVS->topLevelItemCount(), 0);
+    // The reader lets the folder go.
     EXPECT_NE(tab->CVS.Directory(), w1);
     EXPECT_TRUE(tab->PanelCVSHeader->text().isEmpty());
     EXPECT_TRUE(Enabled().empty());
