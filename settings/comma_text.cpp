@@ -2,7 +2,18 @@
 
 namespace {
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+void AppendQuoted(std::string& out, const std::string& item)
+{
+    out += '"';
+    for (char c : item) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
 }
+} // namespace
 
 std::string MakeCommaText(const std::vector<std::string>& items)
 {
@@ -19,17 +30,21 @@ std::string MakeCommaText(const std::vector<std::string>& items)
                 quote = true;
                 break;
             }
-        if (!quote) {
+        if (quote)
+            AppendQuoted(out, item);
+        else
             out += item;
-            continue;
-        }
-        out += '"';
-        for (char c : item) {
-            if (c == '"')
-                out += '"';
-            out += c;
-        }
-        out += '"';
+    }
+    return out;
+}
+
+std::string MakeQuotedCommaText(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& item : items) {
+        if (!out.empty())
+            out += ',';
+        AppendQuoted(out, item);
     }
     return out;
 }

@@ -44,20 +44,6 @@ std::string WithCRLF(const std::string& text)
     return out;
 }
 
-// ,"a","b" without the first comma; a quote inside a name is doubled so that the list parses back.
-void AppendQuoted(std::string& list, const std::string& name)
-{
-    if (!list.empty())
-        list += ',';
-    list += '"';
-    for (char c : name) {
-        if (c == '"')
-            list += '"';
-        list += c;
-    }
-    list += '"';
-}
-
 // "12,5" as line 12, column 5; a part that is no integer makes the line -1.
 void ParseLineColumn(const std::string& params, int32_t& line, int32_t& column)
 {
@@ -247,13 +233,13 @@ THTMLChildForm* TPluginHost::TextDocument(uint8_t& code) const
 
 std::string TPluginHost::FileNameList(bool modifiedOnly) const
 {
-    std::string list;
+    std::vector<std::string> names;
     for (QMdiSubWindow* sub : form_.MDIArea->subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
         if (window && !window->FileName().empty() && (!modifiedOnly || window->HasState(dsModified)))
-            AppendQuoted(list, window->FileName());
+            names.push_back(window->FileName());
     }
-    return list;
+    return MakeQuotedCommaText(names);
 }
 
 bool TPluginHost::SaveNamedDocument(const std::string& fileName, uint8_t& code)
@@ -376,10 +362,10 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
             result = "1";
         return;
     case 25: {
-        std::string list;
+        std::vector<std::string> names;
         for (int i = 0; i < form_.FileProfiles->Count(); ++i)
-            AppendQuoted(list, form_.FileProfiles->GetItem(i).Profile().Name);
-        answer(list);
+            names.push_back(form_.FileProfiles->GetItem(i).Profile().Name);
+        answer(MakeQuotedCommaText(names));
         return;
     }
     default:

@@ -3,6 +3,7 @@
 #include "integrations/scripting/script_text.h"
 #include "platform/dialog_service.h"
 #include "platform/strutil.h"
+#include "settings/comma_text.h"
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -58,23 +59,6 @@ int32_t TScriptArgs::Int(int i) const
 bool TScriptArgs::Flag(int i) const { return i < count_ && array_.property(quint32(i)).toBool(); }
 
 // ---- helpers ----
-
-std::string QuotedList(const std::vector<std::string>& names)
-{
-    std::string list;
-    for (const std::string& name : names) {
-        if (!list.empty())
-            list += ',';
-        list += '"';
-        for (char c : name) {
-            if (c == '"')
-                list += '"';
-            list += c;
-        }
-        list += '"';
-    }
-    return list;
-}
 
 std::string AbsoluteCleanPath(const std::string& name)
 {
@@ -340,20 +324,20 @@ QJSValue TBrindlemarkScriptApplication::Invoke(int32_t no, const TScriptArgs& ar
         return Text(doc ? FolderOf(doc->FileName()) : std::string());
     }
     case 11: return Text(host_.CurrentDirectory());
-    case 12: return Text(QuotedList(host_.DocumentFileNames(false)));
+    case 12: return Text(MakeQuotedCommaText(host_.DocumentFileNames(false)));
     case 13: return Text(host_.FilesHistory());
     case 14: {
         std::vector<std::string> entries;
         for (const auto& [file, caption] : host_.Browsers())
             entries.push_back(file + "=" + caption);
-        return Text(QuotedList(entries));
+        return Text(MakeQuotedCommaText(entries));
     }
-    case 15: return Text(QuotedList(host_.DocumentFileNames(true)));
+    case 15: return Text(MakeQuotedCommaText(host_.DocumentFileNames(true)));
     case 16: return Text(ScriptFile);
     case 17: return Integer(host_.DocumentCount());
     case 18: return MessageDlg(args);
     case 19: return InputDlg(args);
-    case 21: return Text(QuotedList(host_.FileProfileNames()));
+    case 21: return Text(MakeQuotedCommaText(host_.FileProfileNames()));
     case 22: return Text(host_.UserName());
     case 52: return Integer(int64_t(host_.Handle()));
     case 101: return WindowValue(TScriptWindowValue::Width, args);

@@ -109,8 +109,6 @@ private:
     std::unique_ptr<TBrindlemarkSearch> search_;
 };
 
-// "a","b" with a quote inside a name doubled.
-std::string QuotedList(const std::vector<std::string>& names);
 // The name made absolute and clean, as the main window compares file names.
 std::string AbsoluteCleanPath(const std::string& name);
 // The answer a script gets from the box of this kind: its buttons and type; false for a kind that shows

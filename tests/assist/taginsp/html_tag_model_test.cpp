@@ -341,40 +341,42 @@ TEST(HTMLTagRoundTrip, DecodeOfEncodeGivesTheAttributesBack)
     }
 }
 
+namespace tagroundtrip {
+
+// The tag read, written and read again gives the same attributes (and, when asked, the same empty-tag end).
+void ExpectReadBackAsRead(const std::string& text, bool longBool, bool sameEnd = false)
+{
+    SCOPED_TRACE(text + (longBool ? " long" : ""));
+    THTMLTagModel model;
+    model.LongBool = longBool;
+    model.SetHTMLTagStr(text);
+    const std::string expected = Describe(model.Params());
+    model.Encode();
+    THTMLTagModel back;
+    back.SetHTMLTagStr(model.HTMLTagStr());
+    EXPECT_EQ(Describe(back.Params()), expected) << model.HTMLTagStr();
+    if (sameEnd) {
+        EXPECT_EQ(back.EmptyTag(), model.EmptyTag());
+    }
+}
+
+} // namespace tagroundtrip
+
+using tagroundtrip::ExpectReadBackAsRead;
+
 TEST(HTMLTagRoundTrip, ABooleanWrittenLastWhoseNameEndsInAControlCharacterKeepsIt)
 {
     // The reader trims such characters in front of ">": bare, the name would lose them.
     using namespace std::string_literals;
-    for (const std::string& text : {"<t a b\x01=b\x01>"s, "<t \0=\"\0\">"s, "<t b\x01=true c=false>"s}) {
-        for (bool longBool : {false, true}) {
-            SCOPED_TRACE(text + (longBool ? " long" : ""));
-            THTMLTagModel model;
-            model.LongBool = longBool;
-            model.SetHTMLTagStr(text);
-            const std::string expected = Describe(model.Params());
-            model.Encode();
-            THTMLTagModel back;
-            back.SetHTMLTagStr(model.HTMLTagStr());
-            EXPECT_EQ(Describe(back.Params()), expected) << model.HTMLTagStr();
-        }
-    }
+    for (const std::string& text : {"<t a b\x01=b\x01>"s, "<t \0=\"\0\">"s, "<t b\x01=true c=false>"s})
+        for (bool longBool : {false, true})
+            ExpectReadBackAsRead(text, longBool);
 }
 
 TEST(HTMLTagRoundTrip, ABooleanNameWithBothQuotesKeepsTheNamelessValueAfterIt)
 {
     // Bare, such a name would take the nameless value that follows as its own.
-    for (const char* text : {"<t a\"'b=a\"'b =\"/\">", "<t a\"'b/=a\"'b/>"}) {
-        for (bool longBool : {false, true}) {
-            SCOPED_TRACE(std::string(text) + (longBool ? " long" : ""));
-            THTMLTagModel model;
-            model.LongBool = longBool;
-            model.SetHTMLTagStr(text);
-            const std::string expected = Describe(model.Params());
-            model.Encode();
-            THTMLTagModel back;
-            back.SetHTMLTagStr(model.HTMLTagStr());
-            EXPECT_EQ(Describe(back.Params()), expected) << model.HTMLTagStr();
-            EXPECT_EQ(back.EmptyTag(), model.EmptyTag());
-        }
-    }
+    for (const char* text : {"<t a\"'b=a\"'b =\"/\">", "<t a\"'b/=a\"'b/>"})
+        for (bool longBool : {false, true})
+            ExpectReadBackAsRead(text, longBool, true);
 }
