@@ -256,6 +256,7 @@ void TMainForm::FormCreate()
     PHPAssistant->ShowPHPVersion();
     FileBrowser = new TMainFileBrowser(*this);
     DataMenus->SetBrowserFolder = [this](const std::string& folder) { SetBrowserFolder(BytesToQString(folder)); };
+    FileBrowser->AddFavoritesButton(DataMenus->FavoritesMenu);
     DebuggerTab = new TDebuggerTab(*this, *Actions);
     CVSTab = new TCVSTab(*this, *Actions);
     connect(FileBrowser, &TMainFileBrowser::BrowserFolderChanged, CVSTab, [this] { CVSTab->FollowBrowser(); });

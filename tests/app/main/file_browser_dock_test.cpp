@@ -2,14 +2,21 @@
 #include "app/browser/file_browser.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/assist_windows.h"
+#include "app/main/data_menus.h"
 #include "app/main/file_browser_dock.h"
 #include "assist/batch/widgets/lower_file_form.h"
+#include "assist/userlists/favorite_collection.h"
 #include "platform/gui/splitter_ex.h"
 #include "settings/ini_file.h"
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSplitterHandle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
 
 using namespace mainwin;
 
@@ -47,6 +54,28 @@ struct FileBrowserDockTest : MainWindowTest {
         QTest::mouseRelease(handle, Qt::LeftButton, {}, at(dx));
     }
 };
+
+// A tool button shows its menu in an event loop of its own: step runs in it once menu pops up. A menu that
+// never comes is closed, so that the test fails instead of waiting.
+void WhenPopup(QMenu* menu, std::function<void()> step)
+{
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, menu, step, ticks] {
+        if (QApplication::activePopupWidget() != menu) {
+            if (++*ticks < 600)
+                return;
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            ADD_FAILURE() << "no menu";
+        } else {
+            step();
+        }
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(5);
+}
 
 TEST_F(FileBrowserDockTest, StyleAndFolderComeBackAfterARestart)
 {
@@ -105,6 +134,51 @@ TEST_F(FileBrowserDockTest, AQuoteInAFileNameIsEscapedInReferences)
     EXPECT_NE(reference.find("%22hi%22"), std::string::npos) << reference;
     const std::string tag = form->MakeImageTag(picture);
     EXPECT_NE(tag.find("%22hi%22"), std::string::npos) << tag;
+}
+
+TEST_F(FileBrowserDockTest, TheFavoritesButtonOfTheToolbarShowsAFolderThatExists)
+{
+    std::filesystem::create_directories(files.path() / "site");
+    std::filesystem::create_directories(files.path() / "gone");
+    TFavoritesGroupCollection groups;
+    TFavoritesGroupCollectionItem& group = groups.Add();
+    group.Title = "Work";
+    for (const char* name : {"site", "gone"}) {
+        TFavoriteCollectionItem& link = group.Links().Add();
+        link.Title = name;
+        link.Link = files.file(name);
+    }
+    ASSERT_TRUE(groups.SaveToFile(Conf("favorite.xml")));
+    std::filesystem::remove(files.path() / "gone");
+    Start();
+    ShowBrowser();
+    auto* button = Browser().Toolbar_DirTree->findChild<QToolButton*>("btn_favorites");
+    ASSERT_NE(button, nullptr);
+    QMenu* favorites = form->DataMenus->FavoritesMenu;
+    EXPECT_EQ(button->defaultAction()->menu(), favorites);
+    EXPECT_EQ(button->text(), QStringLiteral("Favorites"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Favorite folders"));
+    QMenu* work = favorites->actions().at(0)->menu();
+    ASSERT_NE(work, nullptr);
+    const std::string home = form->CurrentBrowserDir();
+    // The n-th link of the group, chosen by keys in the menu the button shows.
+    const auto choose = [&](int n) {
+        WhenPopup(favorites, [&] {
+            QTest::keyClick(favorites, Qt::Key_Down);
+            QTest::keyClick(favorites, Qt::Key_Right);
+            WhenPopup(work, [&] {
+                for (int i = 0; i < n; ++i)
+                    QTest::keyClick(work, Qt::Key_Down);
+                QTest::keyClick(work, Qt::Key_Return);
+            });
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    choose(1); // the folder that was deleted
+    EXPECT_EQ(form->CurrentBrowserDir(), home);
+    choose(0);
+    EXPECT_EQ(form->CurrentBrowserDir(), files.file("site") + "/");
 }
 
 TEST_F(FileBrowserDockTest, TheFolderTreesWidthAndFoldComeBackAfterARestart)
