@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/exceptions.h"
+#include "platform/gui/splitter_ex.h"
 #include "platform/gui/url_opener.h"
 #include "platform/safe_file.h"
 #include "settings/ui/phrase_translator.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
@@ -262,7 +262,10 @@ void TFileBrowser::BuildViews()
 
     auto* browserPage = new QWidget(Pages);
     browserPage->setObjectName("TabFileBrowser");
-    auto* split = new QSplitter(Qt::Horizontal, browserPage);
+    // The tree can be folded away and comes back at its width ([Splitter] SplitterDirTree).
+    SplitterDirTree = new TSplitterEx(Qt::Horizontal, true, browserPage);
+    SplitterDirTree->setObjectName("SplitterDirTree");
+    auto* split = SplitterDirTree;
     DirTree = new QTreeView(split);
     DirTree->setObjectName("DirTree");
     DirTree->setModel(dirs_);

@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QAbstractItemView;
+class TSplitterEx;
 class TThumbsListView;
 
 // What the browser needs of the main window.
@@ -90,6 +91,7 @@ public:
     QToolButton* btn_batch;
     QAction* Act_RefreshIncludes;
     QAction* Act_LowercaseNames;
+    TSplitterEx* SplitterDirTree; // the folder tree first, the list beside it
     QTreeView* DirTree = nullptr;
     QLineEdit* Edit_FileBrw_Filter;
     QToolButton* btn_filebrws_filterclear;

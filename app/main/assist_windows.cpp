@@ -1,5 +1,5 @@
 #include "assist_windows.h"
-#include "app/main/splitter_ex.h"
+#include "platform/gui/splitter_ex.h"
 #include "settings/comma_text.h"
 #include "settings/ini_file.h"
 #include <QAction>

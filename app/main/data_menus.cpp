@@ -2,12 +2,20 @@
 #include "main_actions.h"
 #include "main_form.h"
 #include "text_aids_commands.h"
+#include "assist_panels.h"
+#include "document_commands.h"
 #include "app/documents/document_creation.h"
+#include "app/documents/file_filter.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
 #include "app/documents/info_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "assist/dir2url/dir2url_collection.h"
+#include "assist/entities/ui/entity_ed_form.h"
+#include "assist/snippets/widgets/html_button_form.h"
+#include "assist/taginsp/widgets/html_helper.h"
+#include "assist/taginsp/widgets/html_tag_inspector.h"
+#include "assist/taginsp/widgets/tag_data_editors.h"
 #include "assist/userlists/favorite_collection.h"
 #include "assist/userlists/template_collection.h"
 #include "integrations/scripting/script_engine.h"
@@ -19,13 +27,14 @@
 #include "platform/dialog_service.h"
 #include "platform/gui/url_opener.h"
 #include "settings/file_profiles.h"
+#include "settings/auto_options.h"
 #include "settings/ini_file.h"
+#include "settings/internal_options.h"
 #include "settings/language_list.h"
 #include "settings/manual_options.h"
 #include "settings/menu_items.h"
 #include "settings/startup_options.h"
 #include "settings/ui/phrase_translator.h"
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -71,7 +80,16 @@ QAction* NamedAction(QMenu* menu, const char* name, const char* caption)
 bool OpenLocalFile(const std::string& path)
 {
     // As an address the desktop shows the file; started by name an executable file would run.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+    const QUrl url = QUrl::fromLocalFile(QFile::decodeName(path.c_str()));
+    if (!IsOpenableFile(url)) {
+        Dialogs().MessageDlgFmt("\"%s\" is not handed to the desktop: only plain files that are not executable are opened.",
+                                {path}, mtError, Btn(mbOK), 0);
+        return false;
+    }
+    if (OpenUrl(QStringToBytes(url.toString(QUrl::FullyEncoded))))
+        return true;
+    Dialogs().MessageDlgFmt("The desktop could not open \"%s\".", {path}, mtError, Btn(mbOK), 0);
+    return false;
 }
 
 TDataMenus::TDataMenus(TMainForm& form)
@@ -110,12 +128,20 @@ void TDataMenus::BuildMenus()
     QMenuBar* bar = form_.menuBar();
     if (auto* extras = bar->findChild<QMenu*>(QStringLiteral("menu_extras"))) {
         extras->addSeparator();
+        connect(NamedAction(extras, "menu_extras_htmlbuttons", Phrase("&Tags / Snippets")), &QAction::triggered, this,
+                [this] { EditTagButtons(); });
         connect(NamedAction(extras, "menu_extras_templates", Phrase("Tem&plates")), &QAction::triggered, this,
                 [this] { EditTemplates(); });
+        connect(NamedAction(extras, "menu_extras_entities", Phrase("&Entities")), &QAction::triggered, this,
+                [this] { EditEntities(); });
+        connect(NamedAction(extras, "menu_extras_htmlhelper", Phrase("HT&MLhelper")), &QAction::triggered, this,
+                [this] { EditTagHelp(); });
     }
     if (auto* options = bar->findChild<QMenu*>(QStringLiteral("menu_options"))) {
         options->addSeparator();
         options->addMenu(LanguagesMenu);
+        connect(NamedAction(options, "menu_options_taginsp", Phrase("TagInspector")), &QAction::triggered, this,
+                [this] { EditTagInspector(); });
         connect(NamedAction(options, "menu_option_programs", Phrase("Programs")), &QAction::triggered, this,
                 [this] { EditPrograms(); });
     }
@@ -166,9 +192,16 @@ void TDataMenus::LoadDataGroups()
     templatesOn_ = !start.Skips(skTemplates);
     favoritesOn_ = !start.Skips(skFavorites);
     programsOn_ = !start.Skips(skPrograms);
+    snippetsOn_ = !start.Skips(skSnippets);
+    entitiesOn_ = !start.Skips(skEntities);
+    tagInspOn_ = !start.Skips(skTagInsp);
     form_.Actions->Act_FileNew->setEnabled(templatesOn_);
+    // An editor whose file the start did not read stays shut: its OK would write over a file never shown.
     const std::pair<const char*, bool> editors[] = {
-        {"menu_extras_templates", templatesOn_}, {"menu_option_programs", programsOn_}, {"menu_editfavdirs", favoritesOn_}};
+        {"menu_extras_templates", templatesOn_},  {"menu_option_programs", programsOn_},
+        {"menu_editfavdirs", favoritesOn_},       {"menu_extras_htmlbuttons", snippetsOn_},
+        {"menu_extras_entities", entitiesOn_},    {"menu_extras_htmlhelper", tagInspOn_},
+        {"menu_options_taginsp", tagInspOn_}};
     for (const auto& [name, on] : editors)
         if (QAction* item = form_.findChild<QAction*>(QString::fromLatin1(name)))
             item->setEnabled(on);
@@ -397,6 +430,66 @@ void TDataMenus::EditPrograms()
     TFormExtProgs editor(&form_);
     if (editor.LoadFromFile(form_.ConfigFile("programs.xml")) && Run(editor) == QDialog::Accepted)
         BuildProgramMenu();
+}
+
+void TDataMenus::EditTagButtons()
+{
+    if (!snippetsOn_ || !form_.AssistPanels)
+        return;
+    const std::string file = form_.LibraryFile("htmlbtn.xml", "snippet");
+    THTMLButtonForm editor(&form_);
+    editor.Languages = form_.InternalOptions->LanguageCodes;
+    for (const auto& [name, installed] : ::ScriptEngines())
+        editor.ScriptEngines.push_back({name, installed});
+    // A tag's file is kept relative to the folder that snippet files are found from.
+    editor.DataDir = form_.AssistPanels->SnippetDataDir;
+    if (form_.Commands)
+        editor.OpenFilter = QStringToBytes(FilterToNameFilters(form_.Commands->OpenDialogFilter()).join(QStringLiteral(";;")));
+    editor.Settings = form_.AutoOptions.get();
+    if (editor.LoadFromFile(file) && Run(editor) == QDialog::Accepted)
+        form_.AssistPanels->LoadTagButtons(file);
+}
+
+void TDataMenus::EditEntities()
+{
+    if (!entitiesOn_ || !form_.AssistPanels)
+        return;
+    TEntityPanel& panel = *form_.AssistPanels->FrameEntity->EntityPanel();
+    const std::string file = panel.EntityFile();
+    TEntityEdForm editor(&form_);
+    if (!file.empty() && editor.LoadFromFile(file) && Run(editor) == QDialog::Accepted)
+        panel.ReloadEntities();
+}
+
+void TDataMenus::EditTagHelp()
+{
+    if (!tagInspOn_ || !form_.AssistPanels)
+        return;
+    const std::string file = form_.LibraryFile("htmlhelp.xml", "html");
+    THelperEditForm editor(&form_);
+    editor.LoadFromFile(file);
+    if (Run(editor) != QDialog::Accepted)
+        return;
+    THTMLHelper& helper = *form_.AssistPanels->HTMLHelper;
+    if (helper.HelperFile() == file)
+        helper.ReloadHelperFile();
+    else
+        helper.SetHelperFile(file);
+}
+
+void TDataMenus::EditTagInspector()
+{
+    if (!tagInspOn_ || !form_.AssistPanels)
+        return;
+    const std::string tags = form_.LibraryFile("htmltags.xml", "html");
+    const std::string lists = form_.LibraryFile("taglists.xml", "html");
+    TTagInspEditForm editor(&form_);
+    editor.LoadFromFiles(tags, lists);
+    if (Run(editor) != QDialog::Accepted)
+        return;
+    // The lists after the tags: the tags name them.
+    form_.AssistPanels->HTMLTagInspector->ReloadTagDefinitions(tags);
+    form_.AssistPanels->HTMLTagInspector->ReloadListDefinitions(lists);
 }
 
 // ---- the host of the lists ----

@@ -57,6 +57,11 @@ public:
     void EditTemplates();
     void EditFavorites();
     void EditPrograms();
+    // The editors of the assistants' files; after OK the assistant reads its file again.
+    void EditTagButtons();
+    void EditEntities();
+    void EditTagHelp();
+    void EditTagInspector();
 
     // ---- what the lists and editors need of the main window ----
     bool OpenFileDialog(std::string& file) override;
@@ -71,7 +76,9 @@ private:
 
     TMainForm& form_;
     bool templatesOn_ = false, favoritesOn_ = false, programsOn_ = false;
+    bool snippetsOn_ = false, entitiesOn_ = false, tagInspOn_ = false;
 };
 
-// Opens a local file with the desktop as a file address, never starting it; false when it was not handed on.
+// Opens a local file with the desktop as a file address, never starting it; false, said why, when it was not
+// handed on.
 bool OpenLocalFile(const std::string& path);

@@ -20,6 +20,8 @@
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 
 namespace {
@@ -63,6 +65,20 @@ void TMainFileBrowser::SaveState()
     const std::string folder = Browser->CurrentBrowserDir();
     if (!folder.empty())
         window_.AutoOptions->DirTree = folder;
+}
+
+void TMainFileBrowser::AddFavoritesButton(QMenu* favorites)
+{
+    QToolBar* bar = Browser->Toolbar_DirTree;
+    QAction* behind = nullptr;
+    for (QAction* action : bar->actions())
+        if (bar->widgetForAction(action) == Browser->btn_expl_viewstyle)
+            behind = action;
+    bar->insertAction(behind, favorites->menuAction());
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(favorites->menuAction()))) {
+        button->setObjectName(QStringLiteral("btn_favorites"));
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
 }
 
 void TMainFileBrowser::OpenFile(const std::string& fileName) { window_.OpenFile(fileName); }

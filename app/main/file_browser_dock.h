@@ -6,6 +6,7 @@
 #include <string>
 
 class QDockWidget;
+class QMenu;
 class TMainForm;
 
 class TMainFileBrowser : public QObject, public TFileBrowserHost, public TLowerFileHost {
@@ -20,6 +21,8 @@ public:
 
     // The style and the folder go back to [StdValues].
     void SaveState();
+    // The favourite folders as a drop-down button of the browser's toolbar, behind Back and Forward.
+    void AddFavoritesButton(QMenu* favorites);
 
     // ---- the browser's host ----
     void OpenFile(const std::string& fileName) override;

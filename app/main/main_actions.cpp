@@ -13,7 +13,7 @@
 #include "settings/syntax_collection.h"
 #include <QAction>
 #include <QApplication>
-#include "app/main/splitter_ex.h"
+#include "platform/gui/splitter_ex.h"
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>

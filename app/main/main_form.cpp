@@ -26,7 +26,7 @@
 #include "app/main/plugin_menus.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
-#include "app/main/splitter_ex.h"
+#include "platform/gui/splitter_ex.h"
 #include "app/main/text_aids_commands.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/phpfunc/php_func_collection.h"
@@ -256,6 +256,7 @@ void TMainForm::FormCreate()
     PHPAssistant->ShowPHPVersion();
     FileBrowser = new TMainFileBrowser(*this);
     DataMenus->SetBrowserFolder = [this](const std::string& folder) { SetBrowserFolder(BytesToQString(folder)); };
+    FileBrowser->AddFavoritesButton(DataMenus->FavoritesMenu);
     DebuggerTab = new TDebuggerTab(*this, *Actions);
     CVSTab = new TCVSTab(*this, *Actions);
     connect(FileBrowser, &TMainFileBrowser::BrowserFolderChanged, CVSTab, [this] { CVSTab->FollowBrowser(); });

@@ -253,8 +253,6 @@ private:
     void SaveWorkspaceLayout();
     void BuildAssistPanels();
     void LoadAssistData();
-    // [Splitter] keys of splitters not built yet: written back as read.
-    std::vector<std::pair<std::string, std::string>> splitterKeys_;
     // The docks' state read before the first show, applied again once the window has its size.
     QByteArray pendingState_;
     // A data file that did not load: named in one box at the end of the start.

@@ -5,6 +5,7 @@
 #include "app/documents/tb_taskbar.h"
 #include "app/main/cvs_tab.h"
 #include "app/main/debugger_tab.h"
+#include "app/browser/file_browser.h"
 #include "app/main/file_browser_dock.h"
 #include "settings/manual_options.h"
 #include "app/main/assist_panels.h"
@@ -15,7 +16,7 @@
 #include "app/main/php_assistant.h"
 #include "app/main/print_commands.h"
 #include "app/main/search_commands.h"
-#include "app/main/splitter_ex.h"
+#include "platform/gui/splitter_ex.h"
 #include "app/main/text_aids_commands.h"
 #include "assist/colors/frame/frame_ass_color.h"
 #include "assist/taginsp/widgets/html_helper.h"
@@ -67,6 +68,28 @@ QRect OntoAScreen(QRect rect)
     if (const QScreen* primary = QGuiApplication::primaryScreen())
         rect.moveTopLeft(primary->availableGeometry().topLeft());
     return rect;
+}
+
+// [Splitter] key: 1 when the panel is folded away; key + "Size": the size it comes back with, else its size.
+void LoadSplitter(const TIniFile& ini, const std::string& key, TSplitterEx& splitter)
+{
+    const bool maximized = ini.ReadBool("Splitter", key, splitter.Maximized());
+    const int size = std::clamp(
+        ini.ReadInteger("Splitter", key + "Size", maximized ? splitter.RestoreSize() : splitter.PanelSize()), 0,
+        kMaxPanelSize);
+    if (maximized) {
+        splitter.SetRestoreSize(size);
+        splitter.SetMaximized(true);
+    } else {
+        splitter.SetMaximized(false);
+        splitter.SetPanelSize(size);
+    }
+}
+
+void SaveSplitter(TIniFile& ini, const std::string& key, const TSplitterEx& splitter)
+{
+    ini.WriteBool("Splitter", key, splitter.Maximized());
+    ini.WriteInteger("Splitter", key + "Size", splitter.Maximized() ? splitter.RestoreSize() : splitter.PanelSize());
 }
 
 } // namespace
@@ -202,25 +225,8 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         if (rec.Show == 3)
             setWindowState(windowState() | Qt::WindowMaximized);
     });
-    Step([&] {
-        const bool maximized = ini.ReadBool("Splitter", "SplitterBottom", SplitterBottom->Maximized());
-        const int size = std::clamp(
-            ini.ReadInteger("Splitter", "SplitterBottomSize",
-                            maximized ? SplitterBottom->RestoreSize() : SplitterBottom->PanelSize()),
-            0, kMaxPanelSize);
-        if (maximized) {
-            SplitterBottom->SetRestoreSize(size);
-            SplitterBottom->SetMaximized(true);
-        } else {
-            SplitterBottom->SetMaximized(false);
-            SplitterBottom->SetPanelSize(size);
-        }
-        // The folder tree is not built yet: its keys are kept as they are.
-        splitterKeys_.clear();
-        for (const char* key : {"SplitterDirTree", "SplitterDirTreeSize"})
-            if (ini.ValueExists("Splitter", key))
-                splitterKeys_.emplace_back(key, ini.ReadString("Splitter", key, ""));
-    });
+    Step([&] { LoadSplitter(ini, "SplitterBottom", *SplitterBottom); });
+    Step([&] { LoadSplitter(ini, "SplitterDirTree", *FileBrowser->Browser->SplitterDirTree); });
     Step([&] { AssistPanels->FrameAssColor->SetColorText(ini.ReadString("StdValues", "ColorAss", "#000000")); });
     Step([&] {
         if (ini.ValueExists("StdValues", "SelColors"))
@@ -271,11 +277,8 @@ void TMainForm::SaveWorkspaceLayout(TIniFile& ini)
         WriteWindowPlacement(ini, "MainForm", rec);
     });
     Step([&] {
-        ini.WriteBool("Splitter", "SplitterBottom", SplitterBottom->Maximized());
-        ini.WriteInteger("Splitter", "SplitterBottomSize",
-                         SplitterBottom->Maximized() ? SplitterBottom->RestoreSize() : SplitterBottom->PanelSize());
-        for (const auto& [key, value] : splitterKeys_)
-            ini.WriteString("Splitter", key, value);
+        SaveSplitter(ini, "SplitterBottom", *SplitterBottom);
+        SaveSplitter(ini, "SplitterDirTree", *FileBrowser->Browser->SplitterDirTree);
     });
     Step([&] {
         AutoOptions->ColorAss = AssistPanels->FrameAssColor->ColorText();

@@ -17,8 +17,7 @@ TUrlReceiver& Receiver()
 
 } // namespace
 
-// A local file the desktop may open with its viewer: a regular file, not executable, not a launcher
-// (openers start those).
+// Openers start executable files and launchers instead of showing them.
 bool IsOpenableFile(const QUrl& url)
 {
     if (!url.isLocalFile() || !url.host().isEmpty())

@@ -10,6 +10,9 @@ class QUrl;
 // to a regular file that is not executable and no ".desktop" launcher.
 bool OpenUrl(const std::string& address);
 
+// Whether OpenUrl hands on this file link: a local regular file, not executable, no ".desktop" launcher.
+bool IsOpenableFile(const QUrl& url);
+
 // True when folder is an existing folder and its file URL was handed to the desktop's file manager. The
 // folder goes as a URL, never as command text, whatever its name holds.
 bool OpenFolder(const std::string& folder);

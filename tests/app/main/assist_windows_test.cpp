@@ -5,7 +5,7 @@
 #include "app/main/assist_windows.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
-#include "app/main/splitter_ex.h"
+#include "platform/gui/splitter_ex.h"
 #include "assist/colors/frame/frame_ass_color.h"
 #include "main_window.h"
 #include "platform/gui/collapsible_band.h"

@@ -3,8 +3,14 @@
 #include "data_menus_test.h"
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
+#include "app/main/assist_panels.h"
 #include "app/main/data_menus.h"
 #include "app/main/main_actions.h"
+#include "assist/entities/ui/entity_ed_form.h"
+#include "assist/snippets/widgets/html_button_form.h"
+#include "assist/taginsp/widgets/html_helper.h"
+#include "assist/taginsp/widgets/html_tag_inspector.h"
+#include "assist/taginsp/widgets/tag_data_editors.h"
 #include "assist/userlists/favorite_collection.h"
 #include "assist/userlists/template_collection.h"
 #include "assist/userlists/widgets/templ_ed_form.h"
@@ -12,6 +18,10 @@
 #include "settings/manual_options.h"
 #include "settings/menu_items.h"
 #include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -21,8 +31,8 @@ using namespace mainwin;
 
 namespace {
 
-// A program folder whose "snippet/" and "lang/" are private (each shipped file linked, "template.xml"
-// copied), so that a test may change them.
+// A program folder whose "snippet/", "html/" and "lang/" are private (the data files copied, the language
+// files linked), so that a test may change them.
 struct DataMenusTest : MainWindowTest {
     void SetUp() override
     {
@@ -32,16 +42,16 @@ struct DataMenusTest : MainWindowTest {
         const fs::path shipped = fs::path(BM_SOURCE_DIR) / "lib";
         for (const auto& entry : fs::directory_iterator(shipped)) {
             const fs::path name = entry.path().filename();
-            if (name != "snippet" && name != "lang") {
+            if (name != "snippet" && name != "lang" && name != "html") {
                 fs::create_directory_symlink(entry.path(), lib / name);
                 continue;
             }
             fs::create_directories(lib / name);
             for (const auto& file : fs::directory_iterator(entry.path()))
-                if (file.path().filename() == "template.xml")
-                    fs::copy_file(file.path(), lib / name / "template.xml");
-                else
+                if (name == "lang")
                     fs::create_symlink(file.path(), lib / name / file.path().filename());
+                else
+                    fs::copy_file(file.path(), lib / name / file.path().filename());
         }
         fs::create_directories(program.path() / "conf");
         Manconf("");
@@ -51,6 +61,34 @@ struct DataMenusTest : MainWindowTest {
         bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=english.lng\n" + more);
     }
     std::string Templates() const { return program.file("lib/snippet/template.xml"); }
+    // An item of a menu of the menu bar, clicked as the user does.
+    void ClickMenuItem(const char* menuName, const char* itemName)
+    {
+        QMenuBar* bar = form->menuBar();
+        QMenu* menu = bar->findChild<QMenu*>(menuName);
+        QAction* item = form->findChild<QAction*>(itemName);
+        ASSERT_TRUE(menu && item) << itemName;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000)) << menuName;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QApplication::processEvents();
+    }
+    // Shows the editor, runs the user's steps on it, returns how it ended.
+    void EditWith(std::function<void(QDialog&)> steps)
+    {
+        Menus().RunDialog = [steps](QDialog& dialog) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            steps(dialog);
+            return dialog.result();
+        };
+    }
+    static void Click(QDialog& dialog, const char* button)
+    {
+        auto* b = dialog.findChild<QPushButton*>(button);
+        ASSERT_TRUE(b) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
     TDataMenus& Menus() { return *form->DataMenus; }
     THTMLChildForm* Active() { return qobject_cast<THTMLChildForm*>(form->Actions->ActiveDocument()); }
     static std::vector<std::string> Captions(QMenu& menu)
@@ -259,6 +297,7 @@ TEST_F(DataMenusTest, HelpFilesOpenAsAddressesNeverAsPrograms)
         started.push_back(p);
         return true;
     });
+    const auto url = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)).toString(); };
     Manconf("[Help]\nPHPDoc=" + files.file("php manual.html") + "\n");
     Start();
     form->Actions->Act_HelpShow->trigger();
@@ -266,15 +305,118 @@ TEST_F(DataMenusTest, HelpFilesOpenAsAddressesNeverAsPrograms)
     form->findChild<QAction*>("menu_help_php")->trigger(); // the file is not there
     EXPECT_TRUE(catcher.Urls.isEmpty());
 
-    bmtest::WriteFileBytes(program.file("bmhelp.htm"), "#!/bin/sh\ntouch \"$0.ran\"\n");
-    std::filesystem::permissions(program.file("bmhelp.htm"), std::filesystem::perms::owner_all);
+    // An opener starts an executable file instead of showing it: such a help file is refused, and said so.
+    const std::string help = program.file("bmhelp.htm");
+    bmtest::WriteFileBytes(help, "#!/bin/sh\ntouch \"$0.ran\"\n");
+    std::filesystem::permissions(help, std::filesystem::perms::owner_all);
     File("php manual.html", "<p>");
     form->Actions->Act_HelpShow->trigger();
     form->findChild<QAction*>("menu_help_php")->trigger();
-    EXPECT_EQ(catcher.Urls, (QStringList{QUrl::fromLocalFile(QString::fromStdString(program.file("bmhelp.htm"))).toString(),
-                                         QUrl::fromLocalFile(QString::fromStdString(files.file("php manual.html"))).toString()}));
+    EXPECT_EQ(catcher.Urls, QStringList{url(files.file("php manual.html"))});
+    EXPECT_EQ(dialogs.Texts.back(),
+              "\"" + help + "\" is not handed to the desktop: only plain files that are not executable are opened.");
+    std::filesystem::permissions(help, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    form->Actions->Act_HelpShow->trigger();
+    EXPECT_EQ(catcher.Urls.back(), url(help));
     EXPECT_TRUE(started.empty());
-    EXPECT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(help + ".ran"));
+    EXPECT_EQ(dialogs.Texts.size(), 2u);
     SetProgramLauncher(std::move(previous));
     QDesktopServices::unsetUrlHandler("file");
+}
+
+TEST_F(DataMenusTest, TheAssistantsEditorsSaveTheirFilesAndTheAssistantsReadThemAgain)
+{
+    Start();
+    TAssistPanels& panels = *form->AssistPanels;
+    // A tag that neither the inspector nor the help knows: the edits below make it known.
+    form->CaretTagChanged("<zzz>");
+    const auto typeInto = [](QWidget* edit, const char* text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    };
+    struct Case {
+        const char *menu, *item, *file;
+        std::function<void(QDialog&)> steps;
+        std::function<int()> shown; // what the assistant shows; one more after OK
+    };
+    const Case cases[] = {
+        {"menu_extras", "menu_extras_htmlbuttons", "lib/snippet/htmlbtn.xml",
+         [](QDialog& d) {
+             // The new page's own editor, taken as it comes.
+             static_cast<THTMLButtonForm&>(d).RunEditor = [](THTMLButtonEditForm&) { return int(QDialog::Accepted); };
+             Click(d, "btn_newpage");
+             Click(d, "btn_ok");
+         },
+         [&] { return int(panels.menu_htmltags->actions().size()); }},
+        {"menu_extras", "menu_extras_entities", "lib/snippet/entities.xml",
+         [](QDialog& d) {
+             auto& editor = static_cast<TEntityEdForm&>(d);
+             QTest::mouseClick(editor.AddButton(), Qt::LeftButton);
+             QTest::mouseClick(editor.OkButton(), Qt::LeftButton);
+         },
+         [&] { return int(panels.FrameEntity->EntityPanel()->Buttons().size()); }},
+        {"menu_extras", "menu_extras_htmlhelper", "lib/html/htmlhelp.xml",
+         [&](QDialog& d) {
+             auto& editor = static_cast<THelperEditForm&>(d);
+             QTest::mouseClick(editor.btn_add, Qt::LeftButton);
+             typeInto(editor.edit_tag, "zzz");
+             typeInto(editor.memo_description, "Zed help");
+             QTest::mouseClick(editor.btn_ok, Qt::LeftButton);
+         },
+         [&] { return int(panels.HelpPane->toPlainText().count(QStringLiteral("Zed help"))); }},
+        {"menu_options", "menu_options_taginsp", "lib/html/htmltags.xml",
+         [&](QDialog& d) {
+             auto& editor = static_cast<TTagInspEditForm&>(d);
+             editor.NewTag(); // the commands of the New button's menu
+             typeInto(editor.edit_tag, "zzz");
+             editor.NewParam();
+             QTest::mouseClick(editor.btn_ok, Qt::LeftButton);
+         },
+         [&] { return panels.HTMLTagInspector->Grid().topLevelItemCount(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const std::string before = bmtest::ReadFileBytes(program.file(c.file));
+        const int shown = c.shown();
+        // Cancel: nothing written, nothing read again.
+        EditWith([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+        ClickMenuItem(c.menu, c.item);
+        EXPECT_EQ(bmtest::ReadFileBytes(program.file(c.file)), before);
+        EXPECT_EQ(c.shown(), shown);
+        EditWith(c.steps);
+        ClickMenuItem(c.menu, c.item);
+        EXPECT_NE(bmtest::ReadFileBytes(program.file(c.file)), before);
+        EXPECT_EQ(c.shown(), shown + 1);
+    }
+    EXPECT_TRUE(dialogs.Texts.empty());
+
+    // A file that no longer reads: said so, the editor stays shut and the file as it is.
+    for (const char* item : {"menu_extras_htmlbuttons", "menu_extras_entities"}) {
+        SCOPED_TRACE(item);
+        const std::string file = program.file(item == std::string("menu_extras_entities") ? "lib/snippet/entities.xml"
+                                                                                          : "lib/snippet/htmlbtn.xml");
+        const std::string damaged = bmtest::ReadFileBytes(file).substr(0, 100);
+        bmtest::WriteFileBytes(file, damaged);
+        bool shown = false;
+        Menus().RunDialog = [&shown](QDialog&) {
+            shown = true;
+            return int(QDialog::Accepted);
+        };
+        dialogs.Texts.clear();
+        ClickMenuItem("menu_extras", item);
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(dialogs.Texts.size(), 1u);
+        EXPECT_EQ(bmtest::ReadFileBytes(file), damaged);
+    }
+}
+
+TEST_F(DataMenusTest, TheEditorsOfGroupsTheStartSkippedStayShut)
+{
+    Start({"--i=snippets", "--i=entities", "--i=taginsp"});
+    for (const char* item : {"menu_extras_htmlbuttons", "menu_extras_entities", "menu_extras_htmlhelper",
+                             "menu_options_taginsp"})
+        EXPECT_FALSE(form->findChild<QAction*>(item)->isEnabled()) << item;
+    EXPECT_TRUE(form->findChild<QAction*>("menu_extras_templates")->isEnabled());
 }

@@ -1,11 +1,22 @@
 #include "main_window.h"
 #include "app/browser/file_browser.h"
 #include "app/documents/html_child_form.h"
+#include "app/main/assist_windows.h"
+#include "app/main/data_menus.h"
 #include "app/main/file_browser_dock.h"
 #include "assist/batch/widgets/lower_file_form.h"
+#include "assist/userlists/favorite_collection.h"
+#include "platform/gui/splitter_ex.h"
+#include "settings/ini_file.h"
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitterHandle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
 
 using namespace mainwin;
 
@@ -18,7 +29,53 @@ struct FileBrowserDockTest : MainWindowTest {
         form->OpenFile(file);
         return qobject_cast<THTMLChildForm*>(form->MDIArea->activeSubWindow());
     }
+    // The browser's page brought forward in the bottom panel, laid out.
+    void ShowBrowser()
+    {
+        QTabWidget& bottom = *form->AssistWindows->PagesBottom;
+        for (int i = 0; i < bottom.count(); ++i)
+            if (bottom.widget(i)->isAncestorOf(&Browser()) || bottom.widget(i) == &Browser())
+                bottom.setCurrentIndex(i);
+        Browser().Pages->setCurrentIndex(0);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Browser().SplitterDirTree->isVisible(); }, 3000));
+        QApplication::processEvents();
+    }
+    // Drags the handle between folder tree and list by dx pixels.
+    void DragTreeHandle(int dx)
+    {
+        TSplitterEx* splitter = Browser().SplitterDirTree;
+        QSplitterHandle* handle = splitter->handle(1);
+        // In the splitter's coordinates: the handle moves under the pointer.
+        const QPoint from = handle->geometry().center();
+        const auto at = [&](int x) { return handle->mapFrom(splitter, from + QPoint(x, 0)); };
+        QTest::mousePress(handle, Qt::LeftButton, {}, at(0));
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(handle, at(dx * step / 4));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, at(dx));
+    }
 };
+
+// A tool button shows its menu in an event loop of its own: step runs in it once menu pops up. A menu that
+// never comes is closed, so that the test fails instead of waiting.
+void WhenPopup(QMenu* menu, std::function<void()> step)
+{
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, menu, step, ticks] {
+        if (QApplication::activePopupWidget() != menu) {
+            if (++*ticks < 600)
+                return;
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            ADD_FAILURE() << "no menu";
+        } else {
+            step();
+        }
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(5);
+}
 
 TEST_F(FileBrowserDockTest, StyleAndFolderComeBackAfterARestart)
 {
@@ -77,6 +134,92 @@ TEST_F(FileBrowserDockTest, AQuoteInAFileNameIsEscapedInReferences)
     EXPECT_NE(reference.find("%22hi%22"), std::string::npos) << reference;
     const std::string tag = form->MakeImageTag(picture);
     EXPECT_NE(tag.find("%22hi%22"), std::string::npos) << tag;
+}
+
+TEST_F(FileBrowserDockTest, TheFavoritesButtonOfTheToolbarShowsAFolderThatExists)
+{
+    std::filesystem::create_directories(files.path() / "site");
+    std::filesystem::create_directories(files.path() / "gone");
+    TFavoritesGroupCollection groups;
+    TFavoritesGroupCollectionItem& group = groups.Add();
+    group.Title = "Work";
+    for (const char* name : {"site", "gone"}) {
+        TFavoriteCollectionItem& link = group.Links().Add();
+        link.Title = name;
+        link.Link = files.file(name);
+    }
+    ASSERT_TRUE(groups.SaveToFile(Conf("favorite.xml")));
+    std::filesystem::remove(files.path() / "gone");
+    Start();
+    ShowBrowser();
+    auto* button = Browser().Toolbar_DirTree->findChild<QToolButton*>("btn_favorites");
+    ASSERT_NE(button, nullptr);
+    QMenu* favorites = form->DataMenus->FavoritesMenu;
+    EXPECT_EQ(button->defaultAction()->menu(), favorites);
+    EXPECT_EQ(button->text(), QStringLiteral("Favorites"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Favorite folders"));
+    QMenu* work = favorites->actions().at(0)->menu();
+    ASSERT_NE(work, nullptr);
+    const std::string home = form->CurrentBrowserDir();
+    // The n-th link of the group, chosen by keys in the menu the button shows.
+    const auto choose = [&](int n) {
+        WhenPopup(favorites, [&] {
+            QTest::keyClick(favorites, Qt::Key_Down);
+            QTest::keyClick(favorites, Qt::Key_Right);
+            WhenPopup(work, [&] {
+                for (int i = 0; i < n; ++i)
+                    QTest::keyClick(work, Qt::Key_Down);
+                QTest::keyClick(work, Qt::Key_Return);
+            });
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    choose(1); // the folder that was deleted
+    EXPECT_EQ(form->CurrentBrowserDir(), home);
+    choose(0);
+    EXPECT_EQ(form->CurrentBrowserDir(), files.file("site") + "/");
+}
+
+TEST_F(FileBrowserDockTest, TheFolderTreesWidthAndFoldComeBackAfterARestart)
+{
+    Start();
+    ShowBrowser();
+    TSplitterEx* tree = Browser().SplitterDirTree;
+    const int wide = tree->PanelSize();
+    ASSERT_GT(wide, 60);
+    DragTreeHandle(-40);
+    const int width = tree->PanelSize();
+    EXPECT_EQ(width, wide - 40);
+    // The bottom panel folded, the tree not: the tree's width is what is kept.
+    form->SplitterBottom->SetMaximized(true);
+    ASSERT_TRUE(Close());
+    TIniFile saved(Conf("autoconf.ini"));
+    EXPECT_EQ(saved.ReadString("Splitter", "SplitterBottom", ""), "1");
+    EXPECT_EQ(saved.ReadString("Splitter", "SplitterDirTree", ""), "0");
+    EXPECT_EQ(saved.ReadInteger("Splitter", "SplitterDirTreeSize", 0), width);
+
+    Start();
+    form->SplitterBottom->SetMaximized(false);
+    ShowBrowser();
+    tree = Browser().SplitterDirTree;
+    EXPECT_FALSE(tree->Maximized());
+    EXPECT_EQ(tree->PanelSize(), width);
+    DragTreeHandle(-tree->PanelSize() - 20); // dragged shut
+    EXPECT_TRUE(tree->Maximized());
+    EXPECT_EQ(tree->PanelSize(), 0);
+    ASSERT_TRUE(Close());
+    saved = TIniFile(Conf("autoconf.ini"));
+    EXPECT_EQ(saved.ReadString("Splitter", "SplitterDirTree", ""), "1");
+    EXPECT_EQ(saved.ReadInteger("Splitter", "SplitterDirTreeSize", 0), width);
+
+    Start();
+    ShowBrowser();
+    tree = Browser().SplitterDirTree;
+    EXPECT_TRUE(tree->Maximized());
+    EXPECT_EQ(tree->sizes().value(0), 0);
+    tree->SetMaximized(false);
+    EXPECT_EQ(tree->PanelSize(), width);
 }
 
 } // namespace browserdocktest

@@ -15,7 +15,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include "app/main/splitter_ex.h"
+#include "platform/gui/splitter_ex.h"
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>

@@ -20,6 +20,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    QSplitterHandle* createHandle() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int PanelIndex() const { return panelFirst_ ? 0 : count() - 1; }
@@ -31,4 +33,5 @@ private:
     bool maximized_ = false;
     bool pending_ = true;
     int restore_ = 150;
+    int dragStart_ = 0; // the panel's size when the handle was grabbed
 };

@@ -1,5 +1,6 @@
 #include "splitter_ex.h"
 #include <QResizeEvent>
+#include <QSplitterHandle>
 #include <algorithm>
 
 TSplitterEx::TSplitterEx(Qt::Orientation orientation, bool panelFirst, QWidget* parent)
@@ -72,11 +73,31 @@ void TSplitterEx::resizeEvent(QResizeEvent* event)
         Apply();
 }
 
+QSplitterHandle* TSplitterEx::createHandle()
+{
+    QSplitterHandle* handle = QSplitter::createHandle();
+    handle->installEventFilter(this);
+    return handle;
+}
+
+bool TSplitterEx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        dragStart_ = PanelSize();
+    return QSplitter::eventFilter(watched, event);
+}
+
 void TSplitterEx::Moved()
 {
     const int size = sizes().value(PanelIndex());
-    // Dragged shut it is folded, keeping the size it had.
-    maximized_ = size == 0;
-    if (size > 0)
+    if (size > 0) {
+        maximized_ = false;
         restore_ = size;
+        return;
+    }
+    // Dragged shut it is folded, keeping the size it had before the drag, not its last one on the way
+    // (the least it can be made).
+    if (!maximized_ && dragStart_ > 0)
+        restore_ = dragStart_;
+    maximized_ = true;
 }
