@@ -1,4 +1,5 @@
 #include "file_browser.h"
+#include "path_combo.h"
 #include "thumbs_list_view.h"
 #include "app/documents/base/document_files.h"
 #include "assist/webutil/esi_funcs.h"
@@ -276,6 +277,10 @@ void TFileBrowser::BuildViews()
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
+    PathCombo = new TPathCombo(right);
+    PathCombo->setObjectName("PathCombo");
+    rightLayout->addWidget(PathCombo);
+    connect(PathCombo, &TPathCombo::FolderChosen, this, &TFileBrowser::SetBrowserFolder);
     auto* filterRow = new QHBoxLayout;
     Edit_FileBrw_Filter = new QLineEdit(right);
     Edit_FileBrw_Filter->setObjectName("Edit_FileBrw_Filter");
@@ -405,6 +410,7 @@ void TFileBrowser::FolderSelected()
         RebuildHistoryMenus();
         ShowFolderInList(path);
     }
+    PathCombo->SetPath(current.isValid() ? dirs_->filePath(current) : QString());
     host_.FolderChanged(CurrentBrowserDir());
     Edit_FileBrw_Filter->clear();
 }

@@ -12,6 +12,7 @@ class QAction;
 class QActionGroup;
 class QFileSystemModel;
 class QLineEdit;
+class TPathCombo;
 class QListView;
 class QMenu;
 class QStackedWidget;
@@ -91,6 +92,7 @@ public:
     QAction* Act_RefreshIncludes;
     QAction* Act_LowercaseNames;
     QTreeView* DirTree = nullptr;
+    TPathCombo* PathCombo;
     QLineEdit* Edit_FileBrw_Filter;
     QToolButton* btn_filebrws_filterclear;
     QStackedWidget* ListStack;
