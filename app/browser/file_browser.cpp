@@ -198,6 +198,7 @@ void TFileBrowser::BuildToolbar()
         button->setPopupMode(QToolButton::MenuButtonPopup);
         menu = new QMenu(button);
         menu->setObjectName(QString::fromLatin1(name) + "_menu");
+        menu->setTitle(caption);
         button->setMenu(menu);
         Toolbar_DirTree->addWidget(button);
         return button;
@@ -211,7 +212,8 @@ void TFileBrowser::BuildToolbar()
     btn_expl_viewstyle->setObjectName("btn_expl_viewstyle");
     btn_expl_viewstyle->setText("View style");
     btn_expl_viewstyle->setPopupMode(QToolButton::InstantPopup);
-    auto* styles = new QMenu(btn_expl_viewstyle);
+    auto* styles = menu_viewstyle = new QMenu(btn_expl_viewstyle);
+    styles->setTitle("View style");
     ViewStyles = new QActionGroup(this);
     const char* names[] = {"Big Icons", "Small Icons", "List", "Details"};
     for (int i = 0; i < 4; ++i) {
@@ -234,7 +236,8 @@ void TFileBrowser::BuildToolbar()
     btn_batch->setObjectName("btn_batch");
     btn_batch->setText("Batch operations");
     btn_batch->setPopupMode(QToolButton::InstantPopup);
-    auto* batch = new QMenu(btn_batch);
+    auto* batch = menu_batch = new QMenu(btn_batch);
+    batch->setTitle("Batch operations");
     Act_RefreshIncludes = batch->addAction("Refresh includes");
     Act_RefreshIncludes->setObjectName("Act_RefreshIncludes");
     Act_LowercaseNames = batch->addAction("LowerCase FileNames");
@@ -438,6 +441,20 @@ void TFileBrowser::RebuildHistoryMenus()
     fill(menu_next, History.Forward, false);
     btn_fileexpl_prior->setEnabled(!History.Back.empty());
     btn_fileexpl_next->setEnabled(!History.Forward.empty());
+    menu_prior->menuAction()->setEnabled(!History.Back.empty());
+    menu_next->menuAction()->setEnabled(!History.Forward.empty());
+}
+
+void TFileBrowser::FillMenu(QMenu* menu)
+{
+    menu->addActions({Act_FileExpl_FolderUp, Act_FileExpl_Actualdir, Act_FileExplRefresh});
+    menu->addSeparator();
+    menu->addMenu(menu_prior);
+    menu->addMenu(menu_next);
+    menu->addSeparator();
+    menu->addMenu(menu_viewstyle);
+    menu->addActions({btn_ScanThumbs, btn_openwinexpl});
+    menu->addMenu(menu_batch);
 }
 
 void TFileBrowser::GoBack(int index)

@@ -86,9 +86,11 @@ public:
     QMenu* menu_next;
     QToolButton* btn_expl_viewstyle;
     QActionGroup* ViewStyles;
+    QMenu* menu_viewstyle;
     QAction* btn_ScanThumbs;
     QAction* btn_openwinexpl;
     QToolButton* btn_batch;
+    QMenu* menu_batch;
     QAction* Act_RefreshIncludes;
     QAction* Act_LowercaseNames;
     QTreeView* DirTree = nullptr;
@@ -126,6 +128,10 @@ public:
     QFileSystemModel* DirModel() const { return dirs_; }
     QFileSystemModel* FileModel() const { return files_; }
     TFileFilterProxy* FilterProxy() const { return proxy_; }
+
+    // The toolbar's commands as menu items (the same actions; Back, Forward, the styles and the batch
+    // tools as sub-menus), for a menu of the window.
+    void FillMenu(QMenu* menu);
 
     // ---- commands ----
     void FolderUp();
