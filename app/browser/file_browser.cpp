@@ -1,4 +1,5 @@
 #include "file_browser.h"
+#include "path_combo.h"
 #include "thumbs_list_view.h"
 #include "app/documents/base/document_files.h"
 #include "assist/webutil/esi_funcs.h"
@@ -197,6 +198,7 @@ void TFileBrowser::BuildToolbar()
         button->setPopupMode(QToolButton::MenuButtonPopup);
         menu = new QMenu(button);
         menu->setObjectName(QString::fromLatin1(name) + "_menu");
+        menu->setTitle(caption);
         button->setMenu(menu);
         Toolbar_DirTree->addWidget(button);
         return button;
@@ -210,7 +212,8 @@ void TFileBrowser::BuildToolbar()
     btn_expl_viewstyle->setObjectName("btn_expl_viewstyle");
     btn_expl_viewstyle->setText("View style");
     btn_expl_viewstyle->setPopupMode(QToolButton::InstantPopup);
-    auto* styles = new QMenu(btn_expl_viewstyle);
+    auto* styles = menu_viewstyle = new QMenu(btn_expl_viewstyle);
+    styles->setTitle("View style");
     ViewStyles = new QActionGroup(this);
     const char* names[] = {"Big Icons", "Small Icons", "List", "Details"};
     for (int i = 0; i < 4; ++i) {
@@ -233,7 +236,8 @@ void TFileBrowser::BuildToolbar()
     btn_batch->setObjectName("btn_batch");
     btn_batch->setText("Batch operations");
     btn_batch->setPopupMode(QToolButton::InstantPopup);
-    auto* batch = new QMenu(btn_batch);
+    auto* batch = menu_batch = new QMenu(btn_batch);
+    batch->setTitle("Batch operations");
     Act_RefreshIncludes = batch->addAction("Refresh includes");
     Act_RefreshIncludes->setObjectName("Act_RefreshIncludes");
     Act_LowercaseNames = batch->addAction("LowerCase FileNames");
@@ -279,6 +283,10 @@ void TFileBrowser::BuildViews()
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
+    PathCombo = new TPathCombo(right);
+    PathCombo->setObjectName("PathCombo");
+    rightLayout->addWidget(PathCombo);
+    connect(PathCombo, &TPathCombo::FolderChosen, this, &TFileBrowser::SetBrowserFolder);
     auto* filterRow = new QHBoxLayout;
     Edit_FileBrw_Filter = new QLineEdit(right);
     Edit_FileBrw_Filter->setObjectName("Edit_FileBrw_Filter");
@@ -408,6 +416,7 @@ void TFileBrowser::FolderSelected()
         RebuildHistoryMenus();
         ShowFolderInList(path);
     }
+    PathCombo->SetPath(current.isValid() ? dirs_->filePath(current) : QString());
     host_.FolderChanged(CurrentBrowserDir());
     Edit_FileBrw_Filter->clear();
 }
@@ -435,6 +444,20 @@ void TFileBrowser::RebuildHistoryMenus()
     fill(menu_next, History.Forward, false);
     btn_fileexpl_prior->setEnabled(!History.Back.empty());
     btn_fileexpl_next->setEnabled(!History.Forward.empty());
+    menu_prior->menuAction()->setEnabled(!History.Back.empty());
+    menu_next->menuAction()->setEnabled(!History.Forward.empty());
+}
+
+void TFileBrowser::FillMenu(QMenu* menu)
+{
+    menu->addActions({Act_FileExpl_FolderUp, Act_FileExpl_Actualdir, Act_FileExplRefresh});
+    menu->addSeparator();
+    menu->addMenu(menu_prior);
+    menu->addMenu(menu_next);
+    menu->addSeparator();
+    menu->addMenu(menu_viewstyle);
+    menu->addActions({btn_ScanThumbs, btn_openwinexpl});
+    menu->addMenu(menu_batch);
 }
 
 void TFileBrowser::GoBack(int index)

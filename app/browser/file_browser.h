@@ -12,6 +12,7 @@ class QAction;
 class QActionGroup;
 class QFileSystemModel;
 class QLineEdit;
+class TPathCombo;
 class QListView;
 class QMenu;
 class QStackedWidget;
@@ -86,13 +87,16 @@ public:
     QMenu* menu_next;
     QToolButton* btn_expl_viewstyle;
     QActionGroup* ViewStyles;
+    QMenu* menu_viewstyle;
     QAction* btn_ScanThumbs;
     QAction* btn_openwinexpl;
     QToolButton* btn_batch;
+    QMenu* menu_batch;
     QAction* Act_RefreshIncludes;
     QAction* Act_LowercaseNames;
     TSplitterEx* SplitterDirTree; // the folder tree first, the list beside it
     QTreeView* DirTree = nullptr;
+    TPathCombo* PathCombo;
     QLineEdit* Edit_FileBrw_Filter;
     QToolButton* btn_filebrws_filterclear;
     QStackedWidget* ListStack;
@@ -126,6 +130,10 @@ public:
     QFileSystemModel* DirModel() const { return dirs_; }
     QFileSystemModel* FileModel() const { return files_; }
     TFileFilterProxy* FilterProxy() const { return proxy_; }
+
+    // The toolbar's commands as menu items (the same actions; Back, Forward, the styles and the batch
+    // tools as sub-menus), for a menu of the window.
+    void FillMenu(QMenu* menu);
 
     // ---- commands ----
     void FolderUp();

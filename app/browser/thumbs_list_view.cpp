@@ -1,12 +1,20 @@
 #include "thumbs_list_view.h"
 #include "thumb_maker.h"
+#include "progress_form.h"
 #include "assist/webutil/web_func.h"
 #include "platform/strutil.h"
+#include "settings/phrase_lookup.h"
+#include "settings/ui/phrase_translator.h"
 #include <QCoreApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -40,10 +48,17 @@ TThumbsListView::TThumbsListView(QWidget* parent)
     setSortingEnabled(false);
     setUniformItemSizes(true);
     setIconSize(QSize(thumbsSize_, thumbsSize_));
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    // The defaults' phrases: the texts are translated when the window is made.
+    (void)Phrase("&Cancel");
+    (void)Phrase("Creating Thumbnails...");
+    (void)Phrase("Progress");
 }
 
 TThumbsListView::~TThumbsListView()
 {
+    delete progressForm_;
     cancelled_->store(true);
     scan_.reset(); // joins the worker
 }
@@ -112,6 +127,15 @@ void TThumbsListView::ScanFolder(const std::string& folder, const std::string& l
     emit BeginScan();
     if (DisableOwner && window() != this)
         window()->setEnabled(false);
+    if (ShowProgress) {
+        // A window of its own, not a child: a disabled owner must leave its Cancel working.
+        progressForm_ = new TProgressForm;
+        progressForm_->LabelDo->setText(LabelDoCaption);
+        progressForm_->BtnCancel->setText(CancelBtnCaption);
+        Phrases().TranslateForm(progressForm_);
+        progressForm_->OnCancel = [cancelled = cancelled_] { cancelled->store(true); };
+        progressForm_->show();
+    }
     ClearThumbnails();
     std::error_code ec;
     linkFolder_ = !linkFolder.empty() && std::filesystem::is_directory(linkFolder, ec)
@@ -163,6 +187,8 @@ void TThumbsListView::ScanDone(int generation)
     scannedCount_ = count();
     scanning_ = false;
     SetProgress(0);
+    delete progressForm_;
+    progressForm_ = nullptr;
     if (DisableOwner && window() != this) {
         window()->setEnabled(true);
         window()->raise();
@@ -182,7 +208,24 @@ void TThumbsListView::SetProgress(int value)
     if (value == progress_)
         return;
     progress_ = value;
+    if (progressForm_)
+        progressForm_->ProgressBar->setValue(value);
     emit ProgressChanged(value);
+}
+
+QStringList TThumbsListView::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* TThumbsListView::mimeData(const QList<QListWidgetItem*>& items) const
+{
+    QList<QUrl> urls;
+    for (QListWidgetItem* item : items)
+        if (const std::string file = GetFileName(row(item)); !file.empty())
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
 }
 
 void TThumbsListView::ClearThumbnails()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class TProgressForm;
 class TThumbScan;
 
 class TThumbsListView : public QListWidget {
@@ -24,6 +25,14 @@ public:
     QStringList Captions;
     // Disable the window holding the list while a scan runs.
     bool DisableOwner = true;
+    // Show the progress window (label, bar, Cancel) while a scan runs; its texts go through the translator.
+    bool ShowProgress = false;
+    QString CancelBtnCaption = QStringLiteral("&Cancel");
+    QString LabelDoCaption = QStringLiteral("Creating Thumbnails...");
+    // Kept with the others; the window's own caption stays "Info".
+    QString ProgressFormCaption = QStringLiteral("Progress");
+    // The progress window while a scan shows one, else nullptr.
+    TProgressForm* ProgressForm() const { return progressForm_; }
 
     int ThumbsSize() const { return thumbsSize_; }
     // Values outside 25..500 are clamped.
@@ -65,6 +74,9 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The dragged thumbnails as their files' URLs, as the file list drags them.
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
 
 private:
     void SetProgress(int value);
@@ -80,4 +92,5 @@ private:
     std::string linkFolder_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
     std::unique_ptr<TThumbScan> scan_;
+    TProgressForm* progressForm_ = nullptr;
 };

@@ -270,6 +270,7 @@ void TDataMenus::BuildFavoritesMenu()
 void TDataMenus::BuildProgramMenu()
 {
     ProgramsMenu->clear();
+    Programs.clear();
     if (!programsOn_)
         return;
     TProgramCollection programs;
@@ -284,6 +285,7 @@ void TDataMenus::BuildProgramMenu()
         const QFileInfo info(QFile::decodeName(p.Filename.c_str()));
         QAction* item = ProgramsMenu->addAction(info.exists() ? icons.icon(info) : QIcon(), BytesToQString(p.Title));
         const TShellMenuItem shell{p.Filename, p.Params};
+        Programs.emplace_back(p.Filename, p.Title);
         connect(item, &QAction::triggered, this, [this, shell] { RunProgram(shell); });
     }
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QDialog;
 class QMenu;
@@ -22,6 +24,8 @@ public:
     QMenu* FavoritesMenu; // btn_favorites: the groups, then "Edit Favorites"
     QMenu* ProgramsMenu;  // btn_browser, the drop-down of Act_FileExecProg
     QMenu* LanguagesMenu; // menu_option_languages
+    // The programs of ProgramsMenu in its order: program file and caption.
+    std::vector<std::pair<std::string, std::string>> Programs;
 
     // Makes the file browser show a folder; nothing until there is a file browser.
     std::function<void(const std::string& folder)> SetBrowserFolder = [](const std::string&) {};

@@ -51,6 +51,11 @@ TMainFileBrowser::TMainFileBrowser(TMainForm& window) : QObject(&window), window
     Browser = new TFileBrowser(*this, BrowserDock);
     BrowserDock->setWidget(Browser);
     window.addDockWidget(Qt::BottomDockWidgetArea, BrowserDock);
+    if (auto* extras = window.menuBar()->findChild<QMenu*>(QStringLiteral("menu_extras"), Qt::FindDirectChildrenOnly)) {
+        QMenu* sub = extras->addMenu(Tr(Phrase("Filebrowser")));
+        sub->setObjectName("menu_extras_filebrowser");
+        Browser->FillMenu(sub);
+    }
 
     Browser->SetViewStyle(window.AutoOptions->DirTreeStyle);
     const QString folder = BytesToQString(window.AutoOptions->DirTree);

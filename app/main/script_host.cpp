@@ -5,6 +5,7 @@
 #include "app/documents/image_child_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/document_commands.h"
+#include "app/main/data_menus.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
 #include "app/main/search_commands.h"
@@ -296,8 +297,10 @@ std::vector<std::string> TMainScriptHost::DocumentFileNames(bool modifiedOnly)
 
 int32_t TMainScriptHost::DocumentCount() { return int32_t(form_.MDIArea->subWindowList().size()); }
 
-// The external programs' menu is not built yet: no programs.
-std::vector<std::pair<std::string, std::string>> TMainScriptHost::Browsers() { return {}; }
+std::vector<std::pair<std::string, std::string>> TMainScriptHost::Browsers()
+{
+    return form_.DataMenus ? form_.DataMenus->Programs : std::vector<std::pair<std::string, std::string>>();
+}
 
 std::vector<std::string> TMainScriptHost::FileProfileNames()
 {

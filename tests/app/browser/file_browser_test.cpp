@@ -1,5 +1,6 @@
 #include "file_browser_test.h"
 #include "app/browser/file_browser.h"
+#include "app/browser/path_combo.h"
 #include "app/browser/thumbs_list_view.h"
 #include "test_support.h"
 #include <QAbstractItemView>
@@ -205,6 +206,58 @@ TEST(FileBrowser, EnterOnAFolderEntersIt)
     QTest::keyClick(f.View(), Qt::Key_Enter);
     EXPECT_EQ(f.browser->CurrentBrowserDir(), f.dir.file("sub") + "/");
     EXPECT_TRUE(f.host.Opened.empty());
+}
+
+TEST(FileBrowser, PathComboListsTheFoldersAboveAndGoesWhereItIsTold)
+{
+    BrowserFixture f({"file"});
+    const std::string top = f.dir.path().string(), sub = f.dir.file("sub"), deeper = f.dir.file("sub/deeper");
+    fs::create_directories(deeper);
+    f.Show(deeper);
+    TPathCombo& combo = *f.browser->PathCombo;
+    ASSERT_GE(combo.count(), 4);
+    EXPECT_EQ(combo.itemText(0).toStdString(), deeper);
+    EXPECT_EQ(combo.itemText(1).toStdString(), sub);
+    EXPECT_EQ(combo.itemText(2).toStdString(), top);
+    EXPECT_EQ(combo.itemText(combo.count() - 1).toStdString(), "/");
+    EXPECT_EQ(combo.currentText().toStdString(), deeper);
+
+    // Down takes the folder above; the list then starts there.
+    combo.setFocus();
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), sub + "/");
+    EXPECT_EQ(combo.itemText(0).toStdString(), sub);
+    EXPECT_EQ(combo.currentText().toStdString(), sub);
+
+    struct Case {
+        std::string typed;
+        Qt::Key key;
+        std::string shown; // the browser's folder after the key, no trailing "/"
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {deeper + "/", Qt::Key_Return, deeper, 0},
+        {sub + "/deeper/../../sub", Qt::Key_Enter, sub, 0},
+        {top + "/none", Qt::Key_Return, sub, 1},
+        {top + "/file", Qt::Key_Return, sub, 1},
+        {"   ", Qt::Key_Return, sub, 0},
+        {top, Qt::Key_Escape, sub, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.Show(sub);
+        f.dialogs.Texts.clear();
+        combo.setFocus();
+        QTest::keyClick(&combo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&combo, QString::fromStdString(c.typed));
+        QTest::keyClick(&combo, c.key);
+        EXPECT_EQ(f.browser->CurrentBrowserDir(), c.shown + "/");
+        EXPECT_EQ(combo.currentText().toStdString(), c.shown);
+        EXPECT_EQ(f.dialogs.Texts.size(), c.boxes);
+        // Typed text never becomes an entry.
+        EXPECT_EQ(combo.itemText(0).toStdString(), c.shown);
+        EXPECT_EQ(combo.itemText(1).toStdString(), c.shown == deeper ? sub : top);
+    }
 }
 
 TEST(FileBrowser, PopupItemsFollowTheSelectedFile)

@@ -1,9 +1,15 @@
+#include "app/browser/progress_form.h"
 #include "app/browser/thumb_maker.h"
 #include "app/browser/thumbs_list_view.h"
 #include "app/documents/imaging/picture_files.h"
 #include "imaging/picture_fixtures.h"
 #include "test_support.h"
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QUrl>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -255,6 +261,69 @@ TEST(ThumbsScan, CancelStopsAfterTheFileInHandAndEndsProperly)
     EXPECT_FALSE(list->Scanning());
     EXPECT_GE(list->count(), 1);
     EXPECT_LT(list->count(), 60);
+}
+
+TEST(ThumbsScan, TheProgressWindowShowsTheCaptionsAndItsCancelStopsTheScan)
+{
+    enum How { None, Click, Escape };
+    for (const How how : {None, Click, Escape}) {
+        SCOPED_TRACE(int(how));
+        ScanFixture f;
+        f.AddJpegs(60);
+        f.list.ShowProgress = how != None;
+        f.list.LabelDoCaption = "Making pictures";
+        f.list.CancelBtnCaption = "&Stop";
+        int shownValue = -1;
+        bool stopped = false;
+        QObject::connect(&f.list, &TThumbsListView::ProgressChanged, [&](int p) {
+            TProgressForm* form = f.list.ProgressForm();
+            if (how == None) {
+                EXPECT_EQ(form, nullptr);
+            }
+            if (how == None || p == 0 || stopped)
+                return;
+            ASSERT_NE(form, nullptr);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->windowTitle().toStdString(), "Info");
+            EXPECT_EQ(form->LabelDo->text().toStdString(), "Making pictures");
+            EXPECT_EQ(form->BtnCancel->text().toStdString(), "&Stop");
+            shownValue = form->ProgressBar->value();
+            EXPECT_EQ(shownValue, p);
+            stopped = true;
+            if (how == Click)
+                QTest::mouseClick(form->BtnCancel, Qt::LeftButton);
+            else
+                QTest::keyClick(form, Qt::Key_Escape);
+            EXPECT_TRUE(f.list.Cancelled());
+        });
+        f.list.ScanFolder(f.Folder(), "", "*.jpg");
+        f.list.WaitForScan();
+        EXPECT_EQ(f.ends, 1);
+        EXPECT_EQ(f.list.ProgressForm(), nullptr);
+        EXPECT_EQ(f.list.Progress(), 0);
+        if (how == None) {
+            EXPECT_EQ(f.list.count(), 60);
+        } else {
+            EXPECT_GT(shownValue, 0);
+            EXPECT_LT(f.list.count(), 60);
+        }
+    }
+}
+
+TEST(ThumbsScan, AThumbnailDragsItsFileAsAFileUrl)
+{
+    ScanFixture f;
+    f.AddJpegs(2);
+    f.list.ScanFolder(f.Folder(), "", "*.jpg");
+    f.list.WaitForScan();
+    ASSERT_EQ(f.list.count(), 2);
+    EXPECT_TRUE(f.list.dragEnabled());
+    QAbstractItemModel* model = f.list.model();
+    const std::unique_ptr<QMimeData> data(model->mimeData({model->index(1, 0)}));
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls()[0], QUrl::fromLocalFile(QString::fromStdString(f.dir.file("p1001.jpg"))));
+    EXPECT_TRUE(model->mimeTypes().contains("text/uri-list"));
 }
 
 TEST(ThumbsScan, DestroyedMidScan)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSplitterHandle>
 #include <QTimer>
 #include <QToolBar>
@@ -92,6 +93,35 @@ TEST_F(FileBrowserDockTest, StyleAndFolderComeBackAfterARestart)
     ASSERT_TRUE(Close());
     Start();
     EXPECT_EQ(Browser().ViewStyle(), 1);
+    EXPECT_EQ(form->CurrentBrowserDir(), files.path().string() + "/");
+}
+
+TEST_F(FileBrowserDockTest, TheExtrasMenuCarriesTheBrowserToolbar)
+{
+    std::filesystem::create_directories(files.path() / "sub");
+    Start();
+    auto* sub = form->menuBar()->findChild<QMenu*>("menu_extras_filebrowser");
+    ASSERT_NE(sub, nullptr);
+    const auto* extras = form->menuBar()->findChild<QMenu*>("menu_extras", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(extras, nullptr);
+    EXPECT_TRUE(extras->actions().contains(sub->menuAction()));
+    // The toolbar's own actions: one state, one command.
+    const QList<QAction*> items = sub->actions();
+    for (QAction* a : {Browser().Act_FileExpl_FolderUp, Browser().Act_FileExplRefresh, Browser().btn_ScanThumbs,
+                       Browser().btn_openwinexpl, Browser().menu_prior->menuAction(), Browser().menu_next->menuAction(),
+                       Browser().menu_viewstyle->menuAction(), Browser().menu_batch->menuAction()})
+        EXPECT_TRUE(items.contains(a)) << a->text().toStdString();
+
+    form->SetBrowserFolder(QString::fromStdString(files.file("sub")));
+    form->SetBrowserFolder(QString::fromStdString(files.path().string()));
+    EXPECT_TRUE(Browser().menu_prior->menuAction()->isEnabled());
+    EXPECT_FALSE(Browser().menu_next->menuAction()->isEnabled());
+    // Back's first entry from the menu goes back, and Forward then has the way return.
+    ASSERT_FALSE(Browser().menu_prior->actions().isEmpty());
+    Browser().menu_prior->actions().first()->trigger();
+    EXPECT_EQ(form->CurrentBrowserDir(), files.file("sub") + "/");
+    EXPECT_TRUE(Browser().menu_next->menuAction()->isEnabled());
+    Browser().Act_FileExpl_FolderUp->trigger();
     EXPECT_EQ(form->CurrentBrowserDir(), files.path().string() + "/");
 }
 

@@ -1,9 +1,11 @@
 #include "app/documents/html_child_form.h"
+#include "app/main/data_menus.h"
 #include "app/main/main_actions.h"
 #include "app/main/script_host.h"
 #include "app/main/search_commands.h"
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
+#include "assist/userlists/favorite_collection.h"
 #include "main_window.h"
 #include <QComboBox>
 #include <QMdiSubWindow>
@@ -139,6 +141,34 @@ TEST_F(ScriptHostTest, SearchListsItsResultsAndNextWalksThem)
     EXPECT_EQ(form->SearchCommands->SearchForm->MemoSearch->toPlainText(), "hay\nx");
     EXPECT_EQ(Values({"application.search.search('x', 2, '" + folder + "/none')", "application.search.search('x', 9)"}),
               (std::vector<std::string>{"0", "0"}));
+}
+
+TEST_F(ScriptHostTest, BrowsersFollowTheExternalProgramsMenu)
+{
+    const auto writePrograms = [this](const std::vector<std::pair<std::string, std::string>>& items) {
+        TProgramCollection programs;
+        for (const auto& [file, title] : items) {
+            TProgramCollectionItem& p = programs.Add();
+            p.Filename = file;
+            p.Title = title;
+            p.Params = "{url}";
+        }
+        ASSERT_TRUE(programs.SaveToFile(Conf("programs.xml")));
+    };
+    writePrograms({{"/usr/bin/viewer", "Viewer"}, {"/opt/say \"it\"", "Say \"hi\", twice"}, {"/bin/x", ""}});
+    Start();
+    EXPECT_EQ(Values({"application.browsers"}),
+              (std::vector<std::string>{"\"/usr/bin/viewer=Viewer\",\"/opt/say \"\"it\"\"=Say \"\"hi\"\", twice\",\"/bin/x=\""}));
+
+    // The programs' editor rebuilds the menu; the script sees the new list.
+    writePrograms({{"/usr/bin/other", "Other"}});
+    form->DataMenus->BuildProgramMenu();
+    EXPECT_EQ(Values({"application.browsers"}), (std::vector<std::string>{"\"/usr/bin/other=Other\""}));
+    Stop();
+
+    // Skipped at start: no menu, no programs.
+    Start({"--i=programs"});
+    EXPECT_EQ(Values({"application.browsers"}), (std::vector<std::string>{""}));
 }
 
 } // namespace scripthost
