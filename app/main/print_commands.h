@@ -14,7 +14,7 @@ class TManualOptions;
 class TPreviewPrinter;
 class TSizerTab;
 struct TDocumentWorkspace;
-struct TInternalOptions;
+class TInternalOptions;
 
 // The page-setup record: margins in 1/1000 inch, 0 at the start of the run.
 struct TPageSetupRecord {
