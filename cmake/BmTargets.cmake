@@ -1,10 +1,10 @@
 # Helpers that keep every folder's CMakeLists short: a library per source folder,
 # one test executable per test folder, one executable per benchmark and fuzz file.
 
-# Test sources share their headers' parse in batches; the CI build uses it, which is why every test file
-# keeps its file-local names in a namespace of its own.
-option(BM_UNITY "Build the test executables in batches of sources" OFF)
-set(BM_UNITY_BATCH 6 CACHE STRING "Sources per batch of a test executable")
+# Sources share their headers' parse in batches; the CI build uses it, which is why every file keeps its
+# file-local names apart from those of the other files of its folder (a test file in a namespace of its own).
+option(BM_UNITY "Build libraries and test executables in batches of sources" OFF)
+set(BM_UNITY_BATCH 6 CACHE STRING "Sources per batch")
 
 # bm_library(name [WIDGETS] LINKS ...): a library of every .cpp in the calling folder.
 function(bm_library name)
@@ -14,6 +14,18 @@ function(bm_library name)
   add_library(${name} STATIC ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  bm_unity(${name})
+endfunction()
+
+# In the CI build a target's sources share their headers' parse in batches. A type of a file's anonymous
+# namespace used by a class of that file is fine alone; in a batch g++ takes it for a header's.
+function(bm_unity name)
+  if(BM_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BM_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
 endfunction()
 
 # The faces widget tests run with (tests/support/font_faces.h): the DejaVu faces of scripts/setup, whatever
@@ -22,11 +34,21 @@ endfunction()
 set(BM_TEST_FACES "BM_TEST_MONO_FACE=DejaVu Sans Mono" "BM_TEST_SANS_FACE=DejaVu Sans")
 set(BM_OTHER_FACES "BM_TEST_MONO_FACE=Nimbus Mono PS" "BM_TEST_SANS_FACE=Nimbus Sans")
 
-# bm_test_dir(name [GUI [FACES]] LINKS ...): one test executable of every *_test.cpp in the calling folder.
+# bm_test_dir(name [GUI [FACES] [OUTSIDE_INPUT]] LINKS ...): one test executable of every *_test.cpp in the
+# calling folder. Without BM_ALL_TESTS a widget folder is built and run only when marked OUTSIDE_INPUT.
 function(bm_test_dir name)
-  cmake_parse_arguments(ARG "GUI;FACES" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;FACES;OUTSIDE_INPUT" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${sources})
+  set(run ON)
+  if(ARG_GUI AND NOT ARG_OUTSIDE_INPUT AND NOT BM_ALL_TESTS)
+    set(run OFF)
+  endif()
+  if(run)
+    add_executable(${name} ${sources})
+  else()
+    # Still a target, so the folder's own lines after this one hold; it is neither built nor run.
+    add_executable(${name} EXCLUDE_FROM_ALL ${sources})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE bm_test_main_gui ${ARG_LINKS})
@@ -34,12 +56,9 @@ function(bm_test_dir name)
     target_link_libraries(${name} PRIVATE bm_test_main ${ARG_LINKS})
   endif()
   target_compile_definitions(${name} PRIVATE BM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  if(BM_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BM_UNITY_BATCH})
-    # A fixture in an anonymous namespace is fine in its own file; included into a batch g++ takes it for a header's.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
+  bm_unity(${name})
+  if(NOT run)
+    return()
   endif()
   # Widget tests too are checked for leaks: Qt's offscreen platform leaves none behind.
   set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
@@ -49,7 +68,7 @@ function(bm_test_dir name)
   else()
     bm_discover_tests(${name} ${environment})
   endif()
-  if(ARG_FACES)
+  if(ARG_FACES AND BM_ALL_TESTS)
     add_test(NAME otherfaces.${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(otherfaces.${name} PROPERTIES ENVIRONMENT "${environment};${BM_OTHER_FACES}"
                          LABELS "${name};otherfaces" COST 1000) # one long test: started first

@@ -27,9 +27,6 @@
 
 namespace syntaxpage {
 
-QString Q(const std::string& text) { return BytesToQString(text); }
-std::string S(const QString& text) { return QStringToBytes(text); }
-
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -195,7 +192,7 @@ void TOptEditorForm::LoadSyntaxPage()
 
     cbx_syntaxstyles->clear();
     for (int i = 0; i < schemes_->Count(); ++i)
-        cbx_syntaxstyles->addItem(Q(schemes_->GetItem(i).Title));
+        cbx_syntaxstyles->addItem(BytesToQString(schemes_->GetItem(i).Title));
     cbx_syntaxstyles->setCurrentIndex(schemes_->Count() ? 0 : -1);
     cbx_syntaxstylesChange();
 }
@@ -230,7 +227,7 @@ void TOptEditorForm::cbx_syntaxstylesChange()
                 const TQP_EditableStyle element = settings.GetEditableStyle(n);
                 if (element.Name.empty())
                     break;
-                auto* item = new QListWidgetItem(Q(element.Name), lb_synelements);
+                auto* item = new QListWidgetItem(BytesToQString(element.Name), lb_synelements);
                 item->setData(Qt::UserRole, int(element.StyleIndex));
             }
         }
@@ -271,7 +268,7 @@ void TOptEditorForm::FillThemes()
             const TSyntaxThemesCollectionItem& theme = themes_->GetItem(i);
             if (!SameTextAscii(theme.SyntaxFile, scheme->Filename))
                 continue;
-            cbx_syntaxthemes->addItem(Q(theme.Title), i);
+            cbx_syntaxthemes->addItem(BytesToQString(theme.Title), i);
             if (theme.Title == scheme->ThemeTitle)
                 selected = cbx_syntaxthemes->count() - 1;
         }
@@ -384,7 +381,7 @@ void TOptEditorForm::btn_theme_saveClick()
     }
     if (themesDamaged_)
         return;
-    std::string title = S(cbx_syntaxthemes->currentText());
+    std::string title = QStringToBytes(cbx_syntaxthemes->currentText());
     if (!Dialogs().InputQuery("Save Theme", "Theme title", title))
         return;
     title = Trim(title);
@@ -466,7 +463,7 @@ void TOptEditorForm::FontNameChange()
 {
     if (busy_ || cbx_syntaxfonts->currentIndex() < 0)
         return;
-    schemes_->SetFontName(S(cbx_syntaxfonts->currentText()));
+    schemes_->SetFontName(QStringToBytes(cbx_syntaxfonts->currentText()));
     SampleMemo->Perform(QM_SETTINGSCHANGED, 0, 0);
 }
 
@@ -485,7 +482,7 @@ void TOptEditorForm::FontCharsetChange()
     if (busy_ || cbx_s_charset->currentIndex() < 0)
         return;
     const uint8_t charset = uint8_t(cbx_s_charset->currentData().toInt());
-    const QString present = Q(schemes_->FontName());
+    const QString present = BytesToQString(schemes_->FontName());
     QStringList families = QFontDatabase::families(QFontDatabase::WritingSystem(FontCharsetWritingSystem(charset)));
     families.sort();
     busy_ = true;

@@ -10,6 +10,13 @@
 #include <string>
 #include <unordered_map>
 
+// A regular file (or a link to one) stands at the path.
+inline bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 namespace filecache {
 
 // What says a file is still the one that was read.

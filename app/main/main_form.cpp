@@ -84,8 +84,6 @@ void MakeFolder(const std::string& path)
     std::filesystem::create_directories(path, ec); // a failure shows when the folder is used
 }
 
-void SetStatus(const std::string& text) { TSplashForm::SetStatus(text); }
-
 } // namespace
 
 TMainForm* MainForm() { return gMainForm; }
@@ -213,7 +211,7 @@ void TMainForm::ResolveUserDataDir() { UserDataDir = ::ResolveUserDataDir(*BaseO
 
 void TMainForm::FormCreate()
 {
-    SetStatus("Loading");
+    TSplashForm::SetStatus("Loading");
     BaseOptions->Load(ProgramDir + "baseconf.ini");
     ResolveUserDataDir();
     BrowserHistoryBack.clear();
@@ -224,7 +222,7 @@ void TMainForm::FormCreate()
     else
         StartUpOptions->ParseCommandLine();
 
-    SetStatus("Loading internal");
+    TSplashForm::SetStatus("Loading internal");
     InternalOptions->Load(ConfigFile("intconf.ini"));
     AutoOptions->Load(ConfigFile("autoconf.ini"));
     ManualOptions->Load(ConfigFile("manconf.ini"), LoadPHPVersions());
@@ -234,7 +232,7 @@ void TMainForm::FormCreate()
     if (ManualOptions->Language.empty() || !IsFile(LibraryFile(ManualOptions->Language, "lang")))
         ManualOptions->Language = ChooseLanguage();
 
-    SetStatus("Loading language");
+    TSplashForm::SetStatus("Loading language");
     PhraseTranslator->LogMode = ManualOptions->LogMode;
     PhraseTranslator->Dictionary = LibraryFile(ManualOptions->Language, "lang");
     PhraseTranslator->LogFile = ProgramDir + "lnglog.txt";
@@ -280,7 +278,7 @@ void TMainForm::FormCreate()
     CVSTab->FollowBrowser();
     AssistPanels->FrameAssColor->LoadPaletteList(LibraryDir("color"));
 
-    SetStatus(Phrases().Translate("Loading Interface"));
+    TSplashForm::SetStatus(Phrases().Translate("Loading Interface"));
     LoadWorkspaceLayout();
     AssistPanels->FrameEntity->SetHexNumbers(AutoOptions->Entities);
 
@@ -295,7 +293,7 @@ void TMainForm::LoadDataGroups()
     LoadAssistData();
     DataMenus->LoadDataGroups();
     if (!StartUpOptions->Skips(skDir2Url)) {
-        SetStatus(Phrases().Translate("Loading Directory 2 Url"));
+        TSplashForm::SetStatus(Phrases().Translate("Loading Directory 2 Url"));
         const std::string map = ConfigFile(TDir2URLCollection::kFileName);
         // A damaged map leaves it empty; the rest of the start must not be lost for it.
         try {
@@ -327,7 +325,7 @@ void TMainForm::LoadPHPFunctions()
 {
     if (StartUpOptions->Skips(skPHPFuncs))
         return;
-    SetStatus(Phrases().Translate("Loading PHP functions"));
+    TSplashForm::SetStatus(Phrases().Translate("Loading PHP functions"));
     try {
         PHPFunctions->LoadFromFile(LibraryFile("phpfuncs.xml", "php"));
     } catch (const std::exception& e) {
@@ -339,7 +337,7 @@ void TMainForm::LoadPHPFunctions()
 
 void TMainForm::LoadHighlighting()
 {
-    SetStatus(Phrases().Translate("Loading highlighting"));
+    TSplashForm::SetStatus(Phrases().Translate("Loading highlighting"));
     if (StartUpOptions->Skips(skHighlighting)) {
         // Without schemes the list still holds the editor settings the option commands show.
         SchemeCommands->ApplyEditorOptions(false);
@@ -357,7 +355,7 @@ void TMainForm::LoadHighlighting()
 
 void TMainForm::LoadFileProfiles()
 {
-    SetStatus(Phrases().Translate("Loading file profiles"));
+    TSplashForm::SetStatus(Phrases().Translate("Loading file profiles"));
     if (StartUpOptions->Skips(skFileProfiles))
         return;
     const std::string index = ConfigFile("fileprofs.xml");
@@ -442,7 +440,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    SetStatus(Phrases().Translate("Ready in a moment"));
+    TSplashForm::SetStatus(Phrases().Translate("Ready in a moment"));
     TSplashForm* splash = SplashForm();
     if (splash && ManualOptions->ReOpenFiles) {
         OpenFiles(AutoOptions->ReOpenFiles);

@@ -48,8 +48,6 @@ constexpr size_t kMaxLayoutState = size_t(1) << 20;
 // Panel sizes beyond any screen are taken for damage.
 constexpr int kMaxPanelSize = 1 << 15;
 
-void SetStatus(const std::string& text) { TSplashForm::SetStatus(text); }
-
 // Each part of the layout is tried on its own: one damaged part must not cost the others.
 template <class F> void Step(F&& f)
 {
@@ -167,13 +165,13 @@ void TMainForm::LoadAssistData()
         return std::filesystem::is_regular_file(path, ec);
     };
     if (!StartUpOptions->Skips(skSnippets)) {
-        SetStatus(Phrases().Translate("Loading Snippets"));
+        TSplashForm::SetStatus(Phrases().Translate("Loading Snippets"));
         const std::string file = LibraryFile("htmlbtn.xml", "snippet");
         if (exists(file))
             AssistPanels->LoadTagButtons(file, failed);
     }
     if (!StartUpOptions->Skips(skEntities)) {
-        SetStatus(Phrases().Translate("Loading Entities"));
+        TSplashForm::SetStatus(Phrases().Translate("Loading Entities"));
         AssistPanels->FrameEntity->setFont(font());
         try {
             AssistPanels->FrameEntity->EntityPanel()->SetEntityFile(LibraryFile("entities.xml", "snippet"));
@@ -182,14 +180,14 @@ void TMainForm::LoadAssistData()
         }
     }
     if (!StartUpOptions->Skips(skTagInsp)) {
-        SetStatus(Phrases().Translate("Loading TagInspector"));
+        TSplashForm::SetStatus(Phrases().Translate("Loading TagInspector"));
         try {
             AssistPanels->HTMLTagInspector->SetTagDefinitions(LibraryFile("htmltags.xml", "html"));
             AssistPanels->HTMLTagInspector->SetListDefinitions(LibraryFile("taglists.xml", "html"));
         } catch (const std::exception& e) {
             failed(e);
         }
-        SetStatus(Phrases().Translate("Loading HTMLhelper"));
+        TSplashForm::SetStatus(Phrases().Translate("Loading HTMLhelper"));
         try {
             AssistPanels->HTMLHelper->SetHTMLTemplate(LibraryFile("htmlhelp.txt", "html"));
             AssistPanels->HTMLHelper->SetHelperFile(LibraryFile("htmlhelp.xml", "html"));

@@ -10,6 +10,7 @@
 #include "integrations/plugins/widgets/plugin_hint_form.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/file_cache.h"
 #include "platform/strutil.h"
 #include "settings/comma_text.h"
 #include "settings/file_profiles.h"
@@ -20,15 +21,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
-
-bool IsFile(const std::string& path)
-{
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string WithCRLF(const std::string& text)
 {
@@ -91,7 +85,7 @@ void TPluginHost::LoadPlugins(const std::function<void(const std::exception&)>& 
     qvPluginSystem.Directory = form_.ManualOptions->Path;
     if (!form_.StartUpOptions->Skips(skPlugins)) {
         const std::string cache = form_.ConfigFile(TqvPluginSystem::kCacheFileName);
-        if (IsFile(cache)) {
+        if (IsRegularFile(cache)) {
             TSplashForm::SetStatus(Phrases().Translate("Loading Plugin Cache"));
             try {
                 qvPluginSystem.LoadFromFile(cache);

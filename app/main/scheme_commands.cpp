@@ -9,6 +9,7 @@
 #include "assist/phpfunc/php_func_collection.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "platform/codepage.h"
+#include "platform/file_cache.h"
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
 #include "settings/phrase_lookup.h"
@@ -39,12 +40,6 @@ void AddBuiltInImages(TImageList& list, int size)
         list.Add(QApplication::style()->standardIcon(p).pixmap(size, size));
     list.Add(PicturePage(size));
     static_assert(kImageWindowImage == 3 && kBuiltInFileImages == 4 && kTextWindowImage == 1);
-}
-
-bool IsFile(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
 }
 
 bool ExactlyCtrl(const QKeyEvent& event)
@@ -98,7 +93,7 @@ void TSchemeCommands::AttachWorkspace(TDocumentWorkspace& workspace, TMainAction
 
 void TSchemeCommands::LoadSyntaxSchemes(const std::string& syntaxFile, const std::string& schemeDir)
 {
-    if (!IsFile(syntaxFile))
+    if (!IsRegularFile(syntaxFile))
         return;
     std::string failure;
     try {
@@ -154,7 +149,7 @@ void TSchemeCommands::LoadFileProfileIcons(const std::string& folder)
     for (int i = 0; i < profiles_.Count(); ++i) {
         TFileProfileCollectionItem& item = profiles_.GetItem(i);
         const std::string& icon = item.Profile().IconFile;
-        if (icon.empty() || item.LargeIcon != 0 || !IsFile(folder + icon))
+        if (icon.empty() || item.LargeIcon != 0 || !IsRegularFile(folder + icon))
             continue;
         const QImage large = NearestIcon(folder + icon, 32);
         const QImage small = NearestIcon(folder + icon, 16);

@@ -10,10 +10,9 @@ const TColorName kHTMLColorNames[16] = {
     {"green", "#008000"}, {"lime", "#00FF00"},  {"purple", "#800080"}, {"fuchsia", "#FF00FF"},
 };
 
-namespace {
-
-// Halves to even, as the conversions promise.
 int RoundEven(double v) { return int(std::nearbyint(v)); }
+
+namespace {
 
 uint8_t Channel(std::string_view pair) { return uint8_t(HexToInt(pair)); }
 

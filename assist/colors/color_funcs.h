@@ -18,6 +18,9 @@ struct THSLColor {
     double Luminance = 0;    // 0-1
 };
 
+// Halves to even, as the conversions promise.
+int RoundEven(double v);
+
 // Letters beyond "f" count on (code - 87); anything up to "`" that is no digit counts 0. Wraps in 32 bits.
 uint32_t HexToInt(std::string_view text);
 // "RGB", "#RGB", "RRGGBB" or "#RRGGBB" (lengths in bytes); any other length gives black. A pair above

@@ -8,7 +8,6 @@
 
 namespace {
 
-int RoundEven(double v) { return int(std::nearbyint(v)); }
 bool IsGrey(TColor c) { return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c); }
 
 } // namespace

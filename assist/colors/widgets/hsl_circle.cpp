@@ -9,7 +9,6 @@
 
 namespace {
 
-int RoundEven(double v) { return int(std::nearbyint(v)); }
 
 QRgb ToRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
