@@ -49,6 +49,16 @@ void Free(void* block) noexcept
 size_t HeldBytes() noexcept { return used.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
 
+// Under the sanitizer every block of a run is a block of its own.
+TRun::~TRun() = default;
+void* TRun::Allocate(size_t size) { return rowpool::Allocate(size); }
+void TRun::Leave() noexcept
+{
+    slab_ = nullptr;
+    next_ = end_ = nullptr;
+    blocks_ = 0;
+}
+
 } // namespace rowpool
 
 #else
@@ -67,7 +77,7 @@ struct TFreeBlock {
 // The head of every slab; its blocks follow it.
 struct TSlab {
     static constexpr size_t kHeadBytes = 64;
-    size_t BlockBytes = 0;
+    size_t BlockBytes = 0;  // 0 for a slab of a run
     uint32_t Used = 0;      // blocks handed out
     uint32_t Carved = 0;    // blocks ever carved from the slab's free end
     uint32_t Capacity = 0;  // blocks the slab can hold
@@ -160,6 +170,19 @@ void UnlinkOpen(size_t c, TSlab* slab)
     slab->Open = false;
 }
 
+// A run's slab counts this many blocks more while the run carves it, so that no Free empties it meanwhile.
+constexpr uint32_t kRunBias = uint32_t(1) << 31;
+
+void ReleaseSlab(TSlab* slab) noexcept
+{
+    if (spareCount < kMaxSpares) {
+        spares[spareCount++] = slab;
+    } else {
+        munmap(slab, kSlabBytes);
+        held -= kSlabBytes;
+    }
+}
+
 TSlab* NewSlab(size_t c)
 {
     void* memory = spareCount > 0 ? spares[--spareCount] : MapAligned();
@@ -200,6 +223,13 @@ void Free(void* block) noexcept
     TSlab* slab = SlabOf(block);
     const size_t c = slab->BlockBytes / kGrain;
     std::lock_guard<std::mutex> guard(lock);
+    if (c == 0) {
+        if (--slab->Used == 0) {
+            AddUsed(0 - kSlabBytes);
+            ReleaseSlab(slab);
+        }
+        return;
+    }
     AddUsed(0 - slab->BlockBytes);
     auto* f = static_cast<TFreeBlock*>(block);
     f->Next = slab->Free;
@@ -209,16 +239,51 @@ void Free(void* block) noexcept
     if (--slab->Used > 0)
         return;
     UnlinkOpen(c, slab);
-    if (spareCount < kMaxSpares) {
-        spares[spareCount++] = slab;
-    } else {
-        munmap(slab, kSlabBytes);
-        held -= kSlabBytes;
-    }
+    ReleaseSlab(slab);
 }
 
 size_t HeldBytes() noexcept { return held.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
+
+TRun::~TRun() { Leave(); }
+
+void* TRun::Allocate(size_t size)
+{
+    if (size > kMaxBlock)
+        throw std::bad_alloc();
+    const size_t bytes = size ? (size + kGrain - 1) & ~(kGrain - 1) : kGrain;
+    if (size_t(end_ - next_) < bytes) {
+        Leave();
+        std::lock_guard<std::mutex> guard(lock);
+        void* memory = spareCount > 0 ? spares[--spareCount] : MapAligned();
+        TSlab* slab = new (memory) TSlab;
+        slab->Used = kRunBias;
+        AddUsed(kSlabBytes);
+        slab_ = slab;
+        next_ = slab->Blocks();
+        end_ = static_cast<char*>(memory) + kSlabBytes;
+    }
+    void* block = next_;
+    next_ += bytes;
+    ++blocks_;
+    return block;
+}
+
+void TRun::Leave() noexcept
+{
+    if (!slab_)
+        return;
+    auto* slab = static_cast<TSlab*>(slab_);
+    std::lock_guard<std::mutex> guard(lock);
+    slab->Used = slab->Used - kRunBias + blocks_;
+    if (slab->Used == 0) {
+        AddUsed(0 - kSlabBytes);
+        ReleaseSlab(slab);
+    }
+    slab_ = nullptr;
+    next_ = end_ = nullptr;
+    blocks_ = 0;
+}
 
 } // namespace rowpool
 
