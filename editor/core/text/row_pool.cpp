@@ -50,6 +50,7 @@ size_t HeldBytes() noexcept { return used.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
 
 // Under the sanitizer every block of a run is a block of its own.
+TRun::TRun(size_t expectedBytes) : large_(expectedBytes > 0) {}
 TRun::~TRun() = default;
 void* TRun::Allocate(size_t size) { return rowpool::Allocate(size); }
 void TRun::Leave() noexcept
@@ -115,6 +116,7 @@ constexpr size_t kRegionBytes = size_t(2) << 20;
 constexpr size_t kLargeTextBytes = size_t(4) << 20;
 char* regionFree = nullptr; // the next slab of the newest region not yet handed out
 char* regionEnd = nullptr;
+int largeRuns = 0;          // runs under way for large texts
 
 void* MapRegion()
 {
@@ -129,7 +131,7 @@ void* MapRegion()
     if (end > aligned + kRegionBytes)
         munmap(reinterpret_cast<void*>(aligned + kRegionBytes), end - (aligned + kRegionBytes));
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
-    const bool large = used.load(std::memory_order_relaxed) >= kLargeTextBytes;
+    const bool large = used.load(std::memory_order_relaxed) >= kLargeTextBytes || largeRuns > 0;
     madvise(reinterpret_cast<void*>(aligned), kRegionBytes, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #endif
     held += kRegionBytes;
@@ -245,7 +247,22 @@ void Free(void* block) noexcept
 size_t HeldBytes() noexcept { return held.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
 
-TRun::~TRun() { Leave(); }
+TRun::TRun(size_t expectedBytes) : large_(expectedBytes >= kLargeTextBytes)
+{
+    if (large_) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++largeRuns;
+    }
+}
+
+TRun::~TRun()
+{
+    Leave();
+    if (large_) {
+        std::lock_guard<std::mutex> guard(lock);
+        --largeRuns;
+    }
+}
 
 void* TRun::Allocate(size_t size)
 {

@@ -32,7 +32,8 @@ size_t UsedBytes() noexcept;
 // its blocks are freed (until then the room of freed blocks is not used again). One thread only.
 class TRun {
 public:
-    TRun() = default;
+    // expectedBytes: what the run will likely hold; a large text takes huge pages from its first region on.
+    explicit TRun(size_t expectedBytes = 0);
     ~TRun();
     TRun(const TRun&) = delete;
     TRun& operator=(const TRun&) = delete;
@@ -45,6 +46,7 @@ private:
     char* next_ = nullptr;
     char* end_ = nullptr;
     uint32_t blocks_ = 0;
+    bool large_ = false;
 };
 
 // For the small arrays kept beside the rows (the row index's blocks): from the pool up to kMaxBlock bytes,

@@ -143,9 +143,16 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
 {
     // The file is read in large pieces straight into one buffer; each row is found in it with its line end,
     // TABs and high bytes in one scan and copied once, into a block carved in text order.
-    constexpr int32_t kCarry = kMaxRowLength + 8;
-    std::unique_ptr<char[]> buffer(new char[size_t(kLoadPiece + kCarry)]);
-    rowpool::TRun run;
+    static_assert(kLoadPiece > 2 * (kMaxRowLength + 4));
+    std::unique_ptr<char[]> buffer(new char[size_t(kLoadPiece)]);
+    // A stream that knows its size (a file) lets a large text take huge pages from its first row on.
+    int64_t expected = 0;
+    try {
+        expected = std::max<int64_t>(0, stream.Remaining());
+    } catch (const std::exception&) {
+        expected = 0;
+    }
+    rowpool::TRun run{size_t(expected)};
     TChainOwner built;
     TRowChain& chain = built.chain;
     int64_t total = 0;
@@ -153,11 +160,16 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
     bool final = false;
     bool continuation = false;
     while (!final) {
-        const int64_t n = stream.Read(buffer.get() + have, kLoadPiece + kCarry - have);
-        if (n <= 0)
-            final = true;
-        else
+        // The buffer is filled before rows are cut from it: a stream that hands out little at a time
+        // would else have the same unfinished row looked at again after every read.
+        while (have < kLoadPiece) {
+            const int64_t n = stream.Read(buffer.get() + have, kLoadPiece - have);
+            if (n <= 0) {
+                final = true;
+                break;
+            }
             have += int32_t(n);
+        }
         const char* text = buffer.get();
         int32_t pos = 0;
         TRawRow raw;
