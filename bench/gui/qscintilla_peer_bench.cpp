@@ -3,9 +3,10 @@
 // each row running both editors in turn, timed by the thread's CPU time. Every row prints here_ms, peer_ms
 // and ratio (here / peer: above 1 this editor is slower), and a table of all rows closes the run.
 //
-// Run it from the build tree:  build/bin/bench_qscintilla_peer_bench [--benchmark_filter=Keystroke]
+// Run it from the build tree:  build/bin/bench_qscintilla_peer_bench [--benchmark_filter=Keystroke] [--here-only]
 #include "bench/quillopane_bench_support.h"
 #include "editor/control/quillopane.h"
+#include "editor/core/text/row_pool.h"
 #include "tests/lib/syntax/corpus_gen.h"
 #include "tests/support/resident_bytes.h"
 #include <Qsci/qscilexerhtml.h>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +55,14 @@ QFont BenchFont() { return QFont("DejaVu Sans Mono", 10); }
 double MsSince(TClock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+// The kernel's part of this thread's time so far.
+double SystemMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
 }
 
 // ---- the texts ----
@@ -268,12 +278,15 @@ std::vector<TRow>& Rows()
 class TPair {
 public:
     void Add(bool peer, double value) { (peer ? peer_ : here_).push_back(value); }
-    void Report(benchmark::State& state, const std::string& work, const char* unit = "ms")
+    // The counters are named after key (the unit when none is given).
+    void Report(benchmark::State& state, const std::string& work, const char* unit = "ms", const char* key = nullptr)
     {
         const double here = Mean(here_), peer = Mean(peer_);
-        state.counters["here_" + std::string(unit)] = here;
-        state.counters["peer_" + std::string(unit)] = peer;
-        state.counters["ratio"] = peer > 0 ? here / peer : 0;
+        const std::string name = key ? key : unit;
+        state.counters["here_" + name] = here;
+        state.counters["peer_" + name] = peer;
+        if (!key)
+            state.counters["ratio"] = peer > 0 ? here / peer : 0;
         Rows().push_back({work, here, peer, unit});
     }
 
@@ -288,6 +301,9 @@ private:
     std::vector<double> here_, peer_;
 };
 
+// Set by --here-only: the peer is left out (for profiling this editor alone).
+bool hereOnly = false;
+
 // Both editors each iteration, the order swapped every time.
 template <class Measure>
 void Alternate(benchmark::State& state, TPair& pair, Measure measure)
@@ -296,6 +312,8 @@ void Alternate(benchmark::State& state, TPair& pair, Measure measure)
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
             const bool peer = (round + k) % 2 == 1;
+            if (peer && hereOnly)
+                continue;
             pair.Add(peer, measure(peer));
         }
         ++round;
@@ -305,16 +323,28 @@ void Alternate(benchmark::State& state, TPair& pair, Measure measure)
 void BM_Open100MbToFirstScreen(benchmark::State& state)
 {
     static const TTextFile file(PhpProgram(size_t(100) << 20, 1));
-    TPair pair;
+    TPair pair, kernel;
+    double poolMb = 0;
     Alternate(state, pair, [&](bool peer) {
         auto editor = Make(peer);
         editor->Show();
+        const size_t held = rowpool::HeldBytes();
+        const double system = SystemMs();
         const auto start = TClock::now();
         editor->OpenFile(file.path);
         FlushPaint(editor->Widget());
-        return MsSince(start);
+        const double ms = MsSince(start);
+        kernel.Add(peer, SystemMs() - system);
+        if (!peer)
+            poolMb = double(rowpool::HeldBytes() - held) / double(1 << 20);
+        return ms;
     });
+    // What the rows took from the system, and the part of the time the kernel spent for the thread (fresh
+    // pages above all, whose cost on a virtual machine varies much from run to run).
+    state.counters["rows_mb"] = poolMb;
+
     pair.Report(state, "open 100 MB of PHP until the first screen is painted");
+    kernel.Report(state, "  of it in the kernel", "ms", "kernel_ms");
 }
 BENCHMARK(BM_Open100MbToFirstScreen)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -490,6 +520,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        hereOnly = hereOnly || std::string(argv[i]) == "--here-only";
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintTable();

@@ -106,7 +106,7 @@ TRowIndex::TPlace TRowIndex::PlaceOf(int32_t value) const
         --place.Chunk;
         place.Before -= chunks_[place.Chunk].Count;
     }
-    const std::vector<TBlock>& blocks = chunks_[place.Chunk].Blocks;
+    const TBlockList& blocks = chunks_[place.Chunk].Blocks;
     while (place.Block + 1 < blocks.size() && place.Before.*Field + blocks[place.Block].Count.*Field <= value) {
         place.Before += blocks[place.Block].Count;
         ++place.Block;
@@ -233,14 +233,14 @@ void TRowIndex::ReplaceBlocks(const TPlace& place, size_t count, std::vector<TBl
     // The blocks go from the first chunk and on from the start of the chunks after it.
     size_t last = place.Chunk;
     {
-        std::vector<TBlock>& blocks = chunks_[place.Chunk].Blocks;
+        TBlockList& blocks = chunks_[place.Chunk].Blocks;
         const size_t take = std::min(count, blocks.size() - place.Block);
         blocks.erase(blocks.begin() + std::ptrdiff_t(place.Block), blocks.begin() + std::ptrdiff_t(place.Block + take));
         blocks.insert(blocks.begin() + std::ptrdiff_t(place.Block), cut.begin(), cut.end());
         count -= take;
     }
     while (count > 0 && last + 1 < chunks_.size()) {
-        std::vector<TBlock>& blocks = chunks_[++last].Blocks;
+        TBlockList& blocks = chunks_[++last].Blocks;
         const size_t take = std::min(count, blocks.size());
         blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(take));
         count -= take;

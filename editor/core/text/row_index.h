@@ -8,6 +8,7 @@
 // when chunks come or go. The chain itself is never walked beyond the rows an edit replaced and the blocks
 // around them.
 #pragma once
+#include "editor/core/text/row_pool.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,8 +78,9 @@ private:
         TLineNode* First;
         TCounts Count;
     };
+    using TBlockList = std::vector<TBlock, rowpool::TAllocator<TBlock>>;
     struct TChunk {
-        std::vector<TBlock> Blocks;
+        TBlockList Blocks;
         TCounts Count;
     };
     // Where a row lies: chunk, block in it, and the rows and characters before that block.

@@ -49,6 +49,17 @@ void Free(void* block) noexcept
 size_t HeldBytes() noexcept { return used.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
 
+// Under the sanitizer every block of a run is a block of its own.
+TRun::TRun(size_t expectedBytes) : large_(expectedBytes > 0) {}
+TRun::~TRun() = default;
+void* TRun::Allocate(size_t size) { return rowpool::Allocate(size); }
+void TRun::Leave() noexcept
+{
+    slab_ = nullptr;
+    next_ = end_ = nullptr;
+    blocks_ = 0;
+}
+
 } // namespace rowpool
 
 #else
@@ -67,7 +78,7 @@ struct TFreeBlock {
 // The head of every slab; its blocks follow it.
 struct TSlab {
     static constexpr size_t kHeadBytes = 64;
-    size_t BlockBytes = 0;
+    size_t BlockBytes = 0;  // 0 for a slab of a run
     uint32_t Used = 0;      // blocks handed out
     uint32_t Carved = 0;    // blocks ever carved from the slab's free end
     uint32_t Capacity = 0;  // blocks the slab can hold
@@ -105,6 +116,7 @@ constexpr size_t kRegionBytes = size_t(2) << 20;
 constexpr size_t kLargeTextBytes = size_t(4) << 20;
 char* regionFree = nullptr; // the next slab of the newest region not yet handed out
 char* regionEnd = nullptr;
+int largeRuns = 0;          // runs under way for large texts
 
 void* MapRegion()
 {
@@ -119,7 +131,7 @@ void* MapRegion()
     if (end > aligned + kRegionBytes)
         munmap(reinterpret_cast<void*>(aligned + kRegionBytes), end - (aligned + kRegionBytes));
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
-    const bool large = used.load(std::memory_order_relaxed) >= kLargeTextBytes;
+    const bool large = used.load(std::memory_order_relaxed) >= kLargeTextBytes || largeRuns > 0;
     madvise(reinterpret_cast<void*>(aligned), kRegionBytes, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #endif
     held += kRegionBytes;
@@ -158,6 +170,19 @@ void UnlinkOpen(size_t c, TSlab* slab)
         slab->NextOpen->PrevOpen = slab->PrevOpen;
     slab->PrevOpen = slab->NextOpen = nullptr;
     slab->Open = false;
+}
+
+// A run's slab counts this many blocks more while the run carves it, so that no Free empties it meanwhile.
+constexpr uint32_t kRunBias = uint32_t(1) << 31;
+
+void ReleaseSlab(TSlab* slab) noexcept
+{
+    if (spareCount < kMaxSpares) {
+        spares[spareCount++] = slab;
+    } else {
+        munmap(slab, kSlabBytes);
+        held -= kSlabBytes;
+    }
 }
 
 TSlab* NewSlab(size_t c)
@@ -200,6 +225,13 @@ void Free(void* block) noexcept
     TSlab* slab = SlabOf(block);
     const size_t c = slab->BlockBytes / kGrain;
     std::lock_guard<std::mutex> guard(lock);
+    if (c == 0) {
+        if (--slab->Used == 0) {
+            AddUsed(0 - kSlabBytes);
+            ReleaseSlab(slab);
+        }
+        return;
+    }
     AddUsed(0 - slab->BlockBytes);
     auto* f = static_cast<TFreeBlock*>(block);
     f->Next = slab->Free;
@@ -209,16 +241,66 @@ void Free(void* block) noexcept
     if (--slab->Used > 0)
         return;
     UnlinkOpen(c, slab);
-    if (spareCount < kMaxSpares) {
-        spares[spareCount++] = slab;
-    } else {
-        munmap(slab, kSlabBytes);
-        held -= kSlabBytes;
-    }
+    ReleaseSlab(slab);
 }
 
 size_t HeldBytes() noexcept { return held.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
+
+TRun::TRun(size_t expectedBytes) : large_(expectedBytes >= kLargeTextBytes)
+{
+    if (large_) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++largeRuns;
+    }
+}
+
+TRun::~TRun()
+{
+    Leave();
+    if (large_) {
+        std::lock_guard<std::mutex> guard(lock);
+        --largeRuns;
+    }
+}
+
+void* TRun::Allocate(size_t size)
+{
+    if (size > kMaxBlock)
+        throw std::bad_alloc();
+    const size_t bytes = size ? (size + kGrain - 1) & ~(kGrain - 1) : kGrain;
+    if (size_t(end_ - next_) < bytes) {
+        Leave();
+        std::lock_guard<std::mutex> guard(lock);
+        void* memory = spareCount > 0 ? spares[--spareCount] : MapAligned();
+        TSlab* slab = new (memory) TSlab;
+        slab->Used = kRunBias;
+        AddUsed(kSlabBytes);
+        slab_ = slab;
+        next_ = slab->Blocks();
+        end_ = static_cast<char*>(memory) + kSlabBytes;
+    }
+    void* block = next_;
+    next_ += bytes;
+    ++blocks_;
+    return block;
+}
+
+void TRun::Leave() noexcept
+{
+    if (!slab_)
+        return;
+    auto* slab = static_cast<TSlab*>(slab_);
+    std::lock_guard<std::mutex> guard(lock);
+    slab->Used = slab->Used - kRunBias + blocks_;
+    if (slab->Used == 0) {
+        AddUsed(0 - kSlabBytes);
+        ReleaseSlab(slab);
+    }
+    slab_ = nullptr;
+    next_ = end_ = nullptr;
+    blocks_ = 0;
+}
 
 } // namespace rowpool
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace rowpool {
 
@@ -20,8 +21,61 @@ constexpr size_t kMaxBlock = 4096;
 void* Allocate(size_t size);
 // Returns a block of Allocate (nil does nothing).
 void Free(void* block) noexcept;
-// Bytes the pool holds from the system, in use or not, and the bytes of the blocks handed out.
+// Bytes the pool holds from the system, in use or not, and the bytes of the blocks handed out (a slab
+// of a run counts whole).
 size_t HeldBytes() noexcept;
 size_t UsedBytes() noexcept;
+
+// Blocks for many rows made one after another (a text being loaded): carved back to back from slabs of
+// their own, with no lock and no size class per block, so that rows lie in the order of the text. Each
+// block is given back with Free like any other; a run's slab goes back once the run has left it and all
+// its blocks are freed (until then the room of freed blocks is not used again). One thread only.
+class TRun {
+public:
+    // expectedBytes: what the run will likely hold; a large text takes huge pages from its first region on.
+    explicit TRun(size_t expectedBytes = 0);
+    ~TRun();
+    TRun(const TRun&) = delete;
+    TRun& operator=(const TRun&) = delete;
+    // Like Allocate.
+    void* Allocate(size_t size);
+
+private:
+    void Leave() noexcept;
+    void* slab_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    uint32_t blocks_ = 0;
+    bool large_ = false;
+};
+
+// For the small arrays kept beside the rows (the row index's blocks): from the pool up to kMaxBlock bytes,
+// so that they take its huge pages too, from the heap beyond.
+template <class T>
+struct TAllocator {
+    using value_type = T;
+    TAllocator() = default;
+    template <class U>
+    TAllocator(const TAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes <= kMaxBlock ? Allocate(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        if (n * sizeof(T) <= kMaxBlock)
+            Free(p);
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const TAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 } // namespace rowpool

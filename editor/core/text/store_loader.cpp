@@ -1,9 +1,13 @@
 #include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
+#include "editor/core/text/row_pool.h"
 #include "platform/streams.h"
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -56,23 +60,152 @@ int32_t TLineEndFilter::Feed(const char* in, int32_t n, char* out)
     return o;
 }
 
+namespace {
+
+// Where the row that starts at text ends, read from raw text (avail bytes, more may follow unless final):
+// the row's bytes without its line end (n), whether a line end follows them (ended) and the raw bytes taken
+// (used, the line end included). 0 when the row can't be told yet. A row ends at a CR or LF, or is cut at
+// kMaxRowLength without one as RowCutLength cuts it; special says a TAB or a high byte is among its bytes.
+struct TRawRow {
+    int32_t n = 0;
+    int32_t used = 0;
+    bool ended = false;
+    bool special = false;
+};
+
+bool FindRawRow(const char* text, int32_t avail, bool final, TRawRow& row)
+{
+    // A row with its line end holds at most kMaxRowLength - 1 bytes before it.
+    const int32_t limit = avail < kMaxRowLength ? avail : kMaxRowLength;
+    uint64_t special = 0;
+    int32_t i = 0;
+    int32_t end = -1;
+    for (; i + 8 <= limit; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        const uint64_t cr = w ^ (kOnes * uint8_t('\r'));
+        const uint64_t lf = w ^ (kOnes * uint8_t('\n'));
+        const uint64_t tab = w ^ (kOnes * uint8_t('\t'));
+        const uint64_t ends = ((cr - kOnes) & ~cr & kHigh) | ((lf - kOnes) & ~lf & kHigh);
+        // Exact below the first line end of the word, which is all that is read of it.
+        const uint64_t marks = (w & kHigh) | ((tab - kOnes) & ~tab & kHigh);
+        if (ends) {
+            const int32_t at = __builtin_ctzll(ends) / 8;
+            special |= marks & ((uint64_t(1) << (8 * at)) - 1);
+            end = i + at;
+            break;
+        }
+        special |= marks;
+    }
+    if (end < 0) {
+        for (; i < limit; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\r' || c == '\n') {
+                end = i;
+                break;
+            }
+            if (c == '\t' || (c & 0x80))
+                special = 1;
+        }
+    }
+    if (end >= 0) {
+        // A CR LF or LF CR pair is one line end; its second half must be in view.
+        if (end + 1 == avail && !final)
+            return false;
+        row.n = end;
+        row.ended = true;
+        row.used = end + 1;
+        const char other = text[end] == '\r' ? '\n' : '\r';
+        if (end + 1 < avail && text[end + 1] == other)
+            ++row.used;
+        row.special = special != 0;
+        return true;
+    }
+    // No line end: a cut needs a whole UTF-8 sequence past the longest row in view.
+    if (!final && avail < kMaxRowLength + 4)
+        return false;
+    row.n = RowCutLength(text, avail);
+    row.used = row.n;
+    row.ended = false;
+    row.special = RowNeedsLayout(text, row.n);
+    return true;
+}
+
+// The chain being built, freed unless handed over.
+struct TChainOwner {
+    TRowChain chain;
+    ~TChainOwner() { FreeLineNodes(chain.First); }
+};
+
+} // namespace
+
 TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
 {
-    TRowBuilder builder;
-    TLineEndFilter filter;
-    char in[kLoadPiece];
-    char out[kLoadPiece];
+    // The file is read in large pieces straight into one buffer; each row is found in it with its line end,
+    // TABs and high bytes in one scan and copied once, into a block carved in text order.
+    static_assert(kLoadPiece > 2 * (kMaxRowLength + 4));
+    std::unique_ptr<char[]> buffer(new char[size_t(kLoadPiece)]);
+    // A stream that knows its size (a file) lets a large text take huge pages from its first row on.
+    int64_t expected = 0;
+    try {
+        expected = std::max<int64_t>(0, stream.Remaining());
+    } catch (const std::exception&) {
+        expected = 0;
+    }
+    rowpool::TRun run{size_t(expected)};
+    TChainOwner built;
+    TRowChain& chain = built.chain;
     int64_t total = 0;
-    for (;;) {
-        const int64_t n = stream.Read(in, kLoadPiece);
-        if (n <= 0)
-            break;
-        const int32_t m = filter.Feed(in, int32_t(n), out);
-        total += m;
-        if (total >= std::numeric_limits<int32_t>::max())
-            throw EQuillopane("Text too large to load");
-        builder.Append(out, m, false);
+    int32_t have = 0;
+    bool final = false;
+    bool continuation = false;
+    while (!final) {
+        // The buffer is filled before rows are cut from it: a stream that hands out little at a time
+        // would else have the same unfinished row looked at again after every read.
+        while (have < kLoadPiece) {
+            const int64_t n = stream.Read(buffer.get() + have, kLoadPiece - have);
+            if (n <= 0) {
+                final = true;
+                break;
+            }
+            have += int32_t(n);
+        }
+        const char* text = buffer.get();
+        int32_t pos = 0;
+        TRawRow raw;
+        while (pos < have && FindRawRow(text + pos, have - pos, final, raw)) {
+            const int32_t stored = raw.n + (raw.ended ? 1 : 0);
+            auto* node = new (run.Allocate(sizeof(TLineNode) + size_t(stored) + 1)) TLineNode;
+            node->Text = reinterpret_cast<char*>(node + 1);
+            std::memcpy(node->Text, text + pos, size_t(raw.n));
+            if (raw.ended)
+                node->Text[raw.n] = '\r';
+            node->Text[stored] = '\0';
+            node->Length = stored;
+            if (raw.special)
+                node->Flags |= lfHasTab;
+            if (continuation)
+                node->Marks = lmContinuation;
+            continuation = !raw.ended;
+            node->Prev = chain.Last;
+            if (chain.Last)
+                chain.Last->Next = node;
+            else
+                chain.First = node;
+            chain.Last = node;
+            ++chain.Count;
+            chain.MaxLength = std::max(chain.MaxLength, stored);
+            total += stored;
+            if (total >= std::numeric_limits<int32_t>::max())
+                throw EQuillopane("Text too large to load");
+            pos += raw.used;
+        }
+        // What is left is shorter than a row and its line end: it goes before the next piece.
+        std::memmove(buffer.get(), text + pos, size_t(have - pos));
+        have -= pos;
     }
     length = int32_t(total);
-    return builder.Finish();
+    TRowChain done = chain;
+    chain = TRowChain();
+    return done;
 }

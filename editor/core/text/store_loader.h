@@ -15,7 +15,8 @@ private:
     char pairEnd_ = 0; // the character that would complete the line end just written
 };
 
-// The stream's content from its position to its end, in pieces of kLoadPiece bytes, as a row chain; length
-// gets the characters stored. EQuillopane "Text too large to load" past 2 GB; the chain is freed on errors.
-constexpr int32_t kLoadPiece = 8192;
+// The stream's content from its position to its end, read in pieces of up to kLoadPiece bytes, as a row
+// chain, cut as BuildRows cuts the text with its line ends in store form; length gets the characters stored.
+// EQuillopane "Text too large to load" past 2 GB; the chain is freed on errors.
+constexpr int32_t kLoadPiece = 1 << 18;
 TRowChain ReadRowsFromStream(TStream& stream, int32_t& length);

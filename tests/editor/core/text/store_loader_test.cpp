@@ -1,7 +1,10 @@
 // Raw text read into rows: line ends to CR, a pair split between two pieces one line end, every other byte kept.
 #include "editor/core/text/store_loader.h"
+#include "editor/core/text/row_pool.h"
 #include "platform/streams.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,4 +68,97 @@ TEST(StoreLoader, FilterFindsLineEndsAtEveryPosition)
                 const int32_t n = filter.Feed(in.data(), int32_t(in.size()), out.data());
                 EXPECT_EQ(std::string(out.data(), size_t(n)), expected) << length << " at " << at;
             }
+}
+
+namespace loaderpieces {
+
+// Hands out the text in pieces of the given sizes in turn, as a pipe or a slow disk may.
+class TPiecesStream : public TMemoryStream {
+public:
+    TPiecesStream(const std::string& text, std::vector<int64_t> pieces)
+        : TMemoryStream(text), pieces_(std::move(pieces))
+    {
+    }
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t piece = pieces_[next_++ % pieces_.size()];
+        return TMemoryStream::Read(buffer, std::min(count, piece));
+    }
+
+private:
+    std::vector<int64_t> pieces_;
+    size_t next_ = 0;
+};
+
+struct TRowSeen {
+    std::string Text;
+    uint16_t Flags;
+    uint16_t Marks;
+    bool operator==(const TRowSeen&) const = default;
+};
+
+std::vector<TRowSeen> Rows(const TRowChain& chain)
+{
+    std::vector<TRowSeen> rows;
+    for (TLineNode* p = chain.First; p; p = p->Next) {
+        EXPECT_EQ(p->Text[p->Length], '\0');
+        EXPECT_EQ(p->Next ? p->Next->Prev : chain.Last, p);
+        rows.push_back({std::string(p->Text, size_t(p->Length)), p->Flags, p->Marks});
+    }
+    return rows;
+}
+
+} // namespace loaderpieces
+
+// Rows read from a file are the rows of its text with the line ends in store form, cut as any text is cut,
+// whatever pieces the file arrives in: every line-end kind, a last line with and without an end, an empty
+// file, NUL and control bytes, TABs, rows past the longest row with multi-byte characters at the cut.
+TEST(StoreLoader, RowsReadFromAStreamAreTheRowsOfItsTextInStoreForm)
+{
+    using namespace loaderpieces;
+    std::mt19937 rng(38);
+    const std::vector<std::string> atoms = {"a", "bc", "\r", "\n", "\r\n", "\n\r", "\t", std::string(1, '\0'),
+                                            "\x01", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3",
+                                            std::string(700, 'x'), std::string(2046, 'y'), "<?php $v = 1;"};
+    std::vector<std::string> texts = {"", "\n", "\r\n", "a", "a\r", "a\n", "a\r\nb", "a\n\rb\n", "\r\r\n\n",
+                                      std::string(2047, 'z'), std::string(2047, 'z') + "\n",
+                                      std::string(2046, 'z') + "\xC3\xA9" + "q", std::string(5000, 'w')};
+    for (int i = 0; i < 60; ++i) {
+        std::string text;
+        const int atomsInText = int(rng() % 40);
+        for (int k = 0; k < atomsInText; ++k)
+            text += atoms[rng() % atoms.size()];
+        texts.push_back(text);
+    }
+    // Past a piece of the loader's own, so that rows and line-end pairs cross its pieces too.
+    std::string large;
+    while (large.size() < size_t(kLoadPiece) * 2 + 5000)
+        large += atoms[rng() % atoms.size()];
+    texts.push_back(large);
+    // A line-end pair on either side of the end of the loader's first piece.
+    for (const int32_t at : {kLoadPiece - 2, kLoadPiece - 1, kLoadPiece})
+        for (const char* pair : {"\r\n", "\n\r"})
+            texts.push_back(std::string(size_t(at), 'p') + pair + "q");
+
+    const size_t poolBefore = rowpool::UsedBytes();
+    for (const std::string& text : texts) {
+        TLineEndFilter filter;
+        std::string stored(text.size() + 1, '\0');
+        stored.resize(size_t(filter.Feed(text.data(), int32_t(text.size()), stored.data())));
+        const TRowChain expected = BuildRows(stored.data(), int32_t(stored.size()));
+        const std::vector<TRowSeen> want = Rows(expected);
+        for (const std::vector<int64_t>& pieces :
+             std::vector<std::vector<int64_t>>{{1 << 30}, {1}, {3, 1, 4096, 7}, {int64_t(rng() % 3000) + 1}}) {
+            TPiecesStream stream(text, pieces);
+            int32_t length = -1;
+            const TRowChain chain = ReadRowsFromStream(stream, length);
+            EXPECT_EQ(length, int32_t(stored.size()));
+            EXPECT_EQ(chain.Count, expected.Count);
+            EXPECT_EQ(chain.MaxLength, expected.MaxLength);
+            EXPECT_TRUE(Rows(chain) == want) << "text of " << text.size() << " bytes, first piece " << pieces[0];
+            FreeLineNodes(chain.First);
+        }
+        FreeLineNodes(expected.First);
+    }
+    EXPECT_EQ(rowpool::UsedBytes(), poolBefore);
 }
