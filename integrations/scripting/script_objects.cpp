@@ -43,20 +43,27 @@ TScriptArgs::TScriptArgs(const std::string& member, const QJSValue& array)
 {
 }
 
+TScriptArgs::TScriptArgs(const std::string& member) : member_(member), count_(0) {}
+
+TScriptArgs::TScriptArgs(const std::string& member, const QJSValue& value, TOneValue)
+    : member_(member), array_(value), count_(1), single_(true)
+{
+}
+
 std::string TScriptArgs::Text(int i) const
 {
-    return i < count_ ? ScriptTextToBytes(array_.property(quint32(i)).toString()) : std::string();
+    return i < count_ ? ScriptTextToBytes(At(i).toString()) : std::string();
 }
 
 int32_t TScriptArgs::Int(int i) const
 {
-    const double n = i < count_ ? array_.property(quint32(i)).toNumber() : std::nan("");
+    const double n = i < count_ ? At(i).toNumber() : std::nan("");
     if (!std::isfinite(n))
         throw EScriptError(member_ + ": argument " + std::to_string(i + 1) + " is not a number");
     return int32_t(std::clamp(std::trunc(n), -2147483648.0, 2147483647.0));
 }
 
-bool TScriptArgs::Flag(int i) const { return i < count_ && array_.property(quint32(i)).toBool(); }
+bool TScriptArgs::Flag(int i) const { return i < count_ && At(i).toBool(); }
 
 // ---- helpers ----
 
