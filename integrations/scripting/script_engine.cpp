@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -120,6 +121,7 @@ private:
         const TActiveScriptCommands& table =
             object == 0 ? ApplicationCommands() : object == 1 ? DocumentCommands() : SearchCommands();
         const TActiveScriptCommand* command = table.ByNo(member);
+        Pin();
         try {
             if (!command)
                 throw EScriptError("Unknown member number " + std::to_string(member));
@@ -136,9 +138,23 @@ private:
         return {};
     }
 
-private:
+    // The engine gives a page of its heap back to the system (a system call, then faults and zeroing when
+    // it is used again) whenever a collection finds it empty, which a script making a few strings per call
+    // causes every few hundred calls. A small object kept alive now and then among the script's own
+    // keeps those pages in use; the ring bounds what is kept.
+    void Pin()
+    {
+        if (++calls_ % kPinEvery != 0)
+            return;
+        pins_[pinned_++ % pins_.size()] = engine_.newObject();
+    }
+
+    static constexpr uint32_t kPinEvery = 32;
     QJSEngine& engine_;
     TBrindlemarkScriptApplication& application_;
+    uint32_t calls_ = 0;
+    size_t pinned_ = 0;
+    std::array<QJSValue, 256> pins_;
 };
 
 namespace {

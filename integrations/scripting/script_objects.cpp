@@ -20,10 +20,14 @@ std::string FolderOf(const std::string& fileName)
     return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
-// Runs a dialog off the script's clock.
+// Runs a dialog off the script's clock, over the window as the script left it.
 class TOffClock {
 public:
-    explicit TOffClock(TScriptClock& clock) : clock_(clock) { clock_.Pause(); }
+    TOffClock(TScriptHost& host, TScriptClock& clock) : clock_(clock)
+    {
+        host.ShowPending();
+        clock_.Pause();
+    }
     ~TOffClock() { clock_.Resume(); }
     TOffClock(const TOffClock&) = delete;
     TOffClock& operator=(const TOffClock&) = delete;
@@ -279,14 +283,14 @@ QJSValue TBrindlemarkScriptApplication::MessageDlg(const TScriptArgs& args)
     uint32_t buttons = 0;
     if (!ScriptMessageKind(kind, type, buttons))
         return Integer(8);
-    TOffClock off(clock_);
+    TOffClock off(host_, clock_);
     return Integer(ScriptMessageAnswer(Dialogs().MessageDlg(args.Text(1), TMsgDlgType(type), buttons, 0)));
 }
 
 QJSValue TBrindlemarkScriptApplication::InputDlg(const TScriptArgs& args)
 {
     std::string value = args.Text(2);
-    TOffClock off(clock_);
+    TOffClock off(host_, clock_);
     return Text(Dialogs().InputQuery(args.Text(0), args.Text(1), value) ? value : std::string());
 }
 
@@ -314,7 +318,7 @@ QJSValue TBrindlemarkScriptApplication::Invoke(int32_t no, const TScriptArgs& ar
     case 1: return Text(host_.ExeName());
     case 2:
         if (args.Count() > 0) {
-            TOffClock off(clock_);
+            TOffClock off(host_, clock_);
             Dialogs().PlainMessageDlg(args.Text(0), mtCustom, Btn(mbOK));
         }
         return {};
