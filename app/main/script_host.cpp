@@ -83,6 +83,8 @@ public:
         TQuillopane& editor = *Window->Editor;
         editor.ScrollCaretIntoView(editor.CaretPosition());
         editor.SetRedraw(true);
+        // The held moves reported no caret change: the actions and the tag at the caret follow it now.
+        Window->RefreshDocumentState();
     }
 
     const TTextStore& Store() const { return Window->Editor->Store(); }
