@@ -14,6 +14,7 @@
 #include "assist/snippets/widgets/html_button_edit_form.h"
 #include "assist/webutil/web_func.h"
 #include "editor/control/quillopane.h"
+#include "editor/core/text/line_node.h"
 #include "integrations/scripting/script_engine.h"
 #include "platform/codepage.h"
 #include "settings/comma_text.h"
@@ -66,12 +67,16 @@ public:
     // A script moving the caret on every line must not repaint, scroll and refresh the actions each time:
     // the editor holds its redraw from the first move until the script returns or waits, then shows the
     // caret once. What the script reads back comes from the editor's state, which is exact throughout.
-    void Defer()
+    // moves: the call would have brought the caret into view.
+    void Defer(bool moves)
     {
-        if (deferred_ || !Window || !Window->Editor->Redraw())
-            return;
-        Window->Editor->SetRedraw(false);
-        deferred_ = true;
+        if (!deferred_) {
+            if (!Window || !Window->Editor->Redraw())
+                return;
+            Window->Editor->SetRedraw(false);
+            deferred_ = true;
+        }
+        moved_ = moved_ || moves;
     }
     void Settle()
     {
@@ -81,7 +86,10 @@ public:
         if (!Window)
             return;
         TQuillopane& editor = *Window->Editor;
-        editor.ScrollCaretIntoView(editor.CaretPosition());
+        // Calls that changed nothing leave the view where the user had it, as they did unheld.
+        if (moved_)
+            editor.ScrollCaretIntoView(editor.CaretPosition());
+        moved_ = false;
         editor.SetRedraw(true);
         // The held moves reported no caret change: the actions and the tag at the caret follow it now.
         Window->RefreshDocumentState();
@@ -122,23 +130,24 @@ public:
     int64_t SelLength() override { return Window->GetSelectionLength(false); }
     void SetSelection(int64_t start, int64_t length) override
     {
-        Defer();
+        Defer(true);
         Window->SetSelectionStart(int32_t(start));
         Window->SetSelectionLength(int32_t(length));
     }
     void ReplaceSelection(const std::string& text) override
     {
-        Defer();
+        Defer(text != Window->GetSelectedText());
         Window->ReplaceSelection(text);
     }
     void SetDocumentText(const std::string& text) override
     {
-        Defer();
+        Defer(NormalizeTextForStore(text) != Store().GetText());
         Window->SetDocumentText(text);
     }
     void GotoLine(int32_t line, int32_t column) override
     {
-        Defer();
+        if (line > 0)
+            Defer(true);
         Window->GotoLineCol(line, column);
     }
     std::string ProfileName() override
@@ -157,6 +166,7 @@ public:
 private:
     const TFileProfileCollection& profiles_;
     bool deferred_ = false;
+    bool moved_ = false;
 };
 
 // ---- the search dialog and the result list ----

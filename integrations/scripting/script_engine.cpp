@@ -337,6 +337,7 @@ void RunScriptFile(TScriptHost& host, const std::string& engineName, const std::
         const QString path = BytesToQString(fileName);
         QStringList trace;
         const QJSValue result = engine.evaluate(BytesToQString(source), path, 1, &trace);
+        host.ShowPending();
         if (watchdog.Stopped()) {
             Dialogs().MessageDlgFmt("The script \"%s\" was stopped: it ran longer than %d seconds.",
                                     {fileName, int64_t(limit)}, mtError, Btn(mbOK), 0);

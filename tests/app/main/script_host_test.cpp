@@ -211,6 +211,23 @@ TEST_F(ScriptHostTest, AScriptsMovesAndEditsShowOnceItReturnsOrWaits)
     EXPECT_TRUE(window->HasState(dsModified));
     editor.Undo();
     EXPECT_EQ(window->GetDocumentText(), text);
+
+    // An error's box too comes over the editor as the script left it.
+    atBox.clear();
+    bmtest::WriteFileBytes(file, "application.document.gotoline(10);\nnosuch();\n");
+    form->Scripts->RunScriptFile(file, "JScript");
+    EXPECT_EQ(atBox, (std::vector<std::string>{"1 1 0"}));
+    ASSERT_EQ(watching.Texts.size(), 3u);
+    EXPECT_NE(watching.Texts[2].find("at line 2"), std::string::npos) << watching.Texts[2];
+
+    // Calls that change nothing leave the view where the user scrolled it.
+    editor.SetTopRow(200, true);
+    ASSERT_FALSE(ShowsCaret(editor));
+    bmtest::WriteFileBytes(file, "var d = application.document;\n"
+                                 "d.gotoline(0); d.seltext = d.seltext; d.text = d.text;\n");
+    form->Scripts->RunScriptFile(file, "JScript");
+    EXPECT_EQ(editor.TopRow(), 200);
+    EXPECT_EQ(watching.Texts.size(), 3u);
 }
 
 TEST_F(ScriptHostTest, BrowsersFollowTheExternalProgramsMenu)
