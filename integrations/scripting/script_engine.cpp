@@ -162,8 +162,6 @@ namespace {
 constexpr const char* kBootstrapName = "<application>";
 
 // Proxies over the tables: member names lower-cased (ASCII) before the look-up, one cached function per
-// method, properties read with no argument and assigned with one.
-// Proxies over the tables: member names lower-cased (ASCII) before the look-up, one cached function per
 // method, properties read with no argument and assigned with one. Nothing here allocates per access but
 // a method's arguments: the gate's three functions are taken once, and no trap keeps a closure.
 const char* const kBootstrap = R"JS((function (gate, tables) {
