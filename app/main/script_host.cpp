@@ -14,6 +14,7 @@
 #include "assist/snippets/widgets/html_button_edit_form.h"
 #include "assist/webutil/web_func.h"
 #include "editor/control/quillopane.h"
+#include "editor/core/text/line_node.h"
 #include "integrations/scripting/script_engine.h"
 #include "platform/codepage.h"
 #include "settings/comma_text.h"
@@ -58,7 +59,41 @@ public:
     TTextDocument(THTMLChildForm& window, const TFileProfileCollection& profiles) : Window(&window), profiles_(profiles)
     {
     }
+    ~TTextDocument() override { Settle(); }
+    TTextDocument(const TTextDocument&) = delete;
+    TTextDocument& operator=(const TTextDocument&) = delete;
     QPointer<THTMLChildForm> Window;
+
+    // A script moving the caret on every line must not repaint, scroll and refresh the actions each time:
+    // the editor holds its redraw from the first move until the script returns or waits, then shows the
+    // caret once. What the script reads back comes from the editor's state, which is exact throughout.
+    // moves: the call would have brought the caret into view.
+    void Defer(bool moves)
+    {
+        if (!deferred_) {
+            if (!Window || !Window->Editor->Redraw())
+                return;
+            Window->Editor->SetRedraw(false);
+            deferred_ = true;
+        }
+        moved_ = moved_ || moves;
+    }
+    void Settle()
+    {
+        if (!deferred_)
+            return;
+        deferred_ = false;
+        if (!Window)
+            return;
+        TQuillopane& editor = *Window->Editor;
+        // Calls that changed nothing leave the view where the user had it, as they did unheld.
+        if (moved_)
+            editor.ScrollCaretIntoView(editor.CaretPosition());
+        moved_ = false;
+        editor.SetRedraw(true);
+        // The held moves reported no caret change: the actions and the tag at the caret follow it now.
+        Window->RefreshDocumentState();
+    }
 
     const TTextStore& Store() const { return Window->Editor->Store(); }
     std::string FileName() override { return Window->FileName(); }
@@ -95,12 +130,26 @@ public:
     int64_t SelLength() override { return Window->GetSelectionLength(false); }
     void SetSelection(int64_t start, int64_t length) override
     {
+        Defer(true);
         Window->SetSelectionStart(int32_t(start));
         Window->SetSelectionLength(int32_t(length));
     }
-    void ReplaceSelection(const std::string& text) override { Window->ReplaceSelection(text); }
-    void SetDocumentText(const std::string& text) override { Window->SetDocumentText(text); }
-    void GotoLine(int32_t line, int32_t column) override { Window->GotoLineCol(line, column); }
+    void ReplaceSelection(const std::string& text) override
+    {
+        Defer(text != Window->GetSelectedText());
+        Window->ReplaceSelection(text);
+    }
+    void SetDocumentText(const std::string& text) override
+    {
+        Defer(NormalizeTextForStore(text) != Store().GetText());
+        Window->SetDocumentText(text);
+    }
+    void GotoLine(int32_t line, int32_t column) override
+    {
+        if (line > 0)
+            Defer(true);
+        Window->GotoLineCol(line, column);
+    }
     std::string ProfileName() override
     {
         const TFileProfileCollection& profiles = profiles_;
@@ -116,6 +165,8 @@ public:
 
 private:
     const TFileProfileCollection& profiles_;
+    bool deferred_ = false;
+    bool moved_ = false;
 };
 
 // ---- the search dialog and the result list ----
@@ -263,6 +314,12 @@ void TMainScriptHost::RunScriptFile(const std::string& fileName, const std::stri
     text_.reset();
 }
 
+void TMainScriptHost::ShowPending()
+{
+    if (text_)
+        text_->Settle();
+}
+
 std::vector<TScriptEngineInfo> TMainScriptHost::EngineInfos()
 {
     std::vector<TScriptEngineInfo> infos;
@@ -354,6 +411,7 @@ void TMainScriptHost::RefreshDocuments()
 
 bool TMainScriptHost::OpenDocument(const std::string& absoluteName)
 {
+    ShowPending();
     form_.OpenFile(absoluteName);
     TMDIChildForm* active = form_.Actions->ActiveDocument();
     const bool opened = active && ExpandDocFileName(active->FileName()) == absoluteName;
@@ -363,6 +421,7 @@ bool TMainScriptHost::OpenDocument(const std::string& absoluteName)
 
 bool TMainScriptHost::CreateDocument(const std::optional<std::string>& extension)
 {
+    ShowPending();
     auto* window = form_.Workspace ? qobject_cast<THTMLChildForm*>(CreateDocumentWindow(
                                          *form_.Workspace, dkText, Phrases().Translate("New Document")))
                                    : nullptr;
@@ -422,34 +481,43 @@ THTMLChildForm* TMainScriptHost::ModifiedTextWindow(const std::string& fileName)
 
 bool TMainScriptHost::SaveActive()
 {
+    ShowPending(); // a save may ask or fail in a box
     THTMLChildForm* window = ActiveTextWindow();
     return window && window->Save();
 }
 
 bool TMainScriptHost::SaveNamed(const std::string& fileName)
 {
+    ShowPending(); // a save may ask or fail in a box
     THTMLChildForm* window = ModifiedTextWindow(fileName);
     return window && window->Save();
 }
 
 bool TMainScriptHost::SaveActiveAs(const std::string& newName)
 {
+    ShowPending(); // a save may ask or fail in a box
     THTMLChildForm* window = ActiveTextWindow();
     return window && window->SaveToNamedFile(newName, true);
 }
 
 bool TMainScriptHost::SaveNamedAs(const std::string& fileName, const std::string& newName, bool overwrite)
 {
+    ShowPending(); // a save may ask or fail in a box
     THTMLChildForm* window = ModifiedTextWindow(fileName);
     return window && window->SaveToNamedFile(newName, overwrite);
 }
 
 void TMainScriptHost::ActivateNext(bool forward)
 {
+    ShowPending();
     if (forward)
         form_.MDIArea->activateNextSubWindow();
     else
         form_.MDIArea->activatePreviousSubWindow();
 }
 
-TScriptSearch* TMainScriptHost::Search() { return form_.SearchCommands ? search_.get() : nullptr; }
+TScriptSearch* TMainScriptHost::Search()
+{
+    ShowPending();
+    return form_.SearchCommands ? search_.get() : nullptr;
+}

@@ -50,6 +50,7 @@ public:
     bool SaveNamedAs(const std::string& fileName, const std::string& newName, bool overwrite) override;
     void ActivateNext(bool forward) override;
     TScriptSearch* Search() override;
+    void ShowPending() override;
 
 private:
     class TTextDocument;

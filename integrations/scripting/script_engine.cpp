@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -98,15 +99,33 @@ public:
         : engine_(engine), application_(application)
     {
     }
+    // A method's call with its arguments, a property's read and its assignment.
     Q_INVOKABLE QJSValue call(int object, int member, const QJSValue& args)
+    {
+        return Dispatch(object, member, [&](const std::string& name) { return TScriptArgs(name, args); });
+    }
+    Q_INVOKABLE QJSValue get(int object, int member)
+    {
+        return Dispatch(object, member, [](const std::string& name) { return TScriptArgs(name); });
+    }
+    Q_INVOKABLE void put(int object, int member, const QJSValue& value)
+    {
+        Dispatch(object, member,
+                 [&](const std::string& name) { return TScriptArgs(name, value, TScriptArgs::TOneValue{}); });
+    }
+
+private:
+    template <class TMakeArgs>
+    QJSValue Dispatch(int object, int member, const TMakeArgs& makeArgs)
     {
         const TActiveScriptCommands& table =
             object == 0 ? ApplicationCommands() : object == 1 ? DocumentCommands() : SearchCommands();
         const TActiveScriptCommand* command = table.ByNo(member);
+        Pin();
         try {
             if (!command)
                 throw EScriptError("Unknown member number " + std::to_string(member));
-            const TScriptArgs arguments(command->Name, args);
+            const TScriptArgs arguments = makeArgs(command->Name);
             TActiveScriptCmdServer& server = object == 0   ? static_cast<TActiveScriptCmdServer&>(application_)
                                              : object == 1 ? static_cast<TActiveScriptCmdServer&>(application_.Document())
                                                            : static_cast<TActiveScriptCmdServer&>(application_.Search());
@@ -119,9 +138,23 @@ public:
         return {};
     }
 
-private:
+    // The engine gives a page of its heap back to the system (a system call, then faults and zeroing when
+    // it is used again) whenever a collection finds it empty, which a script making a few strings per call
+    // causes every few hundred calls. A small object kept alive now and then among the script's own
+    // keeps those pages in use; the ring bounds what is kept.
+    void Pin()
+    {
+        if (++calls_ % kPinEvery != 0)
+            return;
+        pins_[pinned_++ % pins_.size()] = engine_.newObject();
+    }
+
+    static constexpr uint32_t kPinEvery = 32;
     QJSEngine& engine_;
     TBrindlemarkScriptApplication& application_;
+    uint32_t calls_ = 0;
+    size_t pinned_ = 0;
+    std::array<QJSValue, 256> pins_;
 };
 
 namespace {
@@ -129,12 +162,16 @@ namespace {
 constexpr const char* kBootstrapName = "<application>";
 
 // Proxies over the tables: member names lower-cased (ASCII) before the look-up, one cached function per
-// method, properties read with no argument and assigned with one.
+// method, properties read with no argument and assigned with one. Nothing here allocates per access but
+// a method's arguments: the gate's three functions are taken once, and no trap keeps a closure.
 const char* const kBootstrap = R"JS((function (gate, tables) {
     "use strict";
+    const call = gate.call, get = gate.get, put = gate.put;
     const upper = /[A-Z]+/g;
     const small = c => c.toLowerCase();
     const objects = [];
+    const method = (id, no) => function (...args) { return call(id, no, args); };
+    const unknown = key => new Error('Unknown member "' + key + '"');
     const make = id => {
         const members = tables[id];
         // Each spelling a script uses is lowered once.
@@ -148,7 +185,6 @@ const char* const kBootstrap = R"JS((function (gate, tables) {
             return m;
         };
         const cache = Object.create(null);
-        const unknown = key => new Error('Unknown member "' + key + '"');
         return new Proxy({}, {
             get(target, key) {
                 if (typeof key !== "string")
@@ -162,12 +198,10 @@ const char* const kBootstrap = R"JS((function (gate, tables) {
                 if (m[1] === 2)
                     return objects[m[2]];
                 if (m[1] === 1)
-                    return gate.call(id, m[0], []);
+                    return get(id, m[0]);
                 let f = cache[m[0]];
-                if (f === undefined) {
-                    const no = m[0];
-                    f = cache[no] = function (...args) { return gate.call(id, no, args); };
-                }
+                if (f === undefined)
+                    f = cache[m[0]] = method(id, m[0]);
                 return f;
             },
             set(target, key, value) {
@@ -178,7 +212,10 @@ const char* const kBootstrap = R"JS((function (gate, tables) {
                     throw unknown(key);
                 if (m[1] === 2)
                     throw new TypeError('"' + key + '" is read-only');
-                gate.call(id, m[0], [value]);
+                if (m[1] === 1)
+                    put(id, m[0], value);
+                else
+                    call(id, m[0], [value]);
                 return true;
             },
             has(target, key) {
@@ -298,6 +335,7 @@ void RunScriptFile(TScriptHost& host, const std::string& engineName, const std::
         const QString path = BytesToQString(fileName);
         QStringList trace;
         const QJSValue result = engine.evaluate(BytesToQString(source), path, 1, &trace);
+        host.ShowPending();
         if (watchdog.Stopped()) {
             Dialogs().MessageDlgFmt("The script \"%s\" was stopped: it ran longer than %d seconds.",
                                     {fileName, int64_t(limit)}, mtError, Btn(mbOK), 0);

@@ -109,4 +109,8 @@ public:
 
     // ---- search ----
     virtual TScriptSearch* Search() = 0;
+
+    // Before the script waits on a box: what its edits and moves left is shown, which the host may put off
+    // until the run ends.
+    virtual void ShowPending() {}
 };

@@ -20,10 +20,14 @@ std::string FolderOf(const std::string& fileName)
     return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
-// Runs a dialog off the script's clock.
+// Runs a dialog off the script's clock, over the window as the script left it.
 class TOffClock {
 public:
-    explicit TOffClock(TScriptClock& clock) : clock_(clock) { clock_.Pause(); }
+    TOffClock(TScriptHost& host, TScriptClock& clock) : clock_(clock)
+    {
+        host.ShowPending();
+        clock_.Pause();
+    }
     ~TOffClock() { clock_.Resume(); }
     TOffClock(const TOffClock&) = delete;
     TOffClock& operator=(const TOffClock&) = delete;
@@ -43,20 +47,27 @@ TScriptArgs::TScriptArgs(const std::string& member, const QJSValue& array)
 {
 }
 
+TScriptArgs::TScriptArgs(const std::string& member) : member_(member), count_(0) {}
+
+TScriptArgs::TScriptArgs(const std::string& member, const QJSValue& value, TOneValue)
+    : member_(member), array_(value), count_(1), single_(true)
+{
+}
+
 std::string TScriptArgs::Text(int i) const
 {
-    return i < count_ ? ScriptTextToBytes(array_.property(quint32(i)).toString()) : std::string();
+    return i < count_ ? ScriptTextToBytes(At(i).toString()) : std::string();
 }
 
 int32_t TScriptArgs::Int(int i) const
 {
-    const double n = i < count_ ? array_.property(quint32(i)).toNumber() : std::nan("");
+    const double n = i < count_ ? At(i).toNumber() : std::nan("");
     if (!std::isfinite(n))
         throw EScriptError(member_ + ": argument " + std::to_string(i + 1) + " is not a number");
     return int32_t(std::clamp(std::trunc(n), -2147483648.0, 2147483647.0));
 }
 
-bool TScriptArgs::Flag(int i) const { return i < count_ && array_.property(quint32(i)).toBool(); }
+bool TScriptArgs::Flag(int i) const { return i < count_ && At(i).toBool(); }
 
 // ---- helpers ----
 
@@ -272,14 +283,14 @@ QJSValue TBrindlemarkScriptApplication::MessageDlg(const TScriptArgs& args)
     uint32_t buttons = 0;
     if (!ScriptMessageKind(kind, type, buttons))
         return Integer(8);
-    TOffClock off(clock_);
+    TOffClock off(host_, clock_);
     return Integer(ScriptMessageAnswer(Dialogs().MessageDlg(args.Text(1), TMsgDlgType(type), buttons, 0)));
 }
 
 QJSValue TBrindlemarkScriptApplication::InputDlg(const TScriptArgs& args)
 {
     std::string value = args.Text(2);
-    TOffClock off(clock_);
+    TOffClock off(host_, clock_);
     return Text(Dialogs().InputQuery(args.Text(0), args.Text(1), value) ? value : std::string());
 }
 
@@ -307,7 +318,7 @@ QJSValue TBrindlemarkScriptApplication::Invoke(int32_t no, const TScriptArgs& ar
     case 1: return Text(host_.ExeName());
     case 2:
         if (args.Count() > 0) {
-            TOffClock off(clock_);
+            TOffClock off(host_, clock_);
             Dialogs().PlainMessageDlg(args.Text(0), mtCustom, Btn(mbOK));
         }
         return {};

@@ -19,7 +19,12 @@ public:
 // The arguments of one call, in the order the script wrote them, converted as a member needs them.
 class TScriptArgs {
 public:
+    // member: the table's name, which outlives the call.
     TScriptArgs(const std::string& member, const QJSValue& array);
+    // A property's read (no argument) or assignment (one value): no array is made for either.
+    struct TOneValue {};
+    explicit TScriptArgs(const std::string& member);
+    TScriptArgs(const std::string& member, const QJSValue& value, TOneValue);
     int Count() const { return count_; }
     // A missing argument is an empty text.
     std::string Text(int i) const;
@@ -28,9 +33,11 @@ public:
     bool Flag(int i) const;
 
 private:
-    std::string member_;
+    QJSValue At(int i) const { return single_ ? array_ : array_.property(quint32(i)); }
+    const std::string& member_;
     QJSValue array_;
     int count_;
+    bool single_ = false;
 };
 
 // Runs a script's dialogs off the clock.

@@ -6,10 +6,13 @@
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
 #include "assist/userlists/favorite_collection.h"
+#include "editor/control/quillopane.h"
 #include "main_window.h"
+#include <QAction>
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <functional>
 
 using namespace mainwin;
 
@@ -141,6 +144,90 @@ TEST_F(ScriptHostTest, SearchListsItsResultsAndNextWalksThem)
     EXPECT_EQ(form->SearchCommands->SearchForm->MemoSearch->toPlainText(), "hay\nx");
     EXPECT_EQ(Values({"application.search.search('x', 2, '" + folder + "/none')", "application.search.search('x', 9)"}),
               (std::vector<std::string>{"0", "0"}));
+}
+
+// Boxes over the window: what the editor shows while the script waits on one.
+class TWatchingDialogs : public bmtest::TScriptedDialogs {
+public:
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
+    {
+        if (OnBox)
+            OnBox();
+        return TScriptedDialogs::MessageDlg(text, type, buttons, context);
+    }
+    std::function<void()> OnBox;
+};
+
+// The caret's row lies in the rows the editor shows.
+bool ShowsCaret(TQuillopane& editor)
+{
+    const int32_t row = editor.CaretRow(editor.CaretPosition());
+    return editor.VisibleRows() > 0 && row >= editor.TopRow() && row < editor.TopRow() + editor.VisibleRows();
+}
+
+TEST_F(ScriptHostTest, AScriptsMovesAndEditsShowOnceItReturnsOrWaits)
+{
+    Start();
+    std::string text;
+    for (int i = 1; i <= 400; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    form->OpenFile(File("long.txt", text));
+    THTMLChildForm* window = Active();
+    ASSERT_TRUE(window);
+    TQuillopane& editor = *window->Editor;
+    ASSERT_EQ(editor.TopRow(), 0);
+    ASSERT_FALSE(window->Act_EditCopy->isEnabled());
+
+    TWatchingDialogs watching;
+    std::vector<std::string> atBox;
+    watching.OnBox = [&] {
+        atBox.push_back(std::to_string(editor.Redraw()) + " " + std::to_string(ShowsCaret(editor)) + " " +
+                        std::to_string(window->Act_EditCopy->isEnabled()));
+    };
+    const std::string file = program.file("walk.js");
+    bmtest::WriteFileBytes(file, "var d = application.document;\n"
+                                 "for (var i = 1; i <= 400; ++i) { d.gotoline(i); d.sellength = 4; }\n"
+                                 "application.showmessage(d.selstart + ' ' + d.seltext);\n"
+                                 "d.gotoline(300, 6); d.sellength = 3; d.seltext = 'three hundred';\n"
+                                 "d.gotoline(350, 1); d.sellength = 8;\n"
+                                 "application.showmessage(d.selstart + ' ' + d.sellength + ' ' + d.seltext);\n"
+                                 "d.gotoline(360);\n");
+    form->Scripts->RunScriptFile(file, "JScript");
+    // The edit lengthened line 300 by ten.
+    const auto at = [&](const std::string& line, int32_t moved) { return int32_t(text.find(line + "\n")) + moved; };
+    EXPECT_EQ(watching.Texts, (std::vector<std::string>{std::to_string(at("line 400", 0)) + " line",
+                                                        std::to_string(at("line 350", 10)) + " 8 line 350"}));
+    // Each box came over the editor as the script had left it: redrawn, the caret shown, the actions set.
+    EXPECT_EQ(atBox, (std::vector<std::string>{"1 1 1", "1 1 1"}));
+
+    // Once it returned: the caret without a selection, the view on it, the actions and one undo step.
+    EXPECT_TRUE(editor.Redraw());
+    EXPECT_EQ(editor.CaretPosition(), at("line 360", 10));
+    EXPECT_EQ(editor.GetSelLength(), 0);
+    EXPECT_TRUE(ShowsCaret(editor));
+    EXPECT_GT(editor.TopRow(), 0);
+    EXPECT_FALSE(window->Act_EditCopy->isEnabled());
+    EXPECT_TRUE(window->Act_EditUndo->isEnabled());
+    EXPECT_TRUE(window->HasState(dsModified));
+    editor.Undo();
+    EXPECT_EQ(window->GetDocumentText(), text);
+
+    // An error's box too comes over the editor as the script left it.
+    atBox.clear();
+    bmtest::WriteFileBytes(file, "application.document.gotoline(10);\nnosuch();\n");
+    form->Scripts->RunScriptFile(file, "JScript");
+    EXPECT_EQ(atBox, (std::vector<std::string>{"1 1 0"}));
+    ASSERT_EQ(watching.Texts.size(), 3u);
+    EXPECT_NE(watching.Texts[2].find("at line 2"), std::string::npos) << watching.Texts[2];
+
+    // Calls that change nothing leave the view where the user scrolled it.
+    editor.SetTopRow(200, true);
+    ASSERT_FALSE(ShowsCaret(editor));
+    bmtest::WriteFileBytes(file, "var d = application.document;\n"
+                                 "d.gotoline(0); d.seltext = d.seltext; d.text = d.text;\n");
+    form->Scripts->RunScriptFile(file, "JScript");
+    EXPECT_EQ(editor.TopRow(), 200);
+    EXPECT_EQ(watching.Texts.size(), 3u);
 }
 
 TEST_F(ScriptHostTest, BrowsersFollowTheExternalProgramsMenu)
