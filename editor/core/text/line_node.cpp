@@ -125,15 +125,19 @@ void TRowBuilder::AddRow(const char* text, int32_t n)
     if (continuation_)
         node->Marks = lmContinuation;
     continuation_ = text[n - 1] != '\r';
-    node->Prev = chain_.Last;
-    if (chain_.Last)
-        chain_.Last->Next = node;
+    chain_.Add(node);
+}
+
+void TRowChain::Add(TLineNode* node)
+{
+    node->Prev = Last;
+    if (Last)
+        Last->Next = node;
     else
-        chain_.First = node;
-    chain_.Last = node;
-    ++chain_.Count;
-    if (n > chain_.MaxLength)
-        chain_.MaxLength = n;
+        First = node;
+    Last = node;
+    ++Count;
+    MaxLength = std::max(MaxLength, node->Length);
 }
 
 int32_t TRowBuilder::Cut(const char* text, int32_t length, bool final)

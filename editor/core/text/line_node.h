@@ -60,6 +60,8 @@ struct TRowChain {
     TLineNode* Last = nullptr;
     int32_t Count = 0;
     int32_t MaxLength = 0;
+    // Links the unlinked row at the end, counted.
+    void Add(TLineNode* node);
 };
 
 // Builds a row chain from store-form text that arrives in pieces; a row may span pieces.

@@ -187,14 +187,7 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
             if (continuation)
                 node->Marks = lmContinuation;
             continuation = !raw.ended;
-            node->Prev = chain.Last;
-            if (chain.Last)
-                chain.Last->Next = node;
-            else
-                chain.First = node;
-            chain.Last = node;
-            ++chain.Count;
-            chain.MaxLength = std::max(chain.MaxLength, stored);
+            chain.Add(node);
             total += stored;
             if (total >= std::numeric_limits<int32_t>::max())
                 throw EQuillopane("Text too large to load");
