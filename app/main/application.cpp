@@ -61,17 +61,17 @@ void TUnwoundJobs::Drain()
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
     running_ = true;
-    try {
-        job();
-    } catch (...) {
-        running_ = false;
-        if (!jobs_.empty())
-            timer_->start(0);
-        throw;
-    }
-    running_ = false;
-    if (!jobs_.empty())
-        timer_->start(0);
+    // Also when the job throws: the next one still comes.
+    struct TNext {
+        TUnwoundJobs& jobs;
+        ~TNext()
+        {
+            jobs.running_ = false;
+            if (!jobs.jobs_.empty())
+                jobs.timer_->start(0);
+        }
+    } next{*this};
+    job();
 }
 
 TBrindlemarkApplication::TBrindlemarkApplication(int& argc, char** argv) : QApplication(argc, argv)

@@ -130,7 +130,9 @@ int OpenStep(int dir, const std::string& name, bool folder, struct stat& st)
         fd = openat(dir, name.c_str(), flags);
     while (fd < 0 && errno == EINTR);
     if (fd >= 0 && fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -160,8 +162,9 @@ int OpenPluginFolder(const fs::path& root, std::string& problem)
         const bool last = i + 1 == parts.size();
         TFd next(OpenStep(dir.Get(), parts[i].string(), true, st));
         if (next.Get() < 0) {
+            const int error = errno;
             problem = last ? Translator().TranslateFmt("the plugin folder \"%s\" is missing", {root.string()})
-                           : OpenProblem(dir.Get(), parts[i].string(), step.string(), errno);
+                           : OpenProblem(dir.Get(), parts[i].string(), step.string(), error);
             return -1;
         }
         // The plug-in folder is named as the user gave it.
@@ -214,7 +217,8 @@ int OpenPluginFile(const std::string& folder, const std::string& file, std::stri
         struct stat st{};
         TFd next(OpenStep(dir.Get(), part->string(), !last, st));
         if (next.Get() < 0) {
-            problem = OpenProblem(dir.Get(), part->string(), step.string(), errno);
+            const int error = errno;
+            problem = OpenProblem(dir.Get(), part->string(), step.string(), error);
             return -1;
         }
         if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode))
