@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ std::vector<std::string> Arguments(int argc, char** argv)
 
 int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, std::vector<std::string> args)
 {
+    // A later start is answered at once, even while the start shows a box; its files open once no box is up.
+    TMainForm* ready = nullptr;
+    instance.OnOpenCommandLine = [&app, &ready](const std::string& text) {
+        app.RunWhenUnwound([&ready, text] {
+            if (ready)
+                ready->WMOpenCommandLine(text);
+        });
+    };
+    instance.Listen();
     TSplashForm::ShowSplash();
     int result = 0;
     {
@@ -34,19 +44,37 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, st
         app.OnException = [&form](const std::exception& e) { form.ApplicationException(e); };
         app.OnTerminate = [&form] { form.close(); };
         QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-        instance.OnOpenCommandLine = [&form](const std::string& text) { form.WMOpenCommandLine(text); };
-        instance.Listen();
+        ready = &form;
         form.show();
         if (app.TerminationRequested())
             form.close();
         else
             result = app.Run();
-        instance.OnOpenCommandLine = nullptr;
+        ready = nullptr;
         app.OnTerminate = nullptr;
         app.OnException = nullptr;
     } // the settings are written here, while the lock is still held
+    instance.OnOpenCommandLine = nullptr;
     instance.Release();
     return result;
+}
+
+// A later start: its files handed to the running instance, which answers at once (it may still be starting
+// and listen only shortly after taking the lock). Within two seconds either way.
+int HandOffToFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, const std::vector<std::string>& args)
+{
+    app.RestoreDefaultTermination();
+    const std::string here = QFile::encodeName(QDir::currentPath()).toStdString();
+    const std::string text = BuildHandOffText(AbsoluteArguments(args, here));
+    const QDeadlineTimer deadline(2000);
+    do {
+        if (instance.HandOff(text, int(std::max<qint64>(deadline.remainingTime(), 1))))
+            return 0;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    std::cerr << "brindlemark: the running instance did not answer on " << instance.SocketPath()
+              << "; nothing was handed over\n";
+    return 1;
 }
 
 } // namespace
@@ -68,20 +96,8 @@ int main(int argc, char** argv)
     switch (instance.Acquire()) {
     case TSingleInstance::irFirst:
         return RunFirstInstance(app, instance, args);
-    case TSingleInstance::irSecond: {
-        const std::string here = QFile::encodeName(QDir::currentPath()).toStdString();
-        const std::string text = BuildHandOffText(AbsoluteArguments(args, here));
-        // The running one may still be starting: it listens once its window is made.
-        QDeadlineTimer deadline(5000);
-        do {
-            if (instance.HandOff(text))
-                return 0;
-            QThread::msleep(200);
-        } while (!deadline.hasExpired());
-        std::cerr << "brindlemark: the running instance did not answer on " << instance.SocketPath()
-                  << "; nothing was handed over\n";
-        return 1;
-    }
+    case TSingleInstance::irSecond:
+        return HandOffToFirstInstance(app, instance, args);
     case TSingleInstance::irFailed:
         break;
     }

@@ -1,10 +1,13 @@
 #include "splash_form.h"
 #include "platform/codepage.h"
 #include "settings/ui/phrase_translator.h"
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -47,12 +50,28 @@ TSplashForm::TSplashForm(QWidget* parent)
     layout->addWidget(Image1);
     layout->addWidget(LabelSplash);
     Phrases().TranslateForm(this);
+    qApp->installEventFilter(this);
 }
 
 TSplashForm::~TSplashForm()
 {
+    qApp->removeEventFilter(this);
     if (gSplash == this)
         gSplash = nullptr;
+}
+
+bool TSplashForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Sent before the box's window is mapped: the window manager learns both at once.
+    if (event->type() != QEvent::Show || watched == this || !watched->isWidgetType() || !isVisible())
+        return false;
+    auto* box = static_cast<QWidget*>(watched);
+    QWindow* window = box->windowHandle();
+    if (!box->isWindow() || !window || (box->windowType() != Qt::Dialog && !box->isModal()))
+        return false;
+    window->setTransientParent(windowHandle());
+    window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
+    return false;
 }
 
 void TSplashForm::ShowSplash()

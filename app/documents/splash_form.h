@@ -22,6 +22,11 @@ public:
     QLabel* LabelSplash;
     // 250 ms, started by StartCloseTimer; its tick is the main window's.
     QTimer* Timer;
+
+protected:
+    // Every box shown while the splash stands (a box of the start) is kept above it: a box under a
+    // window that stays on top could not be reached, and the start would wait on it for ever.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The program's name on its plain ground, the picture of the splash and the about box.

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,7 +21,58 @@ void OnTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
 }
 
+void EndByTermination()
+{
+    ::signal(SIGTERM, SIG_DFL);
+    ::raise(SIGTERM);
+    std::_Exit(128 + SIGTERM);
+}
+
 } // namespace
+
+TUnwoundJobs::TUnwoundJobs(QObject* parent) : QObject(parent), timer_(new QTimer(this))
+{
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &TUnwoundJobs::Drain);
+}
+
+void TUnwoundJobs::SetHomeLevel(int level)
+{
+    home_ = level;
+    if (!jobs_.empty())
+        timer_->start(0);
+}
+
+void TUnwoundJobs::Post(std::function<void()> job)
+{
+    jobs_.push_back(std::move(job));
+    timer_->start(0);
+}
+
+void TUnwoundJobs::Drain()
+{
+    if (jobs_.empty() || home_ < 0)
+        return;
+    // A box's loop gives no signal when it ends: look again shortly.
+    if (running_ || QThread::currentThread()->loopLevel() > home_) {
+        timer_->start(20);
+        return;
+    }
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    running_ = true;
+    // Also when the job throws: the next one still comes.
+    struct TNext {
+        TUnwoundJobs& jobs;
+        ~TNext()
+        {
+            jobs.running_ = false;
+            if (!jobs.jobs_.empty())
+                jobs.timer_->start(0);
+        }
+    } next{*this};
+    job();
+}
 
 TBrindlemarkApplication::TBrindlemarkApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -51,8 +103,24 @@ void TBrindlemarkApplication::TerminationSignalled()
     char byte;
     [[maybe_unused]] const ssize_t got = ::read(gTerminationPipe[1], &byte, 1);
     terminationRequested_ = true;
+    // A box of the start: nothing is open yet that an end could lose, and the start must not go on.
+    if (!started_ && QThread::currentThread()->loopLevel() > 0)
+        EndByTermination();
     CloseQuestions();
-    TerminateWhenUnwound();
+    RunWhenUnwound([this] {
+        if (OnTerminate)
+            OnTerminate();
+    });
+}
+
+void TBrindlemarkApplication::RestoreDefaultTermination()
+{
+    if (!termination_)
+        return;
+    ::signal(SIGTERM, SIG_DFL);
+    char byte;
+    if (::recv(gTerminationPipe[1], &byte, 1, MSG_DONTWAIT) == 1)
+        EndByTermination();
 }
 
 void TBrindlemarkApplication::CloseQuestions()
@@ -71,21 +139,12 @@ void TBrindlemarkApplication::CloseQuestions()
     }
 }
 
-void TBrindlemarkApplication::TerminateWhenUnwound()
-{
-    if (!mainLoop_ || QThread::currentThread()->loopLevel() > 1) {
-        QTimer::singleShot(20, this, &TBrindlemarkApplication::TerminateWhenUnwound);
-        return;
-    }
-    if (OnTerminate)
-        OnTerminate();
-}
-
 int TBrindlemarkApplication::Run()
 {
-    mainLoop_ = true;
+    started_ = true;
+    unwound_.SetHomeLevel(QThread::currentThread()->loopLevel() + 1);
     const int result = exec();
-    mainLoop_ = false;
+    unwound_.SetHomeLevel(-1);
     return result;
 }
 

@@ -1,11 +1,32 @@
-// The application object: no exception crosses Qt's event loop, and SIGTERM asks the program to end as its
-// Exit command does.
+// The application object: no exception crosses Qt's event loop, SIGTERM asks the program to end as its
+// Exit command does, and work that must not run inside a box waits until every box is gone.
 #pragma once
 #include <QApplication>
+#include <deque>
 #include <exception>
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
+
+// Work that must not run inside a box: it waits until the event loop it belongs to is back at its own
+// level (no box, menu or other nested loop open above it), then runs, one job at a time, in the order posted.
+class TUnwoundJobs : public QObject {
+public:
+    explicit TUnwoundJobs(QObject* parent = nullptr);
+    // The loop level the jobs belong to (1 inside QApplication::exec); -1, the default, holds every job.
+    void SetHomeLevel(int level);
+    void Post(std::function<void()> job);
+    size_t Waiting() const { return jobs_.size(); }
+
+private:
+    void Drain();
+
+    std::deque<std::function<void()>> jobs_;
+    QTimer* timer_;
+    int home_ = -1;
+    bool running_ = false;
+};
 
 class TBrindlemarkApplication : public QApplication {
     Q_OBJECT
@@ -19,10 +40,17 @@ public:
     std::function<void(const std::exception& e)> OnException;
     // SIGTERM arrived: the questions on the screen are closed (as if cancelled), and once their event
     // loops have returned to the main loop, so that no caller still uses a window the end frees, this runs
-    // on the user-interface thread. Before the main loop runs (the main window is still being made)
+    // on the user-interface thread (after the jobs posted before it). SIGTERM while a box of the start is
+    // up (the main loop has not run yet, nothing is open) ends the process at once; before the main loop
     // TerminationRequested tells the start to end.
     std::function<void()> OnTerminate;
     bool TerminationRequested() const { return terminationRequested_; }
+    // A process that runs no event loop (a later start): SIGTERM ends it at once again, also one that
+    // came already.
+    void RestoreDefaultTermination();
+
+    // Runs job once the main loop runs and no box is up; jobs posted after the main loop ended never run.
+    void RunWhenUnwound(std::function<void()> job) { unwound_.Post(std::move(job)); }
 
     // The main event loop: exec with the termination's wait for it.
     int Run();
@@ -30,9 +58,9 @@ public:
 private:
     void TerminationSignalled();
     void CloseQuestions();
-    void TerminateWhenUnwound();
 
     QSocketNotifier* termination_ = nullptr;
+    TUnwoundJobs unwound_{this};
     bool terminationRequested_ = false;
-    bool mainLoop_ = false;
+    bool started_ = false;
 };

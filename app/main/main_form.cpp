@@ -283,6 +283,7 @@ void TMainForm::FormCreate()
     AssistPanels->FrameEntity->SetHexNumbers(AutoOptions->Entities);
 
     PluginHost = new TPluginHost(*this);
+    PluginHost->qvPluginSystem.ScanMarkFile = ConfigFile("plugins.scan");
     PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
     PluginMenus = AttachPluginMenus(*this, *PluginHost, *Actions, ManualOptions->Toolbar);
     TextAids->TestTopStyle("Brindlemark 4");

@@ -1,5 +1,6 @@
 #include "single_instance.h"
 #include "platform/strutil.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -60,8 +62,11 @@ bool SameUser(QLocalSocket* socket)
     return cred.uid == ::geteuid();
 }
 
-// Reads until a frame of the wanted kind arrives; false on a timeout, a closed connection or damage.
-bool AwaitFrame(QLocalSocket& socket, char wanted, QByteArray& payload, int timeoutMs)
+// The milliseconds left, at least one: a wait of 0 would not wait at all.
+int Remaining(const QDeadlineTimer& deadline) { return int(std::max<qint64>(deadline.remainingTime(), 1)); }
+
+// Reads until a frame of the wanted kind arrives; false past the deadline, on a closed connection or damage.
+bool AwaitFrame(QLocalSocket& socket, char wanted, QByteArray& payload, const QDeadlineTimer& deadline)
 {
     QByteArray buffer;
     for (;;) {
@@ -69,9 +74,9 @@ bool AwaitFrame(QLocalSocket& socket, char wanted, QByteArray& payload, int time
         bool tooLong = false;
         if (TakeFrame(buffer, kind, payload, tooLong))
             return kind == wanted;
-        if (tooLong || socket.state() != QLocalSocket::ConnectedState)
+        if (tooLong || socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired())
             return false;
-        if (!socket.waitForReadyRead(timeoutMs))
+        if (!socket.waitForReadyRead(Remaining(deadline)))
             return false;
         buffer.append(socket.readAll());
     }
@@ -251,11 +256,13 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket)
         if (kind == kPing) {
             socket->write(Frame(kPing, payload));
         } else if (kind == kOpen) {
+            // The sender has its answer first: what the handler does (a question, a box) never holds it.
+            socket->write(Frame(kDone, {}));
+            socket->flush();
             if (OnOpenCommandLine)
                 OnOpenCommandLine(payload.toStdString());
             if (!alive)
                 break;
-            socket->write(Frame(kDone, {}));
             buffer.append(socket->readAll());
         } else {
             damaged = true;
@@ -274,25 +281,28 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket)
     buffers_[socket] = buffer;
 }
 
-bool TSingleInstance::HandOff(const std::string& text, int pingTimeoutMs)
+bool TSingleInstance::HandOff(const std::string& text, int timeoutMs)
 {
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(QFile::decodeName(SocketPath().c_str()));
-    if (!socket.waitForConnected(pingTimeoutMs))
+    if (!socket.waitForConnected(Remaining(deadline)))
         return false;
     std::random_device random;
     QByteArray token = QByteArray::number(quint64(random()) << 32 | random(), 16);
     socket.write(Frame(kPing, token));
     QByteArray answer;
-    if (!socket.waitForBytesWritten(pingTimeoutMs) || !AwaitFrame(socket, kPing, answer, pingTimeoutMs) ||
+    if (!socket.waitForBytesWritten(Remaining(deadline)) || !AwaitFrame(socket, kPing, answer, deadline) ||
         answer != token)
         return false;
     socket.write(Frame(kOpen, QByteArray::fromStdString(text)));
-    socket.waitForBytesWritten(-1);
-    // The running instance may ask the user something first: wait as long as the connection lives.
-    AwaitFrame(socket, kDone, answer, -1);
+    // A long text goes out in pieces as the running instance reads it.
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired())
+        if (!socket.waitForBytesWritten(Remaining(deadline)))
+            break;
+    const bool done = AwaitFrame(socket, kDone, answer, deadline);
     socket.disconnectFromServer();
-    return true;
+    return done;
 }
 
 void TSingleInstance::Release()

@@ -51,13 +51,13 @@ public:
     TRole Acquire();
     // The first instance: the stale socket file removed, then listening for the same user only.
     bool Listen();
-    // A later start: the ping, then the text, waiting until the running instance has handled it. False
-    // when no instance answered the ping.
-    bool HandOff(const std::string& text, int pingTimeoutMs = 3000);
+    // A later start: the ping, then the text, and the running instance's answer that it has the text,
+    // all within timeoutMs. False when no instance answered in time.
+    bool HandOff(const std::string& text, int timeoutMs = 3000);
     // Stops listening and releases the lock.
     void Release();
 
-    // Runs on the first instance's user-interface thread for each hand-off; the sender waits for it.
+    // Runs on the first instance's user-interface thread for each hand-off, after the sender has its answer.
     std::function<void(const std::string& text)> OnOpenCommandLine;
 
     std::string LockPath() const;

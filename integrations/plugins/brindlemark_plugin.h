@@ -20,7 +20,10 @@
  *   - A C++ exception leaving an export counts as the plug-in's error. A crash inside a plug-in ends the
  *     program: the host cannot catch it.
  *   - The library, and every folder from the plug-in folder down to it, must belong to the user or to
- *     root and must not be writable by group or others; otherwise it is not loaded.
+ *     root and must not be writable by group or others, and so must every folder above the plug-in
+ *     folder unless it is sticky (as /tmp); otherwise it is not loaded.
+ *   - The library is loaded from the descriptor that was checked, so the loader knows it as
+ *     "/proc/self/fd/N" (dladdr's dli_fname); while the library is loaded that link names its file.
  *   - The call-back answers only the plug-in that is running, from the thread that started it, with the
  *     system token it was given; any other call is answered "66".
  *

@@ -2,13 +2,18 @@
 #include "platform/strutil.h"
 #include "settings/phrase_lookup.h"
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -61,14 +66,112 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-// Why one part of the way may not be trusted, or "".
+// A descriptor closed when it goes, unless it was released.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    ~TFd() { Reset(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool OtherUser(const struct stat& st) { return st.st_uid != geteuid() && st.st_uid != 0; }
+
+// Why one part from the plug-in folder down may not be trusted, or "".
 std::string PartProblem(const std::string& path, const struct stat& st)
 {
-    if (st.st_uid != geteuid() && st.st_uid != 0)
+    if (OtherUser(st))
         return Translator().TranslateFmt("\"%s\" belongs to another user", {path});
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return Translator().TranslateFmt("\"%s\" is writable by others than its owner", {path});
     return {};
+}
+
+// The same for a folder above the plug-in folder: a sticky one (as /tmp) lets no one else move what is ours.
+std::string AboveProblem(const std::string& path, const struct stat& st)
+{
+    if (!OtherUser(st) && (st.st_mode & S_ISVTX))
+        return {};
+    return PartProblem(path, st);
+}
+
+// Why name (shown as path) could not be opened inside the folder dir.
+std::string OpenProblem(int dir, const std::string& name, const std::string& path, int error)
+{
+    struct stat st{};
+    if (error == ENOENT)
+        return Translator().TranslateFmt("\"%s\" is missing", {path});
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return Translator().TranslateFmt("\"%s\" is a link", {path});
+        if (error == ENOTDIR || error == ENXIO)
+            return Translator().TranslateFmt("\"%s\" is not a plain file", {path});
+    }
+    return Translator().TranslateFmt("\"%s\" cannot be opened: %s", {path, std::string(std::strerror(error))});
+}
+
+// One step down from dir, never through a link; the opened part's state in st.
+int OpenStep(int dir, const std::string& name, bool folder, struct stat& st)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | (folder ? O_DIRECTORY : O_NONBLOCK);
+    int fd;
+    do
+        fd = openat(dir, name.c_str(), flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// The plug-in folder opened by its real path from "/", every folder on the way checked.
+int OpenPluginFolder(const fs::path& root, std::string& problem)
+{
+    char* real = realpath(root.c_str(), nullptr);
+    if (!real) {
+        problem = Translator().TranslateFmt("the plugin folder \"%s\" is missing", {root.string()});
+        return -1;
+    }
+    const fs::path path(real);
+    free(real);
+    struct stat st{};
+    TFd dir(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0 || fstat(dir.Get(), &st) != 0) {
+        problem = Translator().TranslateFmt("the plugin folder \"%s\" is missing", {root.string()});
+        return -1;
+    }
+    const std::vector<fs::path> parts(std::next(path.begin()), path.end());
+    problem = parts.empty() ? PartProblem("/", st) : AboveProblem("/", st);
+    fs::path step = "/";
+    for (size_t i = 0; problem.empty() && i < parts.size(); ++i) {
+        step /= parts[i];
+        const bool last = i + 1 == parts.size();
+        TFd next(OpenStep(dir.Get(), parts[i].string(), true, st));
+        if (next.Get() < 0) {
+            const int error = errno;
+            problem = last ? Translator().TranslateFmt("the plugin folder \"%s\" is missing", {root.string()})
+                           : OpenProblem(dir.Get(), parts[i].string(), step.string(), error);
+            return -1;
+        }
+        // The plug-in folder is named as the user gave it.
+        problem = last ? PartProblem(root.string(), st) : AboveProblem(step.string(), st);
+        dir.Reset(next.Release());
+    }
+    return problem.empty() ? dir.Release() : -1;
 }
 
 } // namespace
@@ -93,31 +196,46 @@ std::vector<std::string> FindPluginFiles(const std::string& folder)
     return files;
 }
 
-std::string PluginLoadProblem(const std::string& folder, const std::string& file)
+int OpenPluginFile(const std::string& folder, const std::string& file, std::string& problem)
 {
+    problem.clear();
     const fs::path root = fs::path(WithoutTrailingSlash(folder)).lexically_normal();
     const fs::path target = fs::path(file).lexically_normal();
     const fs::path relative = target.lexically_relative(root);
-    if (folder.empty() || !target.is_absolute() || relative.empty() || *relative.begin() == ".." ||
-        relative == ".")
-        return Translator().TranslateFmt("it lies outside the plugin folder \"%s\"", {root.string()});
-    // The plug-in folder itself may be reached through a link; below it nothing may be one.
-    struct stat st{};
-    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Translator().TranslateFmt("the plugin folder \"%s\" is missing", {root.string()});
-    std::string problem = PartProblem(root.string(), st);
+    if (folder.empty() || !target.is_absolute() || !root.is_absolute() || relative.empty() ||
+        *relative.begin() == ".." || relative == ".") {
+        problem = Translator().TranslateFmt("it lies outside the plugin folder \"%s\"", {root.string()});
+        return -1;
+    }
+    TFd dir(OpenPluginFolder(root, problem));
+    if (dir.Get() < 0)
+        return -1;
     fs::path step = root;
-    for (auto part = relative.begin(); problem.empty() && part != relative.end(); ++part) {
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
         step /= *part;
         const bool last = std::next(part) == relative.end();
-        if (lstat(step.c_str(), &st) != 0)
-            return Translator().TranslateFmt("\"%s\" is missing", {step.string()});
-        if (S_ISLNK(st.st_mode))
-            return Translator().TranslateFmt("\"%s\" is a link", {step.string()});
+        struct stat st{};
+        TFd next(OpenStep(dir.Get(), part->string(), !last, st));
+        if (next.Get() < 0) {
+            const int error = errno;
+            problem = OpenProblem(dir.Get(), part->string(), step.string(), error);
+            return -1;
+        }
         if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode))
-            return Translator().TranslateFmt("\"%s\" is not a plain file", {step.string()});
-        problem = PartProblem(step.string(), st);
+            problem = Translator().TranslateFmt("\"%s\" is not a plain file", {step.string()});
+        else
+            problem = PartProblem(step.string(), st);
+        if (!problem.empty())
+            return -1;
+        dir.Reset(next.Release());
     }
+    return dir.Release();
+}
+
+std::string PluginLoadProblem(const std::string& folder, const std::string& file)
+{
+    std::string problem;
+    const TFd fd(OpenPluginFile(folder, file, problem));
     return problem;
 }
 
@@ -139,8 +257,8 @@ std::vector<int32_t> ProcessThreads()
 
 TPluginLibrary::TPluginLibrary(const std::string& folder, const std::string& file) : file_(file)
 {
-    problem_ = PluginLoadProblem(folder, file);
-    if (!problem_.empty())
+    fd_ = OpenPluginFile(folder, file, problem_);
+    if (fd_ < 0)
         return;
     {
         const std::lock_guard lock(gKeptMutex);
@@ -148,16 +266,19 @@ TPluginLibrary::TPluginLibrary(const std::string& folder, const std::string& fil
         if (kept != KeptLibraries().end()) {
             handle_ = kept->second;
             kept_ = true;
+            ::close(std::exchange(fd_, -1));
             return;
         }
     }
     // The constructors run inside dlopen: a thread they start counts too.
     threadsBefore_ = ProcessThreads();
     dlerror();
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The checked descriptor itself is loaded: no name on the way is looked up again.
+    handle_ = dlopen(DescriptorName().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = dlerror();
         loadError_ = why ? why : "dlopen failed";
+        ::close(std::exchange(fd_, -1));
     }
 }
 
@@ -170,12 +291,22 @@ TPluginLibrary::~TPluginLibrary()
         return !std::binary_search(threadsBefore_.begin(), threadsBefore_.end(), id);
     });
     if (newThread) {
+        // Its descriptor stays open with it, so that its name names no other library.
         const std::lock_guard lock(gKeptMutex);
         KeptLibraries().emplace(file_, handle_);
         return;
     }
     dlclose(handle_);
+    // The loader finds a library by the name it was opened under: while one that would not unload still
+    // answers to it, that descriptor number must not come back for another file.
+    if (void* still = dlopen(DescriptorName().c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        dlclose(still);
+        return;
+    }
+    ::close(fd_);
 }
+
+std::string TPluginLibrary::DescriptorName() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 bool TPluginLibrary::IsKept(const std::string& file)
 {

@@ -1,6 +1,6 @@
 // Finding plug-in files and loading them safely: the folder walk (regular files only, no links, no hidden
-// folders), the ownership and permission test before every load, and the library handle that is freed
-// after its call unless the call left a new thread behind.
+// folders), the ownership and permission test of the very descriptor that is loaded, and the library handle
+// that is freed after its call unless the call left a new thread behind.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,9 +15,14 @@ bool IsPluginFileName(const std::string& fileName);
 constexpr int kMaxPluginFolderDepth = 16;
 std::vector<std::string> FindPluginFiles(const std::string& folder);
 
-// Why file may not be loaded, or "" when it may: it must lie inside folder, and the file and every folder
-// from folder down to it must belong to this user or root and be writable by their owner only. Below
-// folder no part may be a link.
+// Opens file for its load, or gives -1 with the reason in problem: it must lie inside folder, the file and
+// every folder from folder down to it must belong to this user or root and be writable by their owner
+// only, and every folder above folder, up to "/", must belong to this user or root and be writable by its
+// owner only unless it is sticky. The walk opens one folder after the other from "/" (the plug-in folder
+// by its real path, below it no link is followed) and tests what it opened: no one can swap a part of the
+// way between the test and the load.
+int OpenPluginFile(const std::string& folder, const std::string& file, std::string& problem);
+// The reason OpenPluginFile gives, "" when file may be loaded.
 std::string PluginLoadProblem(const std::string& folder, const std::string& file);
 
 // The threads of this process, by id.
@@ -25,8 +30,8 @@ std::vector<int32_t> ProcessThreads();
 
 class TPluginLibrary {
 public:
-    // Loads file (RTLD_NOW | RTLD_LOCAL) when PluginLoadProblem allows it, or reuses a library that had to
-    // stay loaded. Problem() then says why it did not load.
+    // Loads the descriptor OpenPluginFile gives for file (RTLD_NOW | RTLD_LOCAL, through /proc/self/fd), or
+    // reuses a library that had to stay loaded. Problem() then says why it did not load.
     TPluginLibrary(const std::string& folder, const std::string& file);
     // Unloads, unless the process now has a thread it lacked at the load: that library stays until exit.
     ~TPluginLibrary();
@@ -49,8 +54,10 @@ public:
 
 private:
     void* RawSymbol(const char* name) const;
+    std::string DescriptorName() const;
 
     std::string file_;
+    int fd_ = -1; // the opened file, while its library is loaded
     void* handle_ = nullptr;
     bool kept_ = false;
     std::vector<int32_t> threadsBefore_;

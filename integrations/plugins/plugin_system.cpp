@@ -1,12 +1,15 @@
 #include "plugin_system.h"
 #include "integrations/plugins/plugin_library.h"
+#include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include "settings/phrase_lookup.h"
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -246,9 +249,65 @@ void TqvPluginSystem::Warn(const std::string& fileName, const std::string& probl
         OnPluginWarning(Translator().TranslateFmt("The plugin \"%s\" was not loaded: %s.", {fileName, problem}));
 }
 
+namespace {
+
+// The scan's mark: one file rewritten before each probe. A probe that kills the program leaves it naming
+// that library; the kernel keeps what was written when the process dies.
+class TScanMark {
+public:
+    explicit TScanMark(const std::string& fileName) : fileName_(fileName)
+    {
+        if (!fileName_.empty())
+            fd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    ~TScanMark()
+    {
+        if (fd_ < 0)
+            return;
+        ::close(fd_);
+        ::unlink(fileName_.c_str());
+    }
+    TScanMark(const TScanMark&) = delete;
+    TScanMark& operator=(const TScanMark&) = delete;
+    void Name(const std::string& library)
+    {
+        if (fd_ < 0)
+            return;
+        const std::string line = library + "\n";
+        if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, line.data(), line.size(), 0) != ssize_t(line.size())) {
+            // Without a mark the scan goes on unguarded.
+        }
+    }
+
+private:
+    std::string fileName_;
+    int fd_ = -1;
+};
+
+} // namespace
+
+std::string TqvPluginSystem::LeftMark() const
+{
+    if (ScanMarkFile.empty() || !IsFile(ScanMarkFile))
+        return {};
+    try {
+        const std::string text = ReadWholeFile(ScanMarkFile, 64 * 1024);
+        return text.substr(0, text.find('\n'));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void TqvPluginSystem::ScanDirectory()
 {
+    const std::string ended = LeftMark();
+    TScanMark mark(ScanMarkFile);
     for (const std::string& file : FindPluginFiles(Directory)) {
+        if (!ended.empty() && file == ended) {
+            Warn(file, Translator().Translate("the last search for plugins ended the program while it was loaded"));
+            continue;
+        }
+        mark.Name(file);
         try {
             Plugins.Add().SetFileName(file);
         } catch (...) {

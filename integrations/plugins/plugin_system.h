@@ -76,6 +76,9 @@ public:
 
     TPluginCollection Plugins{this};
     std::string Directory; // the plug-in folder
+    // While a scan probes a library, this file names it: a library that ends the program as it loads
+    // leaves its name behind, and the next scan skips it and says so. "" keeps no mark.
+    std::string ScanMarkFile;
     TPluginImageList* ImageList = nullptr;
     // The main window's native handle, asked for when a plug-in runs.
     std::function<uintptr_t()> WindowHandle;
@@ -114,6 +117,8 @@ public:
 private:
     friend class TPluginCollectionItem;
     void Warn(const std::string& fileName, const std::string& problem);
+    // The library named by a mark that a scan left behind, "" when there is none.
+    std::string LeftMark() const;
     int32_t RunVersion3(TBrindlemarkStartPluginFn start);
 
     bool running_ = false;

@@ -6,16 +6,27 @@
 #define _GNU_SOURCE
 #endif
 #include <dlfcn.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
-/* The library's own file name followed by suffix, in buffer. */
+/* The library's own file name followed by suffix, in buffer. A library loaded from its descriptor is known
+   as "/proc/self/fd/N": that link names the file. */
 static inline const char* FixtureFileBeside(void* anySymbol, const char* suffix, char* buffer, size_t size)
 {
     Dl_info info;
+    char real[PATH_MAX];
     if (!dladdr(anySymbol, &info) || !info.dli_fname)
         return NULL;
-    snprintf(buffer, size, "%s%s", info.dli_fname, suffix);
-    return buffer;
+    const char* name = info.dli_fname;
+    if (strncmp(name, "/proc/self/fd/", 14) == 0) {
+        if (!realpath(name, real))
+            return NULL;
+        name = real;
+    }
+    const int length = snprintf(buffer, size, "%s%s", name, suffix);
+    return length >= 0 && (size_t)length < size ? buffer : NULL;
 }
 
 #endif

@@ -223,7 +223,8 @@ void TBrowserPreviewPage::WriteTempPreview(TBrowserView* browser)
         folder = window_.FilePath();
         tree = DocumentTree(window_.FileName(), services_.Map);
     } else if (TDocumentHost* host = DocumentHost()) {
-        folder = tree = host->CurrentBrowserDir();
+        // The page of an unnamed document has no folder of its own: it reaches its private copy alone.
+        folder = host->CurrentBrowserDir();
     }
     std::string text = window_.GetDocumentText();
     // Without a folder there is nothing for relative names to resolve against.

@@ -6,6 +6,7 @@
 #include "platform/gui/image_list.h"
 #include "platform/gui/url_opener.h"
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QFontComboBox>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,6 +292,32 @@ TEST(SplashForm, StatusAfterCloseGoesNowhere)
     TSplashForm::SetStatus("after");
     TSplashForm::StartCloseTimer();
     EXPECT_EQ(SplashForm(), nullptr);
+}
+
+// A box shown while the splash stands is kept above it (transient for it, on top as it is); once the splash
+// is gone, boxes are left as they are.
+TEST(SplashForm, ABoxShownWhileItStandsIsKeptAboveIt)
+{
+    TSplashForm::ShowSplash();
+    TSplashForm* splash = SplashForm();
+    ASSERT_NE(splash, nullptr);
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    ASSERT_NE(box.windowHandle(), nullptr);
+    EXPECT_EQ(box.windowHandle()->transientParent(), splash->windowHandle());
+    EXPECT_TRUE(box.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    box.hide();
+    QWidget plain; // a window that is no box stays as it is
+    plain.show();
+    EXPECT_EQ(plain.windowHandle()->transientParent(), nullptr);
+    splash->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(SplashForm(), nullptr);
+    QDialog later;
+    later.show();
+    EXPECT_FALSE(later.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(later.windowHandle()->transientParent(), nullptr);
 }
 
 // A move without buttons, as mouse tracking delivers it.

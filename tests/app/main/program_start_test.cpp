@@ -1,10 +1,13 @@
 // The built program's start and end where things go wrong: a name that is not UTF-8, the end asked for
-// while a box is up, a running instance that does not answer, no runtime folder of the user's.
+// while a box is up (also a box of the start), a running instance that does not answer, no runtime folder
+// of the user's, a plug-in that ends the start.
 #include "main_window.h"
 #include "app/main/single_instance.h"
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
 #include <QLocalServer>
+#include <algorithm>
+#include <iterator>
 #include <csignal>
 #include <sstream>
 #include <fcntl.h>
@@ -80,6 +83,15 @@ private:
     bool ended_ = false;
 };
 
+// Phrases the probe language lacks: each shows in the phrase log when it is looked up, just before its box.
+const char* const kProbed[] = {
+    "Mnemonic",
+    "Can not load document!",
+    "These data files are damaged; the program goes on without them:%s",
+    "Can not compile \"%s\".",
+    "Some plugins were not loaded:%s",
+};
+
 struct ProgramStartTest : ::testing::Test {
     bmtest::TempDir root;
     std::string programDir = root.file("prog");
@@ -105,11 +117,27 @@ struct ProgramStartTest : ::testing::Test {
         std::string language;
         std::istringstream english(bmtest::ReadFileBytes((shipped / "lang/english.lng").string()));
         for (std::string line; std::getline(english, line);)
-            if (!line.starts_with("Mnemonic=") && !line.starts_with("Can not load document!="))
+            if (std::none_of(std::begin(kProbed), std::end(kProbed),
+                             [&](const char* phrase) { return line.starts_with(std::string(phrase) + "="); }))
                 language += line + "\n";
         bmtest::WriteFileBytes(programDir + "/lib/lang/probe.lng", language);
+        WriteManualOptions("");
+    }
+    void WriteManualOptions(const std::string& more)
+    {
         bmtest::WriteFileBytes(programDir + "/conf/manconf.ini",
-                               "[PhraseTranslator]\nLanguage=probe.lng\nLogMode=1\n");
+                               "[PhraseTranslator]\nLanguage=probe.lng\nLogMode=1\n" + more);
+    }
+    // The library's "syntax/" made a folder of its own, each shipped file linked, so that one may be damaged.
+    std::string PrivateSyntaxFolder()
+    {
+        const std::filesystem::path shipped = std::filesystem::path(BM_SOURCE_DIR) / "lib/syntax";
+        const std::string folder = programDir + "/lib/syntax";
+        std::filesystem::remove(folder);
+        std::filesystem::create_directory(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(shipped))
+            std::filesystem::create_symlink(entry.path(), folder + "/" + entry.path().filename().string());
+        return folder;
     }
     std::map<std::string, std::string> Environment() const
     {
@@ -210,4 +238,76 @@ TEST_F(ProgramStartTest, WithoutAUsableRuntimeFolderTheCacheFolderServes)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30000), 0) << Said();
+}
+
+// SIGTERM while a box of the start is up: nothing is open yet, so the program ends at once and writes
+// nothing, rather than going on with a half-made start.
+TEST_F(ProgramStartTest, SigtermWhileABoxOfTheStartIsUpEndsItAtOnce)
+{
+    struct Case {
+        const char* what;
+        const char* phrase; // the box's
+        std::function<void(ProgramStartTest&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"a damaged file-profile index", "These data files are damaged; the program goes on without them:%s",
+         [](ProgramStartTest& t) { bmtest::WriteFileBytes(t.programDir + "/conf/fileprofs.xml", "<?xml version"); }},
+        {"a scheme include that does not compile", "Can not compile \"%s\".",
+         [](ProgramStartTest& t) {
+             const std::string folder = t.PrivateSyntaxFolder();
+             std::filesystem::remove(folder + "/css_core.inc");
+             bmtest::WriteFileBytes(folder + "/css_core.inc", "@@ this is no scheme @@ {{{\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(programDir + "/lnglog.txt");
+        c.damage(*this);
+        const std::string index = bmtest::ReadFileBytes(programDir + "/conf/fileprofs.xml");
+        auto program = Run({});
+        ASSERT_TRUE(Logged(c.phrase)) << Said();
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->Wait(30000), -2) << "ended by the signal, at once: " << Said();
+        EXPECT_FALSE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
+        EXPECT_EQ(bmtest::ReadFileBytes(programDir + "/conf/fileprofs.xml"), index);
+    }
+}
+
+// A later start that waits for the running instance ends when SIGTERM comes; it does not wait on.
+TEST_F(ProgramStartTest, SigtermEndsALaterStartThatWaitsForTheRunningInstance)
+{
+    TSingleInstance holder(runtimeDir);
+    ASSERT_EQ(holder.Acquire(), TSingleInstance::irFirst);
+    QLocalServer mute; // takes the connection, never answers
+    ASSERT_TRUE(mute.listen(QString::fromStdString(holder.SocketPath())));
+    bmtest::WriteFileBytes(work + "/a.php", "<?php ?>");
+    auto later = Run({"a.php"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 30000)) << Said();
+    later->Signal(SIGTERM);
+    EXPECT_EQ(later->Wait(30000), -2) << Said();
+}
+
+// A plug-in whose library ends the program as the scan loads it costs one start: the next start skips it,
+// says so and goes on with the other plug-ins.
+TEST_F(ProgramStartTest, APluginThatEndsTheScanIsSkippedAtTheNextStart)
+{
+    const std::string plugins = root.file("plugins");
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(std::string(BM_PLUGIN_FIXTURES) + "/aborter.so", plugins + "/aborter.so");
+    std::filesystem::copy_file(std::string(BM_PLUGIN_FIXTURES) + "/marker.so", plugins + "/marker.so");
+    WriteManualOptions("[Plugins]\nPath=" + plugins + "/\n");
+    ASSERT_FALSE(std::filesystem::exists(programDir + "/conf/plugins.xml"));
+
+    auto first = Run({});
+    EXPECT_EQ(first->Wait(60000), -2) << "the library's abort ended the first start: " << Said();
+    EXPECT_EQ(bmtest::ReadFileBytes(programDir + "/conf/plugins.scan"), plugins + "/aborter.so\n");
+
+    auto second = Run({});
+    // The box that names it comes once the scan is over.
+    ASSERT_TRUE(Logged("Some plugins were not loaded:%s")) << Said();
+    EXPECT_EQ(second->Wait(0), -1) << "the second start goes on: " << Said();
+    EXPECT_TRUE(std::filesystem::exists(plugins + "/marker.so.loaded"));
+    EXPECT_FALSE(std::filesystem::exists(programDir + "/conf/plugins.scan"));
+    second->Signal(SIGTERM);
+    EXPECT_NE(second->Wait(30000), -1);
 }

@@ -1,11 +1,16 @@
-// The built program in processes of its own: one instance per user, the hand-off of a later start, the
-// settings written at SIGTERM and a lock left by a killed instance.
+// The built program in processes of its own: one instance per user, the hand-off of a later start (also
+// while the running one shows a box), the settings written at SIGTERM and a lock left by a killed instance.
 #include "main_window.h"
+#include "app/documents/mdi_child_form.h"
+#include "app/main/application.h"
 #include "app/main/single_instance.h"
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
+#include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+#include <QTimer>
 #include <sys/stat.h>
 
 using namespace mainwin;
@@ -104,4 +109,51 @@ TEST_F(ProgramTest, ALockLeftByAKilledInstanceIsTakenOver)
     ASSERT_TRUE(Ends(*next));
     EXPECT_EQ(ReopenList(), std::vector<std::string>{work + "/c.txt"});
     EXPECT_FALSE(std::filesystem::exists(runtimeDir + "/" + TSingleInstance::kInstanceName + ".lock"));
+}
+
+// While the running instance shows a box, a later start (a file manager's "open with") has its answer at
+// once and ends; its files open once the box is answered, never inside it.
+TEST_F(MainWindowTest, ALaterStartWhileABoxIsUpEndsAndItsFilesOpenOnceTheBoxIsAnswered)
+{
+    Start();
+    bmtest::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    TSingleInstance instance(runtime.path().string());
+    ASSERT_EQ(instance.Acquire(), TSingleInstance::irFirst);
+    // As the program does it, with this test's own loop level as the one no box stands above.
+    TUnwoundJobs jobs;
+    jobs.SetHomeLevel(QThread::currentThread()->loopLevel());
+    instance.OnOpenCommandLine = [&](const std::string& text) {
+        jobs.Post([this, text] { form->WMOpenCommandLine(text); });
+    };
+    ASSERT_TRUE(instance.Listen());
+    const std::string page = File("handed.html", "<p>handed</p>");
+
+    int code = -1;
+    bool ended = false;
+    qsizetype openInTheBox = -1;
+    QEventLoop box; // a question on the screen, answered below
+    QTimer::singleShot(0, &box, [&] {
+        QProcess later;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        later.setProcessEnvironment(env);
+        later.start(QString::fromLatin1(BM_PROGRAM), {QString::fromStdString(page)});
+        ended = later.waitForStarted(10000) &&
+                QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 60000);
+        code = later.exitCode();
+        openInTheBox = form->MDIArea->subWindowList().size();
+        box.quit();
+    });
+    box.exec();
+    EXPECT_TRUE(ended) << "the later start waited for the box";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(openInTheBox, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MDIArea->subWindowList().size() == 1; }, 10000));
+    auto* opened = qobject_cast<TMDIChildForm*>(form->MDIArea->subWindowList().front());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->FileName(), page);
+    EXPECT_EQ(jobs.Waiting(), 0u);
+    instance.OnOpenCommandLine = nullptr;
 }

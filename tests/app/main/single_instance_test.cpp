@@ -1,8 +1,10 @@
 #include "app/main/single_instance.h"
 #include "test_support.h"
 #include <QLocalServer>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -74,6 +76,37 @@ TEST(SingleInstance, ALongHandOffArrivesWhole)
     // An empty hand-off still reaches the running instance (it comes forward).
     EXPECT_TRUE(bench.HandOff(""));
     EXPECT_EQ(bench.received.size(), 2u);
+}
+
+// A handler that asks the user something runs a box's loop: the later start has its answer before the
+// handler runs and ends, whatever the box waits for.
+TEST(SingleInstance, TheLaterStartHasItsAnswerBeforeTheHandlerRuns)
+{
+    HandOffBench bench;
+    std::atomic<int> result{-1};
+    bool answeredDuringTheBox = false;
+    bench.first.OnOpenCommandLine = [&](const std::string& text) {
+        bench.received.push_back(text);
+        QEventLoop box;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (result != -1)
+                box.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(30000, &box, &QEventLoop::quit); // no answer at all: the test fails, it does not hang
+        box.exec();
+        answeredDuringTheBox = result == 1;
+    };
+    std::thread later([&] {
+        TSingleInstance second(bench.runtime.path().string());
+        result = second.HandOff("\r\n/a.php", 20000) ? 1 : 0;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 40000));
+    later.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(answeredDuringTheBox);
+    EXPECT_EQ(bench.received, std::vector<std::string>{"\r\n/a.php"});
 }
 
 TEST(SingleInstance, AnOversizedMessageIsDroppedAndTheServerGoesOn)

@@ -1,10 +1,14 @@
 #include "integrations/plugins/plugin_library.h"
 #include "integrations/plugins/plugin_system.h"
 #include "tests/plugins/plugin_folder.h"
+#include <QProcess>
+#include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -156,6 +160,140 @@ TEST(PluginLoadProblem, NamesTheFirstPartOfTheWayThatCannotBeTrusted)
     // The plug-in folder itself may be reached through a link.
     fs::create_directory_symlink(root + "/a", root + "/alias");
     EXPECT_EQ(PluginLoadProblem(root + "/alias", root + "/alias/b/p.so"), "");
+}
+
+constexpr uid_t kOtherUser = 64123; // an unprivileged user of the tests that run as root
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+// Polls until done, for at most the time given.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0; !done(); waited += 10) {
+        if (waited >= timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Every folder above the plug-in folder, up to "/", is held to the rule too: another user's folder, or one
+// others may write (unless it is sticky), lets them put another folder in the plug-in folder's place.
+TEST(PluginLoadProblem, EveryFolderAboveThePluginFolderIsCheckedToo)
+{
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        bool otherOwner;
+        mode_t mode;
+        const char* problem; // after the folder's name; "" when the library may load
+    };
+    const Case cases[] = {
+        {"the user's, owner-only", false, false, 0755, ""},
+        {"writable by its group", false, false, 0775, " is writable by others than its owner"},
+        {"writable by all", false, false, 0777, " is writable by others than its owner"},
+        {"writable by all but sticky", false, false, 01777, ""},
+        {"another user's", true, true, 0755, " belongs to another user"},
+        {"another user's, sticky", true, true, 01777, " belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !IsRoot())
+            continue;
+        PluginFolder folder;
+        const std::string file = folder.Add("iface1", "above/plugins/p.so");
+        const std::string above = folder.Path("above");
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(above.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        ASSERT_EQ(::chmod(above.c_str(), c.mode), 0);
+        const std::string expected = *c.problem ? "\"" + above + "\"" + c.problem : "";
+        EXPECT_EQ(PluginLoadProblem(above + "/plugins", file), expected);
+        // The plug-in folder reached through a link is judged by where it really lies.
+        fs::create_directory_symlink(above + "/plugins", folder.Path("alias"));
+        EXPECT_EQ(PluginLoadProblem(folder.Path("alias"), folder.Path("alias/p.so")), expected);
+        TPluginLibrary lib(above + "/plugins", file);
+        EXPECT_EQ(lib.Loaded(), expected.empty());
+    }
+}
+
+// Another user who may write the folder above the plug-in folder swaps it for a folder of theirs, again
+// and again, while the program loads the plug-in: their library never runs in the program.
+TEST(PluginLoadProblem, APluginFolderSwappedByAnotherUserNeverLoadsTheirLibrary)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "a second user to play the attacker needs root";
+    std::string said;
+    if (bmtest::RunProgram("setpriv", {"--version"}, said) != 0)
+        GTEST_SKIP() << "setpriv is not installed";
+    PluginFolder folder;
+    ASSERT_EQ(::chmod(folder.Root().c_str(), 0755), 0);
+    const std::string shared = folder.Path("shared");
+    folder.Add("marker", "shared/plugins/marker.so");
+    const std::string theirs = folder.Add("marker", "shared/evil/marker.so");
+    for (const std::string& path : {theirs, folder.Path("shared/evil")}) {
+        ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    ASSERT_EQ(::chmod(folder.Path("shared/evil").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+
+    // Their loop: the plug-in folder out, theirs in its place, and back, until told to stop.
+    QProcess attacker;
+    attacker.setWorkingDirectory(QString::fromStdString(shared));
+    attacker.start("setpriv", {"--reuid=64123", "--regid=64123", "--clear-groups", "perl", "-e",
+                               "my $n = 0; until (-e 'stop') {"
+                               " next unless rename('plugins', 'held');"
+                               " rename('evil', 'plugins'); open(my $f, '>', 'swapped') if !$n++;"
+                               " rename('plugins', 'evil'); rename('held', 'plugins'); }"});
+    ASSERT_TRUE(attacker.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return Exists(shared + "/swapped"); }, 30000))
+        << attacker.readAllStandardError().toStdString();
+
+    std::set<std::string> problems;
+    int loaded = 0;
+    for (int i = 0; i < 500; ++i) {
+        const TPluginLibrary lib(shared + "/plugins", shared + "/plugins/marker.so");
+        loaded += lib.Loaded() ? 1 : 0;
+        problems.insert(lib.Problem());
+    }
+    bmtest::WriteFileBytes(shared + "/stop", "");
+    ASSERT_TRUE(attacker.waitForFinished(30000));
+
+    EXPECT_EQ(loaded, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(shared))
+        EXPECT_NE(entry.path().extension(), ".loaded") << entry.path() << " ran";
+    EXPECT_TRUE(problems.count("\"" + shared + "\" is writable by others than its owner")) << *problems.begin();
+}
+
+// A library that ends the program while the scan loads it costs one start: the mark the scan leaves names
+// it, and the next scan skips it, says so and loads the rest.
+TEST_F(SystemTest, ALibraryThatEndsTheScanIsSkippedByTheNextScanWhichSaysSo)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    folder.Add("marker", "a.so");
+    const std::string aborter = folder.Add("aborter", "b.so");
+    folder.Add("marker", "c.so");
+    folder.MakeFolders(folder.Path("conf"));
+    const std::string mark = folder.Path("conf/plugins.scan");
+    system.ScanMarkFile = mark;
+    EXPECT_EXIT(system.ScanDirectory(), ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EQ(bmtest::ReadFileBytes(mark), aborter + "\n");
+    EXPECT_TRUE(Exists(folder.Path("a.so.loaded")));
+    EXPECT_FALSE(Exists(folder.Path("c.so.loaded")));
+
+    TqvPluginSystem next;
+    next.Directory = system.Directory;
+    next.ScanMarkFile = mark;
+    next.OnPluginWarning = [this](const std::string& text) { warnings.push_back(text); };
+    next.ScanDirectory();
+    ASSERT_EQ(next.Plugins.Count(), 2);
+    EXPECT_EQ(next.Plugins.GetItem(0).FileName, folder.Path("a.so"));
+    EXPECT_EQ(next.Plugins.GetItem(1).FileName, folder.Path("c.so"));
+    EXPECT_TRUE(Exists(folder.Path("c.so.loaded")));
+    EXPECT_EQ(warnings, std::vector<std::string>{"The plugin \"" + aborter +
+                                                 "\" was not loaded: the last search for plugins ended the program "
+                                                 "while it was loaded."});
+    EXPECT_FALSE(Exists(mark)) << "a scan that ends takes its mark away";
 }
 
 TEST_F(SystemTest, SortGoesByPackageThenNameIgnoringCaseAndKeepsTies)

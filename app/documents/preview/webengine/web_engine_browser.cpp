@@ -1,4 +1,5 @@
 #include "web_engine_browser.h"
+#include "app/documents/preview/browser_start.h"
 #include "platform/codepage.h"
 #include <QAction>
 #include <QUrl>
@@ -136,6 +137,10 @@ void TWebEngineBrowser::Stop() { view_->stop(); }
 void InstallWebEnginePreviews(TPreviewServices services)
 {
     services.MakeBrowser = [](int, QWidget* parent) -> std::unique_ptr<TBrowserView> {
+        // A browser that cannot start takes the whole program with it: refuse it before it is made.
+        const std::string why = BrowserStartProblem();
+        if (!why.empty())
+            return MakeRefusedBrowser(why, parent);
         return std::make_unique<TWebEngineBrowser>(parent);
     };
     InstallBrowserPreviews(std::move(services));

@@ -88,6 +88,10 @@ TEST_F(PreviewPageTest, AnUnnamedDocumentPreviewsWithTheBrowserFolderOrIsSavedFi
     ASSERT_EQ(browsers[1]->Navigated.size(), 1u);
     EXPECT_EQ(bmtest::ReadFileBytes(w->TempFile),
               "<head><base href=\"" + FolderFileURL(host.BrowserDir) + "\" /></head>");
+    // The base resolves names, but the page reaches no folder: its private copy alone.
+    ASSERT_EQ(browsers[1]->Reaches.size(), 1u);
+    EXPECT_EQ(browsers[1]->Reaches[0].Folder, "");
+    EXPECT_EQ(browsers[1]->Reaches[0].File, w->TempFile);
 
     options.TempFilePreview = false;
     THTMLChildForm* v = NewWindow();

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -103,6 +104,62 @@ TEST_F(ProgramWindowTest, TheCaptionStandsAloneAndTheWindowHasTheProgramsIcon)
               "_NET_WM_NAME(UTF8_STRING) = \"" + caption + "\"\n");
     const std::string icon = bmtest::RunServed("xprop", {"-id", QString::fromStdString(id), "_NET_WM_ICON"});
     EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon.substr(0, 200);
+}
+
+// A box of the start stands above the splash for the window manager (transient for it and kept on top, as
+// the splash is), never under it where its OK button cannot be reached; SIGTERM while it is up ends the
+// program at once.
+TEST_F(ProgramWindowTest, ABoxOfTheStartStandsAboveTheSplash)
+{
+    struct Case {
+        const char* what;
+        const char* caption;
+        std::function<void(const std::filesystem::path& program)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"a damaged file-profile index", "\"Warning\":",
+         [](const std::filesystem::path& program) {
+             bmtest::WriteFileBytes((program / "conf/fileprofs.xml").string(), "<?xml version");
+         }},
+        {"a scheme include that does not compile", "\"Information\":",
+         [](const std::filesystem::path& program) {
+             // A library of its own, the shipped files linked, one include damaged.
+             const std::filesystem::path shipped = std::filesystem::path(BM_SOURCE_DIR) / "lib";
+             const std::filesystem::path lib = program / "lib";
+             std::filesystem::remove(lib);
+             std::filesystem::create_directories(lib / "syntax");
+             for (const auto& entry : std::filesystem::directory_iterator(shipped))
+                 if (entry.path().filename() != "syntax")
+                     std::filesystem::create_directory_symlink(entry.path(), lib / entry.path().filename());
+             for (const auto& entry : std::filesystem::directory_iterator(shipped / "syntax"))
+                 if (entry.path().filename() != "css_core.inc")
+                     std::filesystem::create_symlink(entry.path(), lib / "syntax" / entry.path().filename());
+             bmtest::WriteFileBytes((lib / "syntax/css_core.inc").string(), "@@ this is no scheme @@ {{{\n");
+         }},
+    };
+    const auto property = [](const std::string& id, const char* name) {
+        return bmtest::RunServed("xprop", {"-id", QString::fromStdString(id), name});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage(programDir);
+        Run({});
+        std::string box;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(box = WindowNamed(c.caption)).empty(); }, 60000))
+            << bmtest::RunServed("xwininfo", {"-root", "-tree"});
+        const std::string transient = property(box, "WM_TRANSIENT_FOR");
+        const size_t at = transient.find("# ");
+        ASSERT_NE(at, std::string::npos) << transient;
+        const std::string owner = transient.substr(at + 2, transient.find_first_of(" \n", at + 2) - at - 2);
+        EXPECT_NE(property(owner, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_SPLASH"), std::string::npos)
+            << "the box's owner is the splash: " << property(owner, "_NET_WM_WINDOW_TYPE");
+        EXPECT_NE(property(box, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos)
+            << property(box, "_NET_WM_STATE");
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "ended by the signal, at once";
+        EXPECT_FALSE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
+    }
 }
 
 } // namespace

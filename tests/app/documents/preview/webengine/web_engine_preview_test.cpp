@@ -1,5 +1,7 @@
 #include "tests/app/documents/preview/webengine/web_engine_fixture.h"
 #include <QImage>
+#include <QLabel>
+#include <unistd.h>
 
 using webtest::WebEnginePreviewTest;
 
@@ -52,4 +54,60 @@ TEST_F(WebEnginePreviewTest, AMappedFolderIsServedAndAnEsiAddressWinsOverTheMap)
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(WaitForPage(*v, QStringLiteral("Other 42")));
     EXPECT_EQ(second->url().toString().toStdString(), Address("/other.php"));
+}
+
+namespace {
+
+// Takes the variable out of the environment while it lives; puts it back, whatever the test did.
+class TUnsetVariable {
+public:
+    explicit TUnsetVariable(const char* name) : name_(name), set_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name))
+    {
+        qunsetenv(name);
+    }
+    ~TUnsetVariable()
+    {
+        if (set_)
+            qputenv(name_, value_);
+    }
+    TUnsetVariable(const TUnsetVariable&) = delete;
+    TUnsetVariable& operator=(const TUnsetVariable&) = delete;
+
+private:
+    const char* name_;
+    bool set_;
+    QByteArray value_;
+};
+
+} // namespace
+
+// As root the browser's sandbox cannot start, and a browser that cannot start ends the whole process: the
+// preview is refused with a message that names why and the switch that allows it, and the program goes on.
+// This test alone runs without the switch; the browser started afterwards shows that nothing was left broken.
+TEST_F(WebEnginePreviewTest, AsRootWithoutTheSandboxSwitchThePreviewIsRefusedAndTheProgramGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the browser's sandbox refuses root only";
+    const std::string page = File("refused.html", "<html><head><title>Refused</title></head></html>");
+    {
+        const TUnsetVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX");
+        const TUnsetVariable flags("QTWEBENGINE_CHROMIUM_FLAGS");
+        THTMLChildForm* w = Open(page);
+        w->Act_ShowIE->trigger();
+        EXPECT_EQ(w->PreviewMode, 1);
+        EXPECT_EQ(View(*w, 1), nullptr) << "no browser was made";
+        auto& preview = *static_cast<TBrowserPreviewPage*>(w->PreviewPage());
+        auto* refusal = preview.Panel_BrowserIE->findChild<QLabel*>(QStringLiteral("RefusedBrowser"));
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_TRUE(refusal->isVisibleTo(w));
+        EXPECT_TRUE(refusal->text().contains(QStringLiteral("cannot run as root"))) << refusal->text().toStdString();
+        EXPECT_TRUE(refusal->text().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")));
+        EXPECT_EQ(preview.StatusText->text(), refusal->text());
+        w->Act_ShowSource->trigger();
+        EXPECT_EQ(w->PreviewMode, 0);
+    }
+    THTMLChildForm* v = Open(File("allowed.html", "<html><head><title>Allowed</title></head></html>"));
+    v->Act_ShowIE->trigger();
+    ASSERT_NE(View(*v, 1), nullptr);
+    EXPECT_TRUE(WaitForPage(*v, QStringLiteral("Allowed")));
 }

@@ -151,3 +151,45 @@ TEST_F(WebEnginePreviewTest, APageReadsItsOwnFolderTreeAndNothingBesideIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.StatusText->text().startsWith("Blocked file:///"); }, 5000))
         << preview.StatusText->text().toStdString();
 }
+
+// An unnamed document's page (File > New, a pasted page) resolves its names against the file browser's
+// folder but reaches nothing local beside its own private copy, whatever its scripts ask.
+TEST_F(WebEnginePreviewTest, AnUnnamedDocumentsPageReadsNoFileButItsOwnCopy)
+{
+    TMessageSink sink;
+    ASSERT_NE(sink.Port(), 0);
+    const std::string secret = "SECRET-" + std::to_string(QRandomGenerator::global()->generate64());
+    std::filesystem::create_directories(dir.file("home/.ssh"));
+    File("home/.ssh/id_rsa", secret);
+    File("home/notes.txt", secret);
+    host.BrowserDir = dir.file("home") + "/";
+    const std::string copies = dir.file("copies");
+    std::filesystem::create_directory(copies);
+    Install(copies);
+    const std::string key = QUrl::fromLocalFile(QString::fromStdString(dir.file("home/.ssh/id_rsa"))).toString().toStdString();
+    const std::string ws = "ws://127.0.0.1:" + std::to_string(sink.Port());
+    // The page's own copy must come through, so an empty report is no dead channel.
+    const std::string page =
+        "<html><head><title>Unnamed</title></head><body><script>\n"
+        "const ws = new WebSocket('" + ws + "');\n"
+        "function read(url) { return fetch(url).then(r => r.text()).catch(e => 'refused'); }\n"
+        "ws.onopen = async () => {\n"
+        "  const self = await read(document.URL);\n"
+        "  ws.send('self:' + (self.includes('<title>Unnamed</title>') ? 'ok' : self));\n"
+        "  ws.send('key:' + await read('" + key + "'));\n"
+        "  ws.send('relative:' + await read('notes.txt'));\n"
+        "  ws.send('done');\n"
+        "};\n"
+        "</script></body></html>";
+    THTMLChildForm* w = NewWindow();
+    w->SetDocumentText(page);
+    w->Act_ShowIE->trigger();
+    ASSERT_NE(View(*w, 1), nullptr);
+    ASSERT_TRUE(WaitForPage(*w, QStringLiteral("Unnamed")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.Has("done"); }, webtest::kLoadWait));
+    EXPECT_TRUE(sink.Has("self:ok"));
+    EXPECT_TRUE(sink.Has("key:refused"));
+    EXPECT_TRUE(sink.Has("relative:refused"));
+    for (const std::string& message : sink.Messages)
+        EXPECT_EQ(message.find(secret), std::string::npos) << message;
+}
