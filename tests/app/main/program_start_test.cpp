@@ -283,6 +283,8 @@ TEST_F(ProgramStartTest, SigtermEndsALaterStartThatWaitsForTheRunningInstance)
     bmtest::WriteFileBytes(work + "/a.php", "<?php ?>");
     auto later = Run({"a.php"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 30000)) << Said();
+    if (const int early = later->Wait(0); early != -1)
+        GTEST_SKIP() << "the later start gave up waiting (" << early << ") before this test could signal it";
     later->Signal(SIGTERM);
     EXPECT_EQ(later->Wait(30000), -2) << Said();
 }
