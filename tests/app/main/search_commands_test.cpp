@@ -282,4 +282,83 @@ TEST_F(SearchCommandsTest, ReplaceAllKeepsTheFileItCouldNotWrite)
     EXPECT_TRUE(form->isEnabled());
 }
 
+TEST_F(SearchCommandsTest, LfCrLinesShowAndReplaceExactlyTheirMatches)
+{
+    Start();
+    File("lfcr.txt", "a foo\n\rb foo\n\rfoo c\n\r");
+    Dialog("foo", "X", nullptr);
+    DefinedFolder();
+    F().cb_filefilter->setEditText("*.txt");
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(F().MatchGroups.Count(), 1u);
+    const TMatchGroupCollectionItem& group = *F().MatchGroups.Items(0);
+    ASSERT_EQ(group.Count(), 3u);
+    EXPECT_EQ(group.Items(2)->SelLine, 3) << "one line per LF CR";
+    TSearchResultList& list = *S().lb_searchresults;
+    const auto click = [&](int row) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(row)).center());
+    };
+    click(0); // opens the group
+    ASSERT_EQ(list.Model().rowCount(), 4);
+    for (const int row : {1, 2, 3}) {
+        click(row);
+        form->Actions->Act_Search_Show->trigger();
+        ASSERT_TRUE(Active());
+        EXPECT_EQ(Active()->GetSelectedText(), "foo") << row;
+    }
+    click(0);
+    acting.Answers = {mrYes};
+    form->Actions->Act_Search_Replace_File->trigger();
+    EXPECT_EQ(Active()->GetDocumentText(), "a X\nb X\nX c\n");
+    EXPECT_EQ(F().MatchGroups.Count(), 0u);
+}
+
+TEST_F(SearchCommandsTest, FolderReplaceThroughALinkedFolderWorksOnTheModifiedWindow)
+{
+    Start();
+    std::filesystem::create_directories(files.path() / "public");
+    const std::string page = File("public/a.html", "<p>foo</p>\n");
+    std::filesystem::create_directory_symlink("public", files.path() / "htdocs");
+    form->OpenFile(page);
+    THTMLChildForm* window = Active();
+    ASSERT_TRUE(window);
+    window->Editor->SetSel(0, 0, true);
+    window->Editor->ReplaceSelection("foo ", ugTyping);
+    ASSERT_TRUE(window->GetState() & StateBit(dsModified));
+    Dialog("foo", "bar", nullptr);
+    F().ExecuteFolderDialog = [this](const std::string&) { return files.file("htdocs"); };
+    QTest::mouseClick(F().rb_defineddir, Qt::LeftButton);
+    QTest::mouseClick(F().btn_browse, Qt::LeftButton);
+    F().cb_filefilter->setEditText("*.html");
+    F().cb_opt_confirmreplace->setChecked(false);
+    acting.Answers = {mrOk};
+    QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+    Finish();
+    EXPECT_EQ(window->GetDocumentText(), "bar <p>bar</p>\n") << "the window's own text, edits kept";
+    EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>foo</p>\n") << "the file behind the window stays";
+    EXPECT_EQ(S().SearchStatusPanels[1]->text(), "2");
+    acting.Texts.clear();
+    window->CheckOutsideChange();
+    EXPECT_TRUE(acting.Texts.empty()) << "no offer to reload over the edits";
+    EXPECT_EQ(window->GetDocumentText(), "bar <p>bar</p>\n");
+}
+
+TEST_F(SearchCommandsTest, AReloadDropsTheListedMatchesOfItsText)
+{
+    Start();
+    THTMLChildForm* window = OpenText("a.txt", "foo x foo\n");
+    ASSERT_TRUE(window);
+    Dialog("foo", "", F().rb_actualfile);
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(Starts(), (std::vector<int64_t>{1, 7}));
+    bmtest::WriteFileBytes(files.file("a.txt"), "a much longer text that foo stands in\n");
+    ASSERT_TRUE(window->LoadFromFile(files.file("a.txt")));
+    EXPECT_EQ(F().MatchGroups.Count(), 0u) << "found in a text that is gone";
+    EXPECT_EQ(S().lb_searchresults->Model().rowCount(), 0);
+    form->Actions->Act_SearchSelectNext->trigger();
+    EXPECT_EQ(Selection(window).second, 0) << "nothing left to select";
+}
+
 } // namespace
