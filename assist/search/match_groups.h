@@ -52,7 +52,7 @@ public:
     // The search of its text ended early (the match cap, an expression's limit): not all of its matches
     // are known, so no replacement of them all rewrites it.
     bool Incomplete = false;
-    // The real folder a replacement may write the file in (a folder search's folder); "" for no limit.
+    // The folder a replacement may write the file in, by real paths (a folder search's folder); "" for no limit.
     std::string Root;
 
     size_t Count() const { return matches_.size(); }

@@ -5,7 +5,6 @@
 #include "platform/strutil.h"
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 
@@ -77,18 +76,6 @@ void TSearchRun::Run()
     result_.Cancelled = cancel_.load();
     finished_.store(true);
 }
-
-namespace {
-
-// The folder with its links resolved; as given when that fails (nothing then lies inside it).
-std::string RealFolder(const std::string& folder)
-{
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(folder, ec);
-    return ec ? folder : real.string();
-}
-
-} // namespace
 
 const TSearchWindowText* TSearchRun::WindowOf(const std::string& name, const TFileId& id) const
 {
@@ -244,7 +231,7 @@ void TSearchRun::SearchFiles()
 
 void TSearchRun::SearchFolder()
 {
-    root_ = RealFolder(request_.Folder);
+    root_ = request_.Folder;
     WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
               [this](int folderFd, const std::string& name, const std::string& path, const TFileId& id) {
                   return !Stopped() && SearchFile(path, id, [&](TSearchFileText& file) {

@@ -1074,7 +1074,7 @@ std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result, int64_
         const char* why = reason == TLeftReason::OutsideFolder
                               ? Phrase("it lies outside the folder searched, reached through a link")
                               : Phrase("the search stopped inside it, so not all of its matches are known");
-        leftAsTheyWere.push_back(file + ": " + Phrases().Translate(why));
+        leftAsTheyWere.push_back(file.empty() ? Phrases().Translate(why) : file + ": " + Phrases().Translate(why));
     }
     AppendFiles(report, Phrase("These files are larger than 2 GiB and were not searched:"), notSearched);
     AppendFiles(report, Phrase("These files were searched but left as they were:"), leftAsTheyWere);

@@ -59,6 +59,15 @@ struct SearchCommandsTest : MainWindowTest {
         QTest::mouseClick(F().btn_browse, Qt::LeftButton);
     }
     void Finish() { ASSERT_TRUE(QTest::qWaitFor([this] { return !F().Running(); }, 20000)); }
+    // A search of the test's folder for the pattern in its "*.txt" files, as the dialog runs it.
+    void SearchTextFiles(const char* pattern, const char* replace)
+    {
+        Dialog(pattern, replace, nullptr);
+        DefinedFolder();
+        F().cb_filefilter->setEditText("*.txt");
+        QTest::mouseClick(F().btn_search, Qt::LeftButton);
+        Finish();
+    }
     std::vector<int64_t> Starts(size_t group = 0)
     {
         std::vector<int64_t> starts;
@@ -140,11 +149,7 @@ TEST_P(SelectNext, AtTheLastMatchOfAFile)
     Start();
     File("a.txt", "x and x\n");
     File("b.txt", "..x\n");
-    Dialog("x", "", nullptr);
-    DefinedFolder();
-    F().cb_filefilter->setEditText("*.txt");
-    QTest::mouseClick(F().btn_search, Qt::LeftButton);
-    Finish();
+    SearchTextFiles("x", "");
     ASSERT_EQ(F().MatchGroups.Count(), 2u);
     form->OpenFile(files.file("a.txt"));
     THTMLChildForm* a = Active();
@@ -233,11 +238,7 @@ TEST_F(SearchCommandsTest, RemoveFileOnAMatchRowRemovesTheGroup)
     Start();
     File("a.txt", "q q\n");
     File("b.txt", "q\n");
-    Dialog("q", "", nullptr);
-    DefinedFolder();
-    F().cb_filefilter->setEditText("*.txt");
-    QTest::mouseClick(F().btn_search, Qt::LeftButton);
-    Finish();
+    SearchTextFiles("q", "");
     TSearchResultList& list = *S().lb_searchresults;
     ASSERT_EQ(list.Model().rowCount(), 2) << "groups start closed when their file is not active";
     // A click on the first group opens it; its second match is row 2.
@@ -262,11 +263,7 @@ TEST_F(SearchCommandsTest, ReplaceAllKeepsTheFileItCouldNotWrite)
     File("ok.txt", "w\n");
     File("ro.txt", "w\n");
     ASSERT_EQ(chmod(files.file("ro.txt").c_str(), 0444), 0);
-    Dialog("w", "v", nullptr);
-    DefinedFolder();
-    F().cb_filefilter->setEditText("*.txt");
-    QTest::mouseClick(F().btn_search, Qt::LeftButton);
-    Finish();
+    SearchTextFiles("w", "v");
     ASSERT_EQ(F().MatchGroups.Count(), 2u);
     acting.Answers = {mrYes, mrOk};
     acting.Texts.clear();
@@ -286,11 +283,7 @@ TEST_F(SearchCommandsTest, LfCrLinesShowAndReplaceExactlyTheirMatches)
 {
     Start();
     File("lfcr.txt", "a foo\n\rb foo\n\rfoo c\n\r");
-    Dialog("foo", "X", nullptr);
-    DefinedFolder();
-    F().cb_filefilter->setEditText("*.txt");
-    QTest::mouseClick(F().btn_search, Qt::LeftButton);
-    Finish();
+    SearchTextFiles("foo", "X");
     ASSERT_EQ(F().MatchGroups.Count(), 1u);
     const TMatchGroupCollectionItem& group = *F().MatchGroups.Items(0);
     ASSERT_EQ(group.Count(), 3u);
