@@ -4,8 +4,12 @@
 #include "platform/safe_file.h"
 #include <QPainter>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,12 +24,29 @@ QImage ToImage(const TBitmap24& bitmap)
     return image;
 }
 
+// The first 68 KiB of a regular file; "" for anything else. A FIFO named "*.jpg" must not block the scan:
+// the open does not wait for a writer and what it opened is checked before a byte is read.
 std::string ReadHead(const std::string& fileName)
 {
-    std::string head(size_t(68) << 10, '\0');
-    std::ifstream file(fileName, std::ios::binary);
-    file.read(head.data(), std::streamsize(head.size()));
-    head.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    std::string head;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        head.resize(size_t(68) << 10);
+        size_t got = 0;
+        while (got < head.size()) {
+            const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        head.resize(got);
+    }
+    ::close(fd);
     return head;
 }
 
@@ -88,7 +109,8 @@ QImage MakeFileThumbnail(const std::string& fileName, int size, const std::atomi
 {
     try {
         const TImageKind kind = ImageKindOfFileName(fileName);
-        if (kind == ikNone)
+        std::error_code ec;
+        if (kind == ikNone || !std::filesystem::is_regular_file(fileName, ec))
             return {};
         QImage picture;
         if (kind == ikJPEG) {

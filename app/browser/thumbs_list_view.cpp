@@ -101,7 +101,9 @@ std::vector<std::string> TThumbsListView::ScanList(const std::string& folder, co
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec))
+        // Regular files only (links followed): a FIFO or device would block the reader.
+        std::error_code kind;
+        if (!it->is_regular_file(kind))
             continue;
         const std::string name = it->path().filename().string();
         const size_t dot = name.rfind('.');

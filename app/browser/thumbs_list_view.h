@@ -59,8 +59,8 @@ public:
     // Waits until the running scan has ended (tests and shut-down).
     void WaitForScan();
 
-    // The files a scan of folder takes, in its order: not folders, extension among the masks, sorted
-    // without regard to case.
+    // The files a scan of folder takes, in its order: regular files (links followed) whose extension is
+    // among the masks, sorted without regard to case.
     static std::vector<std::string> ScanList(const std::string& folder, const std::string& masks);
 
 signals:

@@ -107,6 +107,10 @@ TBatchOutcome RefreshFileIncludes(const std::string& file, const TIncludeRefresh
     struct stat st {};
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return TBatchOutcome::boUnchanged;
+    // What the name leads to is written: it must be the folder's own.
+    const std::string target = how.Folder.empty() ? file : RealPathInside(file, how.Folder);
+    if (target.empty())
+        return TBatchOutcome::boOutside;
     const size_t slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
     const std::string root = how.SiteRoot ? how.SiteRoot(folder) : folder;
@@ -127,7 +131,7 @@ TBatchOutcome RefreshFileIncludes(const std::string& file, const TIncludeRefresh
     const int count = EsiUpdateDates(text) + EsiIncludeFiles(text, folder, root, &refused);
     if (count == 0)
         return TBatchOutcome::boUnchanged;
-    return SaveTextFile(text, file) ? TBatchOutcome::boChanged : TBatchOutcome::boFailed;
+    return SaveTextFile(text, target) ? TBatchOutcome::boChanged : TBatchOutcome::boFailed;
 }
 
 TBatchResult RunBatch(const std::vector<std::string>& files, const std::vector<bool>& ticked,
@@ -146,6 +150,8 @@ TBatchResult RunBatch(const std::vector<std::string>& files, const std::vector<b
                     ++result.Changed;
                 else if (outcome == TBatchOutcome::boFailed)
                     result.Failed.push_back(files[i]);
+                else if (outcome == TBatchOutcome::boOutside)
+                    result.Outside.push_back(files[i]);
             }
             if (progress)
                 progress(std::clamp(int(std::lround(double(i * 100 + 100) / double(n))), 0, 100));
@@ -183,6 +189,11 @@ TBatchReport MakeBatchReport(const TBatchResult& result, bool renaming)
     if (!result.Failed.empty()) {
         report.Kind = TBatchReport::Warning;
         report.Text += "\n\n" + phrases.TranslateFmt("%d file(s) could not be changed:", {int64_t(result.Failed.size())}) + list(result.Failed);
+    }
+    if (!result.Outside.empty()) {
+        report.Kind = TBatchReport::Warning;
+        report.Text += "\n\n" + phrases.TranslateFmt("%d file(s) lead outside the folder through a link and were not changed:",
+                                                    {int64_t(result.Outside.size())}) + list(result.Outside);
     }
     if (!result.Refused.empty()) {
         report.Kind = TBatchReport::Warning;

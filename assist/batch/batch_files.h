@@ -16,7 +16,7 @@ std::string BatchMask(const std::string& text);
 void ListBatchFiles(const std::string& folder, const std::string& mask, bool subfolders,
                     const std::atomic<bool>& stop, const std::function<void(const std::string& file)>& found);
 
-enum class TBatchOutcome { boUnchanged, boChanged, boFailed };
+enum class TBatchOutcome { boUnchanged, boChanged, boFailed, boOutside };
 
 // The file's name in small ASCII letters, in its folder. An existing file of that name is never replaced
 // (on a case-sensitive file system "a.txt" beside "A.txt" is another file): that counts as failed.
@@ -24,6 +24,9 @@ TBatchOutcome LowercaseFileName(const std::string& file, std::string* newName = 
 
 // What the refresh of one file's text needs of the program.
 struct TIncludeRefresh {
+    // The folder the files were listed from: a file whose real path lies outside it (a link leading out)
+    // is never written, nor is its open document changed. Empty: no such limit.
+    std::string Folder;
     // The folder of the site the file's folder belongs to; includes outside it are refused.
     std::function<std::string(const std::string& folder)> SiteRoot;
     // An open text document of the file refreshes its own text (the count of refreshed blocks, with the
@@ -35,7 +38,7 @@ struct TIncludeRefresh {
 
 // Refreshes the date and file blocks of a file (or of its open document): changed when a block was
 // refreshed. A file holding a NUL or binary bytes, one without its owner's write bit, or one that cannot
-// be read or written fails and stays byte for byte.
+// be read or written fails and stays byte for byte; one outside how.Folder is outside and stays too.
 TBatchOutcome RefreshFileIncludes(const std::string& file, const TIncludeRefresh& how, std::vector<std::string>& refused);
 
 // A run over the ticked files, the progress reported after each file (ticked or not).
@@ -43,6 +46,7 @@ struct TBatchResult {
     int Changed = 0;
     bool Error = false;
     std::vector<std::string> Failed;  // files
+    std::vector<std::string> Outside; // files whose links lead outside the folder listed
     std::vector<std::string> Refused; // included files outside their site
 };
 TBatchResult RunBatch(const std::vector<std::string>& files, const std::vector<bool>& ticked,

@@ -49,6 +49,11 @@ public:
     std::string Filename;
     bool Opened = false;
     QPointer<QObject> Window; // the document window searched, or none
+    // The search of its text ended early (the match cap, an expression's limit): not all of its matches
+    // are known, so no replacement of them all rewrites it.
+    bool Incomplete = false;
+    // The folder a replacement may write the file in, by real paths (a folder search's folder); "" for no limit.
+    std::string Root;
 
     size_t Count() const { return matches_.size(); }
     TMatchCollectionItem* Items(size_t index) const { return matches_[index].get(); }

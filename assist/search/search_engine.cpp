@@ -42,13 +42,13 @@ size_t ForwardChars(std::string_view text, size_t from, size_t n)
 // Records the matches of one text: the line text and column, and the line counted on from the last match.
 class TTextSearcher::TRecorder {
 public:
-    TRecorder(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters)
-        : text_(text), group_(group), counters_(counters)
+    TRecorder(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters, int64_t cap)
+        : text_(text), group_(group), counters_(counters), cap_(cap)
     {
     }
 
     // True when the run holds as many matches as it may.
-    bool Full() const { return counters_.MatchesFound >= kMaxRunMatches; }
+    bool Full() const { return counters_.MatchesFound >= cap_; }
 
     TMatchCollectionItem& Add(size_t start, size_t length)
     {
@@ -108,6 +108,7 @@ private:
     std::string_view text_;
     TMatchGroupCollectionItem& group_;
     TSearchCounters& counters_;
+    int64_t cap_;
     size_t linePos_ = 0;
     int64_t line_ = 1;
     std::shared_ptr<std::string> chunk_;
@@ -159,7 +160,7 @@ TTextEnd TTextSearcher::Search(std::string_view text, TMatchGroupCollectionItem&
     // Matches may begin at 0-based positions below stop: the stop offset is 1-based and inclusive.
     const bool stopActive = offsets && settings_.StopActive && settings_.StopOffset > 0;
     const size_t stop = stopActive ? size_t(settings_.StopOffset) : text.size() + 1;
-    TRecorder recorder(text, group, counters);
+    TRecorder recorder(text, group, counters, matchCap_);
     return settings_.RegEx ? RegexSearch(text, from, stop, recorder, cancel)
                            : PlainSearch(text, from, stop, recorder, cancel);
 }

@@ -56,7 +56,7 @@ public:
     TTextSearcher& operator=(const TTextSearcher&) = delete;
 
     // Adds the matches of text (LF line breaks) to group, counting them in counters; with offsets the
-    // settings' start and stop offsets apply. Looks at cancel between matches. At kMaxRunMatches counted
+    // settings' start and stop offsets apply. Looks at cancel between matches. At MatchCap() counted
     // matches it ends with MatchCap.
     TTextEnd Search(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters,
                     bool offsets = true, const std::atomic<bool>* cancel = nullptr);
@@ -64,6 +64,9 @@ public:
     const TSearchSettings& Settings() const { return settings_; }
     // The start and stop offsets of the texts searched from now on.
     void SetRange(int64_t start, int64_t stop, bool stopActive);
+    // The number of matches a run may hold (kMaxRunMatches unless a test wants fewer).
+    void SetMatchCap(int64_t cap) { matchCap_ = cap; }
+    int64_t MatchCap() const { return matchCap_; }
 
 private:
     class TRecorder;
@@ -74,6 +77,7 @@ private:
     bool WholeWordAt(std::string_view text, size_t at, size_t length) const;
 
     TSearchSettings settings_;
+    int64_t matchCap_ = kMaxRunMatches;
     std::unique_ptr<TRegExpr> regex_; // the expression, or the case-folding plain search
 };
 

@@ -70,7 +70,8 @@ std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, co
         if (S_ISDIR(st.st_mode)) {
             if (subDirs && folders.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino)))
                 subFolders.push_back(folder + name + "/");
-        } else if (S_ISREG(st.st_mode) && MatchesFileFilter(name, masks) && !found(fd, name, folder + name)) {
+        } else if (S_ISREG(st.st_mode) && MatchesFileFilter(name, masks) &&
+                   !found(fd, name, folder + name, FileIdOf(st))) {
             stop = true;
             break;
         }
@@ -111,46 +112,76 @@ void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::s
 
 bool TSearchFileText::Binary() const { return hasNul_ || !IsTextBytes(Bytes()); }
 
-bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited)
+TFileId FileIdOf(const struct stat& st) { return {uint64_t(st.st_dev), uint64_t(st.st_ino)}; }
+
+TFileId FileIdOf(const std::string& path)
 {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 ? FileIdOf(st) : TFileId{};
+}
+
+namespace {
+
+struct TFdCloser {
+    int fd;
+    ~TFdCloser() { close(fd); }
+};
+
+// Reads fd to its end into the buffer; false when that fails. A file that grew past the cap since its
+// size was taken ends with more than kMaxWholeFileSize bytes held.
+bool ReadToEnd(int fd, std::unique_ptr<char[]>& buffer, size_t& capacity, size_t& got, TReadCall readCall)
+{
+    // One byte beyond the cap tells a file that is too large.
+    constexpr size_t kLimit = size_t(kMaxWholeFileSize) + 1;
+    got = 0;
+    for (;;) {
+        if (got == capacity) {
+            if (capacity >= kLimit)
+                return true;
+            const size_t larger = std::min(std::max<size_t>(capacity * 2, 4096), kLimit);
+            auto grown = std::make_unique_for_overwrite<char[]>(larger);
+            std::memcpy(grown.get(), buffer.get(), got);
+            buffer = std::move(grown);
+            capacity = larger;
+        }
+        const ssize_t n = readCall(fd, buffer.get() + got, capacity - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        // Only a read that gives nothing is the end: a large or slow file comes in pieces.
+        if (n == 0)
+            return true;
+        got += size_t(n);
+    }
+}
+
+} // namespace
+
+TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, TReadCall readCall)
+{
+    const TFdCloser closer{fd};
     file.size_ = 0;
     file.hasNul_ = file.hasCR_ = false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxWholeFileSize ||
-        (visited && !visited->Visit(uint64_t(st.st_dev), uint64_t(st.st_ino)))) {
-        close(fd);
-        return false;
-    }
-    // One byte more than the file has: a read that falls short of it is the end.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return TFileRead::Passed;
+    file.id_ = FileIdOf(st);
+    if (visited && !visited->Visit(file.id_.Device, file.id_.Inode))
+        return TFileRead::Passed;
+    if (st.st_size > kMaxWholeFileSize)
+        return TFileRead::TooLarge;
+    // One byte more than the file has, so that a whole file is read without growing the buffer.
     const size_t wanted = size_t(std::max<off_t>(st.st_size, 0)) + 1;
     if (file.capacity_ < wanted) {
-        file.capacity_ = std::max(wanted, file.capacity_ * 2);
+        file.capacity_ = std::min(std::max(wanted, file.capacity_ * 2), size_t(kMaxWholeFileSize) + 1);
         file.buffer_ = std::make_unique_for_overwrite<char[]>(file.capacity_);
     }
     size_t got = 0;
-    for (;;) {
-        if (got == file.capacity_) {
-            // Grown since: read on within the cap.
-            if (file.capacity_ >= size_t(kMaxWholeFileSize))
-                break;
-            const size_t larger = std::min(file.capacity_ * 2, size_t(kMaxWholeFileSize));
-            auto buffer = std::make_unique_for_overwrite<char[]>(larger);
-            std::memcpy(buffer.get(), file.buffer_.get(), got);
-            file.buffer_ = std::move(buffer);
-            file.capacity_ = larger;
-        }
-        const ssize_t n = read(fd, file.buffer_.get() + got, file.capacity_ - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return false;
-        }
-        got += size_t(n);
-        if (n == 0 || got < file.capacity_)
-            break;
-    }
-    close(fd);
+    if (!ReadToEnd(fd, file.buffer_, file.capacity_, got, readCall ? readCall : &::read))
+        return TFileRead::Passed;
+    if (got > size_t(kMaxWholeFileSize))
+        return TFileRead::TooLarge;
     file.size_ = got;
     if (const void* nul = std::memchr(file.buffer_.get(), 0, got)) {
         file.size_ = size_t(static_cast<const char*>(nul) - file.buffer_.get());
@@ -160,23 +191,23 @@ bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited)
         file.hasCR_ = true;
         file.lf_ = NormalizeLineBreaks(file.Bytes());
     }
-    return true;
+    return TFileRead::Read;
 }
 
-bool ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited)
+TFileRead ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited)
 {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+        return TFileRead::Passed;
     // O_NONBLOCK: should the name have become a FIFO since, the open must not wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    return fd >= 0 && ReadOpenedFile(fd, file, visited);
+    return fd >= 0 ? ReadOpenedFile(fd, file, visited) : TFileRead::Passed;
 }
 
-bool ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited)
+TFileRead ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited)
 {
     const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    return fd >= 0 && ReadOpenedFile(fd, file, visited);
+    return fd >= 0 ? ReadOpenedFile(fd, file, visited) : TFileRead::Passed;
 }
 
 std::string ToFileLineBreaks(std::string_view text, bool unix)

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 // Each piece before a ";" is a mask, and the rest after the last one; pieces are not trimmed.
@@ -16,6 +18,16 @@ std::vector<std::string> SplitFileFilter(const std::string& filter);
 // The name matches a mask that is not blank (the mask itself used untrimmed) by the case-sensitive
 // wildcard match; "*.*" matches every name, as it means all files.
 bool MatchesFileFilter(std::string_view name, const std::vector<std::string>& masks);
+
+// What a file is, whatever name reaches it: its device and inode.
+struct TFileId {
+    uint64_t Device = 0, Inode = 0;
+    bool Known() const { return Inode != 0; }
+    bool operator==(const TFileId&) const = default;
+};
+TFileId FileIdOf(const struct stat& st);
+// What the file that path names (links followed) is; unknown when there is none.
+TFileId FileIdOf(const std::string& path);
 
 // Real files and folders by device and inode, so that links do not bring one back twice in a run.
 class TVisitedFiles {
@@ -28,39 +40,53 @@ private:
 };
 
 // Visits the regular files of folder (ending in "/") whose names match the masks, names in byte order and
-// each folder's files before its sub-folders' files; found gets the open folder, the name in it and the
-// full path (folder + name), and answers false to end the walk. Links are followed; each real folder is
-// entered once. Stops when cancel is set.
-using TFoundFile = std::function<bool(int folderFd, const std::string& name, const std::string& path)>;
+// each folder's files before its sub-folders' files; found gets the open folder, the name in it, the
+// full path (folder + name) and what the file is, and answers false to end the walk. Links are followed;
+// each real folder is entered once. Stops when cancel is set.
+using TFoundFile =
+    std::function<bool(int folderFd, const std::string& name, const std::string& path, const TFileId& id)>;
 void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
                const std::atomic<bool>* cancel, const TFoundFile& found);
+
+// How reading a file for a search went.
+enum class TFileRead {
+    Read,     // its text is held
+    Passed,   // no regular file, not readable, or visited already: passed over without a word
+    TooLarge, // more than kMaxWholeFileSize bytes: not searched, and the run says so
+};
+
+// The system's read(2), or a stand-in that tests give to see short reads.
+using TReadCall = ssize_t (*)(int fd, void* buffer, size_t count);
 
 // A file read for searching; reused from file to file, so that its buffers are allocated once for a run.
 class TSearchFileText {
 public:
     // As on disk, up to the first NUL.
     std::string_view Bytes() const { return {buffer_.get(), size_}; }
-    // What is searched: Bytes with every CR LF and lone CR made LF.
+    // What is searched: Bytes with every line break one LF (NormalizeLineBreaks).
     std::string_view Text() const { return hasCR_ ? std::string_view(lf_) : Bytes(); }
     // Holds a NUL or fails the text-or-binary test: searched, never written back.
     bool Binary() const;
+    const TFileId& Id() const { return id_; }
 
 private:
-    friend bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited);
+    friend TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, TReadCall readCall);
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0, size_ = 0;
     bool hasNul_ = false;
     bool hasCR_ = false;
     std::string lf_;
+    TFileId id_;
 };
 
-// Reads a regular file, checked before it is opened (so a FIFO never blocks). False when it is no regular
-// file, cannot be read, or the real file was visited already; visited may be nullptr.
-bool ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited = nullptr);
+// Reads a regular file, checked before it is opened (so a FIFO never blocks), to its end: a read that
+// gives less than asked is not the end. Passed when it is no regular file, cannot be read, or the real
+// file was visited already; visited may be nullptr.
+TFileRead ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited = nullptr);
 // The same for a file that a walk just found to be a regular file in the open folder.
-bool ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited);
+TFileRead ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited);
 // Reads the open file (and closes it) when it is a regular file not visited yet.
-bool ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited);
+TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, TReadCall readCall = nullptr);
 
 // LF text as it is written back: CR LF line ends, or LF with unix.
 std::string ToFileLineBreaks(std::string_view text, bool unix);

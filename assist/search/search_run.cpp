@@ -1,5 +1,6 @@
 #include "search_run.h"
 #include "assist/search/search_files.h"
+#include "assist/webutil/esi_funcs.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include <cerrno>
@@ -9,8 +10,10 @@
 
 TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
 {
-    if (request_.Searcher)
+    if (request_.Searcher) {
         request_.Settings = request_.Searcher->Settings();
+        request_.Searcher->SetMatchCap(request_.MatchCap);
+    }
     if (!request_.WriteFile)
         request_.WriteFile = [](const std::string& path, std::string_view bytes) { WriteFileAtomically(path, bytes); };
 }
@@ -57,7 +60,7 @@ void TSearchRun::Run()
             SearchTexts();
             break;
         case TSearchRunKind::Files:
-            SearchFiles(request_.Files);
+            SearchFiles();
             break;
         case TSearchRunKind::Folder:
             SearchFolder();
@@ -74,11 +77,14 @@ void TSearchRun::Run()
     finished_.store(true);
 }
 
-const TSearchWindowText* TSearchRun::WindowOf(const std::string& name) const
+const TSearchWindowText* TSearchRun::WindowOf(const std::string& name, const TFileId& id) const
 {
-    for (const TSearchWindowText& w : request_.Windows)
-        if (!w.FileName.empty() && w.FileName == name)
+    for (const TSearchWindowText& w : request_.Windows) {
+        if (w.FileName.empty())
+            continue;
+        if (w.Id.Known() && id.Known() ? w.Id == id : w.FileName == name)
             return &w;
+    }
     return nullptr;
 }
 
@@ -90,9 +96,13 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
     if (!scratch_)
         scratch_ = std::make_unique<TMatchGroupCollectionItem>();
     scratch_->Clear();
+    scratch_->Filename = name;
     const TTextEnd end = request_.Searcher->Search(text, *scratch_, result_.Counters, offsets, &cancel_);
+    scratch_->Incomplete = end == TTextEnd::MatchCap || end == TTextEnd::LimitHit;
+    scratch_->Root = root_;
     group = scratch_->Count() > 0 ? &result_.Groups.Adopt(std::move(scratch_), name) : scratch_.get();
-    if (end == TTextEnd::LimitHit)
+    // A replacing run names such a file among those it left as they were.
+    if (end == TTextEnd::LimitHit && !ReplacesInScan())
         result_.LimitHit.push_back(name);
     if (end == TTextEnd::MatchCap) {
         result_.MatchCap = true;
@@ -101,7 +111,35 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
     return !Stopped();
 }
 
-bool TSearchRun::WriteBack(const std::string& name, const TSearchFileText& file, std::string_view newText)
+bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out,
+                         std::string* target)
+{
+    const std::string& name = group.Filename;
+    // A file is rewritten whole or not at all: with matches missing it would keep some of them.
+    if (group.Incomplete) {
+        result_.Left.emplace_back(name, TLeftReason::Incomplete);
+        return false;
+    }
+    if (group.Count() == 0)
+        return false;
+    std::string real = name;
+    if (!group.Root.empty()) {
+        // Searched through a link, but what lies outside the folder is not the run's to change.
+        real = RealPathInside(name, group.Root);
+        if (real.empty()) {
+            result_.Left.emplace_back(name, TLeftReason::OutsideFolder);
+            return false;
+        }
+    }
+    if (!ApplyReplacements(request_.Settings, group, text, out, result_.Counters))
+        return false;
+    if (target)
+        *target = std::move(real);
+    return true;
+}
+
+bool TSearchRun::WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
+                           std::string_view newText)
 {
     if (file.Binary()) {
         result_.Skipped.push_back(name);
@@ -110,15 +148,16 @@ bool TSearchRun::WriteBack(const std::string& name, const TSearchFileText& file,
     const std::string out = ToFileLineBreaks(newText, request_.Settings.UnixLineBreaks);
     if (out == file.Bytes())
         return true;
-    if (!MayWriteFile(name)) {
+    if (!MayWriteFile(target)) {
         result_.Failed.emplace_back(name, Format("Cannot create file \"%s\". %s", name.c_str(), std::strerror(EACCES)));
         return false;
     }
     try {
-        request_.WriteFile(name, out);
+        // The path checked, not the name: a link swapped since must not lead the write elsewhere.
+        request_.WriteFile(target, out);
         // The rename made a new file: a link to it must not bring it back into the run.
         struct stat st;
-        if (stat(name.c_str(), &st) == 0)
+        if (stat(target.c_str(), &st) == 0)
             visited_.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
         return true;
     } catch (const std::exception& e) {
@@ -127,9 +166,15 @@ bool TSearchRun::WriteBack(const std::string& name, const TSearchFileText& file,
     }
 }
 
+bool TSearchRun::ReadFile(const std::string& name, TFileRead read)
+{
+    if (read == TFileRead::TooLarge)
+        result_.Left.emplace_back(name, TLeftReason::TooLarge);
+    return read == TFileRead::Read;
+}
+
 void TSearchRun::SearchTexts()
 {
-    const TSearchSettings& s = request_.Settings;
     for (const TSearchWindowText& w : request_.Windows) {
         if (Stopped())
             break;
@@ -139,52 +184,57 @@ void TSearchRun::SearchTexts()
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w.Window);
         std::string replaced;
-        if (s.Replacing && !s.Confirm && ApplyReplacements(s, *group, w.Text, replaced, result_.Counters))
+        if (ReplacesInScan() && Replace(*group, w.Text, replaced, nullptr))
             result_.WindowTexts.push_back({w.Window, std::move(replaced), group});
         if (!goOn)
             break;
     }
 }
 
-bool TSearchRun::SearchFile(const std::string& name, const std::function<bool(TSearchFileText& file)>& read)
+bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
+                            const std::function<TFileRead(TSearchFileText& file)>& read)
 {
-    const TSearchSettings& s = request_.Settings;
-    const bool replace = s.Replacing && !s.Confirm;
     SetCurrent(name);
     TMatchGroupCollectionItem* group = nullptr;
-    std::string replaced;
-    bool goOn;
-    if (const TSearchWindowText* w = WindowOf(name)) {
-        if (!windowsSearched_.insert(name).second)
+    std::string replaced, target;
+    // The window's text is what the user has; the file behind it is not rewritten under it.
+    if (const TSearchWindowText* w = WindowOf(name, id)) {
+        if (!windowsSearched_.insert(w->Window).second)
             return true;
-        goOn = SearchText(name, w->Text, false, group);
-        if (group->Count() > 0 && replace && ApplyReplacements(s, *group, w->Text, replaced, result_.Counters))
+        const bool goOn = SearchText(w->FileName, w->Text, false, group);
+        if (group->Count() > 0)
+            result_.GroupWindows.emplace_back(group, w->Window);
+        if (ReplacesInScan() && Replace(*group, w->Text, replaced, nullptr))
             result_.WindowTexts.push_back({w->Window, std::move(replaced), group});
         return goOn;
     }
     // A file that cannot be read is passed over, as is a real file met again through a link.
-    if (!read(file_))
+    if (!ReadFile(name, read(file_)))
         return true;
-    goOn = SearchText(name, file_.Text(), false, group);
-    if (group->Count() > 0 && replace && ApplyReplacements(s, *group, file_.Text(), replaced, result_.Counters) &&
-        WriteBack(name, file_, replaced))
+    const bool goOn = SearchText(name, file_.Text(), false, group);
+    if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target) && WriteBack(name, target, file_, replaced))
         result_.Groups.Delete(group);
     return goOn;
 }
 
-void TSearchRun::SearchFiles(const std::vector<std::string>& files)
+void TSearchRun::SearchFiles()
 {
-    for (const std::string& name : files)
-        if (Stopped() ||
-            !SearchFile(name, [&](TSearchFileText& file) { return ReadSearchFile(name, file, &visited_); }))
+    const std::vector<std::string>& files = request_.Files;
+    for (size_t i = 0; i < files.size() && !Stopped(); ++i) {
+        const std::string& name = files[i];
+        root_ = i < request_.FileRoots.size() ? request_.FileRoots[i] : std::string();
+        if (!SearchFile(name, FileIdOf(name),
+                        [&](TSearchFileText& file) { return ReadSearchFile(name, file, &visited_); }))
             break;
+    }
 }
 
 void TSearchRun::SearchFolder()
 {
+    root_ = request_.Folder;
     WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
-              [this](int folderFd, const std::string& name, const std::string& path) {
-                  return !Stopped() && SearchFile(path, [&](TSearchFileText& file) {
+              [this](int folderFd, const std::string& name, const std::string& path, const TFileId& id) {
+                  return !Stopped() && SearchFile(path, id, [&](TSearchFileText& file) {
                       return ReadSearchFileAt(folderFd, name, file, &visited_);
                   });
               });
@@ -193,8 +243,7 @@ void TSearchRun::SearchFolder()
 void TSearchRun::ReplaceGroups()
 {
     result_.Groups.TakeFrom(request_.Groups);
-    const TSearchSettings& s = request_.Settings;
-    std::string replaced;
+    std::string replaced, target;
     std::set<const TMatchGroupCollectionItem*> written;
     for (size_t i = 0; i < result_.Groups.Count() && !Stopped(); ++i) {
         TMatchGroupCollectionItem* group = result_.Groups.Items(i);
@@ -202,14 +251,13 @@ void TSearchRun::ReplaceGroups()
         const size_t window = i < request_.GroupWindows.size() ? request_.GroupWindows[i] : std::string::npos;
         if (window < request_.Windows.size()) {
             const TSearchWindowText& w = request_.Windows[window];
-            if (ApplyReplacements(s, *group, w.Text, replaced, result_.Counters))
+            if (Replace(*group, w.Text, replaced, nullptr))
                 result_.WindowTexts.push_back({w.Window, std::move(replaced), group});
             continue;
         }
         // A file that cannot be opened keeps its group.
-        if (ReadSearchFile(group->Filename, file_, &visited_) &&
-            ApplyReplacements(s, *group, file_.Text(), replaced, result_.Counters) &&
-            WriteBack(group->Filename, file_, replaced))
+        if (ReadFile(group->Filename, ReadSearchFile(group->Filename, file_, &visited_)) &&
+            Replace(*group, file_.Text(), replaced, &target) && WriteBack(group->Filename, target, file_, replaced))
             written.insert(group);
     }
     result_.Groups.DeleteIf([&](const TMatchGroupCollectionItem& g) { return written.count(&g) > 0; });

@@ -20,6 +20,9 @@ struct TSearchWindowText {
     size_t Window = 0;
     std::string FileName; // "" for an unnamed document
     std::string Text;     // LF line breaks
+    // What its file is when the text was taken (unknown: the file is gone or unnamed); a file a run meets
+    // is the window's when it is the same file, whatever name led to it.
+    TFileId Id;
 };
 
 enum class TSearchRunKind {
@@ -36,9 +39,14 @@ struct TSearchRunRequest {
     std::unique_ptr<TTextSearcher> Searcher;
     TSearchSettings Settings;
     std::vector<TSearchWindowText> Windows;
+    // Folder: a replacement writes only files whose real path lies inside it.
     std::string Folder; // with a trailing "/"
     bool SubDirs = false;
     std::vector<std::string> Files;
+    // Files: the real folder each may be written in ("" or missing: no limit), as the groups it came from had.
+    std::vector<std::string> FileRoots;
+    // The matches a run may hold.
+    int64_t MatchCap = kMaxRunMatches;
     // ReplaceGroups: the groups, and for each the index in Windows of its window's text (npos: its file).
     TMatchGroupCollection Groups;
     std::vector<size_t> GroupWindows;
@@ -53,6 +61,13 @@ struct TWindowReplacement {
     TMatchGroupCollectionItem* Group = nullptr;
 };
 
+// Why a file was left as it was.
+enum class TLeftReason {
+    TooLarge,      // more than kMaxWholeFileSize bytes: not searched
+    Incomplete,    // the search of it ended early, so not all of its matches are known: not rewritten
+    OutsideFolder, // reached through a link, it lies outside the folder searched: searched, not rewritten
+};
+
 struct TSearchRunResult {
     TMatchGroupCollection Groups;
     // The window whose text each group of a Texts run was found in.
@@ -62,8 +77,9 @@ struct TSearchRunResult {
     std::vector<std::pair<std::string, std::string>> Failed; // a file that could not be written, and why
     std::vector<std::string> Skipped;                        // holds a NUL or is not text: never rewritten
     std::vector<std::string> LimitHit;                       // searched up to an expression's match limit
+    std::vector<std::pair<std::string, TLeftReason>> Left;   // left as it was, and why
     bool Cancelled = false;
-    bool MatchCap = false; // ended at kMaxRunMatches
+    bool MatchCap = false; // ended at the request's MatchCap
 };
 
 class TSearchRun {
@@ -93,17 +109,25 @@ public:
 private:
     void SetCurrent(const std::string& name);
     bool Stopped() const { return cancel_.load(std::memory_order_relaxed) || stop_; }
+    bool ReplacesInScan() const { return request_.Settings.Replacing && !request_.Settings.Confirm; }
     void SearchTexts();
-    void SearchFiles(const std::vector<std::string>& files);
+    void SearchFiles();
     void SearchFolder();
     // One file of a Files or Folder run; read reads it into file_. False when the run is to stop.
-    bool SearchFile(const std::string& name, const std::function<bool(TSearchFileText& file)>& read);
+    bool SearchFile(const std::string& name, const TFileId& id, const std::function<TFileRead(TSearchFileText& file)>& read);
     void ReplaceGroups();
-    // Searches one text into a new group; false when the run is to stop.
+    // Searches one text into a new group for name, limited to root_; false when the run is to stop.
     bool SearchText(const std::string& name, std::string_view text, bool offsets, TMatchGroupCollectionItem*& group);
+    // The group's matches replaced in text; false (the file named in Left when it must be left as it was)
+    // when nothing is to change. target becomes the path to write: the real path inside the group's root.
+    bool Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out, std::string* target);
     // Writes a file's new text; true when its group may go.
-    bool WriteBack(const std::string& name, const TSearchFileText& file, std::string_view newText);
-    const TSearchWindowText* WindowOf(const std::string& name) const;
+    bool WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
+                   std::string_view newText);
+    // The window whose file this is (the same file, or the same name where either is unknown); nullptr when none.
+    const TSearchWindowText* WindowOf(const std::string& name, const TFileId& id) const;
+    // Reads a file that names no window: false (named in Left when too large) when there is nothing to search.
+    bool ReadFile(const std::string& name, TFileRead read);
 
     TSearchRunRequest request_;
     TSearchRunResult result_;
@@ -111,8 +135,9 @@ private:
     std::atomic<bool> finished_{false};
     bool stop_ = false; // the match cap
     TVisitedFiles visited_;
-    std::set<std::string> windowsSearched_;
+    std::set<size_t> windowsSearched_;
     TSearchFileText file_;
+    std::string root_; // the real folder files of this run may be written in ("" for no limit)
     std::unique_ptr<TMatchGroupCollectionItem> scratch_; // the group of the file being searched
     mutable std::mutex currentLock_;
     std::string current_;

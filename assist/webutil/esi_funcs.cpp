@@ -57,6 +57,14 @@ bool LiesIn(const std::string& path, const std::filesystem::path& root, std::fil
 
 } // namespace
 
+std::string RealPathInside(const std::string& path, const std::string& folder)
+{
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::canonical(folder, ec);
+    std::filesystem::path real;
+    return !ec && LiesIn(path, root, real) ? real.string() : std::string();
+}
+
 int EsiUpdateDates(std::string& text, const QDateTime& now)
 {
     static constexpr std::string_view marker = "<!--esi date=\"", endMarker = "<!--/esi date-->";
@@ -246,13 +254,15 @@ std::string NormalizeLineBreaks(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
         }
+        // A pair of different break characters is one break, as the editor's store counts it.
+        out += '\n';
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c)
+            ++i;
     }
     return out;
 }

@@ -14,6 +14,9 @@ int EsiUpdateDates(std::string& text, const QDateTime& now = QDateTime::currentD
 // its block stays and its path goes to refused.
 int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const std::string& siteRoot = {},
                     std::vector<std::string>* refused = nullptr);
+// The real path of path (every link followed) when it is folder's real path or lies below it; "" when it
+// lies elsewhere or either cannot be resolved.
+std::string RealPathInside(const std::string& path, const std::string& folder);
 // The text with its "<!--esi localhost="..."-->" address set to url (the comment is added when missing).
 std::string EsiSetLocalhost(std::string_view text, std::string_view url);
 
@@ -32,5 +35,6 @@ bool IsTextFile(const std::string& path);
 // The same test of a file's first bytes (only the first 4096 count).
 bool IsTextBytes(std::string_view head);
 
-// CR LF, then every other CR, become LF.
+// Every line break becomes one LF: CR LF, LF CR, a lone CR and a lone LF, paired from the left as the
+// editor's store pairs them.
 std::string NormalizeLineBreaks(std::string_view text);

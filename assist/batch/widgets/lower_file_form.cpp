@@ -121,6 +121,7 @@ void TLowerFileForm::FillFileList()
     listingDone_ = false;
     Animate->setVisible(true);
     const std::string folder = host_.BrowserFolder();
+    listedFolder_ = folder;
     const std::string mask = BatchMask(QStringToBytes(Edit_Mask->text()));
     const bool subfolders = cb_subdirs->isChecked();
     worker_ = std::thread([this, folder, mask, subfolders] {
@@ -205,7 +206,8 @@ TBatchResult TLowerFileForm::LowercaseFileNames()
 TBatchResult TLowerFileForm::RefreshIncludes()
 {
     host_.BeginBatch();
-    const TIncludeRefresh how = host_.IncludeRefresh();
+    TIncludeRefresh how = host_.IncludeRefresh();
+    how.Folder = listedFolder_;
     TBatchResult result = RunBatch(
         Files(), Ticks(),
         [&how](const std::string& file, TBatchResult& into) { return RefreshFileIncludes(file, how, into.Refused); },

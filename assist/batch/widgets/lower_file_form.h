@@ -79,6 +79,7 @@ private:
     QTimer* drain_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
+    std::string listedFolder_; // the folder the list was filled from: nothing outside it is written
     std::atomic<bool> workerDone_{false};
     bool listingDone_ = true;
     std::mutex mutex_;

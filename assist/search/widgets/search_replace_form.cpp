@@ -725,12 +725,19 @@ void TSearchReplaceForm::RemoveReplacedMatches() { MatchGroups.RemoveReplacedMat
 void TSearchReplaceForm::AdjustForEdit(QObject* window, int32_t start, int32_t extent)
 {
     auto* text = qobject_cast<THTMLChildForm*>(window);
-    if (!text || ReplaceLoopRunning || ownEdit_ || run_ || MatchGroups.Count() == 0 || extent == 0)
+    // The editor tells of a text replaced whole (a load, a reload, everything deleted) as an empty change at 0.
+    const bool wholeText = extent == 0 && start == 0;
+    if (!text || ReplaceLoopRunning || ownEdit_ || run_ || MatchGroups.Count() == 0 || (extent == 0 && !wholeText))
         return;
     TMatchGroupCollectionItem* group = MatchGroups.FindByWindow(window, text->FileName());
     if (!group)
         return;
-    const int outcome = MatchGroups.AdjustForEdit(group, start, extent);
+    int outcome = 2;
+    if (wholeText)
+        // Its matches were found in a text that is gone: none of them can stand.
+        MatchGroups.Delete(group);
+    else
+        outcome = MatchGroups.AdjustForEdit(group, start, extent);
     TSearchResultList* list = host_.ResultList();
     if (!list)
         return;
@@ -825,12 +832,21 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
     std::vector<QPointer<THTMLChildForm>> windows;
     // The texts of these windows, numbered as the run will name them.
     const auto take = [&](THTMLChildForm* window) {
-        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText()});
+        request.Windows.push_back(
+            {windows.size(), window->FileName(), window->GetDocumentText(), FileIdOf(window->FileName())});
         windows.emplace_back(window);
     };
-    std::vector<std::string> resultFiles;
-    for (size_t i = 0; i < MatchGroups.Count(); ++i)
+    // Every named window: a file met under another name (a linked folder) may be one of them.
+    const auto takeNamed = [&] {
+        for (THTMLChildForm* window : TextWindows())
+            if (!window->FileName().empty())
+                take(window);
+    };
+    std::vector<std::string> resultFiles, resultRoots;
+    for (size_t i = 0; i < MatchGroups.Count(); ++i) {
         resultFiles.push_back(MatchGroups.Items(i)->Filename);
+        resultRoots.push_back(MatchGroups.Items(i)->Root);
+    }
 
     PrepareSettings();
     if (where == swCurrentFile && active) {
@@ -860,21 +876,20 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
     case swResults:
         request.Kind = TSearchRunKind::Files;
         request.Files = resultFiles;
-        for (THTMLChildForm* window : TextWindows())
-            if (std::find(resultFiles.begin(), resultFiles.end(), window->FileName()) != resultFiles.end())
-                take(window);
+        request.FileRoots = resultRoots;
+        takeNamed();
         break;
     default: {
         request.Kind = TSearchRunKind::Folder;
         request.Folder = CleanFolder(PanelDirectory());
         request.SubDirs = cb_opt_subdirs->isChecked();
-        for (THTMLChildForm* window : TextWindows())
-            if (!request.Folder.empty() && window->FileName().rfind(request.Folder, 0) == 0)
-                take(window);
+        if (!request.Folder.empty())
+            takeNamed();
         break;
     }
     }
     request.WriteFile = WriteFile;
+    request.MatchCap = MatchCap;
     BeginRun(std::move(request), wait, false);
     run_->Windows = std::move(windows);
     run_->Active = active;
@@ -896,17 +911,23 @@ void TSearchReplaceForm::ReplaceAllWithoutConfirmation()
         TMatchGroupCollectionItem* group = MatchGroups.Items(i);
         auto* window = qobject_cast<THTMLChildForm*>(group->Window.data());
         if (!window || std::find(open.begin(), open.end(), window) == open.end()) {
+            // The window showing the group's file, under whatever name it was opened.
             window = nullptr;
-            for (THTMLChildForm* w : open)
-                if (!w->FileName().empty() && w->FileName() == group->Filename)
+            const TFileId id = FileIdOf(group->Filename);
+            for (THTMLChildForm* w : open) {
+                if (w->FileName().empty())
+                    continue;
+                const TFileId own = FileIdOf(w->FileName());
+                if (own.Known() && id.Known() ? own == id : w->FileName() == group->Filename)
                     window = w;
+            }
         }
         if (!window) {
             request.GroupWindows.push_back(std::string::npos);
             continue;
         }
         request.GroupWindows.push_back(request.Windows.size());
-        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText()});
+        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText(), {}});
         windows.emplace_back(window);
     }
     request.Groups.TakeFrom(MatchGroups);
@@ -999,7 +1020,7 @@ void TSearchReplaceForm::FinishRun(uint64_t id)
             main->activateWindow();
     }
     host_.ShowSearchCounters(Counters);
-    lastReport_ = RunReport(result);
+    lastReport_ = RunReport(result, state->Run->Request().MatchCap);
     ClosingSteps(!state->ReplaceAll && Settings.Replacing && Settings.Confirm);
     if (!lastReport_.empty() && !state->Waited)
         Dialogs().MessageDlg(lastReport_, mtWarning, Btn(mbOK), 0);
@@ -1033,7 +1054,7 @@ void TSearchReplaceForm::ApplyWindowTexts(TSearchRunResult& result, const std::v
     }
 }
 
-std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result) const
+std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result, int64_t matchCap) const
 {
     std::string report;
     std::vector<std::string> failed;
@@ -1044,10 +1065,23 @@ std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result) const
                 result.Skipped);
     AppendFiles(report, Phrase("The expression reached its match limit in these files; the rest of each was not searched:"),
                 result.LimitHit);
+    std::vector<std::string> notSearched, leftAsTheyWere;
+    for (const auto& [file, reason] : result.Left) {
+        if (reason == TLeftReason::TooLarge) {
+            notSearched.push_back(file);
+            continue;
+        }
+        const char* why = reason == TLeftReason::OutsideFolder
+                              ? Phrase("it lies outside the folder searched, reached through a link")
+                              : Phrase("the search stopped inside it, so not all of its matches are known");
+        leftAsTheyWere.push_back(file.empty() ? Phrases().Translate(why) : file + ": " + Phrases().Translate(why));
+    }
+    AppendFiles(report, Phrase("These files are larger than 2 GiB and were not searched:"), notSearched);
+    AppendFiles(report, Phrase("These files were searched but left as they were:"), leftAsTheyWere);
     if (result.MatchCap) {
         if (!report.empty())
             report += "\n\n";
-        report += Phrases().TranslateFmt("The search stopped after %d matches.", {kMaxRunMatches});
+        report += Phrases().TranslateFmt("The search stopped after %d matches.", {matchCap});
     }
     return report;
 }
@@ -1103,6 +1137,12 @@ void TSearchReplaceForm::ReplaceInGroupFile(TMatchGroupCollectionItem* group)
 {
     if (!group || MatchGroups.IndexOf(group) < 0)
         return;
+    if (group->Incomplete) {
+        // Replacing only the matches known would leave the rest of the file's as they were.
+        Dialogs().MessageDlgFmt("The search stopped inside \"%s\", so not all of its matches are known; nothing was replaced.",
+                                {group->Filename}, mtWarning, Btn(mbOK), 0);
+        return;
+    }
     const QPointer<QObject> own = group->Window;
     const std::string fileName = group->Filename;
     if (auto* window = qobject_cast<THTMLChildForm*>(own.data())) {

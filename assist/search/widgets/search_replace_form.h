@@ -111,6 +111,8 @@ public:
     // replaced file is written.
     std::function<std::string(const std::string& start)> ExecuteFolderDialog;
     std::function<void(const std::string& path, std::string_view bytes)> WriteFile;
+    // The matches a run may hold (lowered by tests).
+    int64_t MatchCap = kMaxRunMatches;
 
     // ---- controls ----
     QTabWidget* SearchOptPages;
@@ -174,7 +176,7 @@ private:
     void BeginRun(TSearchRunRequest request, bool wait, bool replaceAll);
     void FinishRun(uint64_t id);
     void ApplyWindowTexts(TSearchRunResult& result, const std::vector<QPointer<THTMLChildForm>>& windows);
-    std::string RunReport(const TSearchRunResult& result) const;
+    std::string RunReport(const TSearchRunResult& result, int64_t matchCap) const;
     void StoreHistories();
     void AddToHistory(QComboBox& box, const std::string& entry);
     bool IsFolderScope() const;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace thumbtest {
 
@@ -340,6 +341,28 @@ TEST(ThumbsScan, DestroyedMidScan)
     // What the worker posted before it was stopped lands on nothing.
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+TEST(ThumbsScan, AFifoNamedLikeAPictureNeverBlocksTheScan)
+{
+    ScanFixture f;
+    WriteFileBytes(f.dir.file("a.jpg"), Jpeg(20, 10));
+    ASSERT_EQ(mkfifo(f.dir.file("x.jpg").c_str(), 0600), 0);
+    std::filesystem::create_symlink("x.jpg", f.dir.file("y.jpg"));
+    EXPECT_EQ(TThumbsListView::ScanList(f.Folder(), "*.jpg"), std::vector<std::string>{f.dir.file("a.jpg")});
+    // Should a name become a FIFO after the listing, the reader opens nothing that waits for a writer.
+    for (const char* name : {"x.jpg", "y.jpg"})
+        EXPECT_TRUE(MakeFileThumbnail(f.dir.file(name), 100).isNull()) << name;
+    f.list.ScanFolder(f.Folder(), "", "*.jpg");
+    f.list.WaitForScan();
+    EXPECT_EQ(f.Captions(), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(f.ends, 1);
+    // Cancelled at once and closed while scanning: the worker ends.
+    auto list = std::make_unique<TThumbsListView>();
+    list->ScanFolder(f.Folder(), "", "*.jpg");
+    list->Cancel();
+    list.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST(ThumbsScan, MissingOrEmptyFolderGivesAWholeCycle)

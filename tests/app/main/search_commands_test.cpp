@@ -59,6 +59,15 @@ struct SearchCommandsTest : MainWindowTest {
         QTest::mouseClick(F().btn_browse, Qt::LeftButton);
     }
     void Finish() { ASSERT_TRUE(QTest::qWaitFor([this] { return !F().Running(); }, 20000)); }
+    // A search of the test's folder for the pattern in its "*.txt" files, as the dialog runs it.
+    void SearchTextFiles(const char* pattern, const char* replace)
+    {
+        Dialog(pattern, replace, nullptr);
+        DefinedFolder();
+        F().cb_filefilter->setEditText("*.txt");
+        QTest::mouseClick(F().btn_search, Qt::LeftButton);
+        Finish();
+    }
     std::vector<int64_t> Starts(size_t group = 0)
     {
         std::vector<int64_t> starts;
@@ -140,11 +149,7 @@ TEST_P(SelectNext, AtTheLastMatchOfAFile)
     Start();
     File("a.txt", "x and x\n");
     File("b.txt", "..x\n");
-    Dialog("x", "", nullptr);
-    DefinedFolder();
-    F().cb_filefilter->setEditText("*.txt");
-    QTest::mouseClick(F().btn_search, Qt::LeftButton);
-    Finish();
+    SearchTextFiles("x", "");
     ASSERT_EQ(F().MatchGroups.Count(), 2u);
     form->OpenFile(files.file("a.txt"));
     THTMLChildForm* a = Active();
@@ -233,11 +238,7 @@ TEST_F(SearchCommandsTest, RemoveFileOnAMatchRowRemovesTheGroup)
     Start();
     File("a.txt", "q q\n");
     File("b.txt", "q\n");
-    Dialog("q", "", nullptr);
-    DefinedFolder();
-    F().cb_filefilter->setEditText("*.txt");
-    QTest::mouseClick(F().btn_search, Qt::LeftButton);
-    Finish();
+    SearchTextFiles("q", "");
     TSearchResultList& list = *S().lb_searchresults;
     ASSERT_EQ(list.Model().rowCount(), 2) << "groups start closed when their file is not active";
     // A click on the first group opens it; its second match is row 2.
@@ -262,11 +263,7 @@ TEST_F(SearchCommandsTest, ReplaceAllKeepsTheFileItCouldNotWrite)
     File("ok.txt", "w\n");
     File("ro.txt", "w\n");
     ASSERT_EQ(chmod(files.file("ro.txt").c_str(), 0444), 0);
-    Dialog("w", "v", nullptr);
-    DefinedFolder();
-    F().cb_filefilter->setEditText("*.txt");
-    QTest::mouseClick(F().btn_search, Qt::LeftButton);
-    Finish();
+    SearchTextFiles("w", "v");
     ASSERT_EQ(F().MatchGroups.Count(), 2u);
     acting.Answers = {mrYes, mrOk};
     acting.Texts.clear();
@@ -280,6 +277,81 @@ TEST_F(SearchCommandsTest, ReplaceAllKeepsTheFileItCouldNotWrite)
     ASSERT_EQ(acting.Texts.size(), 2u);
     EXPECT_NE(acting.Texts[1].find(files.file("ro.txt")), std::string::npos) << acting.Texts[1];
     EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(SearchCommandsTest, LfCrLinesShowAndReplaceExactlyTheirMatches)
+{
+    Start();
+    File("lfcr.txt", "a foo\n\rb foo\n\rfoo c\n\r");
+    SearchTextFiles("foo", "X");
+    ASSERT_EQ(F().MatchGroups.Count(), 1u);
+    const TMatchGroupCollectionItem& group = *F().MatchGroups.Items(0);
+    ASSERT_EQ(group.Count(), 3u);
+    EXPECT_EQ(group.Items(2)->SelLine, 3) << "one line per LF CR";
+    TSearchResultList& list = *S().lb_searchresults;
+    const auto click = [&](int row) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(row)).center());
+    };
+    click(0); // opens the group
+    ASSERT_EQ(list.Model().rowCount(), 4);
+    for (const int row : {1, 2, 3}) {
+        click(row);
+        form->Actions->Act_Search_Show->trigger();
+        ASSERT_TRUE(Active());
+        EXPECT_EQ(Active()->GetSelectedText(), "foo") << row;
+    }
+    click(0);
+    acting.Answers = {mrYes};
+    form->Actions->Act_Search_Replace_File->trigger();
+    EXPECT_EQ(Active()->GetDocumentText(), "a X\nb X\nX c\n");
+    EXPECT_EQ(F().MatchGroups.Count(), 0u);
+}
+
+TEST_F(SearchCommandsTest, FolderReplaceThroughALinkedFolderWorksOnTheModifiedWindow)
+{
+    Start();
+    std::filesystem::create_directories(files.path() / "public");
+    const std::string page = File("public/a.html", "<p>foo</p>\n");
+    std::filesystem::create_directory_symlink("public", files.path() / "htdocs");
+    form->OpenFile(page);
+    THTMLChildForm* window = Active();
+    ASSERT_TRUE(window);
+    window->Editor->SetSel(0, 0, true);
+    window->Editor->ReplaceSelection("foo ", ugTyping);
+    ASSERT_TRUE(window->GetState() & StateBit(dsModified));
+    Dialog("foo", "bar", nullptr);
+    F().ExecuteFolderDialog = [this](const std::string&) { return files.file("htdocs"); };
+    QTest::mouseClick(F().rb_defineddir, Qt::LeftButton);
+    QTest::mouseClick(F().btn_browse, Qt::LeftButton);
+    F().cb_filefilter->setEditText("*.html");
+    F().cb_opt_confirmreplace->setChecked(false);
+    acting.Answers = {mrOk};
+    QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+    Finish();
+    EXPECT_EQ(window->GetDocumentText(), "bar <p>bar</p>\n") << "the window's own text, edits kept";
+    EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>foo</p>\n") << "the file behind the window stays";
+    EXPECT_EQ(S().SearchStatusPanels[1]->text(), "2");
+    acting.Texts.clear();
+    window->CheckOutsideChange();
+    EXPECT_TRUE(acting.Texts.empty()) << "no offer to reload over the edits";
+    EXPECT_EQ(window->GetDocumentText(), "bar <p>bar</p>\n");
+}
+
+TEST_F(SearchCommandsTest, AReloadDropsTheListedMatchesOfItsText)
+{
+    Start();
+    THTMLChildForm* window = OpenText("a.txt", "foo x foo\n");
+    ASSERT_TRUE(window);
+    Dialog("foo", "", F().rb_actualfile);
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(Starts(), (std::vector<int64_t>{1, 7}));
+    bmtest::WriteFileBytes(files.file("a.txt"), "a much longer text that foo stands in\n");
+    ASSERT_TRUE(window->LoadFromFile(files.file("a.txt")));
+    EXPECT_EQ(F().MatchGroups.Count(), 0u) << "found in a text that is gone";
+    EXPECT_EQ(S().lb_searchresults->Model().rowCount(), 0);
+    form->Actions->Act_SearchSelectNext->trigger();
+    EXPECT_EQ(Selection(window).second, 0) << "nothing left to select";
 }
 
 } // namespace

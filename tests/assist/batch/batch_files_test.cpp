@@ -234,6 +234,54 @@ TEST(BatchRefresh, AnOpenDocumentIsRefreshedInItsWindowNotOnDisk)
     EXPECT_EQ(ReadFileBytes(page), RefreshSite::Block("../menu.inc"));
 }
 
+TEST(BatchRefresh, ALinkedFileIsWrittenOnlyWhereItLeadsInsideTheFolder)
+{
+    RefreshSite s;
+    const std::string dated = "<!--esi date=\"yyyy\"-->old<!--/esi date-->";
+    fs::create_directories(s.dir.file("outside"));
+    WriteFileBytes(s.dir.file("outside/target.html"), dated);
+    WriteFileBytes(s.pages + "real.html", dated);
+    fs::create_symlink("../outside/target.html", s.site + "page.html");
+    fs::create_symlink("pages/real.html", s.site + "alias.html");
+    struct Case {
+        const char* link;
+        const char* target;
+        TBatchOutcome outcome;
+    };
+    const Case cases[] = {
+        {"page.html", "outside/target.html", TBatchOutcome::boOutside},
+        {"alias.html", "site/pages/real.html", TBatchOutcome::boChanged},
+    };
+    for (const Case& c : cases) {
+        TIncludeRefresh how = s.How(s.site);
+        how.Folder = s.site;
+        bool asked = false;
+        how.RefreshOpen = [&](const std::string&, const std::string&, std::vector<std::string>&) {
+            asked = true;
+            return std::optional<int>();
+        };
+        std::vector<std::string> refused;
+        EXPECT_EQ(RefreshFileIncludes(s.site + c.link, how, refused), c.outcome) << c.link;
+        EXPECT_TRUE(fs::is_symlink(s.site + c.link)) << c.link;
+        const bool written = ReadFileBytes(s.dir.file(c.target)) != dated;
+        EXPECT_EQ(written, c.outcome == TBatchOutcome::boChanged) << c.link;
+        EXPECT_EQ(asked, c.outcome == TBatchOutcome::boChanged) << "an open document outside is not changed either";
+    }
+    // A run names the file it left.
+    WriteFileBytes(s.pages + "real.html", dated);
+    TIncludeRefresh how = s.How(s.site);
+    how.Folder = s.site;
+    const TBatchResult result = RunBatch(
+        {s.site + "page.html", s.site + "alias.html"}, {true, true},
+        [&](const std::string& file, TBatchResult& into) { return RefreshFileIncludes(file, how, into.Refused); }, {});
+    EXPECT_EQ(result.Changed, 1);
+    EXPECT_EQ(result.Outside, std::vector<std::string>{s.site + "page.html"});
+    const TBatchReport report = MakeBatchReport(result, false);
+    EXPECT_EQ(report.Kind, TBatchReport::Warning);
+    EXPECT_NE(report.Text.find("1 file(s) lead outside the folder"), std::string::npos) << report.Text;
+    EXPECT_NE(report.Text.find(s.site + "page.html"), std::string::npos) << report.Text;
+}
+
 TEST(BatchReport, NamesUpToTenFailedFiles)
 {
     TBatchResult result;

@@ -1,11 +1,14 @@
 #include "assist/search/search_run.h"
+#include "platform/safe_file.h"
 #include "test_support.h"
 #include <filesystem>
 #include <map>
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace fs = std::filesystem;
@@ -323,6 +326,258 @@ TEST_F(FaultTest, FifoNeverBlocks)
     EXPECT_EQ(OurPairs(files.Result()), (TPairs{{Path("f.txt"), 1}}));
 }
 
+// ---- line ends as the editor counts them ----
+
+struct TLineEndCase {
+    const char* Name;
+    std::string End; // after every line
+};
+
+class LineEnds : public ::testing::TestWithParam<TLineEndCase> {};
+
+// The same lines with the case's ends and with LF: grep -n on the LF copies gives the lines, and a replace
+// without confirmation gives the LF copy's text (with Unix line breaks), one break per line end.
+TEST_P(LineEnds, LinesAsGrepCountsThemOnLfCopiesAndOneBreakEachWhenReplaced)
+{
+    const std::vector<std::string> lines = {"foo one", "", "two foo", "three", "foo foo", "", ""};
+    bmtest::TempDir ours, lf;
+    const auto join = [&](const std::string& end) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + end;
+        return text;
+    };
+    bmtest::WriteFileBytes(ours.file("a.txt"), join(GetParam().End));
+    bmtest::WriteFileBytes(lf.file("a.txt"), join("\n"));
+    TSearchSettings s;
+    s.Pattern = "foo";
+    s.CaseSensitive = true;
+    TRunner run;
+    const TSearchRunResult& found = run(s, ours.path().string());
+    TPairs mine;
+    for (const auto& [file, line] : OurPairs(found))
+        mine.insert({fs::path(file).filename().string(), line});
+    TPairs grep;
+    for (const auto& [file, line] : GrepPairs({"-rnaFZ", "foo", lf.path().string()}, "C"))
+        grep.insert({fs::path(file).filename().string(), line});
+    EXPECT_EQ(mine, grep);
+    // The positions are the editor's: each names exactly its match in the text with one LF per line end.
+    const std::string text = join("\n");
+    ASSERT_EQ(found.Groups.Count(), 1u);
+    for (size_t i = 0; i < found.Groups.Items(0)->Count(); ++i) {
+        const TMatchCollectionItem& m = *found.Groups.Items(0)->Items(i);
+        EXPECT_EQ(text.substr(size_t(m.SelStart - 1), size_t(m.SelLength)), "foo") << m.SelStart;
+    }
+
+    TRunner replace;
+    replace(Replacing("foo", "bar", true), ours.path().string());
+    std::string expected = text;
+    for (size_t at; (at = expected.find("foo")) != std::string::npos;)
+        expected.replace(at, 3, "bar");
+    EXPECT_EQ(bmtest::ReadFileBytes(ours.file("a.txt")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineEnds,
+                         ::testing::Values(TLineEndCase{"LfCr", "\n\r"}, TLineEndCase{"CrLf", "\r\n"},
+                                           TLineEndCase{"Cr", "\r"}, TLineEndCase{"Lf", "\n"}),
+                         [](const ::testing::TestParamInfo<TLineEndCase>& info) { return std::string(info.param.Name); });
+
+// ---- reading files whole ----
+
+size_t gReadPiece = 0;
+ssize_t ShortRead(int fd, void* buffer, size_t count) { return read(fd, buffer, std::min(count, gReadPiece)); }
+
+TEST(SearchFiles, AShortReadIsNotTheEnd)
+{
+    bmtest::TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    bmtest::WriteFileBytes(dir.file("f.txt"), bytes);
+    for (const size_t piece : {size_t(1), size_t(7), size_t(4096)}) {
+        gReadPiece = piece;
+        TSearchFileText file;
+        const int fd = open(dir.file("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ReadOpenedFile(fd, file, nullptr, &ShortRead), TFileRead::Read) << piece;
+        EXPECT_EQ(file.Bytes(), bytes) << piece;
+    }
+}
+
+// A sparse file: its size is past the cap while it takes no room on the disk.
+bool MakeSparse(const std::string& path, off_t size)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool made = fd >= 0 && write(fd, "foo\n", 4) == 4 && ftruncate(fd, size) == 0;
+    if (fd >= 0)
+        close(fd);
+    return made;
+}
+
+TEST(SearchRun, AFileOverTheSizeCapIsNamedNeitherSearchedNorWritten)
+{
+    bmtest::TempDir dir;
+    if (!MakeSparse(dir.file("huge.txt"), off_t(kMaxWholeFileSize) + 1))
+        GTEST_SKIP() << "no sparse file of that size here";
+    bmtest::WriteFileBytes(dir.file("small.txt"), "foo\n");
+    TRunner run;
+    const TSearchRunResult& result = run(Replacing("foo", "bar", true), dir.path().string());
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("small.txt")), "bar\n");
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("huge.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(kMaxWholeFileSize) + 1) << "left as it was";
+    EXPECT_EQ(result.Counters.FilesSearched, 1);
+    using TLeft = std::vector<std::pair<std::string, TLeftReason>>;
+    EXPECT_EQ(result.Left, (TLeft{{dir.file("huge.txt"), TLeftReason::TooLarge}}));
+}
+
+// ---- a file is rewritten whole or not at all ----
+
+TEST(SearchRun, TheFileTheMatchCapStopsInIsLeftAsItWasAndNamed)
+{
+    bmtest::TempDir dir;
+    bmtest::WriteFileBytes(dir.file("a.txt"), "x x x\n");
+    const std::string many = "x x x x x x x x x x\n";
+    bmtest::WriteFileBytes(dir.file("b.txt"), many);
+    using TLeft = std::vector<std::pair<std::string, TLeftReason>>;
+    const TLeft stopped = {{dir.file("b.txt"), TLeftReason::Incomplete}};
+    TSearchSettings s = Replacing("x", "y", true);
+    const auto request = [&](TSearchSettings settings) {
+        TSearchRunRequest r;
+        r.Kind = TSearchRunKind::Folder;
+        settings.Masks = {"*.*"};
+        r.Searcher = std::make_unique<TTextSearcher>(settings);
+        r.Folder = dir.path().string() + "/";
+        r.MatchCap = 5;
+        return r;
+    };
+    {
+        TSearchRun run(request(s));
+        run.Run();
+        EXPECT_EQ(bmtest::ReadFileBytes(dir.file("a.txt")), "y y y\n") << "whole: its three matches are all";
+        EXPECT_EQ(bmtest::ReadFileBytes(dir.file("b.txt")), many);
+        EXPECT_TRUE(run.Result().MatchCap);
+        EXPECT_EQ(run.Result().Left, stopped);
+        ASSERT_EQ(run.Result().Groups.Count(), 1u) << "its matches stay listed";
+        EXPECT_TRUE(run.Result().Groups.Items(0)->Incomplete);
+    }
+    // Found by a search, then "Replace All": the capped file's group is still not all of it.
+    s.Replacing = false;
+    TSearchRun found(request(s));
+    found.Run();
+    TSearchRunRequest all;
+    all.Kind = TSearchRunKind::ReplaceGroups;
+    all.Settings = Replacing("x", "z", true);
+    all.Groups.TakeFrom(found.Result().Groups);
+    TSearchRun replace(std::move(all));
+    replace.Run();
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("b.txt")), many);
+    EXPECT_EQ(replace.Result().Left, stopped);
+    EXPECT_EQ(replace.Result().Groups.Count(), 1u);
+}
+
+// ---- links that lead outside the folder ----
+
+// site/ holds its own page and links into outside/: a linked folder and a linked file.
+struct LinkedOutside : ::testing::Test {
+    bmtest::TempDir dir;
+    std::string Site() const { return dir.file("site") + "/"; }
+    void SetUp() override
+    {
+        fs::create_directories(dir.path() / "site" / "own");
+        fs::create_directories(dir.path() / "outside" / "home");
+        bmtest::WriteFileBytes(dir.file("site/own/page.txt"), "foo\n");
+        bmtest::WriteFileBytes(dir.file("outside/home/secret.txt"), "foo\n");
+        bmtest::WriteFileBytes(dir.file("outside/target.txt"), "foo\n");
+        fs::create_directory_symlink("../outside/home", dir.path() / "site" / "home");
+        fs::create_symlink("../outside/target.txt", dir.path() / "site" / "target.txt");
+        // A link that stays inside leads to a file the run may write.
+        fs::create_symlink("own/page.txt", dir.path() / "site" / "alias.txt");
+    }
+    void ExpectOutsideUntouched(const TSearchRunResult& result) const
+    {
+        EXPECT_EQ(bmtest::ReadFileBytes(dir.file("outside/home/secret.txt")), "foo\n");
+        EXPECT_EQ(bmtest::ReadFileBytes(dir.file("outside/target.txt")), "foo\n");
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "site" / "target.txt"));
+        std::set<std::pair<std::string, TLeftReason>> left(result.Left.begin(), result.Left.end());
+        EXPECT_EQ(left, (std::set<std::pair<std::string, TLeftReason>>{
+                            {Site() + "home/secret.txt", TLeftReason::OutsideFolder},
+                            {Site() + "target.txt", TLeftReason::OutsideFolder}}));
+        // They stay listed, so the user sees what was not replaced.
+        EXPECT_EQ(result.Groups.Count(), 2u);
+    }
+};
+
+TEST_F(LinkedOutside, AReplaceInTheScanSearchesThemButWritesOnlyInside)
+{
+    TRunner run;
+    const TSearchRunResult& result = run(Replacing("foo", "bar", true), Site());
+    EXPECT_EQ(result.Counters.FilesSearched, 3);
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("site/own/page.txt")), "bar\n");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "site" / "alias.txt"));
+    ExpectOutsideUntouched(result);
+}
+
+TEST_F(LinkedOutside, ReplaceAllAndASearchOfTheResultsKeepTheFolder)
+{
+    TSearchSettings s;
+    s.Pattern = "foo";
+    s.CaseSensitive = true;
+    TRunner search;
+    TSearchRunResult& found = search(s, Site());
+    ASSERT_EQ(found.Groups.Count(), 3u);
+    // The results searched again, replacing as they are found.
+    TSearchRunRequest again;
+    again.Kind = TSearchRunKind::Files;
+    for (size_t i = 0; i < found.Groups.Count(); ++i) {
+        again.Files.push_back(found.Groups.Items(i)->Filename);
+        again.FileRoots.push_back(found.Groups.Items(i)->Root);
+    }
+    again.Searcher = std::make_unique<TTextSearcher>(Replacing("foo", "bar", true));
+    TSearchRun results(std::move(again));
+    results.Run();
+    ExpectOutsideUntouched(results.Result());
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("site/own/page.txt")), "bar\n");
+    // "Replace All" on what the first search found.
+    bmtest::WriteFileBytes(dir.file("site/own/page.txt"), "foo\n");
+    TSearchRunRequest all;
+    all.Kind = TSearchRunKind::ReplaceGroups;
+    all.Settings = Replacing("foo", "baz", true);
+    all.Groups.TakeFrom(found.Groups);
+    TSearchRun replace(std::move(all));
+    replace.Run();
+    ExpectOutsideUntouched(replace.Result());
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("site/own/page.txt")), "baz\n");
+}
+
+// ---- a file open in a window, reached under another name ----
+
+TEST(SearchRun, AWindowsFileReachedThroughALinkedFolderIsTheWindowsText)
+{
+    bmtest::TempDir dir;
+    fs::create_directories(dir.path() / "public");
+    bmtest::WriteFileBytes(dir.file("public/a.html"), "foo on disk\n");
+    fs::create_directory_symlink("public", dir.path() / "htdocs");
+    const std::string opened = dir.file("public/a.html");
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Folder;
+    TSearchSettings s = Replacing("foo", "bar", true);
+    s.Masks = {"*.*"};
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Folder = dir.file("htdocs") + "/";
+    request.Windows = {{3, opened, "foo edited, foo\n", FileIdOf(opened)}};
+    TSearchRun run(std::move(request));
+    run.Run();
+    const TSearchRunResult& result = run.Result();
+    EXPECT_EQ(bmtest::ReadFileBytes(opened), "foo on disk\n") << "the file behind the window stays";
+    ASSERT_EQ(result.WindowTexts.size(), 1u);
+    EXPECT_EQ(result.WindowTexts[0].Window, 3u);
+    EXPECT_EQ(result.WindowTexts[0].Text, "bar edited, bar\n");
+    EXPECT_EQ(result.Counters.MatchesFound, 2) << "the window's text was searched, not the file's";
+    ASSERT_EQ(result.GroupWindows.size(), 1u);
+    EXPECT_EQ(result.GroupWindows[0].first->Filename, opened) << "the group is the window's";
+}
+
 // ---- runs over window texts, and runs started and waited on by code ----
 
 TEST(SearchRun, WindowTextsGiveTheirNewTextsBack)
@@ -335,7 +590,7 @@ TEST(SearchRun, WindowTextsGiveTheirNewTextsBack)
     TSearchRunRequest request;
     request.Kind = TSearchRunKind::Texts;
     request.Searcher = std::make_unique<TTextSearcher>(s);
-    request.Windows = {{7, "/x/one", "a-a"}, {9, "", "none"}};
+    request.Windows = {{7, "/x/one", "a-a", {}}, {9, "", "none", {}}};
     TSearchRun run(std::move(request));
     run.Start();
     run.Wait();

@@ -183,5 +183,15 @@ TEST(TextFiles, TextOrBinaryBoundary)
 
 TEST(TextFiles, NormalizeLineBreaks)
 {
-    EXPECT_EQ(NormalizeLineBreaks("a\r\nb\rc\nd\r\r\n\n\r"), "a\nb\nc\nd\n\n\n\n");
+    // Each break as the editor's store counts it: a pair of two different break characters is one.
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\r\nb\rc\nd", "a\nb\nc\nd"},
+        {"a\n\rb\n\r", "a\nb\n"},           // LF CR, as some old tools wrote it
+        {"a\r\rb\n\nc", "a\n\nb\n\nc"},      // two of the same are two
+        {"\r\n\r", "\n\n"},                  // paired from the left
+        {"\n\r\n", "\n\n"},
+        {"d\r\r\n\n\r", "d\n\n\n"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(NormalizeLineBreaks(in), out) << in;
 }

@@ -111,4 +111,29 @@ TEST(LowerFileForm, CancelAndCloseStopTheListing)
     }
 }
 
+TEST(LowerFileForm, RefreshIncludesWritesNothingOutsideTheFolderListed)
+{
+    bmtest::TempDir dir;
+    bmtest::TRecordingDialogs dialogs;
+    FakeBatchHost host;
+    fs::create_directories(dir.file("site"));
+    fs::create_directories(dir.file("outside"));
+    const std::string dated = "<!--esi date=\"yyyy\"-->old<!--/esi date-->";
+    WriteFileBytes(dir.file("outside/target.html"), dated);
+    WriteFileBytes(dir.file("site/own.html"), dated);
+    fs::create_symlink("../outside/target.html", dir.file("site/page.html"));
+    host.Folder = dir.file("site") + "/";
+    TLowerFileForm form(host, TLowerFileForm::bmRefreshIncludes);
+    form.Edit_Mask->setText("*.html");
+    form.FillFileList();
+    form.WaitForList();
+    ASSERT_EQ(form.Files().size(), 2u) << "the link is listed";
+    const TBatchResult result = form.Run();
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("outside/target.html")), dated);
+    EXPECT_NE(bmtest::ReadFileBytes(dir.file("site/own.html")), dated);
+    EXPECT_EQ(result.Changed, 1);
+    EXPECT_EQ(result.Outside, std::vector<std::string>{dir.file("site/page.html")});
+    EXPECT_EQ(dialogs.LastType, mtWarning);
+}
+
 } // namespace lowerformtest

@@ -309,6 +309,37 @@ TEST_F(SearchFormTest, PastedFolderBecomesTheDefinedOne)
     EXPECT_EQ(dialogs.Texts[0], "The clipboard doesn't contain a valid path.");
 }
 
+TEST_F(SearchFormTest, TheFileTheMatchCapStopsInIsLeftAsItWasAndNamedWithTheReason)
+{
+    std::filesystem::create_directories(dir.path() / "site");
+    const std::string many = "x x x x x\n";
+    bmtest::WriteFileBytes(dir.file("site/b.txt"), many);
+    form->MatchCap = 3;
+    form->ExecuteFolderDialog = [this](const std::string&) { return dir.file("site"); };
+    form->SetWhere(swDefinedDir);
+    form->UpdateScopeControls();
+    form->btn_browseClick();
+    form->cb_filefilter->setEditText("*.txt");
+    form->FindHistoryBox->setEditText("x");
+    form->ReplHistoryBox->setEditText("y");
+    form->cb_opt_confirmreplace->setChecked(false);
+    dialogs.Answers = {mrOk, mrOk};
+    form->btn_replaceClick();
+    RunAndWait();
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("site/b.txt")), many);
+    const std::string& report = form->LastRunReport();
+    EXPECT_NE(report.find(dir.file("site/b.txt") + ": the search stopped inside it"), std::string::npos) << report;
+    EXPECT_NE(report.find("The search stopped after 3 matches."), std::string::npos) << report;
+    ASSERT_EQ(form->MatchGroups.Count(), 1u);
+    // Its listed matches are not all of it: replacing them file-wide is refused too.
+    dialogs.Texts.clear();
+    form->ReplaceInGroupFile(form->MatchGroups.Items(0));
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_NE(dialogs.Texts[0].find("nothing was replaced"), std::string::npos) << dialogs.Texts[0];
+    EXPECT_TRUE(fake.Opened.empty());
+    EXPECT_EQ(form->MatchGroups.Count(), 1u);
+}
+
 TEST(SRProgressForm, EscCancelsAndHides)
 {
     TSRProgressForm progress;
