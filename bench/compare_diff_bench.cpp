@@ -107,21 +107,26 @@ const TBenchFiles& Files()
     return files;
 }
 
-void CompareTexts(benchmark::State& state, const TFilePair& pair)
+// effort: how boxes are split (0: by the bit-parallel count alone).
+void CompareTexts(benchmark::State& state, const TFilePair& pair, int32_t effort = TDiff().DiagonalEffort)
 {
     int changes = 0;
-    bool minimal = true;
+    int64_t unchanged = 0;
     for (auto _ : state) {
         const auto left = SplitDiffLines(pair.left);
         const auto right = SplitDiffLines(pair.right);
         TDiff diff;
+        diff.DiagonalEffort = effort;
         if (!diff.Execute(left, right))
             state.SkipWithError("not compared");
         changes = diff.ChangeCount();
-        minimal = diff.Minimal();
+        int64_t edits = 0;
+        for (const TDiffChange& c : diff.Changes())
+            edits += c.Kind == dkChange ? 2 * c.Count : c.Count;
+        unchanged = (int64_t(left.size()) + int64_t(right.size()) - edits) / 2;
     }
     state.counters["changes"] = changes;
-    state.counters["minimal"] = minimal;
+    state.counters["unchanged"] = double(unchanged);
 }
 
 // GNU diff on the same pair, its output thrown away; wall time of the whole run.
@@ -158,6 +163,13 @@ BENCHMARK(BM_GnuDiffMinimalOnePercent)->Unit(benchmark::kMillisecond)->UseManual
 
 void BM_DiffWhollyDifferent(benchmark::State& state) { CompareTexts(state, Files().whollyDifferent); }
 BENCHMARK(BM_DiffWhollyDifferent)->Unit(benchmark::kMillisecond);
+
+// The same pairs split by the bit-parallel count alone, for what the diagonals save.
+void BM_DiffOnePercentByCount(benchmark::State& state) { CompareTexts(state, Files().onePercent, 0); }
+BENCHMARK(BM_DiffOnePercentByCount)->Unit(benchmark::kMillisecond);
+
+void BM_DiffWhollyDifferentByCount(benchmark::State& state) { CompareTexts(state, Files().whollyDifferent, 0); }
+BENCHMARK(BM_DiffWhollyDifferentByCount)->Unit(benchmark::kMillisecond);
 
 // Without --minimal: with it GNU diff needs most of a minute on this pair.
 void BM_GnuDiffWhollyDifferent(benchmark::State& state) { RunGnuDiff(state, Files().whollyDifferent, false); }
