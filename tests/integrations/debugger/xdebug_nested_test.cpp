@@ -191,7 +191,7 @@ TEST(XdebugNested, ASilentPeerIsClosedButOneThatWaitsOnTheUserStays)
     ASSERT_TRUE(dbgtest::WaitUntil([&] { return waiting.bytesAvailable() > 0; }));
     waiting.write("+\n");
     const auto closed = [&] {
-        return std::count(e.protocol.begin(), e.protocol.end(), "Connection from 127.0.0.1 closed: nothing came within 2 s");
+        return std::count(e.protocol.begin(), e.protocol.end(), "Connection from 127.0.0.1 closed: no whole line came within 2 s");
     };
     ASSERT_TRUE(dbgtest::WaitUntil([&] { return closed() == 2 && x.Sessions().Count() == 1; }));
     EXPECT_TRUE(dbgtest::WaitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
@@ -204,4 +204,83 @@ TEST(XdebugNested, ASilentPeerIsClosedButOneThatWaitsOnTheUserStays)
     EXPECT_EQ(x.Sessions().Items(0)->State(), ssInitialised);
     EXPECT_EQ(waiting.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(closed(), 2);
+}
+
+TEST(XdebugNested, AFloodOfLinesIsHandledATurnAtATimeAndAllBeforeTheHangUp)
+{
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    size_t closedAt = 0;
+    x.OnSessionClose = [&](TCustomXdebug&, TXdebugSession&) { closedAt = e.protocol.size(); };
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    // A timer that fires on every turn of the event loop counts the lines handled between its ticks.
+    size_t seen = 0, most = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        most = std::max(most, e.protocol.size() - seen);
+        seen = e.protocol.size();
+    });
+    turn.start(0);
+    const dbgtest::PeerResult result =
+        dbgtest::RunPeer(port, kStart + "fill 200000 +\\n\nfill 200000 x\\n\nsend last\\n\nclose\n", "127.0.0.1",
+                         [&] { return e.destroyed == 1; });
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_LE(most, size_t(4 * TXdebugTCPServer_Qt::kLinesPerTurn));
+    // Every line came through, the last before the session closed.
+    ASSERT_GE(e.protocol.size(), size_t(400'000));
+    ASSERT_GT(closedAt, 0u);
+    EXPECT_EQ(e.protocol[closedAt - 1], "last");
+}
+
+TEST(XdebugNested, APeerThatDripsBytesWithoutEndingALineIsClosedAndTheHonestOneComesIn)
+{
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    int started = 0;
+    x.OnSessionStart = [&](TCustomXdebug&, TXdebugSession&) { ++started; };
+    x.Server().IdleTimeoutMs = 2000;
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    // Fifteen send a byte every 200 ms and never a line end; one sends a whole line as often. Together
+    // they hold every place.
+    std::vector<std::unique_ptr<QTcpSocket>> drips;
+    for (int i = 0; i < x.Server().MaxConnections; ++i) {
+        drips.push_back(std::make_unique<QTcpSocket>());
+        drips.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+    }
+    QTcpSocket* const lines = drips.back().get();
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (const auto& socket : drips)
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(socket.get() == lines ? "x\n" : "x");
+    });
+    drip.start(200);
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return started == x.Server().MaxConnections; }));
+    const auto refused = [&] {
+        return std::count(e.protocol.begin(), e.protocol.end(),
+                          "Refused a connection from 127.0.0.1: 16 connections are open");
+    };
+    QTcpSocket early;
+    early.connectToHost(QHostAddress::LocalHost, quint16(port));
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return refused() == 1; }));
+
+    // The time counts from the last whole line: the drippers go, the one that sends lines stays.
+    const auto closed = [&] {
+        return std::count(e.protocol.begin(), e.protocol.end(),
+                          "Connection from 127.0.0.1 closed: no whole line came within 2 s");
+    };
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return closed() == x.Server().MaxConnections - 1 && x.Sessions().Count() == 1; }));
+    EXPECT_EQ(lines->state(), QAbstractSocket::ConnectedState);
+    const dbgtest::PeerResult honest = dbgtest::RunPeer(port, kStart + "close\n", "127.0.0.1", [&] {
+        return e.destroyed == x.Server().MaxConnections;
+    });
+    EXPECT_TRUE(honest.finished);
+    EXPECT_EQ(honest.exitCode, 0) << honest.errors;
+    EXPECT_EQ(started, x.Server().MaxConnections + 1);
+    EXPECT_EQ(refused(), 1);
 }
