@@ -1,6 +1,7 @@
 // Speed of the line difference on two 100 000-line files: split, hash and compare, beside GNU diff on
 // the same files.
 #include "integrations/compare/diff.h"
+#include "tests/integrations/compare/code_text.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -18,19 +19,7 @@ namespace {
 
 constexpr int kLines = 100'000;
 
-// Source-code-like lines; one in seven is a brace, a blank line or the like that every file shares.
-std::string CodeLine(std::mt19937& rng)
-{
-    static const char* const common[] = {"", "}", "{", "    }", "        break;", "    return 0;"};
-    static const char* const words[] = {"int", "value", "return", "if", "for", "while", "const", "auto",
-                                        "std::string", "count", "index", "result", "buffer", "line", "item"};
-    if (rng() % 7 == 0)
-        return common[rng() % std::size(common)];
-    std::string line = "    ";
-    for (int i = 0, n = 2 + int(rng() % 6); i < n; ++i)
-        line += std::string(words[rng() % std::size(words)]) + (i + 1 < n ? " " : ";");
-    return line;
-}
+using comparetest::CodeLine;
 
 std::string CodeFile(std::mt19937& rng)
 {

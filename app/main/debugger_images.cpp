@@ -27,6 +27,13 @@ void Box(QPainter& p, const QColor& fill, const QRectF& rect = QRectF(2.5, 2.5, 
     p.drawRect(rect);
 }
 
+void Outlined(QPainter& p, const QColor& fill, std::initializer_list<QPointF> corners)
+{
+    p.setPen(QPen(kOutline, 1));
+    p.setBrush(fill);
+    p.drawPolygon(QPolygonF(QList<QPointF>(corners)));
+}
+
 void Bars(QPainter& p, const QColor& colour, double top, double bottom, std::initializer_list<double> xs)
 {
     p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::FlatCap));
@@ -37,9 +44,7 @@ void Bars(QPainter& p, const QColor& colour, double top, double bottom, std::ini
 // Session states: running, none, closed, fatal, starting, initialised, stopped at a break.
 void Running(QPainter& p)
 {
-    p.setPen(QPen(kOutline, 1));
-    p.setBrush(QColor(40, 170, 60));
-    p.drawPolygon(QPolygonF({QPointF(4, 2.5), QPointF(13.5, 8), QPointF(4, 13.5)}));
+    Outlined(p, QColor(40, 170, 60), {QPointF(4, 2.5), QPointF(13.5, 8), QPointF(4, 13.5)});
 }
 
 void NoSession(QPainter& p)
@@ -61,9 +66,7 @@ void Fatal(QPainter& p)
 
 void Starting(QPainter& p)
 {
-    p.setPen(QPen(kOutline, 1));
-    p.setBrush(QColor(230, 200, 60));
-    p.drawPolygon(QPolygonF({QPointF(3.5, 2.5), QPointF(12.5, 2.5), QPointF(3.5, 13.5), QPointF(12.5, 13.5)}));
+    Outlined(p, QColor(230, 200, 60), {QPointF(3.5, 2.5), QPointF(12.5, 2.5), QPointF(3.5, 13.5), QPointF(12.5, 13.5)});
 }
 
 void Initialised(QPainter& p)
@@ -101,9 +104,7 @@ void BoolType(QPainter& p)
 
 void FloatType(QPainter& p)
 {
-    p.setPen(QPen(kOutline, 1));
-    p.setBrush(QColor(40, 170, 190));
-    p.drawPolygon(QPolygonF({QPointF(8, 2), QPointF(14, 8), QPointF(8, 14), QPointF(2, 8)}));
+    Outlined(p, QColor(40, 170, 190), {QPointF(8, 2), QPointF(14, 8), QPointF(8, 14), QPointF(2, 8)});
 }
 
 void IntType(QPainter& p)
@@ -115,10 +116,9 @@ void IntType(QPainter& p)
 void ObjectType(QPainter& p)
 {
     Box(p, QColor(235, 150, 40), QRectF(2.5, 5.5, 8, 8));
-    p.setBrush(QColor(250, 200, 110));
-    p.drawPolygon(QPolygonF({QPointF(2.5, 5.5), QPointF(5.5, 2.5), QPointF(13.5, 2.5), QPointF(10.5, 5.5)}));
-    p.setBrush(QColor(190, 110, 20));
-    p.drawPolygon(QPolygonF({QPointF(10.5, 5.5), QPointF(13.5, 2.5), QPointF(13.5, 10.5), QPointF(10.5, 13.5)}));
+    Outlined(p, QColor(250, 200, 110), {QPointF(2.5, 5.5), QPointF(5.5, 2.5), QPointF(13.5, 2.5), QPointF(10.5, 5.5)});
+    Outlined(p, QColor(190, 110, 20),
+             {QPointF(10.5, 5.5), QPointF(13.5, 2.5), QPointF(13.5, 10.5), QPointF(10.5, 13.5)});
 }
 
 void ResourceType(QPainter& p)

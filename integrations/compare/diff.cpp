@@ -211,7 +211,8 @@ private:
                 std::fill(match_.begin(), match_.begin() + ptrdiff_t(words), 0);
             return;
         }
-        const auto first = places_.begin() + start_[size_t(symbol)], last = places_.begin() + start_[size_t(symbol) + 1];
+        const auto first = places_.begin() + start_[size_t(symbol)];
+        const auto last = places_.begin() + start_[size_t(symbol) + 1];
         for (auto it = std::lower_bound(first, last, box.y0); it != last && *it < box.y1; ++it) {
             const int32_t j = backward ? box.y1 - 1 - *it : *it - box.y0;
             if (set)

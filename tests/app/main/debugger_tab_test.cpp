@@ -378,7 +378,8 @@ TEST_F(DebuggerTabTest, AFloodOfShortRepliesLeavesTheWindowAnsweringAndStopIsTak
     };
     EXPECT_EQ(peer.Finish(), 0) << peer.Errors();
     ASSERT_TRUE(dbgtest::WaitUntil([&] { return Sessions() == 0 && linesAtStop >= 0; }, 120000)) << lines;
-    EXPECT_EQ(ticks.Late, 0) << "the longest wait: " << ticks.Longest / 1'000'000 << " ms of " << ticks.Ticks << " ticks";
+    EXPECT_EQ(ticks.Late, 0) << "the longest wait: " << ticks.Longest / 1'000'000 << " ms, of " << ticks.Ticks
+                             << " ticks";
     EXPECT_LT(linesAtStop, 300'000) << "Stop waited for the flood";
     EXPECT_FALSE(tab->Xdebugger.Active());
     EXPECT_FALSE(a->Act_xdebugactivate->isChecked());

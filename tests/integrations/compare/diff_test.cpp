@@ -1,4 +1,5 @@
 #include "integrations/compare/diff.h"
+#include "code_text.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -163,7 +164,8 @@ TEST(Diff, SmallPairsAreMinimal)
             TDiff diff;
             diff.DiagonalEffort = effort;
             ASSERT_TRUE(diff.Execute(left, right));
-            EXPECT_EQ(EditCount(diff.Changes()), LcsEditCount(left, right)) << round << " effort " << effort;
+            EXPECT_EQ(EditCount(diff.Changes()), LcsEditCount(left, right))
+                << round << " effort " << effort;
             EXPECT_EQ(ApplyChanges(left, right, diff.Changes()), second) << round << " effort " << effort;
         }
     }
@@ -206,19 +208,7 @@ int64_t GnuMinimalEditCount(const std::string& leftFile, const std::string& righ
     return count;
 }
 
-// Source-code-like lines, one in seven a brace or blank line every file shares.
-std::string CodeLine(std::mt19937& rng)
-{
-    static const char* const common[] = {"", "}", "{", "    }", "        break;", "    return 0;"};
-    static const char* const words[] = {"int", "value", "return", "if", "for", "while", "const", "auto",
-                                        "std::string", "count", "index", "result", "buffer", "line", "item"};
-    if (rng() % 7 == 0)
-        return common[rng() % std::size(common)];
-    std::string line = "    ";
-    for (int i = 0, n = 2 + int(rng() % 6); i < n; ++i)
-        line += std::string(words[rng() % std::size(words)]) + (i + 1 < n ? " " : ";");
-    return line;
-}
+using comparetest::CodeLine;
 
 std::vector<std::string> CodeLines(std::mt19937& rng, size_t count)
 {
@@ -327,8 +317,10 @@ TEST(Diff, UnchangedLinesEqualGnuDiffMinimalUpTo100000Lines)
             TDiff diff;
             diff.DiagonalEffort = effort;
             ASSERT_TRUE(diff.Execute(Views(pair.left), Views(pair.right)));
-            EXPECT_EQ(Unchanged(pair, EditCount(diff.Changes())), Unchanged(pair, gnu)) << "effort " << effort;
-            EXPECT_EQ(ApplyChanges(Views(pair.left), Views(pair.right), diff.Changes()), pair.right) << "effort " << effort;
+            EXPECT_EQ(Unchanged(pair, EditCount(diff.Changes())), Unchanged(pair, gnu))
+                << "effort " << effort;
+            EXPECT_EQ(ApplyChanges(Views(pair.left), Views(pair.right), diff.Changes()), pair.right)
+                << "effort " << effort;
         }
     }
 }
