@@ -1,6 +1,7 @@
 // Speed of the line difference on two 100 000-line files: split, hash and compare, beside GNU diff on
 // the same files.
 #include "integrations/compare/diff.h"
+#include "tests/integrations/compare/code_text.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -18,19 +19,7 @@ namespace {
 
 constexpr int kLines = 100'000;
 
-// Source-code-like lines; one in seven is a brace, a blank line or the like that every file shares.
-std::string CodeLine(std::mt19937& rng)
-{
-    static const char* const common[] = {"", "}", "{", "    }", "        break;", "    return 0;"};
-    static const char* const words[] = {"int", "value", "return", "if", "for", "while", "const", "auto",
-                                        "std::string", "count", "index", "result", "buffer", "line", "item"};
-    if (rng() % 7 == 0)
-        return common[rng() % std::size(common)];
-    std::string line = "    ";
-    for (int i = 0, n = 2 + int(rng() % 6); i < n; ++i)
-        line += std::string(words[rng() % std::size(words)]) + (i + 1 < n ? " " : ";");
-    return line;
-}
+using comparetest::CodeLine;
 
 std::string CodeFile(std::mt19937& rng)
 {
@@ -107,21 +96,26 @@ const TBenchFiles& Files()
     return files;
 }
 
-void CompareTexts(benchmark::State& state, const TFilePair& pair)
+// effort: how boxes are split (0: by the bit-parallel count alone).
+void CompareTexts(benchmark::State& state, const TFilePair& pair, int32_t effort = TDiff().DiagonalEffort)
 {
     int changes = 0;
-    bool minimal = true;
+    int64_t unchanged = 0;
     for (auto _ : state) {
         const auto left = SplitDiffLines(pair.left);
         const auto right = SplitDiffLines(pair.right);
         TDiff diff;
+        diff.DiagonalEffort = effort;
         if (!diff.Execute(left, right))
             state.SkipWithError("not compared");
         changes = diff.ChangeCount();
-        minimal = diff.Minimal();
+        int64_t edits = 0;
+        for (const TDiffChange& c : diff.Changes())
+            edits += c.Kind == dkChange ? 2 * c.Count : c.Count;
+        unchanged = (int64_t(left.size()) + int64_t(right.size()) - edits) / 2;
     }
     state.counters["changes"] = changes;
-    state.counters["minimal"] = minimal;
+    state.counters["unchanged"] = double(unchanged);
 }
 
 // GNU diff on the same pair, its output thrown away; wall time of the whole run.
@@ -158,6 +152,13 @@ BENCHMARK(BM_GnuDiffMinimalOnePercent)->Unit(benchmark::kMillisecond)->UseManual
 
 void BM_DiffWhollyDifferent(benchmark::State& state) { CompareTexts(state, Files().whollyDifferent); }
 BENCHMARK(BM_DiffWhollyDifferent)->Unit(benchmark::kMillisecond);
+
+// The same pairs split by the bit-parallel count alone, for what the diagonals save.
+void BM_DiffOnePercentByCount(benchmark::State& state) { CompareTexts(state, Files().onePercent, 0); }
+BENCHMARK(BM_DiffOnePercentByCount)->Unit(benchmark::kMillisecond);
+
+void BM_DiffWhollyDifferentByCount(benchmark::State& state) { CompareTexts(state, Files().whollyDifferent, 0); }
+BENCHMARK(BM_DiffWhollyDifferentByCount)->Unit(benchmark::kMillisecond);
 
 // Without --minimal: with it GNU diff needs most of a minute on this pair.
 void BM_GnuDiffWhollyDifferent(benchmark::State& state) { RunGnuDiff(state, Files().whollyDifferent, false); }

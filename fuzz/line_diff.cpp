@@ -1,5 +1,6 @@
 // Compares two texts taken from arbitrary bytes (split at the first NUL), by lines and by characters;
-// every change list must turn the left side into the right one.
+// every change list must turn the left side into the right one, and the search along the diagonals and
+// the bit-parallel count must find as few changed lines as each other.
 #include "integrations/compare/diff.h"
 #include <cstddef>
 #include <cstdint>
@@ -7,13 +8,15 @@
 
 namespace {
 
-void Check(const std::vector<std::string_view>& left, const std::vector<std::string_view>& right, int64_t budget)
+// Deleted plus added lines of a valid change list.
+int64_t Check(const std::vector<std::string_view>& left, const std::vector<std::string_view>& right, int32_t effort)
 {
     TDiff diff;
-    diff.StepBudget = budget;
+    diff.DiagonalEffort = effort;
     if (!diff.Execute(left, right))
         __builtin_trap();
     size_t l = 0, r = 0;
+    int64_t edits = 0;
     auto pairUpTo = [&](size_t end) {
         for (; l < end; ++l, ++r) {
             if (r >= right.size() || left[l] != right[r])
@@ -30,11 +33,19 @@ void Check(const std::vector<std::string_view>& left, const std::vector<std::str
             r += size_t(c.Count);
         if (c.Kind != dkAdd)
             l += size_t(c.Count);
+        edits += c.Kind == dkChange ? 2 * int64_t(c.Count) : c.Count;
         if (l > left.size() || r > right.size())
             __builtin_trap();
     }
     pairUpTo(left.size());
     if (r != right.size())
+        __builtin_trap();
+    return edits;
+}
+
+void CheckBoth(const std::vector<std::string_view>& left, const std::vector<std::string_view>& right, int32_t effort)
+{
+    if (Check(left, right, 0) != Check(left, right, effort))
         __builtin_trap();
 }
 
@@ -44,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    // The first byte picks a step budget, so the search past the budget is fuzzed too.
-    const int64_t budget = data[0] < 128 ? kDiffStepBudget : int64_t(data[0] - 128) * 4;
+    // The first byte picks how long the diagonals are tried before a box goes to the count.
+    const int32_t effort = 1 + int32_t(data[0] % 4);
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t nul = input.find('\0');
     const std::string_view left = input.substr(0, nul);
     const std::string_view right = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
-    Check(SplitDiffLines(left), SplitDiffLines(right), budget);
-    Check(SplitUtf8Chars(left), SplitUtf8Chars(right), budget);
+    CheckBoth(SplitDiffLines(left), SplitDiffLines(right), effort);
+    CheckBoth(SplitUtf8Chars(left), SplitUtf8Chars(right), effort);
     return 0;
 }

@@ -320,9 +320,8 @@ void TCVSTab::ListViewCVSDblClick()
     if (IsExistingFile(path)) {
         form_.OpenFile(path);
     } else if (IsExistingFolder(path)) {
-        // Until the browser can be told, the reader goes there itself.
-        CVS.SetDirectory(path);
-        AfterDirectoryWrite();
+        // The browser goes there, and the reader follows the browser.
+        form_.SetBrowserFolder(BytesToQString(path));
     }
 }
 

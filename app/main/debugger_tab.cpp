@@ -505,8 +505,25 @@ void TDebuggerTab::QueueSignal(uint64_t serial, const TXdebugSignal& signal)
 
 void TDebuggerTab::AddProtocolLine(const std::string& text)
 {
-    const std::string shown = text.size() > size_t(kProtocolLineLength) ? text.substr(0, kProtocolLineLength) : text;
-    MemoXdebugProtocol->appendPlainText(BytesToQString(shown));
+    const std::string cut = text.size() > size_t(kProtocolLineLength) ? text.substr(0, kProtocolLineLength) : text;
+    if (protocolTurnLines_++ == 0)
+        QMetaObject::invokeMethod(this, [this] { FlushProtocolLines(); }, Qt::QueuedConnection);
+    if (protocolTurnLines_ <= kProtocolLinesAtOnce) {
+        MemoXdebugProtocol->appendPlainText(BytesToQString(cut));
+        return;
+    }
+    pendingProtocol_.append(BytesToQString(cut));
+    if (pendingProtocol_.size() > kProtocolLines)
+        pendingProtocol_.removeFirst();
+}
+
+void TDebuggerTab::FlushProtocolLines()
+{
+    protocolTurnLines_ = 0;
+    if (pendingProtocol_.isEmpty())
+        return;
+    MemoXdebugProtocol->appendPlainText(pendingProtocol_.join(QLatin1Char('\n')));
+    pendingProtocol_.clear();
 }
 
 // ---- views ----

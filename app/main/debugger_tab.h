@@ -5,6 +5,7 @@
 #include "integrations/debugger/custom_xdebug_qt.h"
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -34,6 +35,9 @@ class TDebuggerTab : public QObject {
 public:
     static constexpr int kProtocolLines = 52;
     static constexpr int kProtocolLineLength = 4096;
+    // Lines of one turn of the event loop shown as they come; beyond them a flood shows its last page
+    // once, when the turn ends.
+    static constexpr int kProtocolLinesAtOnce = 16;
 
     TDebuggerTab(TMainForm& form, TMainActions& actions);
     ~TDebuggerTab() override;
@@ -85,6 +89,7 @@ private:
     void QueueStop(uint64_t serial);
     void QueueSignal(uint64_t serial, const TXdebugSignal& signal);
     void AddProtocolLine(const std::string& text);
+    void FlushProtocolLines();
     void RefreshSessionItems(uint64_t leaving);
     void DetermineCurrentSession(uint64_t leaving);
     QAction* ItemOf(uint64_t serial) const;
@@ -108,4 +113,6 @@ private:
     std::set<uint64_t> signalling_;   // sessions whose signal box is queued or open
     std::set<uint64_t> stopping_;     // sessions whose stop is queued for showing
     std::set<uint64_t> stopAfterBox_; // stops that wait for the session's signal box
+    int protocolTurnLines_ = 0;       // protocol lines in this turn of the event loop
+    QStringList pendingProtocol_;     // the last of them, shown when the turn ends
 };

@@ -3,6 +3,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
 #include "app/documents/tb_taskbar.h"
+#include "app/main/debugger_images.h"
 #include "platform/gui/image_list.h"
 #include "settings/auto_options.h"
 #include "settings/comma_text.h"
@@ -37,7 +38,7 @@ QString Tr(const char* english) { return QString::fromUtf8(Phrases().Translate(e
 
 namespace {
 
-// The pictures of Images_High by index, drawn from the style's standard icons.
+// The pictures of Images_High by index: the style's standard icons, then the debugger's own.
 const TImageList& MainImages()
 {
     static const TImageList list = [] {
@@ -63,6 +64,7 @@ const TImageList& MainImages()
         };
         for (QStyle::StandardPixmap p : pictures)
             images.Add(QApplication::style()->standardIcon(p).pixmap(16, 16));
+        AddDebuggerImages(images);
         return images;
     }();
     return list;

@@ -4,6 +4,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
+#include "app/main/data_menus.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
@@ -18,6 +19,7 @@
 #include "settings/startup_options.h"
 #include "settings/ui/phrase_translator.h"
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
@@ -127,10 +129,10 @@ void TPluginHost::Clear() { ImagesPlugins = TImageList(16, 16); }
 
 int TPluginHost::AddIconFile(const std::string& fileName)
 {
-    QPixmap icon;
-    if (!icon.load(BytesToQString(fileName)))
-        return -1;
-    return ImagesPlugins.Add(icon);
+    // Every picture of the icon file, so that its small one is taken where it has one.
+    const QIcon icon(BytesToQString(fileName));
+    const QPixmap small = icon.pixmap(ImagesPlugins.Width(), ImagesPlugins.Height());
+    return small.isNull() ? -1 : ImagesPlugins.Add(small);
 }
 
 void TPluginHost::Warning(const std::string& text)
@@ -236,6 +238,16 @@ std::string TPluginHost::FileNameList(bool modifiedOnly) const
     return MakeQuotedCommaText(names);
 }
 
+std::string TPluginHost::ProgramList() const
+{
+    std::vector<std::string> entries;
+    if (form_.DataMenus)
+        for (const auto& [file, caption] : form_.DataMenus->Programs)
+            entries.push_back(file + "=" + caption);
+    // Each entry is followed by its comma, the last one too.
+    return entries.empty() ? std::string() : MakeQuotedCommaText(entries) + ",";
+}
+
 bool TPluginHost::SaveNamedDocument(const std::string& fileName, uint8_t& code)
 {
     // The same file is the same absolute path, exactly.
@@ -338,9 +350,11 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
     case 17:
         answer(form_.ManualOptions->Path);
         return;
-    case 19: // no file browser yet
-    case 22: // no external programs yet
-        answer("");
+    case 19:
+        answer(form_.CurrentBrowserDir());
+        return;
+    case 22:
+        answer(ProgramList());
         return;
     case 20:
         answer(FileNameList(false));

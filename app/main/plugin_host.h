@@ -55,6 +55,8 @@ private:
     // The text document, or none with code 1 (no document) or 2 (another kind) set.
     THTMLChildForm* TextDocument(uint8_t& code) const;
     std::string FileNameList(bool modifiedOnly) const;
+    // The programs of the External Programs menu as "file=caption" entries in quotes.
+    std::string ProgramList() const;
     bool SaveNamedDocument(const std::string& fileName, uint8_t& code);
     void GiveProfile(THTMLChildForm& text, int index, uint8_t& code, std::string& result);
 

@@ -84,10 +84,13 @@ void TPluginMenus::BuildPluginMenus()
         delete sub.data();
     subMenus_.clear();
     try {
+        // The icons are read again with the menus: a scan may have brought new ones.
+        system_.BuildMenus();
         std::map<std::string, QMenu*> packages, helpPackages;
         // Walked from the end, every item inserted at the top: the menus show the list's order.
         for (int i = system_.Plugins.Count() - 1; i >= 0; --i) {
-            const TPluginCollectionItem& plugin = system_.Plugins.GetItem(i);
+            TPluginCollectionItem& plugin = system_.Plugins.GetItem(i);
+            plugin.ImageIndex = system_.AddPluginIcon(plugin.FileName);
             if (menu_plugin) {
                 QMenu* sub = PackageMenu(*menu_plugin, packages, plugin.PackageName, subMenus_);
                 InsertFirst(*sub, PluginItem(sub, i, false));

@@ -108,13 +108,162 @@ private:
     std::vector<std::string_view> texts_;
 };
 
-// Myers' difference in linear space: the longest common subsequence of a and b found by splitting at
-// middle snakes. Past the budget a search stops early and splits at its furthest point.
+struct TBox {
+    int32_t x0, x1, y0, y1;
+};
+struct TPoint {
+    int32_t x, y;
+};
+
+// A point on a longest common path through a box from the bit-parallel counts of the longest common
+// subsequence (Hyyro's row step) of its upper half against every prefix of its columns and of its lower
+// half against every suffix. Costs rows times column words, however many the changes.
+class TCountSplit {
+public:
+    TCountSplit(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t symbols)
+        : a_(a), b_(b), symbols_(symbols)
+    {
+    }
+
+    static int64_t Cost(const TBox& box) { return int64_t(box.x1 - box.x0) * ((box.y1 - box.y0 + 63) / 64); }
+
+    // The box has at least two rows; the point lies on its middle row.
+    TPoint Split(const TBox& box)
+    {
+        Prepare();
+        const int32_t middle = box.x0 + (box.x1 - box.x0) / 2, m = box.y1 - box.y0;
+        Count(box, box.x0, middle, false, upper_);
+        Count(box, middle, box.x1, true, lower_);
+        int32_t best = 0;
+        for (int32_t j = 1; j <= m; ++j)
+            if (upper_[size_t(j)] + lower_[size_t(m - j)] > upper_[size_t(best)] + lower_[size_t(m - best)])
+                best = j;
+        return {middle, box.y0 + best};
+    }
+
+private:
+    // Where each symbol stands in b, and for the frequent ones their places as bits, forward and reversed.
+    void Prepare()
+    {
+        if (!start_.empty())
+            return;
+        start_.assign(symbols_ + 1, 0);
+        for (int32_t id : b_)
+            ++start_[size_t(id) + 1];
+        for (size_t s = 0; s < symbols_; ++s)
+            start_[s + 1] += start_[s];
+        places_.resize(b_.size());
+        std::vector<int32_t> next(start_.begin(), start_.end() - 1);
+        for (size_t y = 0; y < b_.size(); ++y)
+            places_[size_t(next[size_t(b_[y])]++)] = int32_t(y);
+        // Beyond this many places a symbol's mask is cut from its bits; the bits of all such symbols take
+        // at most some 16 MB.
+        const int64_t n = int64_t(b_.size());
+        const int64_t frequent = std::max<int64_t>(64, n * n / (int64_t(1) << 26));
+        const size_t words = size_t(n / 64 + 2);
+        dense_.assign(symbols_, -1);
+        for (size_t s = 0; s < symbols_; ++s) {
+            if (start_[s + 1] - start_[s] < frequent)
+                continue;
+            dense_[s] = int32_t(bits_.size() / (2 * words));
+            bits_.resize(bits_.size() + 2 * words, 0);
+            uint64_t* forward = &bits_[bits_.size() - 2 * words];
+            uint64_t* reversed = forward + words;
+            for (int32_t i = start_[s]; i < start_[s + 1]; ++i) {
+                const int64_t y = places_[size_t(i)], q = n - 1 - y;
+                forward[y / 64] |= uint64_t(1) << (y % 64);
+                reversed[q / 64] |= uint64_t(1) << (q % 64);
+            }
+        }
+        words_ = words;
+    }
+
+    // counts[j]: the longest common subsequence of rows [from, to) with the first j columns of the box
+    // (backward: with its last j columns).
+    void Count(const TBox& box, int32_t from, int32_t to, bool backward, std::vector<int32_t>& counts)
+    {
+        const int32_t m = box.y1 - box.y0;
+        const size_t words = size_t(m + 63) / 64;
+        rows_.assign(words, ~uint64_t(0));
+        match_.assign(words, 0);
+        for (int32_t i = from; i < to; ++i) {
+            const int32_t x = backward ? to - 1 - (i - from) : i;
+            LoadMatches(a_[size_t(x)], box, backward, true);
+            AdvanceRow(words);
+            LoadMatches(a_[size_t(x)], box, backward, false);
+        }
+        counts.resize(size_t(m) + 1);
+        counts[0] = 0;
+        for (int32_t j = 0; j < m; ++j)
+            counts[size_t(j) + 1] = counts[size_t(j)] + int32_t(((rows_[size_t(j) / 64] >> (j % 64)) & 1) == 0);
+    }
+
+    // The columns of the box that hold symbol, as bits of match_ (set, or cleared again).
+    void LoadMatches(int32_t symbol, const TBox& box, bool backward, bool set)
+    {
+        const size_t words = size_t(box.y1 - box.y0 + 63) / 64;
+        if (const int32_t slot = dense_[size_t(symbol)]; slot >= 0) {
+            // Bit q of the reversed bits stands for b[n - 1 - q].
+            const uint64_t* bits = &bits_[(size_t(slot) * 2 + (backward ? 1 : 0)) * words_];
+            if (set)
+                CutBits(bits, backward ? int64_t(b_.size()) - box.y1 : box.y0, words);
+            else
+                std::fill(match_.begin(), match_.begin() + ptrdiff_t(words), 0);
+            return;
+        }
+        const auto first = places_.begin() + start_[size_t(symbol)];
+        const auto last = places_.begin() + start_[size_t(symbol) + 1];
+        for (auto it = std::lower_bound(first, last, box.y0); it != last && *it < box.y1; ++it) {
+            const int32_t j = backward ? box.y1 - 1 - *it : *it - box.y0;
+            if (set)
+                match_[size_t(j) / 64] |= uint64_t(1) << (j % 64);
+            else
+                match_[size_t(j) / 64] = 0;
+        }
+    }
+
+    // match_ = the bits from offset on; bits past the box only reach columns beyond it.
+    void CutBits(const uint64_t* bits, int64_t offset, size_t words)
+    {
+        const size_t first = size_t(offset / 64);
+        const unsigned shift = unsigned(offset % 64);
+        for (size_t w = 0; w < words; ++w) {
+            const uint64_t low = bits[first + w];
+            match_[w] = shift == 0 ? low : (low >> shift) | (bits[first + w + 1] << (64 - shift));
+        }
+    }
+
+    // Zero bits of rows_ mark the columns at which the count grows; one more row of a adds its matches.
+    void AdvanceRow(size_t words)
+    {
+        uint64_t carry = 0;
+        for (size_t w = 0; w < words; ++w) {
+            const uint64_t v = rows_[w], u = v & match_[w];
+            const uint64_t sum = v + u, total = sum + carry;
+            carry = uint64_t(sum < v) | uint64_t(total < sum);
+            rows_[w] = total | (v & ~match_[w]);
+        }
+    }
+
+    const std::vector<int32_t>& a_;
+    const std::vector<int32_t>& b_;
+    const size_t symbols_;
+    std::vector<int32_t> start_, places_, dense_;
+    std::vector<uint64_t> bits_;
+    size_t words_ = 0;
+    std::vector<uint64_t> rows_, match_;
+    std::vector<int32_t> upper_, lower_;
+};
+
+// Myers' difference in linear space: a longest common subsequence of a and b found by splitting each box
+// at a point of a shortest path, its middle snake. A box whose search along the diagonals grows dear (many
+// changes) is split by the bit-parallel count instead, which finds a point of a shortest path too.
 class TMiddleSnakeSearch {
 public:
-    TMiddleSnakeSearch(const std::vector<int32_t>& a, const std::vector<int32_t>& b, int64_t budget)
-        : a_(a), b_(b), budget_(budget), offset_(int64_t(b.size()) + 1),
-          forward_(new int32_t[a.size() + b.size() + 3]), backward_(new int32_t[a.size() + b.size() + 3])
+    TMiddleSnakeSearch(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t symbols, int32_t effort)
+        : a_(a), b_(b), effort_(effort), offset_(int64_t(b.size()) + 1),
+          forward_(new int32_t[a.size() + b.size() + 3]), backward_(new int32_t[a.size() + b.size() + 3]),
+          counts_(a, b, symbols)
     {
     }
 
@@ -133,30 +282,45 @@ public:
                 matchOfA[size_t(box.x1 - 1)] = box.y1 - 1;
             if (box.x0 == box.x1 || box.y0 == box.y1)
                 continue;
-            const auto [x, y] = Split(box);
-            // A split at a corner would repeat the box; leave its lines unpaired instead.
-            if ((x == box.x0 && y == box.y0) || (x == box.x1 && y == box.y1))
+            if (box.x1 - box.x0 == 1 || box.y1 - box.y0 == 1) {
+                PairOne(box, matchOfA);
                 continue;
+            }
+            const auto [x, y] = Split(box);
             work.push_back({box.x0, x, box.y0, y});
             work.push_back({x, box.x1, y, box.y1});
         }
     }
 
-    bool Minimal() const { return !quick_; }
-
 private:
-    struct TBox {
-        int32_t x0, x1, y0, y1;
-    };
-    struct TPoint {
-        int32_t x, y;
-    };
+    // One row or one column: at most one pair, any equal line will do.
+    void PairOne(const TBox& box, std::vector<int32_t>& matchOfA) const
+    {
+        for (int32_t x = box.x0; x < box.x1; ++x)
+            for (int32_t y = box.y0; y < box.y1; ++y)
+                if (a_[size_t(x)] == b_[size_t(y)]) {
+                    matchOfA[size_t(x)] = y;
+                    return;
+                }
+    }
+
+    TPoint Split(const TBox& box)
+    {
+        const int64_t allowed = int64_t(effort_) * std::max<int64_t>(TCountSplit::Cost(box), kLeastEffort);
+        TPoint point{box.x0, box.y0};
+        // A point at a corner would give the box back again.
+        if (effort_ <= 0 || !MiddleSnake(box, allowed, point) || (point.x == box.x0 && point.y == box.y0) ||
+            (point.x == box.x1 && point.y == box.y1))
+            point = counts_.Split(box);
+        return point;
+    }
 
     // Furthest x reached on diagonal k = x - y, forward (largest) and backward (smallest).
     int32_t& F(int32_t k) { return forward_[size_t(k + offset_)]; }
     int32_t& B(int32_t k) { return backward_[size_t(k + offset_)]; }
 
-    TPoint Split(const TBox& box)
+    // False when the search took more than allowed steps (diagonals visited and lines compared).
+    bool MiddleSnake(const TBox& box, int64_t allowed, TPoint& point)
     {
         const int32_t kMin = box.x0 - box.y1, kMax = box.x1 - box.y0;
         const int32_t kForward = box.x0 - box.y0, kBackward = box.x1 - box.y1;
@@ -164,7 +328,8 @@ private:
         int32_t fLo = kForward, fHi = kForward, bLo = kBackward, bHi = kBackward;
         F(kForward) = box.x0;
         B(kBackward) = box.x1;
-        for (int32_t cost = 1;; ++cost) {
+        int64_t steps = 0;
+        for (;;) {
             // Each side widens by one diagonal at both ends, or narrows where the box stops it; the
             // diagonal just outside reads as unreachable.
             if (fLo > kMin)
@@ -182,10 +347,12 @@ private:
                 const int32_t start = x;
                 while (x < box.x1 && y < box.y1 && a_[size_t(x)] == b_[size_t(y)])
                     ++x, ++y;
-                steps_ += 1 + (x - start);
+                steps += 1 + (x - start);
                 F(k) = x;
-                if (odd && bLo <= k && k <= bHi && B(k) <= x)
-                    return {x, y};
+                if (odd && bLo <= k && k <= bHi && B(k) <= x) {
+                    point = {x, y};
+                    return true;
+                }
             }
             if (bLo > kMin)
                 B(--bLo - 1) = INT32_MAX;
@@ -202,50 +369,29 @@ private:
                 const int32_t start = x;
                 while (x > box.x0 && y > box.y0 && a_[size_t(x - 1)] == b_[size_t(y - 1)])
                     --x, --y;
-                steps_ += 1 + (start - x);
+                steps += 1 + (start - x);
                 B(k) = x;
-                if (!odd && fLo <= k && k <= fHi && x <= F(k))
-                    return {x, y};
+                if (!odd && fLo <= k && k <= fHi && x <= F(k)) {
+                    point = {x, y};
+                    return true;
+                }
             }
-            if (steps_ > budget_)
-                quick_ = true;
-            if (quick_ && cost >= kQuickCost)
-                return FurthestPoint(box, fLo, fHi, bLo, bHi);
+            if (steps > allowed)
+                return false;
         }
     }
 
-    // The point either search has brought furthest from its own corner.
-    TPoint FurthestPoint(const TBox& box, int32_t fLo, int32_t fHi, int32_t bLo, int32_t bHi)
-    {
-        TPoint best{box.x0, box.y0};
-        int64_t bestProgress = -1;
-        for (int32_t k = fHi; k >= fLo; k -= 2) {
-            const int32_t x = std::min(F(k), box.x1), y = x - k;
-            const int64_t progress = int64_t(x) + y - box.x0 - box.y0;
-            if (y >= box.y0 && y <= box.y1 && progress > bestProgress)
-                best = {x, y}, bestProgress = progress;
-        }
-        for (int32_t k = bHi; k >= bLo; k -= 2) {
-            const int32_t x = std::max(B(k), box.x0), y = x - k;
-            const int64_t progress = int64_t(box.x1) + box.y1 - x - y;
-            if (y >= box.y0 && y <= box.y1 && progress > bestProgress)
-                best = {x, y}, bestProgress = progress;
-        }
-        return best;
-    }
-
-    // Rounds a search may take once the budget is spent.
-    static constexpr int32_t kQuickCost = 64;
+    // Small boxes always go along the diagonals.
+    static constexpr int64_t kLeastEffort = 1 << 14;
 
     const std::vector<int32_t>& a_;
     const std::vector<int32_t>& b_;
-    const int64_t budget_;
+    const int32_t effort_;
     const int64_t offset_;
     // Left uninitialised: a search writes each diagonal, or the unreachable mark beside its range, before
     // reading it, and a narrow search of a long pair touches few of their pages.
     std::unique_ptr<int32_t[]> forward_, backward_;
-    int64_t steps_ = 0;
-    bool quick_ = false;
+    TCountSplit counts_;
 };
 
 // The unpaired lines between two pairs: a change of as many as both sides have, then the rest.
@@ -262,10 +408,10 @@ void AddGap(std::vector<TDiffChange>& changes, int32_t left, int32_t leftEnd, in
 }
 
 // The pairs of a longest common subsequence: pairOfLeft[i] is the right line that left line i pairs
-// with, or -1. Returns whether the search stayed within the budget.
-bool PairLines(std::span<const std::string_view> left, std::span<const std::string_view> right,
+// with, or -1.
+void PairLines(std::span<const std::string_view> left, std::span<const std::string_view> right,
                const std::vector<uint32_t>& leftHashes, const std::vector<uint32_t>& rightHashes, bool byBytes,
-               int64_t budget, std::vector<int32_t>& pairOfLeft)
+               int32_t effort, std::vector<int32_t>& pairOfLeft)
 {
     TLineNumbering numbering(left.size() + right.size(), byBytes);
     std::vector<int32_t> leftIds(left.size()), rightIds(right.size());
@@ -291,7 +437,7 @@ bool PairLines(std::span<const std::string_view> left, std::span<const std::stri
             b.push_back(rightIds[j]), bAt.push_back(int32_t(j));
     }
 
-    TMiddleSnakeSearch search(a, b, budget);
+    TMiddleSnakeSearch search(a, b, numbering.Count(), effort);
     std::vector<int32_t> matchOfA;
     search.Run(matchOfA);
     pairOfLeft.assign(left.size(), -1);
@@ -299,7 +445,6 @@ bool PairLines(std::span<const std::string_view> left, std::span<const std::stri
         if (matchOfA[x] >= 0)
             pairOfLeft[size_t(aAt[x])] = bAt[size_t(matchOfA[x])];
     }
-    return search.Minimal();
 }
 
 bool PairsAreEqual(std::span<const std::string_view> left, std::span<const std::string_view> right,
@@ -322,11 +467,7 @@ std::vector<uint32_t> LineHashes(std::span<const std::string_view> lines)
 
 } // namespace
 
-void TDiff::Clear()
-{
-    changes_.clear();
-    minimal_ = true;
-}
+void TDiff::Clear() { changes_.clear(); }
 
 bool TDiff::Execute(std::span<const std::string_view> left, std::span<const std::string_view> right)
 {
@@ -337,9 +478,9 @@ bool TDiff::Execute(std::span<const std::string_view> left, std::span<const std:
     // Pairing by hash alone spares a look at the bytes of every line; the pairs are checked in order
     // afterwards, and only lines that share a hash without being equal need the search again by bytes.
     std::vector<int32_t> pairOfLeft;
-    minimal_ = PairLines(left, right, leftHashes, rightHashes, false, StepBudget, pairOfLeft);
+    PairLines(left, right, leftHashes, rightHashes, false, DiagonalEffort, pairOfLeft);
     if (!PairsAreEqual(left, right, pairOfLeft))
-        minimal_ = PairLines(left, right, leftHashes, rightHashes, true, StepBudget, pairOfLeft);
+        PairLines(left, right, leftHashes, rightHashes, true, DiagonalEffort, pairOfLeft);
 
     int32_t r = 0, l = 0;
     for (size_t i = 0; i < left.size(); ++i) {

@@ -18,10 +18,6 @@ struct TDiffChange {
     bool operator==(const TDiffChange&) const = default;
 };
 
-// Work the exact search may do, in diagonals visited and lines compared. A pair that needs more gets a
-// correct change list that need not be the shortest.
-constexpr int64_t kDiffStepBudget = 5'000'000;
-
 // CRC-32 of IEEE 802.3 over the bytes; an empty line gives 0.
 uint32_t LineHash(std::string_view line);
 
@@ -32,19 +28,20 @@ std::vector<std::string_view> SplitUtf8Chars(std::string_view text);
 
 class TDiff {
 public:
-    // Compares two lists; lines are the same when their hashes and their bytes are. False only for lists
-    // too long to number.
+    // Compares two lists; lines are the same when their hashes and their bytes are. The change list always
+    // has the fewest deleted and added lines. False only for lists too long to number.
     bool Execute(std::span<const std::string_view> left, std::span<const std::string_view> right);
     void Clear();
 
     const std::vector<TDiffChange>& Changes() const { return changes_; }
     int ChangeCount() const { return int(changes_.size()); }
-    // False when the step budget ran out and the result may hold more changed lines than needed.
-    bool Minimal() const { return minimal_; }
 
-    int64_t StepBudget = kDiffStepBudget;
+    // How long the search along the diagonals may work on one part of the lists, in multiples of what
+    // counting that part bit-parallel costs, before the part is split by the count instead (0: always by
+    // the count). Few changes are found fastest along the diagonals, many by the count; either way the
+    // result is the same number of changed lines.
+    int32_t DiagonalEffort = 1;
 
 private:
     std::vector<TDiffChange> changes_;
-    bool minimal_ = true;
 };

@@ -67,7 +67,16 @@ TXdebugTCPConnection::TXdebugTCPConnection(TXdebugTCPServer& server) : server_(s
 
 void TXdebugTCPConnection::BusyEnded()
 {
+    EventsEnded();
     if (!removalDeferred_)
+        return;
+    removalDeferred_ = false;
+    server_.PostRemoval(*this);
+}
+
+void TXdebugTCPConnection::InputDrained()
+{
+    if (!removalDeferred_ || Busy())
         return;
     removalDeferred_ = false;
     server_.PostRemoval(*this);
@@ -99,7 +108,7 @@ void TXdebugTCPConnection::CloseIdle(int seconds)
 {
     if (closing_ || lost_)
         return;
-    Protocol(Format("Connection from %s closed: nothing came within %d s", peerAddress_.c_str(), seconds));
+    Protocol(Format("Connection from %s closed: no whole line came within %d s", peerAddress_.c_str(), seconds));
     Close();
 }
 
@@ -125,34 +134,37 @@ TXdebugAction* TXdebugTCPConnection::SendCommand(uint8_t command, const std::str
 void TXdebugTCPConnection::Receive(std::string_view text)
 {
     const TBusyScope busy(*this);
-    ReceiveLines(text);
+    if (ReceiveLines(text) > 0 && !closing_)
+        LinesArrived();
     WaitingChanged();
 }
 
-void TXdebugTCPConnection::ReceiveLines(std::string_view text)
+size_t TXdebugTCPConnection::ReceiveLines(std::string_view text)
 {
-    size_t start = 0;
+    size_t start = 0, lines = 0;
     while (!closing_) {
         const size_t lf = text.find('\n', start);
         if (lf == std::string_view::npos)
             break;
         if (buffer_.size() + (lf - start) > kMaxLineLength) {
             CloseOverLimit("a line is longer than 16 MiB");
-            return;
+            return lines;
         }
         std::string line = std::move(buffer_);
         buffer_.clear();
         line.append(text.substr(start, lf - start));
         start = lf + 1;
+        ++lines;
         LineStep(line);
     }
     if (closing_)
-        return;
+        return lines;
     if (buffer_.size() + (text.size() - start) > kMaxLineLength) {
         CloseOverLimit("a line is longer than 16 MiB");
-        return;
+        return lines;
     }
     buffer_.append(text.substr(start));
+    return lines;
 }
 
 void TXdebugTCPConnection::Close()
@@ -321,8 +333,9 @@ void TXdebugTCPServer::RemoveConnection(TXdebugTCPConnection* connection)
     if (std::none_of(connections_.begin(), connections_.end(), owns))
         return;
     // A queued call also runs inside the event loop of a box that one of the connection's own handlers
-    // shows: freeing it there would pull it, and its session, from under that handler.
-    if (connection->Busy()) {
+    // shows: freeing it there would pull it, and its session, from under that handler. What the peer
+    // sent before it hung up is handled first, a turn at a time.
+    if (connection->Busy() || (!connection->closing_ && connection->InputPending())) {
         connection->removalDeferred_ = true;
         return;
     }

@@ -80,7 +80,7 @@ public:
 
     TXdebugSession* UserData = nullptr; // not owned
 
-    // Nothing came within the idle time: the protocol says so and the connection closes.
+    // No whole line came within the idle time: the protocol says so and the connection closes.
     void CloseIdle(int seconds);
 
 protected:
@@ -90,13 +90,23 @@ protected:
     virtual void Disconnect() = 0;
     // Whether the peer owes a line may have changed (a line came, a command went).
     virtual void WaitingChanged() {}
+    // At least one whole line came: the time the peer may stay silent starts again. Bytes of a line
+    // that never ends do not count, or a peer that drips them would hold its place for ever.
+    virtual void LinesArrived() {}
+    // The outermost of the connection's events has returned: reading that waited for it may go on.
+    virtual void EventsEnded() {}
+    // Bytes that came before a hang-up still wait to be handled: the removal waits for them.
+    virtual bool InputPending() const { return false; }
+    // Everything that waited has been handled.
+    void InputDrained();
 
     std::string peerAddress_;
 
 private:
     class TBusyScope;
     void BusyEnded();
-    void ReceiveLines(std::string_view text);
+    // The number of whole lines handled.
+    size_t ReceiveLines(std::string_view text);
     void LineStep(const std::string& line);
     void PromptStep(std::string_view rest);
     void SetState(uint8_t state);

@@ -1,7 +1,9 @@
 #include "xdebug_tcp_server_qt.h"
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstring>
 
 TXdebugTCPConnection_Qt::TXdebugTCPConnection_Qt(TXdebugTCPServer& server, QTcpSocket* socket)
     : TXdebugTCPConnection(server), socket_(socket)
@@ -18,6 +20,16 @@ void TXdebugTCPConnection_Qt::WaitingChanged()
     else if (!idle_.isActive())
         idle_.start(timeout);
 }
+
+void TXdebugTCPConnection_Qt::LinesArrived() { idle_.stop(); }
+
+void TXdebugTCPConnection_Qt::EventsEnded()
+{
+    if (!Closing() && socket_->bytesAvailable() > 0)
+        static_cast<TXdebugTCPServer_Qt&>(Server()).QueueRead(*this);
+}
+
+bool TXdebugTCPConnection_Qt::InputPending() const { return socket_->bytesAvailable() > 0; }
 
 void TXdebugTCPConnection_Qt::IdleTimeout()
 {
@@ -129,6 +141,7 @@ void TXdebugTCPServer_Qt::ClientConnect()
             continue;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->setReadBufferSize(kReadBuffer);
         QObject::connect(socket, &QTcpSocket::readyRead, &context_, [this, socket] { ClientDataAvailable(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, &context_, [this, socket] { ClientDisconnect(socket); });
         ConnectionMade(std::make_unique<TXdebugTCPConnection_Qt>(*this, socket));
@@ -140,15 +153,59 @@ void TXdebugTCPServer_Qt::ClientConnect()
 void TXdebugTCPServer_Qt::ClientDataAvailable(QTcpSocket* socket)
 {
     auto* connection = static_cast<TXdebugTCPConnection_Qt*>(FindConnection(socket));
-    if (!connection)
-        return;
-    // Qt signals no data that comes while a handler sits in a box's event loop: read on until none waits.
-    // The connection stays: its removal waits for the outermost of its events.
-    while (!connection->Closing() && socket->bytesAvailable() > 0) {
-        const QByteArray data = socket->readAll();
-        connection->idle_.stop();
-        connection->Receive(std::string_view(data.constData(), size_t(data.size())));
+    if (connection && !ReadTurn(*connection))
+        QueueRead(*connection);
+}
+
+bool TXdebugTCPServer_Qt::ReadTurn(TXdebugTCPConnection_Qt& connection)
+{
+    // Qt signals no data that comes while a handler sits in a box's event loop: what waits then is read
+    // by a queued turn. The connection stays meanwhile: its removal waits for the outermost of its events.
+    if (connection.Busy())
+        return true; // its reading goes on once its events have returned
+    QTcpSocket* socket = connection.Socket();
+    if (connection.Closing() || socket->bytesAvailable() <= 0) {
+        connection.InputDrained();
+        return true;
     }
+    // A turn's share ends after its last whole line, so that no more lines than that reach the handlers.
+    QByteArray piece(int(kReadPerTurn), Qt::Uninitialized);
+    const qint64 seen = socket->peek(piece.data(), kReadPerTurn);
+    if (seen <= 0)
+        return true;
+    qint64 take = seen;
+    const char* at = piece.constData();
+    for (int lines = 0; lines < kLinesPerTurn; ++lines) {
+        const void* lf = std::memchr(at, '\n', size_t(piece.constData() + seen - at));
+        if (!lf)
+            break;
+        at = static_cast<const char*>(lf) + 1;
+        if (lines + 1 == kLinesPerTurn)
+            take = at - piece.constData();
+    }
+    socket->skip(take);
+    connection.Receive(std::string_view(piece.constData(), size_t(take)));
+    if (!connection.Closing() && socket->bytesAvailable() > 0)
+        return false;
+    connection.InputDrained();
+    return true;
+}
+
+void TXdebugTCPServer_Qt::QueueRead(TXdebugTCPConnection_Qt& connection)
+{
+    if (connection.readQueued_)
+        return;
+    connection.readQueued_ = true;
+    // The socket, not the connection, names it when the call runs: the connection may have gone.
+    const QPointer<QTcpSocket> socket = connection.Socket();
+    Post([this, socket] {
+        auto* c = socket ? static_cast<TXdebugTCPConnection_Qt*>(FindConnection(socket)) : nullptr;
+        if (!c)
+            return;
+        c->readQueued_ = false;
+        if (!ReadTurn(*c))
+            QueueRead(*c);
+    });
 }
 
 void TXdebugTCPServer_Qt::ClientDisconnect(QTcpSocket* socket)

@@ -4,8 +4,10 @@
 
 int TImageList::Add(const QPixmap& image)
 {
-    images_.push_back(image.size() == size_ ? image
-                                            : image.scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // An empty picture keeps its place empty.
+    images_.push_back(image.isNull() || image.size() == size_
+                          ? image
+                          : image.scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return Count() - 1;
 }
 

@@ -121,6 +121,16 @@ struct CVSTabTest : MainWindowTest {
         QTest::mouseClick(tab->ListViewCVS->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
         ASSERT_EQ(tab->ListViewCVS->currentItem(), row);
     }
+    // A double click on the row, as the user gives it.
+    void DoubleClick(const std::string& name)
+    {
+        QTreeWidgetItem* row = Row(name);
+        ASSERT_NE(row, nullptr) << name;
+        tab->ListViewCVS->scrollToItem(row);
+        const QPoint at = tab->ListViewCVS->visualItemRect(row).center();
+        QTest::mouseClick(tab->ListViewCVS->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tab->ListViewCVS->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
     // The commands offered (the log is never shown, so never enabled to the eye).
     std::set<std::string> Enabled() const
     {
@@ -195,6 +205,24 @@ TEST_F(CVSTabTest, TheStatesOfFilesAndFoldersAndTheCommandsTheyOffer)
     ASSERT_NE(tab->ListViewCVS->currentItem(), nullptr);
     EXPECT_EQ(tab->ListViewCVS->currentItem()->text(0), "new.txt");
     EXPECT_EQ(Enabled(), std::set<std::string>{"AddFile"});
+}
+
+TEST_F(CVSTabTest, ADoubleClickedFolderBecomesTheBrowsersFolderAndTheListFollowsTheBrowser)
+{
+    StartIn(w1);
+    DoubleClick("sub");
+    EXPECT_EQ(form->CurrentBrowserDir(), w1 + "sub/");
+    EXPECT_NE(Row("s.txt"), nullptr);
+    EXPECT_EQ(Row("page.txt"), nullptr);
+    // The browser goes elsewhere: the list goes with it.
+    form->SetBrowserFolder(QString::fromStdString(w1));
+    EXPECT_NE(Row("page.txt"), nullptr);
+    EXPECT_EQ(Row("s.txt"), nullptr);
+    // A file's row opens the file, and the browser stays.
+    DoubleClick("page.txt");
+    ASSERT_NE(a->ActiveDocument(), nullptr);
+    EXPECT_EQ(a->ActiveDocument()->FileName(), w1 + "page.txt");
+    EXPECT_EQ(form->CurrentBrowserDir(), w1);
 }
 
 TEST_F(CVSTabTest, AnOpenChangedDocumentOffersDiffWhichOpensTheCompareWindow)

@@ -5,6 +5,7 @@
 #include "app/main/debugger_tab.h"
 #include "app/main/main_actions.h"
 #include "app/main/php_assistant.h"
+#include "platform/gui/image_list.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "editor/core/text/breakpoints.h"
 #include "settings/ini_file.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <ctime>
 
 using namespace mainwin;
 
@@ -314,6 +316,112 @@ TEST_F(DebuggerTabTest, BreakpointsFromTheGutterTheBoxAndTheAssistantReachTheSes
     EXPECT_EQ(Rows(*tab->ListXdebug_Breakpoints), (std::vector<std::string>{"strlen", "str_pad"}));
     EXPECT_EQ(editor.Store().Breakpoints().Count(), 0);
     EXPECT_TRUE(tab->MemoXdebugProtocol->toPlainText().contains("running sessions keep it"));
+}
+
+// Ticks of a timer that came after more than limitMs of this thread's own time since the one before:
+// the window did not answer for that long. The thread's time, not the clock's: a busy machine that
+// leaves the process waiting is no fault of the window.
+class TLateTicks {
+public:
+    explicit TLateTicks(int limitMs) : limit_(limitMs * 1'000'000LL)
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const int64_t now = ThreadNanoseconds();
+            if (now - last_ > limit_)
+                ++Late;
+            Longest = std::max(Longest, now - last_);
+            last_ = now;
+            ++Ticks;
+            if (OnTick)
+                OnTick();
+        });
+        last_ = ThreadNanoseconds();
+        timer_.start();
+    }
+    int Late = 0, Ticks = 0;
+    int64_t Longest = 0;
+    std::function<void()> OnTick;
+
+private:
+    static int64_t ThreadNanoseconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    QTimer timer_;
+    const int64_t limit_;
+    int64_t last_ = 0;
+};
+
+TEST_F(DebuggerTabTest, AFloodOfShortRepliesLeavesTheWindowAnsweringAndStopIsTaken)
+{
+    StartListening();
+    // Every line that reaches the page is counted, before the page shows it.
+    int64_t lines = 0, linesAtStop = -1;
+    const auto shown = tab->Xdebugger.OnProtocol;
+    tab->Xdebugger.OnProtocol = [&](TCustomXdebug& x, const std::string& line) {
+        ++lines;
+        shown(x, line);
+    };
+    TLivePeer peer;
+    peer.Start(port, "send ?init /srv/a.php\\n\nexpect option response_format 1\nexpect run\nsend +\\n+\\n\n"
+                     "fill 400000 +\\n\nsend last\\n\nclose\n");
+    TLateTicks ticks(100);
+    // The user stops the listener while the replies pour in.
+    ticks.OnTick = [&] {
+        if (linesAtStop < 0 && lines > 50'000) {
+            linesAtStop = lines;
+            a->Act_xdebugactivate->trigger();
+        }
+    };
+    EXPECT_EQ(peer.Finish(), 0) << peer.Errors();
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return Sessions() == 0 && linesAtStop >= 0; }, 120000)) << lines;
+    EXPECT_EQ(ticks.Late, 0) << "the longest wait: " << ticks.Longest / 1'000'000 << " ms, of " << ticks.Ticks
+                             << " ticks";
+    EXPECT_LT(linesAtStop, 300'000) << "Stop waited for the flood";
+    EXPECT_FALSE(tab->Xdebugger.Active());
+    EXPECT_FALSE(a->Act_xdebugactivate->isChecked());
+    // Everything the interpreter sent before it hung up was handled.
+    EXPECT_GE(lines, 400'000);
+    EXPECT_TRUE(tab->MemoXdebugProtocol->toPlainText().split('\n').contains("last"));
+}
+
+// The pictures of the session states and the variable types: drawn, each its own, on the menu and the tree.
+TEST_F(DebuggerTabTest, SessionAndTypePicturesAreDrawn)
+{
+    StartListening();
+    const TImageList& images = a->Images();
+    const auto painted = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    std::vector<QImage> pictures;
+    for (int index = 125; index <= 139; ++index) {
+        ASSERT_TRUE(images.Valid(index)) << index;
+        const QImage image = images.Image(index).toImage();
+        EXPECT_TRUE(painted(image)) << index;
+        for (size_t other = 0; other < pictures.size(); ++other)
+            EXPECT_NE(image, pictures[other]) << index << " looks like " << 125 + other;
+        pictures.push_back(image);
+    }
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(picture(tab->menu_xdebugsessions->menuAction()->icon()), images.Image(126).toImage()) << "no session";
+
+    const std::string file = File("t.php", "<?php\n$x = 1;\n");
+    TLivePeer peer;
+    peer.Start(port, StoppedAt(file, 2, "main") + "expect kill\nexpect-close\n");
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return Stopped(1); }));
+    EXPECT_EQ(picture(tab->menu_xdebugsessions->menuAction()->icon()), images.Image(131).toImage()) << "stopped";
+    ASSERT_EQ(tab->TreeXdebug_Locals->model()->rowCount(), 1);
+    const QModelIndex row = tab->TreeXdebug_Locals->model()->index(0, 0);
+    EXPECT_EQ(picture(row.data(Qt::DecorationRole).value<QIcon>()), images.Image(135).toImage()) << "int";
+    a->Act_Xdb_kill->trigger();
+    EXPECT_EQ(peer.Finish(), 0) << peer.Errors();
 }
 
 TEST(DebuggerConnections, AddressesTakenAndRefused)

@@ -1,9 +1,11 @@
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
+#include "app/main/data_menus.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/plugin_host.h"
+#include "assist/userlists/favorite_collection.h"
 #include "integrations/plugins/widgets/plugin_hint_form.h"
 #include "settings/comma_text.h"
 #include "settings/file_profiles.h"
@@ -184,6 +186,8 @@ TEST_F(PluginHostTest, ReadingCommandsThroughTheCAbiByDocumentKind)
     const std::string imageFile = File("picture.png", PngBytes());
     const std::string app = QGuiApplication::applicationDisplayName().toStdString();
     const std::string dir = files.path().string() + "/";
+    const std::string browsed = form->CurrentBrowserDir();
+    ASSERT_FALSE(browsed.empty());
     struct Row {
         const char* step;
         std::string text, image, none;
@@ -202,7 +206,7 @@ TEST_F(PluginHostTest, ReadingCommandsThroughTheCAbiByDocumentKind)
         {"call 16 ", "00/docs/php", "00/docs/php", "00/docs/php"},
         {"call 17 ", "00" + plugins.Root() + "/", "00" + plugins.Root() + "/", "00" + plugins.Root() + "/"},
         {"call 18 ", "00" + dir, "020", "010"},
-        {"call 19 ", "00", "00", "00"},
+        {"call 19 ", "00" + browsed, "00" + browsed, "00" + browsed},
         {"call 20 ", "00\"" + textFile + "\"", "00\"" + imageFile + "\"", "00"},
         {"call 22 ", "00", "00", "00"},
         {"call 23 ", "00", "00", "00"},
@@ -245,6 +249,32 @@ TEST_F(PluginHostTest, ReadingCommandsThroughTheCAbiByDocumentKind)
     for (int i = 0; i < form->FileProfiles->Count(); ++i)
         profiles += std::string(i ? "," : "") + "\"" + form->FileProfiles->GetItem(i).Profile().Name + "\"";
     EXPECT_EQ(Play("call 25 \n"), std::vector<std::string>({"00" + profiles}));
+}
+
+// Command 19 gives the file browser's folder, command 22 the External Programs menu, each entry in
+// quotes (inner quotes doubled) and followed by a comma.
+TEST_F(PluginHostTest, TheBrowsersFolderAndTheExternalProgramsThroughTheCAbi)
+{
+    plugins.Add("scripted", "scripted.so");
+    TProgramCollection programs;
+    for (const auto& [file, title] : {std::pair("/usr/bin/viewer", "Viewer"), std::pair("/opt/say \"it\"", "Say, \"hi\"")}) {
+        TProgramCollectionItem& p = programs.Add();
+        p.Filename = file;
+        p.Title = title;
+        p.Params = "{url}";
+    }
+    ASSERT_TRUE(programs.SaveToFile(Conf("programs.xml")));
+    fs::create_directories(files.path() / "site" / "img");
+    Start();
+    form->SetBrowserFolder(QString::fromStdString(files.file("site")));
+    ASSERT_EQ(form->CurrentBrowserDir(), files.file("site") + "/");
+    const std::string list = "\"/usr/bin/viewer=Viewer\",\"/opt/say \"\"it\"\"=Say, \"\"hi\"\"\",";
+    EXPECT_EQ(Play("call 19 \ncall 22 \n"), (std::vector<std::string>{"00" + files.file("site") + "/", "00" + list}));
+    // The answers follow the browser and the menu.
+    form->SetBrowserFolder(QString::fromStdString(files.file("site/img")));
+    fs::remove(Conf("programs.xml"));
+    form->DataMenus->BuildProgramMenu();
+    EXPECT_EQ(Play("call 19 \ncall 22 \n"), (std::vector<std::string>{"00" + files.file("site/img") + "/", "00"}));
 }
 
 TEST_F(PluginHostTest, EditingCommandsThroughTheCAbi)

@@ -2,9 +2,11 @@
 #include "app/main/main_actions.h"
 #include "app/main/plugin_host.h"
 #include "app/main/plugin_menus.h"
+#include "platform/gui/image_list.h"
 #include "integrations/plugins/widgets/plugin_hint_form.h"
 #include "main_window.h"
 #include "tests/plugins/plugin_folder.h"
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -108,6 +110,39 @@ TEST_F(PluginMenusTest, ClicksRunThePluginOrShowItsInformation)
     Item(*Menus().menu_help_plugins, "Text Tools", 0)->trigger();
     EXPECT_EQ(shown, std::vector<std::string>{"Upper Case"});
     EXPECT_EQ(text->GetDocumentText(), "Ab CD\n");
+}
+
+// The picture of the ".ico" beside a library, on its items in both menus and on the toolbar.
+TEST_F(PluginMenusTest, TheIconBesideALibraryShowsInBothMenusAndOnTheToolbar)
+{
+    const std::string marker = plugins.Add("marker", "marker.so");
+    plugins.Add("iface1", "upper.so");
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 20, 30));
+    ASSERT_TRUE(picture.save(QString::fromStdString(plugins.Path("marker.ico")), "ICO"));
+    Prepare(marker + "," + plugins.Path("upper.so"));
+    Start();
+    const auto colour = [](const QIcon& icon) {
+        const QImage shown = icon.pixmap(16, 16).toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(8, 8);
+    };
+    const auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(colour(Item(*Menus().menu_plugin, "Markers", 0)->icon()), QColor(200, 20, 30));
+        EXPECT_EQ(colour(Item(*Menus().menu_help_plugins, "Markers", 0)->icon()), QColor(200, 20, 30));
+        const QList<QAction*> bar = Menus().ToolbarPlugins->actions();
+        ASSERT_EQ(bar.size(), 2);
+        EXPECT_EQ(bar[0]->text(), "Marker");
+        EXPECT_EQ(colour(bar[0]->icon()), QColor(200, 20, 30));
+        // A library without one has no picture.
+        EXPECT_TRUE(Item(*Menus().menu_plugin, "Text Tools", 0)->icon().isNull());
+        EXPECT_TRUE(bar[1]->icon().isNull());
+        EXPECT_EQ(form->PluginHost->ImagesPlugins.Count(), 1);
+    };
+    check("at start");
+    // A scan reads the icons again, once each.
+    form->Actions->Act_ScanPlugins->trigger();
+    check("after a scan");
 }
 
 TEST_F(PluginMenusTest, WithoutPluginsOnlyTheScanStays)

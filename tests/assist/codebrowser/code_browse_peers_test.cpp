@@ -125,6 +125,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"inComment", 18}, {"inString", 19}},
                    // A closure has no name of its own; ctags names it after its variable.
                    {{"closure", 17}}},
+        // Declarations only: the words after "class", "interface" and "trait" in doc comments and in
+        // comments ending in them are prose, as ctags reads them.
+        TCtagsCase{"PhpDocComments", "php", "PHP",
+                   "<?php\n"
+                   "/**\n"
+                   " * Core class used to implement displaying installed plugins in a list table.\n"
+                   " *\n"
+                   " * @see WP_List_Table\n"
+                   " */\n"
+                   "class WP_Plugins_List_Table extends WP_List_Table {\n"
+                   "\t/**\n"
+                   "\t * Fires before the class used to render the table is loaded.\n"
+                   "\t */\n"
+                   "\tpublic function prepare_items() {}\n"
+                   "}\n"
+                   "/**\n"
+                   " * Interface used by the classes that render themselves.\n"
+                   " */\n"
+                   "interface Renderable {}\n"
+                   "/* A trait used to log. */\n"
+                   "trait Logs {}\n"
+                   "\n"
+                   "// Mock Memcache class\n"
+                   "class Memcache {}\n"
+                   "abstract class Base {}\n"
+                   "final readonly class Point {}\n"
+                   "    readonly final class Size {}\n"
+                   "// class InComment {}\n"
+                   "$s = \"class InString\";\n"
+                   "echo Base::class;\n"
+                   "  interface\n"
+                   "  Spread {}\n",
+                   {"Function", "Method", "Class", "Interface", "Trait"},
+                   {"function", "class", "interface", "trait"},
+                   {},
+                   {}},
         TCtagsCase{"JavaScript", "javascript", "JavaScript",
                    "function alpha(a) { return a; }\n"
                    "var beta = function () {};\n"
@@ -163,6 +199,9 @@ std::string GrepFixture()
                        "function funci\xC3\xB3n() {}\n"
                        "function gr\xFC\xDF() {} function ok1() {}\n"
                        "\xE4\xF6 class Caf\xC3\xA9 {} class K\xE4se {}\n"
+                       " * Core class used to tell names from prose\n"
+                       "abstract class Caf\xC3\xA9 {}\n"
+                       "  final readonly class K\xE4se {}\n"
                        "<h2 class=\"x\">\xC3\x9C" "bersicht</h2><H3>Third \xA9</H3><h1>One</h1>\n"
                        "CREATE TABLE `users` (id int); create temporary table if not exists t2 (x int);\n"
                        "public function notAFunction() {}\n";
@@ -202,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         TGrepCase{"PhpFunction", "php", "Function",
                   "(?<!public )(?<!protected )(?<!private )(?<!static )(?<!abstract )(?<!final )\\bfunction\\s+&?\\s*\\K"
                   "[A-Za-z_\\x{80}-\\x{10FFFF}][\\w\\x{80}-\\x{10FFFF}]*(?=\\s*\\()"},
-        TGrepCase{"PhpClass", "php", "Class", "(?<!::)(?<!->)\\bclass\\s+\\K[A-Za-z_\\x{80}-\\x{10FFFF}][\\w\\x{80}-\\x{10FFFF}]*"},
+        TGrepCase{"PhpClass", "php", "Class",
+                  "^[ \\t]*(?:<\\?php\\s+)?(?:(?:abstract|final|readonly)\\s+)*class\\s+\\K"
+                  "[A-Za-z_\\x{80}-\\x{10FFFF}][\\w\\x{80}-\\x{10FFFF}]*"},
         TGrepCase{"HtmlHeading", "html", "Heading", "(?i)<h[1-6][^>]*>\\K[^<]+"},
         TGrepCase{"SqlTable", "sql", "Table",
                   "(?i)\\bcreate\\s+(?:temporary\\s+)?table\\s+(?:if\\s+not\\s+exists\\s+)?[`\"]?\\K\\w+"}),

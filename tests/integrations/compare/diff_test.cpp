@@ -1,6 +1,10 @@
 #include "integrations/compare/diff.h"
+#include "code_text.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -144,7 +148,6 @@ TEST(Diff, KindsOfChange)
         TDiff diff;
         ASSERT_TRUE(diff.Execute(c.left, c.right)) << c.name;
         EXPECT_EQ(diff.Changes(), c.changes) << c.name;
-        EXPECT_TRUE(diff.Minimal()) << c.name;
     }
 }
 
@@ -156,10 +159,15 @@ TEST(Diff, SmallPairsAreMinimal)
         const auto first = RandomLines(rng, rng() % 40, alphabet);
         const auto second = rng() % 3 ? Edited(rng, first, alphabet, 1 + rng() % 40) : RandomLines(rng, rng() % 40, alphabet);
         const Lines left = Views(first), right = Views(second);
-        TDiff diff;
-        ASSERT_TRUE(diff.Execute(left, right));
-        EXPECT_EQ(EditCount(diff.Changes()), LcsEditCount(left, right)) << round;
-        EXPECT_EQ(ApplyChanges(left, right, diff.Changes()), second) << round;
+        // Along the diagonals, and by the bit-parallel count alone.
+        for (int32_t effort : {1, 0}) {
+            TDiff diff;
+            diff.DiagonalEffort = effort;
+            ASSERT_TRUE(diff.Execute(left, right));
+            EXPECT_EQ(EditCount(diff.Changes()), LcsEditCount(left, right))
+                << round << " effort " << effort;
+            EXPECT_EQ(ApplyChanges(left, right, diff.Changes()), second) << round << " effort " << effort;
+        }
     }
 }
 
@@ -181,23 +189,139 @@ TEST(Diff, AgreesWithGnuDiffMinimal)
             gnu += line.starts_with("< ") || line.starts_with("> ");
         TDiff diff;
         ASSERT_TRUE(diff.Execute(Views(first), Views(second)));
-        EXPECT_TRUE(diff.Minimal());
         EXPECT_EQ(EditCount(diff.Changes()), gnu) << round;
         EXPECT_EQ(ApplyChanges(Views(first), Views(second), diff.Changes()), second) << round;
     }
 }
 
-TEST(Diff, PastTheBudgetTheResultStaysCorrect)
+namespace {
+
+// Deleted plus added lines as GNU diff --minimal counts them.
+int64_t GnuMinimalEditCount(const std::string& leftFile, const std::string& rightFile)
 {
-    std::mt19937 rng(9);
-    const auto first = RandomLines(rng, 20000, 4), second = RandomLines(rng, 20000, 4);
-    for (int64_t budget : {int64_t(0), int64_t(100'000), int64_t(5'000'000)}) {
-        TDiff diff;
-        diff.StepBudget = budget;
-        ASSERT_TRUE(diff.Execute(Views(first), Views(second)));
-        EXPECT_FALSE(diff.Minimal()) << budget;
-        EXPECT_EQ(ApplyChanges(Views(first), Views(second), diff.Changes()), second) << budget;
-        EXPECT_LE(EditCount(diff.Changes()), 40000);
+    std::string output;
+    const int code = bmtest::RunProgram("diff", {"--minimal", leftFile, rightFile}, output);
+    EXPECT_TRUE(code == 0 || code == 1) << "diff exit code " << code;
+    int64_t count = 0;
+    for (const std::string_view line : SplitDiffLines(output))
+        count += line.starts_with("< ") || line.starts_with("> ");
+    return count;
+}
+
+using comparetest::CodeLine;
+
+std::vector<std::string> CodeLines(std::mt19937& rng, size_t count)
+{
+    std::vector<std::string> lines(count);
+    for (std::string& line : lines)
+        line = CodeLine(rng);
+    return lines;
+}
+
+// edits deletions, replacements and insertions at random places.
+std::vector<std::string> EditedAt(std::mt19937& rng, std::vector<std::string> lines, int edits)
+{
+    for (int i = 0; i < edits && !lines.empty(); ++i) {
+        const size_t at = rng() % lines.size();
+        switch (rng() % 3) {
+        case 0: lines.erase(lines.begin() + ptrdiff_t(at)); break;
+        case 1: lines[at] = CodeLine(rng); break;
+        default: lines.insert(lines.begin() + ptrdiff_t(at), CodeLine(rng)); break;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> FileLines(const std::vector<std::string>& files, size_t limit)
+{
+    std::vector<std::string> lines;
+    for (const std::string& file : files) {
+        const std::string text = bmtest::ReadFileBytes(file);
+        for (const std::string_view line : SplitDiffLines(text))
+            if (lines.size() < limit)
+                lines.emplace_back(line);
+    }
+    return lines;
+}
+
+// The C++ library headers of the newest compiler here, sorted: real code that every build machine has.
+std::vector<std::string> LibraryHeaders(const std::string& folder)
+{
+    std::vector<std::string> versions, files;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/include/c++"))
+        if (std::filesystem::is_directory(entry.path() / folder))
+            versions.push_back(entry.path().string());
+    if (versions.empty())
+        return files;
+    std::sort(versions.begin(), versions.end());
+    for (const auto& entry : std::filesystem::directory_iterator(versions.back() + "/" + folder))
+        if (entry.path().extension() == ".h")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct TPeerPair {
+    std::string name;
+    std::vector<std::string> left, right;
+};
+
+std::vector<TPeerPair> PeerPairs()
+{
+    std::vector<TPeerPair> pairs;
+    std::mt19937 rng(6107);
+    auto code = CodeLines(rng, 8000);
+    pairs.push_back({"8 000 lines of code, 4 000 edits", code, EditedAt(rng, code, 4000)});
+    code = CodeLines(rng, 100'000);
+    pairs.push_back({"100 000 lines of code, 1 000 edits", code, EditedAt(rng, code, 1000)});
+    pairs.push_back({"20 000 lines of four kinds", RandomLines(rng, 20000, 4), RandomLines(rng, 20000, 4)});
+    const std::string licenses = "/usr/share/common-licenses/";
+    for (const auto& [a, b] : {std::pair("GFDL-1.2", "GFDL-1.3"), std::pair("LGPL-2", "LGPL-2.1"),
+                               std::pair("GPL-2", "GPL-3"), std::pair("MPL-1.1", "MPL-2.0"),
+                               std::pair("Apache-2.0", "GPL-3")})
+        pairs.push_back({std::string(a) + " and " + b, FileLines({licenses + a}, SIZE_MAX),
+                         FileLines({licenses + b}, SIZE_MAX)});
+    // 100 000 lines of the library's headers, and the same with every seventh file left out and five
+    // others put in near the start.
+    const std::vector<std::string> headers = LibraryHeaders("bits"), others = LibraryHeaders("ext");
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < headers.size(); ++i)
+        if (i % 7 != 3)
+            changed.push_back(headers[i]);
+    changed.insert(changed.begin() + ptrdiff_t(std::min<size_t>(10, changed.size())), others.begin(),
+                   others.begin() + ptrdiff_t(std::min<size_t>(5, others.size())));
+    pairs.push_back({"100 000 lines of library headers, files left out and put in", FileLines(headers, 100'000),
+                     FileLines(changed, 100'000)});
+    return pairs;
+}
+
+// Lines that stay, paired one to one.
+int64_t Unchanged(const TPeerPair& pair, int64_t edits)
+{
+    return (int64_t(pair.left.size()) + int64_t(pair.right.size()) - edits) / 2;
+}
+
+} // namespace
+
+TEST(Diff, UnchangedLinesEqualGnuDiffMinimalUpTo100000Lines)
+{
+    bmtest::TempDir dir;
+    for (const TPeerPair& pair : PeerPairs()) {
+        SCOPED_TRACE(pair.name);
+        ASSERT_FALSE(pair.left.empty());
+        ASSERT_FALSE(pair.right.empty());
+        bmtest::WriteFileBytes(dir.file("left"), Joined(pair.left));
+        bmtest::WriteFileBytes(dir.file("right"), Joined(pair.right));
+        const int64_t gnu = GnuMinimalEditCount(dir.file("left"), dir.file("right"));
+        for (int32_t effort : {1, 0}) {
+            TDiff diff;
+            diff.DiagonalEffort = effort;
+            ASSERT_TRUE(diff.Execute(Views(pair.left), Views(pair.right)));
+            EXPECT_EQ(Unchanged(pair, EditCount(diff.Changes())), Unchanged(pair, gnu))
+                << "effort " << effort;
+            EXPECT_EQ(ApplyChanges(Views(pair.left), Views(pair.right), diff.Changes()), pair.right)
+                << "effort " << effort;
+        }
     }
 }
 

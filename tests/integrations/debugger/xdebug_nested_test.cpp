@@ -38,10 +38,12 @@ QTcpSocket* SocketOf(TXdebugSession& session)
 struct Events {
     std::vector<std::string> lines;
     std::vector<std::string> protocol;
+    int started = 0;
     int destroyed = 0;
 
     void Attach(TCustomXdebug& x)
     {
+        x.OnSessionStart = [this](TCustomXdebug&, TXdebugSession&) { ++started; };
         x.OnSessionUpdate = [this](TCustomXdebug&, TXdebugSession& s) { lines.push_back("update " + std::to_string(s.State())); };
         x.OnSessionStop = [this](TCustomXdebug&, TXdebugSession&, const TXdebugBreak& b) {
             lines.push_back("stop " + std::to_string(b.Line));
@@ -57,6 +59,8 @@ struct Events {
         x.OnProtocol = [this](TCustomXdebug&, const std::string& line) { protocol.push_back(line); };
     }
     bool Saw(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    // How often the protocol holds line.
+    ptrdiff_t Logged(const std::string& line) const { return std::count(protocol.begin(), protocol.end(), line); }
 };
 
 const std::string kStart = "send ?init /srv/www/a.php\\n\nexpect option response_format 1\nexpect run\nsend +\\n+\\n\n";
@@ -135,8 +139,6 @@ TEST(XdebugNested, AFloodIsCappedAndAFreedPlaceIsTakenAgain)
     Events e;
     TXdebug x;
     e.Attach(x);
-    int started = 0;
-    x.OnSessionStart = [&](TCustomXdebug&, TXdebugSession&) { ++started; };
     ASSERT_EQ(x.Server().MaxConnections, 16);
     const int port = Listen(x);
     ASSERT_NE(port, 0);
@@ -145,12 +147,8 @@ TEST(XdebugNested, AFloodIsCappedAndAFreedPlaceIsTakenAgain)
         flood.push_back(std::make_unique<QTcpSocket>());
         flood.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
     }
-    const auto refused = [&] {
-        return std::count_if(e.protocol.begin(), e.protocol.end(), [](const std::string& line) {
-            return line == "Refused a connection from 127.0.0.1: 16 connections are open";
-        });
-    };
-    ASSERT_TRUE(dbgtest::WaitUntil([&] { return started == 16 && refused() == 4; })) << started << " " << refused();
+    const auto refused = [&] { return e.Logged("Refused a connection from 127.0.0.1: 16 connections are open"); };
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return e.started == 16 && refused() == 4; })) << e.started << " " << refused();
     // The refused ones are closed at once.
     ASSERT_TRUE(dbgtest::WaitUntil([&] {
         return std::count_if(flood.begin(), flood.end(), [](const auto& s) {
@@ -167,7 +165,7 @@ TEST(XdebugNested, AFloodIsCappedAndAFreedPlaceIsTakenAgain)
     ASSERT_TRUE(dbgtest::WaitUntil([&] { return x.Sessions().Count() == 15; }));
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, quint16(port));
-    ASSERT_TRUE(dbgtest::WaitUntil([&] { return started == 17; }));
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return e.started == 17; }));
     EXPECT_EQ(refused(), 4);
 }
 
@@ -190,9 +188,7 @@ TEST(XdebugNested, ASilentPeerIsClosedButOneThatWaitsOnTheUserStays)
     waiting.write("?init /srv/www/b.php\n");
     ASSERT_TRUE(dbgtest::WaitUntil([&] { return waiting.bytesAvailable() > 0; }));
     waiting.write("+\n");
-    const auto closed = [&] {
-        return std::count(e.protocol.begin(), e.protocol.end(), "Connection from 127.0.0.1 closed: nothing came within 2 s");
-    };
+    const auto closed = [&] { return e.Logged("Connection from 127.0.0.1 closed: no whole line came within 2 s"); };
     ASSERT_TRUE(dbgtest::WaitUntil([&] { return closed() == 2 && x.Sessions().Count() == 1; }));
     EXPECT_TRUE(dbgtest::WaitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(dbgtest::WaitUntil([&] { return owing.state() == QAbstractSocket::UnconnectedState; }));
@@ -204,4 +200,76 @@ TEST(XdebugNested, ASilentPeerIsClosedButOneThatWaitsOnTheUserStays)
     EXPECT_EQ(x.Sessions().Items(0)->State(), ssInitialised);
     EXPECT_EQ(waiting.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(closed(), 2);
+}
+
+TEST(XdebugNested, AFloodOfLinesIsHandledATurnAtATimeAndAllBeforeTheHangUp)
+{
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    size_t closedAt = 0;
+    x.OnSessionClose = [&](TCustomXdebug&, TXdebugSession&) { closedAt = e.protocol.size(); };
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    // A timer that fires on every turn of the event loop counts the lines handled between its ticks.
+    size_t seen = 0, most = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        most = std::max(most, e.protocol.size() - seen);
+        seen = e.protocol.size();
+    });
+    turn.start(0);
+    const dbgtest::PeerResult result =
+        dbgtest::RunPeer(port, kStart + "fill 200000 +\\n\nfill 200000 x\\n\nsend last\\n\nclose\n", "127.0.0.1",
+                         [&] { return e.destroyed == 1; });
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_LE(most, size_t(4 * TXdebugTCPServer_Qt::kLinesPerTurn));
+    // Every line came through, the last before the session closed.
+    ASSERT_GE(e.protocol.size(), size_t(400'000));
+    ASSERT_GT(closedAt, 0u);
+    EXPECT_EQ(e.protocol[closedAt - 1], "last");
+}
+
+TEST(XdebugNested, APeerThatDripsBytesWithoutEndingALineIsClosedAndTheHonestOneComesIn)
+{
+    Events e;
+    TXdebug x;
+    e.Attach(x);
+    x.Server().IdleTimeoutMs = 2000;
+    const int port = Listen(x);
+    ASSERT_NE(port, 0);
+    // Fifteen send a byte every 200 ms and never a line end; one sends a whole line as often. Together
+    // they hold every place.
+    std::vector<std::unique_ptr<QTcpSocket>> drips;
+    for (int i = 0; i < x.Server().MaxConnections; ++i) {
+        drips.push_back(std::make_unique<QTcpSocket>());
+        drips.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+    }
+    QTcpSocket* const lines = drips.back().get();
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (const auto& socket : drips)
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(socket.get() == lines ? "x\n" : "x");
+    });
+    drip.start(200);
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return e.started == x.Server().MaxConnections; }));
+    const auto refused = [&] { return e.Logged("Refused a connection from 127.0.0.1: 16 connections are open"); };
+    QTcpSocket early;
+    early.connectToHost(QHostAddress::LocalHost, quint16(port));
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return refused() == 1; }));
+
+    // The time counts from the last whole line: the drippers go, the one that sends lines stays.
+    const auto closed = [&] { return e.Logged("Connection from 127.0.0.1 closed: no whole line came within 2 s"); };
+    ASSERT_TRUE(dbgtest::WaitUntil(
+        [&] { return closed() == x.Server().MaxConnections - 1 && x.Sessions().Count() == 1; }));
+    EXPECT_EQ(lines->state(), QAbstractSocket::ConnectedState);
+    const dbgtest::PeerResult honest = dbgtest::RunPeer(port, kStart + "close\n", "127.0.0.1", [&] {
+        return e.destroyed == x.Server().MaxConnections;
+    });
+    EXPECT_TRUE(honest.finished);
+    EXPECT_EQ(honest.exitCode, 0) << honest.errors;
+    EXPECT_EQ(e.started, x.Server().MaxConnections + 1);
+    EXPECT_EQ(refused(), 1);
 }
