@@ -3,13 +3,11 @@
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
 #include "main_window.h"
+#include "program_run.h"
 #include "x11_session.h"
 #include <QAction>
 #include <QClipboard>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <sstream>
-#include <sys/stat.h>
 
 using namespace mainwin;
 
@@ -44,50 +42,11 @@ TEST_F(MainWindowTest, PasteFollowsTheClipboardOfAnotherProgram)
 // The built program from a folder of the test's own, on this X server.
 struct ProgramWindowTest : ::testing::Test {
     bmtest::TempDir root;
-    std::string programDir = root.file("prog");
-    std::string runtimeDir = root.file("run");
-    QProcess program;
+    TProgramRun program{root.file("prog"), root.file("run")};
 
-    void SetUp() override
-    {
-        std::filesystem::create_directories(programDir);
-        std::filesystem::create_directories(runtimeDir);
-        ::chmod(runtimeDir.c_str(), 0700);
-        std::filesystem::copy_file(BM_PROGRAM, programDir + "/brindlemark");
-        MakeProgramFolder(programDir);
-    }
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(20000))
-                program.kill();
-        }
-    }
-    void Run(const std::vector<std::string>& args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeDir));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        program.setProcessEnvironment(env);
-        QStringList list;
-        for (const std::string& arg : args)
-            list << QString::fromStdString(arg);
-        program.start(QString::fromStdString(programDir + "/brindlemark"), list);
-        ASSERT_TRUE(program.waitForStarted(10000));
-    }
-    // The id of the first top-level window whose name holds text, "" when there is none yet.
-    static std::string WindowNamed(const std::string& text)
-    {
-        const std::string tree = bmtest::RunServed("xwininfo", {"-root", "-tree"});
-        std::istringstream lines(tree);
-        for (std::string line; std::getline(lines, line);)
-            if (line.find(text) != std::string::npos) {
-                const size_t id = line.find("0x");
-                return id == std::string::npos ? std::string() : line.substr(id, line.find(' ', id) - id);
-            }
-        return {};
-    }
+    void SetUp() override { MakeProgramFolder(root.file("prog")); }
+    void Run(const std::vector<std::string>& args) { ASSERT_TRUE(program.Run(args)); }
+    static std::string WindowNamed(const std::string& text) { return TProgramRun::WindowNamed(text); }
 };
 
 TEST_F(ProgramWindowTest, TheCaptionStandsAloneAndTheWindowHasTheProgramsIcon)
