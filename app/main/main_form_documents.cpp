@@ -104,17 +104,21 @@ void TMainForm::KeepMaximized(QMdiSubWindow* window)
 {
     // The area maximises each document it activates while the active one is maximised, but not the one
     // that comes forward when a maximised document closes: that one is maximised here.
-    if (!activeWindow_ && activeMaximized_ && window && !window->isMaximized())
+    // The one that went may still be on its way out of the area's list.
+    const bool gone =
+        !activeWindow_ || !MDIArea->subWindowList().contains(static_cast<QMdiSubWindow*>(activeWindow_.data()));
+    if (gone && activeMaximized_ && window && !window->isMaximized())
         window->showMaximized();
     activeWindow_ = window;
     activeMaximized_ = window && window->isMaximized();
     if (!window || window->property("bmStateFollowed").toBool())
         return;
     window->setProperty("bmStateFollowed", true);
-    connect(window, &QMdiSubWindow::windowStateChanged, this, [this, window](Qt::WindowStates, Qt::WindowStates now) {
-        if (window == activeWindow_)
-            activeMaximized_ = now.testFlag(Qt::WindowMaximized);
-    });
+    connect(window, &QMdiSubWindow::windowStateChanged, this,
+            [this, window](Qt::WindowStates, Qt::WindowStates now) {
+                if (window == activeWindow_)
+                    activeMaximized_ = now.testFlag(Qt::WindowMaximized);
+            });
 }
 
 void TMainForm::FollowDocuments()

@@ -590,3 +590,39 @@ TEST_F(AssistWindowsTest, ASheetLetGoOverTheBottomPanelDocksBelowTheWorkArea)
 }
 
 } // namespace assisttest
+
+namespace assisttest {
+
+TEST_F(AssistWindowsTest, AFloatingWindowComesBackAtItsPlaceShownOrHidden)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        Start();
+        form->AssistWindows->CreateAssistWindow(QPoint(300, 200), Sheet(*form, "TabAssist_Colors"), "assistwindow1");
+        auto* window1 = form->findChild<QDockWidget*>("assistwindow1");
+        window1->resize(320, 420);
+        QApplication::processEvents();
+        // The offscreen platform's frame stands around it: the place is where the window is now.
+        const QRect place = window1->geometry();
+        ASSERT_EQ(place.size(), QSize(320, 420));
+        if (hidden)
+            form->AssistWindows->MenuItemOf(Sheet(*form, "TabAssist_Colors"))->trigger();
+        ASSERT_TRUE(Close());
+        EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("AssistTabs", "TabAssist_Colors", ""),
+                  hidden ? "0~assistwindow1~0~1" : "0~assistwindow1~1~1");
+        Start();
+        window1 = form->findChild<QDockWidget*>("assistwindow1");
+        ASSERT_NE(window1, nullptr);
+        EXPECT_EQ(window1->isHidden(), hidden);
+        if (hidden)
+            form->AssistWindows->MenuItemOf(Sheet(*form, "TabAssist_Colors"))->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(window1->isVisible());
+        EXPECT_TRUE(window1->isFloating());
+        EXPECT_EQ(window1->geometry(), place);
+        Stop();
+        std::filesystem::remove(Conf("autoconf.ini"));
+    }
+}
+
+} // namespace assisttest

@@ -1,7 +1,6 @@
 // The built program run from a program folder of the test's own on the test's X server, with a runtime
 // folder of its own for the single-instance lock, and found by its windows as other X programs see them.
 #pragma once
-#include "main_window.h"
 #include "x11_session.h"
 #include <QProcess>
 #include <QProcessEnvironment>
