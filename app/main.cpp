@@ -43,7 +43,10 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, st
         InstallWebEnginePreviews({form.Dir2URLs.get(), form.ProgramDir, "", {}});
         app.OnException = [&form](const std::exception& e) { form.ApplicationException(e); };
         app.OnTerminate = [&form] { form.close(); };
-        QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit, not quit: quit closes every window first, and the floating assistant windows would be
+        // saved as hidden.
+        QObject::connect(
+            &form, &TMainForm::Closed, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
         ready = &form;
         form.show();
         if (app.TerminationRequested())

@@ -103,6 +103,16 @@ QString FileNamePart(const std::string& hint)
     return BytesToQString(slash == std::string::npos ? hint : hint.substr(slash + 1));
 }
 
+// Two files of one name in different folders have the same caption: the full path, as the tip and in
+// the status bar, tells them apart.
+void ShowCaption(TTBTaskItem* item)
+{
+    const QString path = BytesToQString(item->TaskForm->Hint());
+    item->setText(FileNamePart(item->TaskForm->Hint()));
+    item->setToolTip(path);
+    item->setStatusTip(path);
+}
+
 } // namespace
 
 TTBTaskbar::TTBTaskbar(QMdiArea* area, QWidget* parent)
@@ -133,8 +143,7 @@ void TTBTaskbar::AddTask(TMDIChildForm* window, int imageIndex)
 {
     auto* item = new TTBTaskItem(window);
     item->Taskbar = this;
-    item->setText(FileNamePart(window->Hint()));
-    item->setToolTip(BytesToQString(window->Hint()));
+    ShowCaption(item);
     if (images_)
         item->setIcon(images_->Icon(imageIndex));
     item->setCheckable(true);
@@ -164,10 +173,8 @@ void TTBTaskbar::AddTask(TMDIChildForm* window, int imageIndex)
 
 void TTBTaskbar::UpdateTaskCaptions()
 {
-    for (TTBTaskItem* item : TaskItems()) {
-        item->setText(FileNamePart(item->TaskForm->Hint()));
-        item->setToolTip(BytesToQString(item->TaskForm->Hint()));
-    }
+    for (TTBTaskItem* item : TaskItems())
+        ShowCaption(item);
 }
 
 void TTBTaskbar::WindowActivated(TMDIChildForm*)

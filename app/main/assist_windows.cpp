@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -284,6 +285,14 @@ void TAssistWindows::MoveTabSheet(TAssistPages* to, QWidget* sheet)
         to->addTab(sheet, caption);
     }
     to->setCurrentWidget(sheet);
+    // A window emptied a moment ago and not freed yet is in use again: it shows and stays.
+    if (QDockWidget* dock = DockOf(to)) {
+        const auto again = std::find(emptied_.begin(), emptied_.end(), dock);
+        if (again != emptied_.end()) {
+            emptied_.erase(again);
+            dock->show();
+        }
+    }
     ReleaseEmptied(from);
     UpdateChecked();
 }
@@ -300,19 +309,47 @@ void TAssistWindows::ReleaseEmptied(TAssistPages* from)
     if (from == PagesAssist)
         return;
     emptied_.emplace_back(dock);
-    if (dragDepth_ == 0)
+    if (holdDepth_ == 0)
         FreeEmptied();
 }
 
 void TAssistWindows::FreeEmptied()
 {
-    // The drag's source may sit in one of them: freed once the drag has returned.
-    for (const QPointer<QDockWidget>& dock : emptied_)
-        if (dock) {
+    // The drag's source may sit in one of them: freed once the drag has returned. Only a window that is
+    // still empty goes: a sheet inside it would go with it.
+    for (const QPointer<QDockWidget>& dock : emptied_) {
+        const TAssistPages* pages = dock ? dock->findChild<TAssistPages*>() : nullptr;
+        if (dock && (!pages || pages->count() == 0)) {
             window_.removeDockWidget(dock);
             dock->deleteLater();
         }
+    }
     emptied_.clear();
+}
+
+namespace {
+constexpr const char* kPlaceProperty = "bmFloatingPlace";
+}
+
+void TAssistWindows::KeepPlaceUntilShown(QDockWidget* dock)
+{
+    dock->setProperty(kPlaceProperty, dock->geometry());
+    dock->installEventFilter(this);
+}
+
+bool TAssistWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto* dock = qobject_cast<QDockWidget*>(watched)) {
+            const QVariant place = dock->property(kPlaceProperty);
+            if (place.isValid()) {
+                dock->setProperty(kPlaceProperty, QVariant());
+                dock->removeEventFilter(this);
+                if (dock->isFloating())
+                    dock->setGeometry(place.toRect());
+            }
+        }
+    return QObject::eventFilter(watched, event);
 }
 
 std::string TAssistWindows::HideDockPanels()
@@ -387,6 +424,16 @@ void TAssistWindows::LoadAssistTabs(const TIniFile& ini)
         if (QDockWidget* dock = DockOf(pages); dock && pages != PagesAssist)
             known.emplace(Lower(dock->objectName().toStdString()), pages);
     std::vector<QWidget*> active;
+    // Windows emptied by one entry may be named by the next: none is freed before the end.
+    struct THold {
+        TAssistWindows& Windows;
+        explicit THold(TAssistWindows& windows) : Windows(windows) { ++Windows.holdDepth_; }
+        ~THold()
+        {
+            if (--Windows.holdDepth_ == 0)
+                Windows.FreeEmptied();
+        }
+    } hold(*this);
     for (const TEntry& entry : entries) {
         QWidget* sheet = nullptr;
         for (const QPointer<QWidget>& s : sheets_)
@@ -503,17 +550,17 @@ void TAssistWindows::StartDrag(TAssistPages& from, int index)
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kAssistSheetMime), sheet->objectName().toUtf8());
     drag->setMimeData(data);
-    ++dragDepth_;
+    ++holdDepth_;
     currentDrag_ = drag;
     if (DragRunner)
         DragRunner(*drag);
     else
         drag->exec(Qt::MoveAction);
     currentDrag_ = nullptr;
-    --dragDepth_;
+    --holdDepth_;
     if (drag)
         drag->deleteLater();
-    if (dragDepth_ == 0)
+    if (holdDepth_ == 0)
         FreeEmptied();
 }
 
@@ -555,6 +602,19 @@ bool TAssistWindows::Drop(QDropEvent* event)
         return true;
     }
     event->acceptProposedAction();
-    NewAssistWindow(window_.mapToGlobal(event->position().toPoint()), sheet);
+    const QPoint at = event->position().toPoint();
+    TAssistPages* pages = NewAssistWindow(window_.mapToGlobal(at), sheet);
+    // Let go over the bottom panel, the new window docks below the work area, as wide as the window: the
+    // place for a list of long lines such as the search results.
+    QDockWidget* dock = pages ? DockOf(pages) : nullptr;
+    if (dock && OverBottomPanel(at) && (dock->allowedAreas() & Qt::BottomDockWidgetArea)) {
+        dock->setFloating(false);
+        window_.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    }
     return true;
+}
+
+bool TAssistWindows::OverBottomPanel(QPoint windowPos) const
+{
+    return PagesBottom->isVisible() && PagesBottom->rect().contains(PagesBottom->mapFrom(&window_, windowPos));
 }

@@ -91,6 +91,10 @@ public:
     // Shows the docks and tabs around a page, wherever it lives now.
     static void ShowSheet(QWidget* page);
 
+    // A floating window that a layout brought back hidden is placed anew by the toolkit on its first
+    // show: it takes the place it was given once it shows.
+    void KeepPlaceUntilShown(QDockWidget* dock);
+
     std::string HideDockPanels();
     void ShowDockPanels(const std::string& commaText);
 
@@ -103,7 +107,8 @@ public:
     QAction* MenuItemOf(const QWidget* sheet) const;
 
     // ---- dragging ----
-    // Drags over and drops onto the main window (a new window at the drop point); true when it was a sheet.
+    // Drags over and drops onto the main window (a new window at the drop point, docked at the bottom when
+    // let go over the bottom panel); true when it was a sheet.
     bool DragOver(QDragMoveEvent* event);
     bool Drop(QDropEvent* event);
     // A sheet named by a drag's data when the drag began in this main window, else nullptr.
@@ -114,7 +119,11 @@ public:
     // tests deliver the drag's events themselves.
     std::function<void(QDrag&)> DragRunner;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool OverBottomPanel(QPoint windowPos) const;
     void ReleaseEmptied(TAssistPages* from);
     void FreeEmptied();
     void RebuildMenuItems();
@@ -130,6 +139,7 @@ private:
     QPointer<QMenu> menu_;
     QPointer<QAction> after_;
     std::vector<QPointer<QDockWidget>> emptied_;
-    int dragDepth_ = 0;
+    // While above 0 (a drag runs, a layout loads), emptied windows wait to be freed.
+    int holdDepth_ = 0;
     QPointer<QDrag> currentDrag_;
 };

@@ -59,7 +59,8 @@ TMainFileBrowser::TMainFileBrowser(TMainForm& window) : QObject(&window), window
 
     Browser->SetViewStyle(window.AutoOptions->DirTreeStyle);
     const QString folder = BytesToQString(window.AutoOptions->DirTree);
-    Browser->SetBrowserFolder(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+    // A first start begins where the program was started (a site's folder, most often).
+    Browser->SetBrowserFolder(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
 }
 
 TMainFileBrowser::~TMainFileBrowser() = default;

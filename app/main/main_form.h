@@ -5,6 +5,7 @@
 #include "settings/ui/form_placement.h"
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -244,6 +245,10 @@ private:
     void SaveDocumentLayout(TIniFile& ini);
     // The active document changed, or the clipboard: the commands follow.
     void FollowDocuments();
+    // A maximised document that closes leaves the next one maximised.
+    void KeepMaximized(QMdiSubWindow* window);
+    QPointer<QObject> activeWindow_;
+    bool activeMaximized_ = false;
     void LoadDataGroups();
     std::optional<int32_t> LoadPHPVersions();
     void LoadPHPFunctions();

@@ -8,6 +8,7 @@
 #include "app/main/image_tag.h"
 #include "app/main/main_actions.h"
 #include "app/main/scheme_commands.h"
+#include "platform/gui/collapsible_band.h"
 #include "platform/codepage.h"
 #include "settings/file_profiles.h"
 #include "settings/ini_file.h"
@@ -20,8 +21,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStringList>
 
 namespace {
 
@@ -83,8 +86,11 @@ void TMainForm::SetUpDocumentBar()
     // Whichever way a document becomes the active one (a click, the Window menu, Ctrl+Tab, the task bar),
     // the commands and the Edit menu are its own.
     connect(MDIArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (window)
+        KeepMaximized(window);
+        if (window) {
             FollowDocuments();
+            SchemeCommands->RefreshProfileMarks();
+        }
     });
     ClipBoardNotify = new TPBClipBoard(this);
     // The documents read the clipboard on the same signal; the refresh comes after them.
@@ -92,6 +98,27 @@ void TMainForm::SetUpDocumentBar()
         QMetaObject::invokeMethod(this, [this] { FollowDocuments(); }, Qt::QueuedConnection);
     };
     ClipBoardNotify->Loaded();
+}
+
+void TMainForm::KeepMaximized(QMdiSubWindow* window)
+{
+    // The area maximises each document it activates while the active one is maximised, but not the one
+    // that comes forward when a maximised document closes: that one is maximised here.
+    // The one that went may still be on its way out of the area's list.
+    const bool gone =
+        !activeWindow_ || !MDIArea->subWindowList().contains(static_cast<QMdiSubWindow*>(activeWindow_.data()));
+    if (gone && activeMaximized_ && window && !window->isMaximized())
+        window->showMaximized();
+    activeWindow_ = window;
+    activeMaximized_ = window && window->isMaximized();
+    if (!window || window->property("bmStateFollowed").toBool())
+        return;
+    window->setProperty("bmStateFollowed", true);
+    connect(window, &QMdiSubWindow::windowStateChanged, this,
+            [this, window](Qt::WindowStates, Qt::WindowStates now) {
+                if (window == activeWindow_)
+                    activeMaximized_ = now.testFlag(Qt::WindowMaximized);
+            });
 }
 
 void TMainForm::FollowDocuments()
@@ -109,8 +136,13 @@ void TMainForm::LoadDocumentLayout(const TIniFile& ini)
 
 void TMainForm::SaveDocumentLayout(TIniFile& ini)
 {
+    // The map holds every band of [MaxBands] as read at start: the main window's own are saved as they are now.
+    QStringList live;
+    for (const TCollapsibleBand* band : findChildren<TCollapsibleBand*>())
+        live << band->objectName();
     for (const auto& [name, expanded] : Workspace->BandStates)
-        ini.WriteBool("MaxBands", name, expanded);
+        if (!live.contains(BytesToQString(name), Qt::CaseInsensitive))
+            ini.WriteBool("MaxBands", name, expanded);
     ini.WriteBool("TaskBar", "Showed", Taskbar->Showed());
 }
 

@@ -256,8 +256,11 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         if (restoreState(decoded.decoded, kLayoutStateVersion) && !isVisible())
             pendingState_ = decoded.decoded;
         for (QDockWidget* dock : findChildren<QDockWidget*>())
-            if (dock->isFloating())
+            if (dock->isFloating()) {
                 dock->setGeometry(OntoAScreen(dock->geometry()));
+                if (dock->isHidden())
+                    AssistWindows->KeepPlaceUntilShown(dock);
+            }
     });
     Step([&] { AssistWindows->UpdateChecked(); });
 }

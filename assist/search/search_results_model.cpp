@@ -1,5 +1,6 @@
 #include "search_results_model.h"
 #include "platform/codepage.h"
+#include <string>
 
 TSearchResultsModel::TSearchResultsModel(const TMatchGroupCollection& groups, QObject* parent)
     : QAbstractListModel(parent), groups_(groups), generation_(groups.Generation())
@@ -55,9 +56,17 @@ int TSearchResultsModel::rowCount(const QModelIndex& parent) const
 
 QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const
 {
+    const TResultRow row = Row(index.row());
+    if (role == Qt::ToolTipRole || role == Qt::StatusTipRole) {
+        // A row shows its path cut in the middle, or none: the hint has it whole.
+        if (row.IsMatch() && row.Match->Group())
+            return BytesToQString(row.Match->Group()->Filename + ":" + std::to_string(row.Match->SelLine));
+        if (row.IsGroup())
+            return BytesToQString(row.Group->Filename);
+        return {};
+    }
     if (role != Qt::DisplayRole)
         return {};
-    const TResultRow row = Row(index.row());
     if (row.IsMatch())
         return BytesToQString(row.Match->Str);
     if (row.IsGroup())

@@ -27,7 +27,7 @@ public:
     bool Stale() const { return generation_ != groups_.Generation(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    // The display text: the group's file name or the match's text.
+    // The display text: the group's file name or the match's text; the hint: the whole path (and the match's line).
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:

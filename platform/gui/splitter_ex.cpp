@@ -27,7 +27,13 @@ int TSplitterEx::PanelSize() const
 
 void TSplitterEx::SetPanelSize(int size)
 {
-    restore_ = std::max(0, size);
+    if (size < kLeastPanel) {
+        // Nothing to see at that size: folded, to come back at a size that can be used.
+        maximized_ = true;
+        Apply();
+        return;
+    }
+    restore_ = size;
     maximized_ = false;
     Apply();
 }
@@ -45,6 +51,8 @@ void TSplitterEx::SetMaximized(bool on)
         return;
     if (on)
         restore_ = PanelSize() > 0 ? PanelSize() : restore_;
+    else if (restore_ < kLeastPanel)
+        restore_ = kDesignedPanel;
     maximized_ = on;
     Apply();
 }
@@ -69,6 +77,14 @@ void TSplitterEx::Apply()
 void TSplitterEx::resizeEvent(QResizeEvent* event)
 {
     QSplitter::resizeEvent(event);
+    // The work area takes every change of size; the panel keeps the size the user gave it.
+    Apply();
+}
+
+void TSplitterEx::showEvent(QShowEvent* event)
+{
+    QSplitter::showEvent(event);
+    // The resize that comes with the first show arrives before the splitter counts as visible.
     if (pending_)
         Apply();
 }

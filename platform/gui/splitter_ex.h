@@ -14,12 +14,17 @@ public:
     // The panel's size while it shows; while folded, the size it comes back with.
     int RestoreSize() const { return restore_; }
     void SetRestoreSize(int size);
-    // The panel's size now (0 while folded); before the first layout the size asked for.
+    // The panel's size now (0 while folded); before the first layout the size asked for. A size too small
+    // to use folds the panel.
     int PanelSize() const;
     void SetPanelSize(int size);
+    // The panel comes back at least this large; a smaller restore size gives the designed one.
+    static constexpr int kLeastPanel = 32;
+    static constexpr int kDesignedPanel = 150;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     QSplitterHandle* createHandle() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -32,6 +37,6 @@ private:
     bool panelFirst_;
     bool maximized_ = false;
     bool pending_ = true;
-    int restore_ = 150;
+    int restore_ = kDesignedPanel;
     int dragStart_ = 0; // the panel's size when the handle was grabbed
 };

@@ -410,3 +410,219 @@ TEST_F(AssistWindowsTest, AMainFormSectionWithoutAPositiveSizeLeavesTheWindowAsD
 }
 
 } // namespace assisttest
+
+namespace assisttest {
+
+const char* const kAllSheets[] = {"TabAssist_Sizer",  "TabAssist_TagList", "TabAssist_TagButtons",
+                                  "TabAssist_PHPFunc", "TabAssist_Search", "TabAssist_Colors",
+                                  "TabAssist_TagInspector", "TabEntities"};
+
+// Every sheet of the assistant panels is alive and stands in a tab widget of a window that stays.
+void ExpectAllSheets(TMainForm& form)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char* name : kAllSheets) {
+        QWidget* sheet = Sheet(form, name);
+        ASSERT_NE(sheet, nullptr) << name << " was freed";
+        TAssistPages* pages = form.AssistWindows->PageControlOf(sheet);
+        ASSERT_NE(pages, nullptr) << name;
+        EXPECT_NE(form.AssistWindows->DockOf(pages), nullptr) << name;
+    }
+}
+
+TEST_F(AssistWindowsTest, ADamagedSheetListNeverLosesASheet)
+{
+    struct Case {
+        const char* what;
+        const char* tabs;
+    };
+    const Case cases[] = {
+        // The second line empties assistwindow1, which the third names again.
+        {"a sheet twice", "TabAssist_Colors=0~assistwindow1~1~1\nTABASSIST_COLORS=0~assistwindow2~1~1\n"
+                          "TabAssist_Search=1~assistwindow1~1~0\n"},
+        {"a sheet twice in one window", "TabAssist_TagList=0~assistwindow1~1~1\ntabassist_taglist=0~assistwindow1~0~0\n"},
+        {"an unknown sheet", "TabAssist_Gone=0~assistwindow1~1~1\nTabAssist_Search=1~assistwindow1~1~0\n"},
+        {"a window number out of range",
+         "TabAssist_Colors=0~assistwindow99999999999999999999~1~1\nTabAssist_Search=0~assistwindow-1~1~1\n"},
+        {"every sheet away from the main panel",
+         "TabAssist_Sizer=0~assistwindow1~1~1\nTabAssist_TagList=1~assistwindow1~1~0\n"
+         "TabAssist_TagButtons=2~assistwindow1~1~0\nTabAssist_PHPFunc=3~assistwindow1~1~0\n"
+         "TabAssist_Search=4~assistwindow2~1~0\nTabAssist_Colors=5~assistwindow2~1~0\n"
+         "TabAssist_TagInspector=6~assistwindow2~1~0\nTabEntities=7~assistwindow1~1~0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLayout(std::string("[AssistTabs]\n") + c.tabs);
+        Start();
+        ExpectAllSheets(*form);
+        ASSERT_TRUE(Close());
+        // Saved and read again, nothing is lost either.
+        Start();
+        ExpectAllSheets(*form);
+        ASSERT_TRUE(Close());
+    }
+}
+
+TEST_F(AssistWindowsTest, AWindowTheLayoutEmptiedAndFilledAgainKeepsItsSheet)
+{
+    WriteLayout("[AssistTabs]\nTabAssist_Colors=0~assistwindow1~1~1\nTABASSIST_COLORS=0~assistwindow2~1~1\n"
+                "TabAssist_Search=1~assistwindow1~1~1\n");
+    Start();
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Colors"), "assistwindow2");
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Search"), "assistwindow1");
+    auto* window1 = form->findChild<QDockWidget*>("assistwindow1");
+    ASSERT_NE(window1, nullptr);
+    EXPECT_FALSE(window1->isHidden());
+    ASSERT_TRUE(Close());
+    const TIniFile saved(Conf("autoconf.ini"));
+    EXPECT_EQ(saved.ReadString("AssistTabs", "TabAssist_Search", ""), "0~assistwindow1~1~1");
+}
+
+TEST_F(AssistWindowsTest, BandsOpenedOrShutDuringTheRunAreSavedAsTheyAre)
+{
+    Start();
+    QList<TCollapsibleBand*> bands = form->findChildren<TCollapsibleBand*>();
+    ASSERT_GE(bands.size(), 2);
+    const std::string opened = bands[0]->objectName().toStdString();
+    const std::string shut = bands[1]->objectName().toStdString();
+    Stop();
+    WriteLayout("[MaxBands]\n" + opened + "=0\n" + shut + "=1\n");
+    Start();
+    ASSERT_FALSE(form->findChild<TCollapsibleBand*>(QString::fromStdString(opened))->Expanded());
+    ASSERT_TRUE(form->findChild<TCollapsibleBand*>(QString::fromStdString(shut))->Expanded());
+    // As the user does it: a click on the band's header.
+    for (const std::string& name : {opened, shut}) {
+        auto* header = form->findChild<QWidget*>(QString::fromStdString(name + "_Header"));
+        ASSERT_NE(header, nullptr) << name;
+        TAssistWindows::ShowSheet(header);
+        QTest::mouseClick(header, Qt::LeftButton);
+    }
+    ASSERT_TRUE(form->findChild<TCollapsibleBand*>(QString::fromStdString(opened))->Expanded());
+    ASSERT_FALSE(form->findChild<TCollapsibleBand*>(QString::fromStdString(shut))->Expanded());
+    ASSERT_TRUE(Close());
+    const TIniFile saved(Conf("autoconf.ini"));
+    EXPECT_EQ(saved.ReadString("MaxBands", opened, ""), "1");
+    EXPECT_EQ(saved.ReadString("MaxBands", shut, ""), "0");
+    Start();
+    EXPECT_TRUE(form->findChild<TCollapsibleBand*>(QString::fromStdString(opened))->Expanded());
+    EXPECT_FALSE(form->findChild<TCollapsibleBand*>(QString::fromStdString(shut))->Expanded());
+}
+
+TEST_F(AssistWindowsTest, TheBottomPanelComesBackAtItsHeight)
+{
+    Start();
+    form->SplitterBottom->SetPanelSize(150);
+    QApplication::processEvents();
+    ASSERT_EQ(form->AssistWindows->PagesBottom->height(), 150);
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("Splitter", "SplitterBottomSize", ""), "150");
+    Start();
+    QApplication::processEvents();
+    EXPECT_EQ(form->AssistWindows->PagesBottom->height(), 150);
+    // The work area takes a change of the window's size; the panel keeps its own.
+    form->resize(form->width() + 50, form->height() + 120);
+    QApplication::processEvents();
+    EXPECT_EQ(form->AssistWindows->PagesBottom->height(), 150);
+    form->resize(form->width(), form->height() - 200);
+    QApplication::processEvents();
+    EXPECT_EQ(form->AssistWindows->PagesBottom->height(), 150);
+}
+
+TEST_F(AssistWindowsTest, CtrlBBringsAFoldedPanelBackAtAUsableSize)
+{
+    for (const char* size : {"0", "-40", "5"}) {
+        SCOPED_TRACE(size);
+        WriteLayout(std::string("[Splitter]\nSplitterBottom=1\nSplitterBottomSize=") + size + "\n");
+        Start();
+        QWidget* bottom = form->AssistWindows->PagesBottom;
+        EXPECT_TRUE(form->SplitterBottom->Maximized());
+        EXPECT_EQ(form->SplitterBottom->sizes().last(), 0);
+        QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_FALSE(form->SplitterBottom->Maximized());
+        EXPECT_EQ(bottom->height(), TSplitterEx::kDesignedPanel);
+        EXPECT_TRUE(form->Actions->Act_BottomPanelShowHide->isChecked());
+        // Folded and given back again, it keeps that size.
+        QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(form->SplitterBottom->sizes().last(), 0);
+        QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(bottom->height(), TSplitterEx::kDesignedPanel);
+        ASSERT_TRUE(Close());
+    }
+    // Not folded, but stored at nothing: folded, and Ctrl+B gives it back.
+    WriteLayout("[Splitter]\nSplitterBottom=0\nSplitterBottomSize=0\n");
+    Start();
+    EXPECT_TRUE(form->SplitterBottom->Maximized());
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(form->AssistWindows->PagesBottom->height(), TSplitterEx::kDesignedPanel);
+}
+
+TEST_F(AssistWindowsTest, ASheetLetGoOverTheBottomPanelDocksBelowTheWorkArea)
+{
+    StartWithDrags();
+    QWidget* bottom = form->AssistWindows->PagesBottom;
+    ASSERT_TRUE(bottom->isVisible());
+    dropTarget = form.get();
+    dropAt = bottom->mapTo(form.get(), bottom->rect().center());
+    DragTab("TabAssist_Search", 8);
+    ASSERT_TRUE(dropped);
+    ASSERT_EQ(PanelOf(*form, "TabAssist_Search"), "assistwindow1");
+    auto* window1 = form->findChild<QDockWidget*>("assistwindow1");
+    EXPECT_FALSE(window1->isFloating());
+    EXPECT_EQ(form->dockWidgetArea(window1), Qt::BottomDockWidgetArea);
+    QApplication::processEvents();
+    EXPECT_GT(window1->width(), form->width() / 2) << "as wide as the window";
+    // Let go elsewhere, a sheet still floats.
+    dropAt = QPoint(40, 40);
+    DragTab("TabAssist_Colors", 8);
+    EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow2")->isFloating());
+    // The bottom place comes back after a restart.
+    ASSERT_TRUE(Close());
+    Start();
+    window1 = form->findChild<QDockWidget*>("assistwindow1");
+    ASSERT_NE(window1, nullptr);
+    EXPECT_EQ(PanelOf(*form, "TabAssist_Search"), "assistwindow1");
+    EXPECT_FALSE(window1->isFloating());
+    EXPECT_EQ(form->dockWidgetArea(window1), Qt::BottomDockWidgetArea);
+}
+
+} // namespace assisttest
+
+namespace assisttest {
+
+TEST_F(AssistWindowsTest, AFloatingWindowComesBackAtItsPlaceShownOrHidden)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        Start();
+        form->AssistWindows->CreateAssistWindow(QPoint(300, 200), Sheet(*form, "TabAssist_Colors"), "assistwindow1");
+        auto* window1 = form->findChild<QDockWidget*>("assistwindow1");
+        window1->resize(320, 420);
+        QApplication::processEvents();
+        // The offscreen platform's frame stands around it: the place is where the window is now.
+        const QRect place = window1->geometry();
+        ASSERT_EQ(place.size(), QSize(320, 420));
+        if (hidden)
+            form->AssistWindows->MenuItemOf(Sheet(*form, "TabAssist_Colors"))->trigger();
+        ASSERT_TRUE(Close());
+        EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("AssistTabs", "TabAssist_Colors", ""),
+                  hidden ? "0~assistwindow1~0~1" : "0~assistwindow1~1~1");
+        Start();
+        window1 = form->findChild<QDockWidget*>("assistwindow1");
+        ASSERT_NE(window1, nullptr);
+        EXPECT_EQ(window1->isHidden(), hidden);
+        if (hidden)
+            form->AssistWindows->MenuItemOf(Sheet(*form, "TabAssist_Colors"))->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(window1->isVisible());
+        EXPECT_TRUE(window1->isFloating());
+        EXPECT_EQ(window1->geometry(), place);
+        Stop();
+        std::filesystem::remove(Conf("autoconf.ini"));
+    }
+}
+
+} // namespace assisttest

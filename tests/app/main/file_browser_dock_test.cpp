@@ -81,7 +81,8 @@ void WhenPopup(QMenu* menu, std::function<void()> step)
 TEST_F(FileBrowserDockTest, StyleAndFolderComeBackAfterARestart)
 {
     Start();
-    EXPECT_EQ(form->CurrentBrowserDir(), QDir::homePath().toStdString() + "/");
+    // No folder stored yet: the folder the program was started in.
+    EXPECT_EQ(form->CurrentBrowserDir(), QDir::currentPath().toStdString() + "/");
     std::vector<QString> followed;
     QObject::connect(form->FileBrowser, &TMainFileBrowser::BrowserFolderChanged,
                      [&](const QString& folder) { followed.push_back(folder); });

@@ -16,6 +16,8 @@
 #include "settings/ui/phrase_translator.h"
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -554,6 +556,83 @@ TEST_F(DocumentsTest, TheStatusBarShowsTheEmptyLastLineAfterAFinalLineBreak)
     QTest::keyClick(text->Editor, Qt::Key_Left);
     EXPECT_EQ(form->StatusPanels[3]->text(), "2");
     EXPECT_EQ(form->StatusPanels[4]->text(), "12");
+}
+
+} // namespace
+
+namespace {
+
+std::string Caption(const THTMLChildForm* page)
+{
+    return "Brindlemark 4 beta 3.9.17.2 - [" + page->FileName() + "]";
+}
+
+TEST_F(DocumentsTest, MaximisedDocumentsStayMaximisedAndTheTitleAndComboFollowTheActiveOne)
+{
+    Start();
+    QComboBox* combo = form->SchemeCommands->combo_profiles;
+    THTMLChildForm* a = OpenText("a.html", "<p>");
+    THTMLChildForm* b = OpenText("b.php", "<?php ?>");
+    THTMLChildForm* c = OpenText("c.html", "<p>");
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(c->isMaximized());
+    EXPECT_EQ(combo->currentText(), "HTML");
+
+    // The active, maximised document closes: the one that comes forward is maximised as well.
+    Press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(Windows(), 2);
+    auto* active = qobject_cast<THTMLChildForm*>(form->MDIArea->activeSubWindow());
+    ASSERT_TRUE(active == a || active == b);
+    EXPECT_TRUE(active->isMaximized());
+    EXPECT_EQ(form->windowTitle().toStdString(), Caption(active));
+
+    // A click on the other's task-bar button, then Ctrl+Tab: each time the title and the combo are the
+    // document's own.
+    THTMLChildForm* other = active == a ? b : a;
+    for (TTBTaskItem* item : form->Taskbar->TaskItems())
+        if (item->TaskForm == other)
+            QTest::mouseClick(form->Taskbar->TaskButton(item), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(form->MDIArea->activeSubWindow(), other);
+    EXPECT_TRUE(other->isMaximized());
+    EXPECT_EQ(form->windowTitle().toStdString(), Caption(other));
+    EXPECT_EQ(combo->currentText(), other == b ? "PHP" : "HTML");
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form->MDIArea->activeSubWindow(), active);
+    EXPECT_TRUE(active->isMaximized());
+    EXPECT_EQ(form->windowTitle().toStdString(), Caption(active));
+    EXPECT_EQ(combo->currentText(), active == b ? "PHP" : "HTML");
+
+    // Restored by the user, the next to come forward after a close is left as it is.
+    active->showNormal();
+    QApplication::processEvents();
+    form->Actions->Act_FileClose->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_FALSE(other->isMaximized());
+    EXPECT_EQ(form->windowTitle(), "Brindlemark 4 beta 3.9.17.2");
+}
+
+TEST_F(DocumentsTest, TwoFilesOfOneNameInTwoFoldersAreToldApartOnTheTaskBar)
+{
+    std::filesystem::create_directories(files.path() / "one");
+    std::filesystem::create_directories(files.path() / "two");
+    Start();
+    OpenText("one/index.html", "<p>1");
+    OpenText("two/index.html", "<p>2");
+    const QList<TTBTaskItem*> items = form->Taskbar->TaskItems();
+    ASSERT_EQ(items.size(), 2);
+    const std::string paths[] = {files.file("one/index.html"), files.file("two/index.html")};
+    for (int i = 0; i < 2; ++i) {
+        QToolButton* button = form->Taskbar->TaskButton(items[i]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "index.html");
+        EXPECT_EQ(button->toolTip().toStdString(), paths[i]);
+        // The pointer over the button: the status bar names the whole path too.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(button, &enter);
+        EXPECT_EQ(form->StatusPanels.back()->text().toStdString(), paths[i]);
+    }
 }
 
 } // namespace

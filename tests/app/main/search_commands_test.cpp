@@ -8,7 +8,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -352,6 +355,52 @@ TEST_F(SearchCommandsTest, AReloadDropsTheListedMatchesOfItsText)
     EXPECT_EQ(S().lb_searchresults->Model().rowCount(), 0);
     form->Actions->Act_SearchSelectNext->trigger();
     EXPECT_EQ(Selection(window).second, 0) << "nothing left to select";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchCommandsTest, AFirstStartFromASiteFolderSearchesAndBrowsesThere)
+{
+    std::filesystem::create_directories(files.path() / "site");
+    File("site/index.html", "<p>");
+    struct TBack {
+        QString Folder = QDir::currentPath();
+        ~TBack() { QDir::setCurrent(Folder); }
+    } back;
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(files.file("site"))));
+    Start({"index.html"});
+    EXPECT_EQ(Windows(), 1);
+    const std::string site = files.file("site") + "/";
+    EXPECT_EQ(form->CurrentBrowserDir(), site);
+    Dialog("p", "", F().rb_directory);
+    EXPECT_EQ(F().PanelDirectory(), site);
+}
+
+TEST_F(SearchCommandsTest, TheResultListsHintHasTheWholePath)
+{
+    Start();
+    std::filesystem::create_directories(files.path() / "a rather long folder name/and another one below it");
+    const std::string file = File("a rather long folder name/and another one below it/page.txt", "x\nq\n");
+    Dialog("q", "", nullptr);
+    DefinedFolder();
+    F().cb_opt_subdirs->setChecked(true);
+    F().cb_filefilter->setEditText("*.txt");
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    TSearchResultList& list = *S().lb_searchresults;
+    ASSERT_EQ(list.Model().rowCount(), 1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(0)).center());
+    ASSERT_EQ(list.Model().rowCount(), 2);
+    EXPECT_EQ(list.Model().index(0).data(Qt::ToolTipRole).toString().toStdString(), file);
+    EXPECT_EQ(list.Model().index(1).data(Qt::ToolTipRole).toString().toStdString(), file + ":2");
+    // As the pointer resting on the group's row asks for it.
+    const QPoint at = list.visualRect(list.Model().index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), file);
+    QToolTip::hideText();
 }
 
 } // namespace

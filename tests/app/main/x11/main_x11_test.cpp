@@ -3,6 +3,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
 #include "main_window.h"
+#include "program_run.h"
 #include "x11_session.h"
 #include <QAction>
 #include <QClipboard>
@@ -46,49 +47,11 @@ TEST_F(MainWindowTest, PasteFollowsTheClipboardOfAnotherProgram)
 struct ProgramWindowTest : ::testing::Test {
     bmtest::TempDir root;
     std::string programDir = root.file("prog");
-    std::string runtimeDir = root.file("run");
-    QProcess program;
+    TProgramRun program{programDir, root.file("run")};
 
-    void SetUp() override
-    {
-        std::filesystem::create_directories(programDir);
-        std::filesystem::create_directories(runtimeDir);
-        ::chmod(runtimeDir.c_str(), 0700);
-        std::filesystem::copy_file(BM_PROGRAM, programDir + "/brindlemark");
-        MakeProgramFolder(programDir);
-    }
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(20000))
-                program.kill();
-        }
-    }
-    void Run(const std::vector<std::string>& args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeDir));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        program.setProcessEnvironment(env);
-        QStringList list;
-        for (const std::string& arg : args)
-            list << QString::fromStdString(arg);
-        program.start(QString::fromStdString(programDir + "/brindlemark"), list);
-        ASSERT_TRUE(program.waitForStarted(10000));
-    }
-    // The id of the first top-level window whose name holds text, "" when there is none yet.
-    static std::string WindowNamed(const std::string& text)
-    {
-        const std::string tree = bmtest::RunServed("xwininfo", {"-root", "-tree"});
-        std::istringstream lines(tree);
-        for (std::string line; std::getline(lines, line);)
-            if (line.find(text) != std::string::npos) {
-                const size_t id = line.find("0x");
-                return id == std::string::npos ? std::string() : line.substr(id, line.find(' ', id) - id);
-            }
-        return {};
-    }
+    void SetUp() override { MakeProgramFolder(programDir); }
+    void Run(const std::vector<std::string>& args) { ASSERT_TRUE(program.Run(args)); }
+    static std::string WindowNamed(const std::string& text) { return TProgramRun::WindowNamed(text); }
 };
 
 TEST_F(ProgramWindowTest, TheCaptionStandsAloneAndTheWindowHasTheProgramsIcon)
@@ -155,9 +118,9 @@ TEST_F(ProgramWindowTest, ABoxOfTheStartStandsAboveTheSplash)
             << "the box's owner is the splash: " << property(owner, "_NET_WM_WINDOW_TYPE");
         EXPECT_NE(property(box, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos)
             << property(box, "_NET_WM_STATE");
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "ended by the signal, at once";
+        program.Process().terminate();
+        ASSERT_TRUE(program.Process().waitForFinished(30000));
+        EXPECT_EQ(program.Process().exitStatus(), QProcess::CrashExit) << "ended by the signal, at once";
         EXPECT_FALSE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
     }
 }

@@ -1,0 +1,150 @@
+// The workspace layout on a real X server under a window manager: a floating and a docked assistant
+// window, the bottom panel and the bands come back as they were left, in this process and after the
+// built program was ended as the desktop ends it.
+#include "app/main/assist_windows.h"
+#include "main_window.h"
+#include "platform/gui/collapsible_band.h"
+#include "platform/gui/splitter_ex.h"
+#include "program_run.h"
+#include "settings/ini_file.h"
+#include "window_manager.h"
+#include <QDockWidget>
+#include <QTabWidget>
+
+using namespace mainwin;
+
+namespace {
+
+struct LayoutX11Test : MainWindowTest {
+    bmtest::TempDir wmFolder;
+    bmtest::TWindowManager wm;
+    const QRect floatAt{300, 200, 320, 420};
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(wm.Start(wmFolder.path().string())) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        wm.Stop();
+    }
+    QDockWidget* Dock(const char* name) const { return form->findChild<QDockWidget*>(name); }
+    QWidget* Sheet(const char* name) const { return form->findChild<QWidget*>(name); }
+    TCollapsibleBand* Band(const std::string& name) const
+    {
+        return form->findChild<TCollapsibleBand*>(QString::fromStdString(name));
+    }
+    int BottomHeight() const { return form->AssistWindows->PagesBottom->height(); }
+    // Waits for the window manager to have handled what was asked of it.
+    static bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+    // Colours float, Search docks at the right, the bottom panel is 150 high, two bands are turned over.
+    void LeaveALayout(std::string& opened, std::string& shut)
+    {
+        Start();
+        TAssistWindows& w = *form->AssistWindows;
+        w.CreateAssistWindow(floatAt.topLeft(), Sheet("TabAssist_Colors"), "assistwindow1");
+        Dock("assistwindow1")->resize(floatAt.size());
+        QDockWidget* docked = w.DockOf(w.CreateAssistWindow(QPoint(1, 1), Sheet("TabAssist_Search"), "assistwindow2"));
+        docked->setFloating(false);
+        form->addDockWidget(Qt::RightDockWidgetArea, docked);
+        form->SplitterBottom->SetPanelSize(150);
+        const QList<TCollapsibleBand*> bands = form->findChildren<TCollapsibleBand*>();
+        ASSERT_GE(bands.size(), 2);
+        opened = bands[0]->objectName().toStdString();
+        shut = bands[1]->objectName().toStdString();
+        bands[0]->SetExpanded(false);
+        bands[1]->SetExpanded(true);
+        ASSERT_TRUE(Until([&] { return Dock("assistwindow1")->geometry() == floatAt; }))
+            << "the floating window stands where it was put";
+        ASSERT_TRUE(Until([&] { return BottomHeight() == 150; })) << BottomHeight();
+        // Turned over once more during the run, as the user does it.
+        bands[0]->SetExpanded(true);
+        bands[1]->SetExpanded(false);
+    }
+    void ExpectTheLayout(const std::string& opened, const std::string& shut)
+    {
+        QDockWidget* floating = Dock("assistwindow1");
+        ASSERT_NE(floating, nullptr);
+        EXPECT_TRUE(Until([&] { return floating->isVisible() && floating->geometry() == floatAt; }))
+            << "visible " << floating->isVisible() << " at " << floating->x() << "," << floating->y() << " "
+            << floating->width() << "x" << floating->height();
+        EXPECT_TRUE(floating->isFloating());
+        EXPECT_EQ(form->AssistWindows->PageControlOf(Sheet("TabAssist_Colors")), floating->findChild<TAssistPages*>());
+        QDockWidget* docked = Dock("assistwindow2");
+        ASSERT_NE(docked, nullptr);
+        EXPECT_FALSE(docked->isFloating());
+        EXPECT_TRUE(docked->isVisible());
+        EXPECT_EQ(form->dockWidgetArea(docked), Qt::RightDockWidgetArea);
+        EXPECT_TRUE(Until([&] { return BottomHeight() == 150; })) << BottomHeight();
+        EXPECT_TRUE(Band(opened)->Expanded());
+        EXPECT_FALSE(Band(shut)->Expanded());
+    }
+};
+
+TEST_F(LayoutX11Test, TheAssistantWindowsBottomPanelAndBandsComeBackAsTheyWereLeft)
+{
+    std::string opened, shut;
+    LeaveALayout(opened, shut);
+    ASSERT_TRUE(Close());
+    const TIniFile saved(Conf("autoconf.ini"));
+    EXPECT_EQ(saved.ReadString("AssistTabs", "TabAssist_Colors", ""), "0~assistwindow1~1~1");
+    EXPECT_EQ(saved.ReadString("AssistTabs", "TabAssist_Search", ""), "0~assistwindow2~1~1");
+    EXPECT_EQ(saved.ReadString("Splitter", "SplitterBottomSize", ""), "150");
+    Start();
+    ExpectTheLayout(opened, shut);
+    // The bands turned over in this run are saved as they are now, not as this run found them.
+    Band(opened)->SetExpanded(false);
+    Band(shut)->SetExpanded(true);
+    ASSERT_TRUE(Close());
+    Start();
+    ExpectTheLayout(shut, opened);
+}
+
+TEST_F(LayoutX11Test, TheBuiltProgramEndedByTheDesktopKeepsTheLayout)
+{
+    std::string opened, shut;
+    LeaveALayout(opened, shut);
+    ASSERT_TRUE(Close());
+    {
+        // The built program takes the layout and is ended with SIGTERM while its windows show.
+        TProgramRun built(program.path(), files.file("run"));
+        ASSERT_TRUE(built.Run({}));
+        ASSERT_TRUE(Until([] { return !TProgramRun::WindowNamed("Brindlemark 4 beta 3.9.17.2").empty(); }));
+        ASSERT_TRUE(built.Terminate());
+    }
+    const TIniFile saved(Conf("autoconf.ini"));
+    EXPECT_EQ(saved.ReadString("AssistTabs", "TabAssist_Colors", ""), "0~assistwindow1~1~1")
+        << "the floating window was visible at the end";
+    EXPECT_EQ(saved.ReadString("Splitter", "SplitterBottomSize", ""), "150");
+    Start();
+    ExpectTheLayout(opened, shut);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayoutX11Test, AFloatingWindowHiddenByTheUserComesBackHiddenAndShowsAtItsPlace)
+{
+    std::string opened, shut;
+    LeaveALayout(opened, shut);
+    QAction* item = form->AssistWindows->MenuItemOf(Sheet("TabAssist_Colors"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(Dock("assistwindow1")->isHidden());
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("AssistTabs", "TabAssist_Colors", ""), "0~assistwindow1~0~1");
+    Start();
+    QDockWidget* floating = Dock("assistwindow1");
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->isHidden());
+    form->AssistWindows->MenuItemOf(Sheet("TabAssist_Colors"))->trigger();
+    EXPECT_TRUE(Until([&] { return floating->isVisible() && floating->geometry() == floatAt; }))
+        << "visible " << floating->isVisible() << " at " << floating->x() << "," << floating->y() << " "
+        << floating->width() << "x" << floating->height();
+}
+
+} // namespace
