@@ -1,6 +1,7 @@
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
+#include "inplace_kill.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -421,69 +422,23 @@ TEST_F(SaveFixture, ASaveKilledHalfWayLeavesTheOldFileAndTheNextSaveCleansUp)
 
 namespace {
 
-// Starts program and kills it once it says it stopped at step; false when it never got there.
-bool KillAt(const std::string& program, const std::vector<std::string>& args, const std::string& step,
-            const std::map<std::string, std::string>& env = {})
-{
-    QProcess process;
-    QStringList list;
-    for (const std::string& a : args)
-        list << QString::fromStdString(a);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : env)
-        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(program), list);
-    if (!process.waitForStarted(10000))
-        return false;
-    std::string said;
-    while (said.find('\n') == std::string::npos && process.waitForReadyRead(120000))
-        said += process.readAll().toStdString();
-    process.kill();
-    process.waitForFinished(10000);
-    return said == step + "\n";
-}
-
-struct KillCase {
-    const char* step;
-    const char* file; // what the file holds after the kill: "old", "new" or "mixed"
-    bool kept;        // a whole copy of the old bytes is kept
-};
-
 const std::string kOldBytes(size_t(6) << 20, 'o'); // six pieces of a save
 const std::string kNewBytes(size_t(4) << 20, 'n');
-
-// What a killed save left: the file is what the case says, and the copies found are whole.
-void ExpectLeft(const KillCase& c, const std::string& path, const std::vector<std::string>& copies)
-{
-    const std::string now = bmtest::ReadFileBytes(path);
-    const std::string state = now == kOldBytes ? "old" : now == kNewBytes ? "new" : "mixed";
-    EXPECT_EQ(state, c.file);
-    ASSERT_EQ(copies.size(), c.kept ? 1u : 0u);
-    for (const std::string& copy : copies)
-        EXPECT_TRUE(bmtest::ReadFileBytes(copy) == kOldBytes) << copy;
-}
-
-const KillCase kKillCases[] = {
-    {"copy-part", "old", false},   {"copy-written", "old", false}, {"copy-kept", "old", true},
-    {"reserved", "old", true},     {"part-written", "mixed", true}, {"new-written", "mixed", true},
-    {"cut", "new", true},          {"synced", "new", true},
-};
 
 } // namespace
 
 TEST_F(SaveFixture, AnInPlaceSaveKilledAtAnyMomentLeavesTheFileOrItsCopyWhole)
 {
-    for (const KillCase& c : kKillCases) {
-        SCOPED_TRACE(c.step);
-        const std::string folder = dir.file(std::string("kill-") + c.step);
+    for (const bmtest::TKillCase& c : bmtest::InPlaceKillCases()) {
+        SCOPED_TRACE(c.Step);
+        const std::string folder = dir.file(std::string("kill-") + c.Step);
         std::filesystem::create_directory(folder);
         const std::string path = folder + "/one.txt", link = folder + "/two.txt";
         bmtest::WriteFileBytes(path, kOldBytes);
         ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
-        ASSERT_TRUE(KillAt(peer, {path, "4", "n", c.step}, c.step));
+        ASSERT_TRUE(bmtest::KillAt(peer, {path, "4", "n", c.Step}, c.Step));
         const std::vector<std::string> copies = FindKeptCopies(path);
-        ExpectLeft(c, path, copies);
+        bmtest::ExpectKilledSaveLeft(c, path, copies, kOldBytes, kNewBytes);
         EXPECT_EQ(bmtest::ReadFileBytes(link), bmtest::ReadFileBytes(path)) << "still one file";
         for (const std::string& copy : copies)
             EXPECT_EQ(copy.substr(0, folder.size() + 10), folder + "/.one.txt.") << "beside the file";
@@ -510,9 +465,9 @@ TEST_F(SaveFixture, AKilledSaveInAClosedFolderKeepsTheCopyInTheUsersOwnFolder)
     const std::string path = folder + "/conf.ini";
     bmtest::WriteFileBytes(path, kOldBytes);
     Own(path, kUser, kGroup, 0644);
-    const KillCase c{"part-written", "mixed", true};
-    const auto [program, args] = PeerCommand({path, "4", "n", c.step}, true);
-    ASSERT_TRUE(KillAt(program, args, c.step, {{"XDG_STATE_HOME", UserState()}}));
+    const bmtest::TKillCase c{"part-written", "mixed", true};
+    const auto [program, args] = PeerCommand({path, "4", "n", c.Step}, true);
+    ASSERT_TRUE(bmtest::KillAt(program, args, c.Step, {{"XDG_STATE_HOME", UserState()}}));
     EXPECT_EQ(EntryCount(folder), 1u);
     const std::string kept = UserState() + "/Brindlemark/kept";
     EXPECT_EQ(IdOf(kept).mode, 0700u);
@@ -524,7 +479,7 @@ TEST_F(SaveFixture, AKilledSaveInAClosedFolderKeepsTheCopyInTheUsersOwnFolder)
     {
         const bmtest::TUnprivileged user(UserState());
         const std::vector<std::string> copies = FindKeptCopies(path);
-        ExpectLeft(c, path, copies);
+        bmtest::ExpectKilledSaveLeft(c, path, copies, kOldBytes, kNewBytes);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(copies[0].substr(0, kept.size() + 1), kept + "/");
         EXPECT_EQ(IdOf(copies[0]).mode, 0600u);

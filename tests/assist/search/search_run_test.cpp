@@ -1,4 +1,6 @@
 #include "assist/search/search_run.h"
+#include "inplace_kill.h"
+#include "platform/safe_file.h"
 #include "test_support.h"
 #include <filesystem>
 #include <map>
@@ -6,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace fs = std::filesystem;
@@ -420,3 +423,25 @@ TEST(SearchFiles, FilterMasks)
 }
 
 } // namespace
+
+// Replace All over a folder writes a file with a second link (outside the folder) in place; killed at any
+// moment of that write, it leaves the file or a copy of its old text whole.
+TEST(SearchRun, AReplaceKilledWhileWritingAFileInPlaceLeavesItOrItsCopyWhole)
+{
+    std::string oldText, newText;
+    for (int i = 0; i < 350000; ++i) {
+        oldText += "old line\n";
+        newText += "new\n";
+    }
+    bmtest::TempDir dir;
+    for (const bmtest::TKillCase& c : bmtest::InPlaceKillCases()) {
+        SCOPED_TRACE(c.Step);
+        const std::string folder = dir.file(c.Step);
+        fs::create_directory(folder);
+        const std::string path = folder + "/page.txt";
+        bmtest::WriteFileBytes(path, oldText);
+        ASSERT_EQ(::link(path.c_str(), dir.file(std::string(c.Step) + ".link").c_str()), 0);
+        ASSERT_TRUE(bmtest::KillAt(REPLACE_PEER, {folder, "old line", "new", c.Step}, c.Step));
+        bmtest::ExpectKilledSaveLeft(c, path, FindKeptCopies(path), oldText, newText);
+    }
+}

@@ -2,9 +2,13 @@
 #include "editor_checks.h"
 #include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
+#include "inplace_kill.h"
+#include "platform/safe_file.h"
 #include "platform/streams.h"
 #include "test_support.h"
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using edtest::CheckChain;
 using edtest::SetStoreText;
@@ -219,4 +223,28 @@ TEST(QuillopaneFile, TitleFromTheFileName)
     e.SetOptions(e.Options() | OptionBit(qpoTitleAsFilename));
     e.LoadFromFile(path);
     EXPECT_EQ(e.PrintTitle(), path);
+}
+
+// A document saved over a file with a second link is written in place; killed at any moment of that
+// write, it leaves the file or a copy of its old text whole.
+TEST(QuillopaneFile, AnInPlaceSaveKilledAtAnyMomentLeavesTheFileOrItsCopyWhole)
+{
+    std::string oldText, newText;
+    for (int i = 0; i < 350000; ++i) {
+        oldText += "old line\n";
+        newText += "new\n";
+    }
+    bmtest::TempDir dir;
+    const std::string typed = dir.file("typed.txt");
+    bmtest::WriteFileBytes(typed, newText);
+    for (const bmtest::TKillCase& c : bmtest::InPlaceKillCases()) {
+        SCOPED_TRACE(c.Step);
+        const std::string folder = dir.file(c.Step);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/page.txt";
+        bmtest::WriteFileBytes(path, oldText);
+        ASSERT_EQ(::link(path.c_str(), dir.file(std::string(c.Step) + ".link").c_str()), 0);
+        ASSERT_TRUE(bmtest::KillAt(EDITOR_SAVE_PEER, {path, typed, c.Step}, c.Step));
+        bmtest::ExpectKilledSaveLeft(c, path, FindKeptCopies(path), oldText, newText);
+    }
 }
