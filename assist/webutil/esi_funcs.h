@@ -31,6 +31,9 @@ bool IsTextStream(TStream& stream);
 bool IsTextFile(const std::string& path);
 // The same test of a file's first bytes (only the first 4096 count).
 bool IsTextBytes(std::string_view head);
+// True when the file holds a NUL or a control character other than TAB, CR and LF, as programs and
+// archives do. Reads up to the first such byte.
+bool HasControlBytes(const std::string& path);
 
 // CR LF, then every other CR, become LF.
 std::string NormalizeLineBreaks(std::string_view text);
