@@ -4,9 +4,11 @@
 #include "test_support.h"
 #include <QProcess>
 #include <QStringList>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace bmtest {
@@ -61,6 +63,36 @@ inline void ExpectKilledSaveLeft(const TKillCase& c, const std::string& path, co
     ASSERT_EQ(copies.size(), c.Kept ? 1u : 0u);
     for (const std::string& copy : copies)
         EXPECT_TRUE(ReadFileBytes(copy) == oldBytes) << copy;
+}
+
+// "old line" lines, and the same number of shorter "new" lines: what a writer's kill test replaces.
+struct TLinedTexts {
+    std::string Old, New;
+    TLinedTexts()
+    {
+        for (int i = 0; i < 350000; ++i) { // a few pieces of a save
+            Old += "old line\n";
+            New += "new\n";
+        }
+    }
+};
+
+// For every moment, a folder of its own in dir whose "page.txt" holds texts.Old and has a second link
+// outside the folder; kill(folder, path, step) has a writer replace it by texts.New and kills it at the
+// moment; what it left is checked.
+template <class Kill>
+void KillEveryMomentOfALinkedSave(const TempDir& dir, const TLinedTexts& texts, Kill kill)
+{
+    for (const TKillCase& c : InPlaceKillCases()) {
+        SCOPED_TRACE(c.Step);
+        const std::string folder = dir.file(c.Step);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/page.txt";
+        WriteFileBytes(path, texts.Old);
+        ASSERT_EQ(::link(path.c_str(), dir.file(std::string(c.Step) + ".link").c_str()), 0);
+        ASSERT_TRUE(kill(folder, path, std::string(c.Step)));
+        ExpectKilledSaveLeft(c, path, FindKeptCopies(path), texts.Old, texts.New);
+    }
 }
 
 } // namespace bmtest

@@ -428,20 +428,9 @@ TEST(SearchFiles, FilterMasks)
 // moment of that write, it leaves the file or a copy of its old text whole.
 TEST(SearchRun, AReplaceKilledWhileWritingAFileInPlaceLeavesItOrItsCopyWhole)
 {
-    std::string oldText, newText;
-    for (int i = 0; i < 350000; ++i) {
-        oldText += "old line\n";
-        newText += "new\n";
-    }
     bmtest::TempDir dir;
-    for (const bmtest::TKillCase& c : bmtest::InPlaceKillCases()) {
-        SCOPED_TRACE(c.Step);
-        const std::string folder = dir.file(c.Step);
-        fs::create_directory(folder);
-        const std::string path = folder + "/page.txt";
-        bmtest::WriteFileBytes(path, oldText);
-        ASSERT_EQ(::link(path.c_str(), dir.file(std::string(c.Step) + ".link").c_str()), 0);
-        ASSERT_TRUE(bmtest::KillAt(REPLACE_PEER, {folder, "old line", "new", c.Step}, c.Step));
-        bmtest::ExpectKilledSaveLeft(c, path, FindKeptCopies(path), oldText, newText);
-    }
+    bmtest::KillEveryMomentOfALinkedSave(dir, bmtest::TLinedTexts(), [](const std::string& folder, const std::string&,
+                                                                        const std::string& step) {
+        return bmtest::KillAt(REPLACE_PEER, {folder, "old line", "new", step}, step);
+    });
 }

@@ -229,22 +229,12 @@ TEST(QuillopaneFile, TitleFromTheFileName)
 // write, it leaves the file or a copy of its old text whole.
 TEST(QuillopaneFile, AnInPlaceSaveKilledAtAnyMomentLeavesTheFileOrItsCopyWhole)
 {
-    std::string oldText, newText;
-    for (int i = 0; i < 350000; ++i) {
-        oldText += "old line\n";
-        newText += "new\n";
-    }
     bmtest::TempDir dir;
+    const bmtest::TLinedTexts texts;
     const std::string typed = dir.file("typed.txt");
-    bmtest::WriteFileBytes(typed, newText);
-    for (const bmtest::TKillCase& c : bmtest::InPlaceKillCases()) {
-        SCOPED_TRACE(c.Step);
-        const std::string folder = dir.file(c.Step);
-        std::filesystem::create_directory(folder);
-        const std::string path = folder + "/page.txt";
-        bmtest::WriteFileBytes(path, oldText);
-        ASSERT_EQ(::link(path.c_str(), dir.file(std::string(c.Step) + ".link").c_str()), 0);
-        ASSERT_TRUE(bmtest::KillAt(EDITOR_SAVE_PEER, {path, typed, c.Step}, c.Step));
-        bmtest::ExpectKilledSaveLeft(c, path, FindKeptCopies(path), oldText, newText);
-    }
+    bmtest::WriteFileBytes(typed, texts.New);
+    bmtest::KillEveryMomentOfALinkedSave(dir, texts, [&](const std::string&, const std::string& path,
+                                                         const std::string& step) {
+        return bmtest::KillAt(EDITOR_SAVE_PEER, {path, typed, step}, step);
+    });
 }
