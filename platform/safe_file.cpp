@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 std::string ReadWholeFile(const std::string& path, int64_t maxSize)
 {
@@ -92,11 +94,10 @@ bool DigitsUpTo(std::string_view text, size_t pos, size_t stop)
     return true;
 }
 
-// The process id of a twin name ".NAME.PID.N.tmp", or 0 when entry is no twin of name.
-pid_t TwinOwner(std::string_view entry, const std::string& name)
+// The process id in a name ".NAME.PID.N" + tail, or 0 when entry is no such name of name.
+pid_t SaverOf(std::string_view entry, const std::string& name, std::string_view tail)
 {
     const std::string head = "." + name + ".";
-    constexpr std::string_view tail = ".tmp";
     if (entry.size() <= head.size() + tail.size() || !entry.starts_with(head) || !entry.ends_with(tail))
         return 0;
     const size_t stop = entry.size() - tail.size();
@@ -144,9 +145,96 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at)
     return true;
 }
 
-} // namespace
+// Up to size bytes, fewer only at the end of the file; -1 on an error.
+ssize_t ReadFull(int fd, char* data, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
 
-void RemoveStaleTwins(const std::string& folder, const std::string& name)
+// Copies and in-place writes go in pieces of this size.
+constexpr size_t kPiece = size_t(1) << 20;
+
+struct TFd {
+    int fd;
+    explicit TFd(int f) : fd(f) {}
+    ~TFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+};
+
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    return (folder == "/" ? folder : folder + "/") + name;
+}
+
+// One number per name a save makes, so that twins and copies of one process never meet.
+unsigned NextSaveNumber()
+{
+    static std::atomic<unsigned> counter{0};
+    return ++counter;
+}
+
+std::atomic<TInPlaceStepHook>& StepHook()
+{
+    static std::atomic<TInPlaceStepHook> hook{nullptr};
+    return hook;
+}
+
+void Step(TInPlaceStep step)
+{
+    if (const TInPlaceStepHook hook = StepHook().load())
+        hook(step);
+}
+
+// The rename or the new name itself reaches the disk with the folder.
+void SyncFolder(const std::string& folder)
+{
+    const TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+}
+
+// The name under which the folder of kept copies holds those of one file: its device, inode and name, so
+// that copies of files of one name in different folders stay apart.
+std::string KeptKey(const struct stat& st, const std::string& name)
+{
+    return Format("%llu-%llu-", static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)) +
+           name.substr(0, 128);
+}
+
+// The folder made where missing (private to this user) and true when it is this user's own, not a link.
+bool MakeOwnFolder(const std::string& folder)
+{
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string level = folder.substr(0, slash);
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st;
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+// Calls found for every ".NAME.PID.N" + tail in folder that a process of this user, now gone, left there.
+template <class Found>
+void ForEachLeftBehind(const std::string& folder, const std::string& name, std::string_view tail, Found found)
 {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -157,17 +245,89 @@ void RemoveStaleTwins(const std::string& folder, const std::string& name)
         return;
     }
     while (const dirent* entry = ::readdir(list)) {
-        const pid_t pid = TwinOwner(entry->d_name, name);
-        // A live process may be writing its twin right now, whoever it is.
+        const pid_t pid = SaverOf(entry->d_name, name, tail);
+        // A live process may be writing its file right now, whoever it is.
         if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
         struct stat st;
         if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid == ::geteuid())
-            ::unlinkat(dir, entry->d_name, 0);
+            found(dir, entry->d_name, st);
     }
     ::closedir(list);
 }
+
+} // namespace
+
+void RemoveStaleTwins(const std::string& folder, const std::string& name)
+{
+    ForEachLeftBehind(folder, name, ".tmp", [](int dir, const char* entry, const struct stat&) {
+        ::unlinkat(dir, entry, 0);
+    });
+}
+
+std::string KeptCopyFolder()
+{
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        base = state;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        base = std::string(home) + "/.local/state";
+    else
+        return {};
+    return base + "/Brindlemark/kept";
+}
+
+std::vector<std::string> FindKeptCopies(const std::string& path)
+{
+    const std::string target = RealPath(path);
+    struct stat st;
+    if (target.empty() || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    std::vector<std::pair<struct timespec, std::string>> found;
+    const auto look = [&found](const std::string& folder, const std::string& key) {
+        ForEachLeftBehind(folder, key, ".kept", [&](int, const char* entry, const struct stat& copy) {
+            found.emplace_back(copy.st_mtim, InFolder(folder, entry));
+        });
+    };
+    look(FolderOf(target), NameOf(target));
+    if (const std::string own = KeptCopyFolder(); !own.empty())
+        look(own, KeptKey(st, NameOf(target)));
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec : a.first.tv_nsec > b.first.tv_nsec;
+    });
+    std::vector<std::string> copies;
+    for (auto& f : found)
+        copies.push_back(std::move(f.second));
+    return copies;
+}
+
+void RestoreKeptCopy(const std::string& copy, const std::string& path)
+{
+    WriteFileAtomically(path, ReadWholeFile(copy));
+    ::unlink(copy.c_str());
+}
+
+bool SameFileBytes(const std::string& a, const std::string& b)
+{
+    const TFd first(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const TFd second(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat sa, sb;
+    if (first.fd < 0 || second.fd < 0 || ::fstat(first.fd, &sa) != 0 || ::fstat(second.fd, &sb) != 0 ||
+        !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    std::vector<char> x(kPiece), y(kPiece);
+    for (;;) {
+        const ssize_t n = ReadFull(first.fd, x.data(), x.size());
+        const ssize_t m = ReadFull(second.fd, y.data(), y.size());
+        if (n < 0 || n != m || std::memcmp(x.data(), y.data(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return true;
+    }
+}
+
+void SetInPlaceStepHook(TInPlaceStepHook hook) { StepHook().store(hook); }
 
 TSafeFileStream::TSafeFileStream(const std::string& path) : path_(path)
 {
@@ -234,11 +394,9 @@ void TSafeFileStream::OpenNew()
 // folder may not be written or the owner or group cannot be given; other failures raise.
 bool TSafeFileStream::MakeTwin(const struct stat* keep)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = FolderOf(target_);
-    const std::string stem = (folder == "/" ? folder : folder + "/") + "." + NameOf(target_) + ".";
+    const std::string stem = InFolder(FolderOf(target_), "." + NameOf(target_) + ".");
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = Format("%s%d.%u.tmp", stem.c_str(), int(::getpid()), ++counter);
+        temp_ = Format("%s%d.%u.tmp", stem.c_str(), int(::getpid()), NextSaveNumber());
         // A new file gets what the umask leaves; a twin of a file is closed until it gets the file's mode.
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0666);
         if (fd_ < 0 && errno != EEXIST)
@@ -287,6 +445,19 @@ void TSafeFileStream::Discard()
     if (method_ == TSaveMethod::smRename && !temp_.empty())
         ::unlink(temp_.c_str());
     temp_.clear();
+    if (!keptPart_.empty())
+        ::unlink(keptPart_.c_str());
+    keptPart_.clear();
+    // Once the file's bytes began to change, its copy goes only with the old bytes back in place.
+    if (!touched_)
+        DropKeptCopy();
+}
+
+void TSafeFileStream::DropKeptCopy()
+{
+    if (!kept_.empty())
+        ::unlink(kept_.c_str());
+    kept_.clear();
 }
 
 TSafeFileStream::~TSafeFileStream()
@@ -305,7 +476,8 @@ void TSafeFileStream::ForgetMadeTarget()
 
 void TSafeFileStream::Fail() const
 {
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", path_.c_str(), std::strerror(error_ ? error_ : EIO)));
+    throw EFCreateError(Format("Cannot create file \"%s\". %s%s", path_.c_str(), std::strerror(error_ ? error_ : EIO),
+                               keptNote_.c_str()));
 }
 
 void TSafeFileStream::Fail(int error)
@@ -385,12 +557,7 @@ void TSafeFileStream::CommitRename()
         Fail(err);
     }
     temp_.clear();
-    // The rename itself reaches the disk with the folder.
-    const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncFolder(FolderOf(target_));
 }
 
 void TSafeFileStream::CommitInPlace()
@@ -398,9 +565,109 @@ void TSafeFileStream::CommitInPlace()
     struct stat before;
     if (::fstat(fd_, &before) != 0)
         Fail(errno);
+    KeepOldBytes(before);
+    Reserve(before);
     const off_t size = off_t(held_.size());
-    // A full disk fails here, before a byte of the file changes.
-    if (size > 0) {
+    bool done = WriteHeldBytes() && ::ftruncate(fd_, size) == 0;
+    if (done)
+        Step(TInPlaceStep::Cut);
+    done = done && ::fsync(fd_) == 0;
+    if (!done) {
+        const int err = errno;
+        PutOldBytesBack(before.st_size);
+        Fail(err);
+    }
+    Step(TInPlaceStep::Synced);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+        const int err = errno;
+        keptNote_ = Format(" The old text is kept in \"%s\".", kept_.c_str());
+        Fail(err);
+    }
+    DropKeptCopy();
+    std::string().swap(held_);
+}
+
+// A whole copy of the old bytes, synced, before a byte of the file changes: beside the file, or in the
+// folder of kept copies where the file's folder may not take it.
+void TSafeFileStream::KeepOldBytes(const struct stat& st)
+{
+    const TFd from(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (from.fd < 0)
+        Fail(errno);
+    struct stat now;
+    if (::fstat(from.fd, &now) != 0 || !SameFile(now, st))
+        Fail(EAGAIN);
+    bool kept = CopyOldBytesInto(FolderOf(target_), NameOf(target_), from.fd);
+    if (!kept) {
+        const std::string own = KeptCopyFolder();
+        const std::string key = KeptKey(st, NameOf(target_));
+        if (!own.empty() && MakeOwnFolder(own)) {
+            RemoveStaleTwins(own, key);
+            kept = CopyOldBytesInto(own, key, from.fd);
+        }
+    }
+    if (!kept)
+        Fail(error_);
+}
+
+// The bytes of from into ".KEY.PID.N.tmp" in folder, synced, then named ".KEY.PID.N.kept": a copy under
+// that name is always whole. False, leaving nothing, when the folder cannot take the file; other failures raise.
+bool TSafeFileStream::CopyOldBytesInto(const std::string& folder, const std::string& key, int from)
+{
+    const std::string stem = InFolder(folder, "." + key + ".");
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        keptPart_ = Format("%s%d.%u.tmp", stem.c_str(), int(::getpid()), NextSaveNumber());
+        fd = ::open(keptPart_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error_ = errno;
+        keptPart_.clear();
+        if (error_ == EACCES || error_ == EPERM || error_ == EROFS || error_ == ENAMETOOLONG)
+            return false;
+        Fail(error_);
+    }
+    const TFd copy(fd);
+    std::vector<char> piece(kPiece);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, piece.data(), piece.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !WriteAllAt(copy.fd, piece.data(), size_t(n), at)))
+            Fail(errno);
+        if (n == 0)
+            break;
+        if (at == 0)
+            Step(TInPlaceStep::CopyPart);
+        at += n;
+    }
+    Step(TInPlaceStep::CopyWritten);
+    if (::fsync(copy.fd) != 0)
+        Fail(errno);
+    const std::string kept = keptPart_.substr(0, keptPart_.size() - 4) + ".kept";
+    if (::rename(keptPart_.c_str(), kept.c_str()) != 0)
+        Fail(errno);
+    keptPart_.clear();
+    kept_ = kept;
+    SyncFolder(folder);
+    Step(TInPlaceStep::CopyKept);
+    return true;
+}
+
+// The new size taken before a byte changes, so that a full disk fails the save here.
+void TSafeFileStream::Reserve(const struct stat& before)
+{
+    const off_t size = off_t(held_.size());
+    if (size <= 0)
+        return;
+    // Without a change of size the file still reads as its old self.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS)
+            Fail(errno);
         const int reserved = ::posix_fallocate(fd_, 0, size);
         if (reserved != 0 && reserved != EOPNOTSUPP) {
             struct stat after;
@@ -410,13 +677,45 @@ void TSafeFileStream::CommitInPlace()
             Fail(reserved);
         }
     }
-    if (!WriteAllAt(fd_, held_.data(), held_.size(), 0) || ::ftruncate(fd_, size) != 0 || ::fsync(fd_) != 0)
-        Fail(errno);
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0)
-        Fail(errno);
-    std::string().swap(held_);
+    Step(TInPlaceStep::Reserved);
+}
+
+bool TSafeFileStream::WriteHeldBytes()
+{
+    touched_ = true;
+    for (size_t done = 0; done < held_.size();) {
+        const size_t n = std::min(kPiece, held_.size() - done);
+        if (!WriteAllAt(fd_, held_.data() + done, n, off_t(done)))
+            return false;
+        if (done == 0)
+            Step(TInPlaceStep::PartWritten);
+        done += n;
+    }
+    Step(TInPlaceStep::Written);
+    return true;
+}
+
+// After a failed write the old bytes go back from their copy, which then goes; where that fails too, the
+// copy stays and the failure names it.
+void TSafeFileStream::PutOldBytesBack(off_t size)
+{
+    const TFd from(::open(kept_.c_str(), O_RDONLY | O_CLOEXEC));
+    bool back = from.fd >= 0;
+    std::vector<char> piece(kPiece);
+    off_t at = 0;
+    while (back) {
+        const ssize_t n = ReadFull(from.fd, piece.data(), piece.size());
+        if (n <= 0) {
+            back = n == 0;
+            break;
+        }
+        back = WriteAllAt(fd_, piece.data(), size_t(n), at);
+        at += n;
+    }
+    if (back && at == size && ::ftruncate(fd_, size) == 0 && ::fsync(fd_) == 0)
+        touched_ = false;
+    else
+        keptNote_ = Format(" The old text is kept in \"%s\".", kept_.c_str());
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Files larger than this are refused by readers that take a whole file into memory.
 constexpr int64_t kMaxWholeFileSize = int64_t(1) << 31;
@@ -27,6 +28,10 @@ enum class TSaveMethod {
 // the file the links lead to gets the file's permissions, access list, owner and group; where the rename
 // would change what the file is (more than one link, an owner, group or access list this process cannot
 // give, a folder it may not write) the bytes are kept until Commit and written in place. Twins left by killed saves go at Commit.
+// An in-place Commit first keeps a whole copy of the old bytes, synced, as ".NAME.PID.N.kept" beside the
+// file (where that folder may not be written, as ".DEV-INO-NAME.PID.N.kept" in KeptCopyFolder()) and
+// removes it only once the new bytes are on disk, so a kill at any moment leaves the file or its copy
+// whole; a write that fails puts the old bytes back.
 // A failed write is a short write; opening and Commit raise EFCreateError "Cannot create file \"%s\". %s".
 class TSafeFileStream : public TStream {
 public:
@@ -52,6 +57,12 @@ private:
     void CommitInPlace();
     void Discard();
     void ForgetMadeTarget();
+    void KeepOldBytes(const struct stat& st);
+    bool CopyOldBytesInto(const std::string& folder, const std::string& key, int from);
+    void Reserve(const struct stat& before);
+    bool WriteHeldBytes();
+    void PutOldBytesBack(off_t size);
+    void DropKeptCopy();
 
     std::string path_;   // as the caller named it, for messages
     std::string target_; // the file replaced: the real path of what path_ names (or will name)
@@ -62,8 +73,38 @@ private:
     int64_t pos_ = 0;    // in place: the write position in held_
     bool madeTarget_ = false; // an empty file was made through a dangling link; it goes again on failure
     int error_ = 0;      // errno of the last failure
+    std::string keptPart_;    // in place: the copy of the old bytes while it is written
+    std::string kept_;        // in place: the whole, synced copy of the old bytes
+    bool touched_ = false;    // in place: the file's own bytes began to change
+    std::string keptNote_;    // said with a failure that left the old bytes only in their copy
 };
 
 // Removes twins ".NAME.PID.N.tmp" of name in folder that a save killed before its end left behind: those
 // of this user whose process is gone.
 void RemoveStaleTwins(const std::string& folder, const std::string& name);
+
+// Where in-place saves keep their copies of files whose own folder may not be written:
+// $XDG_STATE_HOME/Brindlemark/kept (default ~/.local/state/...); "" when there is no home.
+std::string KeptCopyFolder();
+// The whole copies of the old bytes of the file at path that in-place saves killed before their end left
+// behind (this user's, their process gone), newest first.
+std::vector<std::string> FindKeptCopies(const std::string& path);
+// The file at path takes the copy's bytes (by a safe save of its own), then the copy goes. Raises
+// EFOpenError or EFCreateError, keeping the copy, when that fails.
+void RestoreKeptCopy(const std::string& copy, const std::string& path);
+// True when both files can be read and hold the same bytes.
+bool SameFileBytes(const std::string& a, const std::string& b);
+
+// The moments of an in-place Commit, in their order; tests stop a save at one of them.
+enum class TInPlaceStep {
+    CopyPart,    // the first piece of the old bytes is in the copy
+    CopyWritten, // the copy holds every old byte, not yet synced
+    CopyKept,    // the copy is synced under its final name
+    Reserved,    // the new size is reserved
+    PartWritten, // the first piece of the new bytes is in the file
+    Written,     // every new byte is in the file, not yet cut to size
+    Cut,         // the file is cut to its new size, not yet synced
+    Synced,      // the new bytes are on disk; the copy is still there
+};
+using TInPlaceStepHook = void (*)(TInPlaceStep step);
+void SetInPlaceStepHook(TInPlaceStepHook hook);

@@ -69,7 +69,7 @@ void Exchange(Ini& ini, Opt& o, const std::string& programDir, std::optional<int
     ini.Bool("Editor", "UsePreviewMozilla", o.UsePreviewMozilla, false);
     ini.Bool("Editor", "TempFilePreview", o.TempFilePreview, true);
     ini.Bool("Editor", "GroupedUndo", o.GroupedUndo, true);
-    ini.Bool("Editor", "UnixLineBreaks", o.UnixLineBreaks, false);
+    ini.Bool("Editor", "UnixLineBreaks", o.UnixLineBreaks, true);
     ini.Str("Editor", "DefaultProfile", o.DefaultProfile, "HTML");
     ini.Str("Editor", "UnknownProfile", o.UnknownProfile, "Plain text");
     ini.Bool("Editor", "HTMLTagInspector", o.HTMLTagInspector, true);

@@ -34,7 +34,7 @@ public:
     std::vector<std::string> XMLSingleTags; // written quoted
     bool XMLTag_img = true, XMLTag_area = true;
     bool UsePreviewIE = false, UsePreviewMozilla = false, TempFilePreview = true, GroupedUndo = true;
-    bool UnixLineBreaks = false;
+    bool UnixLineBreaks = true; // Linux text files end their lines with LF
     std::string DefaultProfile = "HTML", UnknownProfile = "Plain text";
     bool HTMLTagInspector = true, CheckChanges = true;
     int32_t ChangeDiffSec = 5;

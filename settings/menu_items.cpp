@@ -55,6 +55,15 @@ bool IsWebOrFileAddress(std::string_view s)
     return false;
 }
 
+// A local file named absolutely: a bare name that begins with "-" would be read as an option, and a
+// program's bare name would be looked up on PATH.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
 } // namespace
 
 TProgramLauncher SetProgramLauncher(TProgramLauncher launcher)
@@ -132,17 +141,18 @@ bool TShellMenuItem::ShellOpen(const std::string& params, bool plain) const
     std::error_code ec;
     if (plain) {
         if (IsExecutableFile(Program))
-            return Launch(Program, SplitCommandArguments(params), "");
-        if (IsWebOrFileAddress(Program) || fs::exists(Program, ec))
+            return Launch(AbsolutePath(Program), SplitCommandArguments(params), "");
+        if (IsWebOrFileAddress(Program))
             return Launch("xdg-open", {Program}, "");
+        if (fs::exists(Program, ec))
+            return Launch("xdg-open", {AbsolutePath(Program)}, "");
         return false;
     }
     if (!IsRegularFile(Program))
         return false;
-    const fs::path path(Program);
-    const std::string folder = path.parent_path().string();
-    const std::string bare = path.filename().string();
+    const std::string file = AbsolutePath(Program);
+    const std::string folder = fs::path(file).parent_path().string();
     if (IsExecutableFile(Program))
-        return Launch(Program, SplitCommandArguments(params), folder);
-    return Launch("xdg-open", {bare}, folder);
+        return Launch(file, SplitCommandArguments(params), folder);
+    return Launch("xdg-open", {file}, folder);
 }

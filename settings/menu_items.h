@@ -30,7 +30,8 @@ struct TShellMenuItem {
     std::vector<std::string> RunArguments(const std::string& url, const std::string& file) const;
     bool Run(const std::string& url, const std::string& file) const;
     // plain: the desktop opens the item's address or existing file (an executable file is started with
-    // params). Otherwise only an existing file is opened, from its own folder by its bare name.
+    // params). Otherwise only an existing file is opened, from its own folder. A file always goes by its
+    // absolute path, which no program takes for an option.
     bool ShellOpen(const std::string& params, bool plain) const;
 };
 

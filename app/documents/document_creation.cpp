@@ -1,4 +1,5 @@
 #include "document_creation.h"
+#include "app/documents/base/document_contract.h"
 #include "app/documents/document_host.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
@@ -65,6 +66,7 @@ TMDIChildForm* OpenDocumentWindow(TDocumentWorkspace& workspace, int kind, const
 
 TMDIChildForm* OpenDocumentFile(TDocumentWorkspace& workspace, const std::string& fileName)
 {
+    OfferKeptCopies(fileName);
     const TDocumentKind kind = DocumentKindOfFile(fileName);
     if (kind != dkText)
         return OpenDocumentWindow(workspace, kind, fileName);

@@ -7,6 +7,7 @@
 #include "app/documents/icon_display.h"
 #include "app/documents/small_dialogs.h"
 #include "app/documents/tb_taskbar.h"
+#include "assist/webutil/esi_funcs.h"
 #include "editor/control/quillopane_messages.h"
 #include "editor/control/quillopane_strings.h"
 #include "editor/core/base/quillopane_options.h"
@@ -39,6 +40,7 @@
 #include <cxxabi.h>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <typeinfo>
 
 namespace {
@@ -419,6 +421,10 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
     try {
         const std::string name = ExpandDocFileName(fileName);
         Editor->LoadFromFile(name);
+        // The store keeps one form of line end: a program or an archive would come back from a save with
+        // its CR and LF bytes rewritten, so it is shown but never written.
+        readOnly_ = !IsTextFile(name) && HasControlBytes(name);
+        Editor->SetReadOnly(readOnly_);
         Editor->SetPrintTitle(name);
         SetFileName(name);
         RefreshCaption();
@@ -430,6 +436,7 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
             host->UpdateDocumentUI(false);
         Editor->SetModified(false);
         SetState(dsModified, false);
+        TellReadOnlyStatus();
         return true;
     } catch (const std::exception& e) {
         Dialogs().MessageDlgFmt("Can not load document! %s error raised, with message: %s", {ClassNameOf(e), e.what()},
@@ -457,10 +464,33 @@ void THTMLChildForm::AfterSave()
     }
 }
 
+bool THTMLChildForm::RefusedAsReadOnly(const std::string& fileName)
+{
+    if (!readOnly_)
+        return false;
+    struct stat own {}, other {};
+    const bool same = fileName == FileName() || (stat(FileName().c_str(), &own) == 0 &&
+                                                 stat(fileName.c_str(), &other) == 0 &&
+                                                 own.st_dev == other.st_dev && own.st_ino == other.st_ino);
+    if (!same)
+        return false;
+    Dialogs().MessageDlgFmt("\"%s\" is not a text file and is open read-only: Save as writes its text to another file.",
+                            {FileName()}, mtInformation, Btn(mbOK), 0);
+    return true;
+}
+
+void THTMLChildForm::TellReadOnlyStatus()
+{
+    if (TDocumentHost* host = DocumentHost(); host && readOnly_)
+        host->ShowStatusText(Translator().TranslateFmt("Read-only: \"%s\" is not a text file.", {FileName()}));
+}
+
 bool THTMLChildForm::Save()
 {
     if (FileName().empty())
         return SaveAs();
+    if (RefusedAsReadOnly(FileName()))
+        return false;
     // The boxes run event loops in which the window may be closed (the program told to end).
     const QPointer<THTMLChildForm> alive(this);
     if (ConfirmWritable(FileName()) || !alive)
@@ -503,6 +533,9 @@ bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
             *why = e.what();
         return false;
     }
+    // The new file holds the text as the store writes it, so saving it again keeps its bytes.
+    readOnly_ = false;
+    Editor->SetReadOnly(false);
     SetFileName(fileName);
     Editor->SetPrintTitle(fileName);
     SetState(dsModified, false);
@@ -539,7 +572,9 @@ bool THTMLChildForm::SaveAs()
     if (ExecuteSaveDialog && ExecuteSaveDialog(state) && alive) {
         const std::string name = ExpandDocFileName(SaveAsName(state));
         bool write = true;
-        if (FileExists(name)) {
+        if (RefusedAsReadOnly(name)) {
+            write = false;
+        } else if (FileExists(name)) {
             write = Dialogs().MessageDlgFmt("File \"%s\" exists. Overwrite it?", {name}, mtConfirmation,
                                             Btn(mbYes) | Btn(mbNo), 0) == mrYes;
             if ((write && ConfirmWritable(name)) || !alive)
@@ -563,7 +598,7 @@ bool THTMLChildForm::SaveToNamedFile(const std::string& fileName, bool overwrite
     Editor->SetSaveFormat(ChosenSaveFormat());
     const std::string name = ExpandDocFileName(fileName);
     bool saved = false;
-    if (!name.empty() && (!FileExists(name) || overwrite))
+    if (!name.empty() && (!FileExists(name) || overwrite) && !RefusedAsReadOnly(name))
         saved = WriteAs(name);
     AfterSave();
     return saved;
@@ -919,12 +954,15 @@ void THTMLChildForm::FormActivate(TMDIChildForm* sender)
     RefreshProfileInfo();
     if (TDocumentHost* host = DocumentHost())
         host->UpdateDocumentUI(false);
+    TellReadOnlyStatus();
 }
 
 void THTMLChildForm::RefreshCaption()
 {
     if (PreviewMode != 0 && !Trim(BrowserTitle).empty())
         SetCaption(BrowserTitle);
+    else if (readOnly_)
+        SetCaption(Translator().TranslateFmt("%s [read-only]", {FileName()}));
     else
         SetCaption(FileName().empty() ? Hint() : FileName());
 }

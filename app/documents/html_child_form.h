@@ -63,6 +63,10 @@ public:
     void CheckOutsideChange() override;
     // Writes without asking when the file does not exist or overwrite is set; false on any failure.
     bool SaveToNamedFile(const std::string& fileName, bool overwrite);
+    // Loaded from a file that is not text (it fails the text test and holds control bytes: a program, an
+    // archive), which a save would change: the editor takes no edits and the file is never written; Save
+    // as writes the text to another file.
+    bool IsReadOnly() const { return readOnly_; }
 
     // ---- text services (LF text: every line break a single LF) ----
     std::string GetDocumentText();
@@ -230,11 +234,15 @@ private:
     void ClipboardChanged();
     // The compare window exists: "Show Diff" and the questions' "&Show" are offered.
     bool CanShowDiff() const;
+    // True (and the user told why) when a read-only document would write over its own file.
+    bool RefusedAsReadOnly(const std::string& fileName);
+    void TellReadOnlyStatus();
 
     TDocumentWorkspace& workspace_;
     bool clipboardHasText_ = false;
     bool redispatching_ = false;
     bool bulkEdit_ = false; // many edits as one: the state is refreshed once, at their end
+    bool readOnly_ = false;
     std::unique_ptr<TPreviewPage> previewPage_;
     QMenu* menu_view_ = nullptr;
     QAction* popupedit_snippets_ = nullptr;

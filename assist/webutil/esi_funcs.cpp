@@ -4,6 +4,7 @@
 #include "platform/date_format.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -247,6 +248,22 @@ bool IsTextFile(const std::string& path)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool HasControlBytes(const std::string& path)
+{
+    try {
+        TFileStream file(path, fmOpenRead);
+        char piece[65536];
+        for (int64_t got; (got = file.Read(piece, sizeof piece)) > 0;)
+            for (int64_t i = 0; i < got; ++i) {
+                const auto c = static_cast<unsigned char>(piece[i]);
+                if (c < 32 && c != '\t' && c != '\r' && c != '\n')
+                    return true;
+            }
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 std::string NormalizeLineBreaks(std::string_view text)

@@ -34,6 +34,9 @@ bool IsTextStream(TStream& stream);
 bool IsTextFile(const std::string& path);
 // The same test of a file's first bytes (only the first 4096 count).
 bool IsTextBytes(std::string_view head);
+// True when the file holds a NUL or a control character other than TAB, CR and LF, as programs and
+// archives do. Reads up to the first such byte.
+bool HasControlBytes(const std::string& path);
 
 // Every line break becomes one LF: CR LF, LF CR, a lone CR and a lone LF, paired from the left as the
 // editor's store pairs them.

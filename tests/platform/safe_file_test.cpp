@@ -1,6 +1,7 @@
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
+#include "inplace_kill.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -197,19 +199,36 @@ struct SaveFixture : ::testing::Test {
         Own(folder, uid, gid, mode);
         return folder;
     }
+    // The unprivileged user's own state folder, where its saves keep copies they cannot keep beside a file.
+    std::string UserState()
+    {
+        const std::string state = dir.file("state");
+        if (!std::filesystem::exists(state)) {
+            std::filesystem::create_directory(state);
+            Own(state, kUser, kGroup, 0700);
+        }
+        return state;
+    }
+    // The peer's command line for args; as the unprivileged user (with the groups given) when asUser.
+    std::pair<std::string, std::vector<std::string>> PeerCommand(std::vector<std::string> args, bool asUser,
+                                                                 const std::string& groups = "")
+    {
+        if (!asUser)
+            return {peer, args};
+        args.insert(args.begin(), {"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kGroup),
+                                   groups.empty() ? "--clear-groups" : "--groups=" + groups, peer});
+        return {"setpriv", args};
+    }
     // The peer saves text to path; as the unprivileged user (with the groups given) when asUser, else as
     // this process's user. Returns the peer's exit code; said gets what it printed.
     int Save(const std::string& path, const std::string& text, bool asUser, const std::string& groups,
              std::string& said)
     {
-        std::vector<std::string> args{path, text};
-        std::string program = peer;
-        if (asUser) {
-            args.insert(args.begin(), {"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kGroup),
-                                       groups.empty() ? "--clear-groups" : "--groups=" + groups, peer});
-            program = "setpriv";
-        }
-        const int code = bmtest::RunProgram(program, args, said);
+        const auto [program, args] = PeerCommand({path, text}, asUser, groups);
+        std::map<std::string, std::string> env;
+        if (asUser)
+            env["XDG_STATE_HOME"] = UserState();
+        const int code = bmtest::RunProgram(program, args, said, {}, env);
         while (!said.empty() && said.back() == '\n')
             said.pop_back();
         return code;
@@ -327,6 +346,11 @@ TEST_F(SaveFixture, ASaveKeepsWhatTheFileIs)
         if (saved) {
             EXPECT_EQ(said, c.method);
             EXPECT_EQ(bmtest::ReadFileBytes(path), "new text");
+            if (c.asUser && IsRoot()) {
+                EXPECT_FALSE(std::filesystem::exists(UserState() + "/Brindlemark/kept") &&
+                             EntryCount(UserState() + "/Brindlemark/kept") > 0)
+                    << "the copy of the old text goes once the new one is on disk";
+            }
             for (const std::string& name : also)
                 EXPECT_EQ(bmtest::ReadFileBytes(name), "new text") << name;
             if (said == "in place") {
@@ -392,6 +416,79 @@ TEST_F(SaveFixture, ASaveKilledHalfWayLeavesTheOldFileAndTheNextSaveCleansUp)
     WriteFileAtomically(path, "next");
     EXPECT_EQ(bmtest::ReadFileBytes(path), "next");
     EXPECT_EQ(EntryCount(folder), 1u);
+}
+
+// ---- a save in place killed at any moment ----
+
+namespace {
+
+const std::string kOldBytes(size_t(6) << 20, 'o'); // six pieces of a save
+const std::string kNewBytes(size_t(4) << 20, 'n');
+
+} // namespace
+
+TEST_F(SaveFixture, AnInPlaceSaveKilledAtAnyMomentLeavesTheFileOrItsCopyWhole)
+{
+    for (const bmtest::TKillCase& c : bmtest::InPlaceKillCases()) {
+        SCOPED_TRACE(c.Step);
+        const std::string folder = dir.file(std::string("kill-") + c.Step);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/one.txt", link = folder + "/two.txt";
+        bmtest::WriteFileBytes(path, kOldBytes);
+        ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+        ASSERT_TRUE(bmtest::KillAt(peer, {path, "4", "n", c.Step}, c.Step));
+        const std::vector<std::string> copies = FindKeptCopies(path);
+        bmtest::ExpectKilledSaveLeft(c, path, copies, kOldBytes, kNewBytes);
+        EXPECT_EQ(bmtest::ReadFileBytes(link), bmtest::ReadFileBytes(path)) << "still one file";
+        for (const std::string& copy : copies)
+            EXPECT_EQ(copy.substr(0, folder.size() + 10), folder + "/.one.txt.") << "beside the file";
+
+        // The next save tidies what the killed one began but leaves the copy to the user, who may restore it.
+        WriteFileAtomically(path, "next");
+        EXPECT_EQ(EntryCount(folder), 2 + copies.size());
+        EXPECT_EQ(FindKeptCopies(path), copies);
+        if (!copies.empty()) {
+            RestoreKeptCopy(copies[0], path);
+            EXPECT_TRUE(bmtest::ReadFileBytes(link) == kOldBytes);
+            EXPECT_EQ(EntryCount(folder), 2u);
+        }
+    }
+}
+
+// Where the file's folder may not take a copy, the user's own state folder does, and only that user
+// finds it.
+TEST_F(SaveFixture, AKilledSaveInAClosedFolderKeepsTheCopyInTheUsersOwnFolder)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "a folder closed to the saver needs a second user";
+    const std::string folder = Folder("closed-kill", 0, 0, 0755);
+    const std::string path = folder + "/conf.ini";
+    bmtest::WriteFileBytes(path, kOldBytes);
+    Own(path, kUser, kGroup, 0644);
+    const bmtest::TKillCase c{"part-written", "mixed", true};
+    const auto [program, args] = PeerCommand({path, "4", "n", c.Step}, true);
+    ASSERT_TRUE(bmtest::KillAt(program, args, c.Step, {{"XDG_STATE_HOME", UserState()}}));
+    EXPECT_EQ(EntryCount(folder), 1u);
+    const std::string kept = UserState() + "/Brindlemark/kept";
+    EXPECT_EQ(IdOf(kept).mode, 0700u);
+    EXPECT_TRUE(FindKeptCopies(path).empty()) << "another user's copy is not offered";
+
+    const char* before = std::getenv("XDG_STATE_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_STATE_HOME", UserState().c_str(), 1);
+    {
+        const bmtest::TUnprivileged user(UserState());
+        const std::vector<std::string> copies = FindKeptCopies(path);
+        bmtest::ExpectKilledSaveLeft(c, path, copies, kOldBytes, kNewBytes);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].substr(0, kept.size() + 1), kept + "/");
+        EXPECT_EQ(IdOf(copies[0]).mode, 0600u);
+        RestoreKeptCopy(copies[0], path);
+    }
+    before ? ::setenv("XDG_STATE_HOME", saved.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+    EXPECT_TRUE(bmtest::ReadFileBytes(path) == kOldBytes);
+    EXPECT_EQ(IdOf(path).uid, kUser);
+    EXPECT_EQ(EntryCount(kept), 0u);
 }
 
 // Twins of a live process, of other names and of other users are no business of a save.

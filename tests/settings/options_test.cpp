@@ -4,6 +4,7 @@
 #include "settings/internal_options.h"
 #include "settings/manual_options.h"
 #include "test_support.h"
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using List = std::vector<std::string>;
@@ -25,6 +26,29 @@ TEST(ManualOptions, DefaultsMatchTheGoldenFile)
     EXPECT_EQ(back.XMLSingleTags, TManualOptions::DefaultXMLSingleTags());
     EXPECT_EQ(back.Helps, TManualOptions::DefaultHelps());
     EXPECT_EQ(back.Path, "/opt/bm/plugin/");
+}
+
+// Linux text files end their lines with LF: that is the default, and a file that stores 0 keeps 0.
+TEST(ManualOptions, LinesEndWithLineFeedUnlessTheFileSaysOtherwise)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("manconf.ini");
+    struct Case { const char* stored; bool unix; };
+    const Case cases[] = {{nullptr, true}, {"[Editor]\nWordWrap=0\n", true}, {"[Editor]\nUnixLineBreaks=0\n", false},
+                          {"[editor]\nunixlinebreaks=1\n", true}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        if (c.stored)
+            bmtest::WriteFileBytes(path, c.stored);
+        TManualOptions o("/p/");
+        o.Load(path);
+        EXPECT_EQ(o.UnixLineBreaks, c.unix) << (c.stored ? c.stored : "no file");
+        o.Save(path);
+        TManualOptions back("/p/");
+        back.UnixLineBreaks = !c.unix;
+        back.Load(path);
+        EXPECT_EQ(back.UnixLineBreaks, c.unix) << "written as read";
+    }
 }
 
 TEST(ManualOptions, ReadsValuesAsThePlatformDoes)

@@ -1,6 +1,7 @@
 #include "document_contract.h"
 #include "platform/date_format.h"
 #include "platform/dialog_service.h"
+#include "platform/safe_file.h"
 #include "settings/manual_options.h"
 #include <cerrno>
 #include <cmath>
@@ -51,6 +52,30 @@ int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFil
     return Dialogs().MessageDlgFmt("The file \"%s\" was changed. Do you like to reload? %s (Opened: %s, Saved: %s)",
                                    {fileName, "\r\n", FileTimeText(opened, picture), FileTimeText(saved, picture)},
                                    mtConfirmation, buttons, 0);
+}
+
+void OfferKeptCopies(const std::string& fileName)
+{
+    for (const std::string& copy : FindKeptCopies(fileName)) {
+        if (SameFileBytes(copy, fileName)) {
+            unlink(copy.c_str());
+            continue;
+        }
+        const int answer = Dialogs().MessageDlgFmt(
+            "A save of \"%s\" was cut off before its end: the file may hold only part of its new text. Its old "
+            "text was kept in \"%s\".%sRestore the old text from that copy? (No opens the file as it is and keeps "
+            "the copy.)",
+            {fileName, copy, "\n\n"}, mtWarning, Btn(mbYes) | Btn(mbNo), 0);
+        if (answer != mrYes)
+            return;
+        try {
+            RestoreKeptCopy(copy, fileName);
+        } catch (const std::exception& e) {
+            Dialogs().MessageDlgFmt("Can not restore \"%s\" from \"%s\"! %s", {fileName, copy, e.what()}, mtError,
+                                    Btn(mbOK), 0);
+        }
+        return;
+    }
 }
 
 bool TDocumentContract::ModifiedOutside() const

@@ -35,6 +35,11 @@ std::string FileTimeText(TFileDateTime time, const char* picture = kShortDateLon
 int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFileDateTime saved,
                          uint32_t buttons, const char* picture = kShortDateLongTime);
 
+// Before a file opens: for the newest copy of its old text that an in-place save killed before its end
+// left behind, asks whether to restore the file from it (No keeps the copy, whose name the question
+// gives). A copy that holds just what the file holds goes without a word.
+void OfferKeptCopies(const std::string& fileName);
+
 class TDocumentContract {
 public:
     // options: [Editor] ChangeDiffSec and CheckChanges are read at each check; they outlive the document.

@@ -535,7 +535,9 @@ void TSearchReplaceForm::UpdateScopeControls()
             cb_opt_withstopoffset->setEnabled(false);
         }
     }
+    // The Multiline page's box mirrors the Standard page's, or its replace would write the other line ends.
     cb_unixlinebreaks->setChecked(workspace_.Options.UnixLineBreaks);
+    cb_unixlinebreaks2->setChecked(workspace_.Options.UnixLineBreaks);
 }
 
 // ---- extensions ----

@@ -2,7 +2,11 @@
 #include "app/documents/icon_display.h"
 #include "app/documents/image_child_form.h"
 #include "app/documents/tb_taskbar.h"
+#include "inplace_kill.h"
+#include "platform/safe_file.h"
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +110,46 @@ TEST_F(TextWindowTest, ARefusedReadOnlyQuestionSavesNothing)
     dialogs.Answers = {mrYes};
     EXPECT_TRUE(w->Save());
     EXPECT_EQ(bmtest::ReadFileBytes(file), "xbefore");
+}
+
+// A save killed while it wrote a linked file in place left a copy of the old text: opening the file offers
+// it back, and keeps it, named, when declined.
+TEST_F(TextWindowTest, OpeningAFileOffersTheCopyAKilledSaveKept)
+{
+    const std::string oldText(size_t(3) << 20, 'o');
+    struct Case { const char* step; int answer; bool asked; bool restored; bool copyLeft; };
+    const Case cases[] = {
+        {"part-written", mrNo, true, false, true},
+        {"part-written", mrYes, true, true, false},
+        {"copy-kept", mrCancel, false, true, false}, // the copy holds just what the file holds
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.answer));
+        const std::string folder = dir.file("case" + std::to_string(++n));
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/page.txt";
+        bmtest::WriteFileBytes(path, oldText);
+        ASSERT_EQ(::link(path.c_str(), (path + ".link").c_str()), 0);
+        ASSERT_TRUE(bmtest::KillAt(SAVE_PEER, {path, "2", "n", c.step}, c.step));
+        const std::vector<std::string> copies = FindKeptCopies(path);
+        ASSERT_EQ(copies.size(), 1u);
+        dialogs.Texts.clear();
+        dialogs.Answers = {c.answer};
+        THTMLChildForm* w = Open(path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(dialogs.Texts.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(dialogs.Texts[0].rfind("A save of \"" + path + "\" was cut off", 0), 0u) << dialogs.Texts[0];
+            EXPECT_NE(dialogs.Texts[0].find("\"" + copies[0] + "\""), std::string::npos) << "the copy is named";
+            EXPECT_EQ(dialogs.LastButtons, Btn(mbYes) | Btn(mbNo));
+        }
+        const std::string now = bmtest::ReadFileBytes(path);
+        EXPECT_EQ(now == oldText, c.restored);
+        EXPECT_TRUE(w->GetDocumentText() == now) << "the window shows the file as the answer left it";
+        EXPECT_EQ(std::filesystem::exists(copies[0]), c.copyLeft);
+        w->close();
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -128,6 +129,88 @@ TEST_F(TextWindowTest, SaveWritesTheConfiguredLineEndsAndReopensByteExact)
         ASSERT_TRUE(again->Save());
         EXPECT_EQ(bmtest::ReadFileBytes(file), c.bytes);
     }
+}
+
+// Untouched options: a file with LF line ends, typed into and saved, keeps them on every line.
+TEST_F(TextWindowTest, ALineFeedFileStaysLineFeedWithTheDefaultOptions)
+{
+    const std::string file = File("notes.txt", "one\ntwo\nthree\n");
+    THTMLChildForm* w = Open(file);
+    Type(*w, "x");
+    ASSERT_TRUE(w->Save());
+    EXPECT_EQ(bmtest::ReadFileBytes(file), "xone\ntwo\nthree\n");
+}
+
+// A file that fails the text test and holds control bytes (a NUL, controls other than TAB, CR and LF)
+// opens read-only; text in any code page, empty files and text with a control character do not.
+TEST_F(TextWindowTest, OnlyAFileThatIsNotTextOpensReadOnly)
+{
+    struct Case { const char* name; std::string bytes; bool readOnly; };
+    const Case cases[] = {
+        {"program", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0", 16), true},
+        {"controls", std::string(600, '\x01') + "text", true},
+        {"empty.dat", "", false},
+        {"cyrillic.txt", std::string(2000, '\xE0') + "\r\n", false}, // Windows-1251 letters: fails the text test only by them
+        {"formfeed.c", "int a;\f\nint b;\n", false},                  // text with one control character
+    };
+    for (const Case& c : cases) {
+        THTMLChildForm* w = Open(File(c.name, c.bytes));
+        EXPECT_EQ(w->IsReadOnly(), c.readOnly) << c.name;
+        EXPECT_EQ(w->Editor->ReadOnly(), c.readOnly) << c.name;
+    }
+}
+
+// A copy of a real program opened anyway: typing is refused, Save does not write it, Save as writes the
+// text to a new file, and the program's bytes never change.
+TEST_F(TextWindowTest, AProgramOpenedAnywayIsReadOnlyAndNeverWrittenBack)
+{
+    const std::string file = dir.file("ls");
+    std::filesystem::copy_file("/bin/ls", file);
+    const std::string bytes = bmtest::ReadFileBytes(file);
+    THTMLChildForm* w = Open(file);
+    ASSERT_TRUE(w->IsReadOnly());
+    EXPECT_EQ(w->windowTitle().toStdString(), file + " [read-only]");
+    ASSERT_FALSE(host.Status.empty());
+    EXPECT_EQ(host.Status.back(), "Read-only: \"" + file + "\" is not a text file.");
+    EXPECT_TRUE(dialogs.Texts.empty());
+
+    w->Editor->setFocus();
+    QTest::keyClicks(w->Editor, "x");
+    QTest::keyClick(w->Editor, Qt::Key_Backspace);
+    QTest::keyClick(w->Editor, Qt::Key_Delete);
+    QTest::keyClick(w->Editor, Qt::Key_Return);
+    EXPECT_FALSE(Modified(*w));
+    EXPECT_FALSE(w->Save());
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0], "\"" + file + "\" is not a text file and is open read-only: Save as writes its text to another file.");
+
+    // Save as onto the program itself is refused as well, under any name that leads to it.
+    const std::string link = dir.file("ls-link");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    for (const std::string& target : {file, link}) {
+        w->ExecuteSaveDialog = [&](TSaveDialogState& state) {
+            state.FileName = target;
+            state.FilterIndex = 7; // All: no extension added
+            return true;
+        };
+        EXPECT_FALSE(w->SaveAs()) << target;
+        EXPECT_FALSE(w->SaveToNamedFile(target, true)) << target;
+    }
+    EXPECT_EQ(w->FileName(), file);
+    EXPECT_TRUE(bmtest::ReadFileBytes(file) == bytes);
+
+    const std::string copy = dir.file("ls.txt");
+    w->ExecuteSaveDialog = [&](TSaveDialogState& state) {
+        state.FileName = copy;
+        state.FilterIndex = 7; // All
+        return true;
+    };
+    ASSERT_TRUE(w->SaveAs());
+    EXPECT_EQ(w->FileName(), copy);
+    EXPECT_EQ(w->windowTitle().toStdString(), copy);
+    EXPECT_FALSE(w->IsReadOnly()) << "the new file holds the text as the store writes it";
+    EXPECT_FALSE(bmtest::ReadFileBytes(copy).empty());
+    EXPECT_TRUE(bmtest::ReadFileBytes(file) == bytes);
 }
 
 TEST_F(TextWindowTest, SaveKeepsTheFilesPermissions)

@@ -48,10 +48,11 @@ public:
         return CompareResult;
     }
     bool CanCompare() override { return CompareWindow; }
+    void ShowStatusText(const std::string& text) override { Status.push_back(text); }
 
     int Updates = 0;
     std::vector<std::pair<int32_t, int32_t>> Shifts;
-    std::vector<std::string> Opened, Recent, Written;
+    std::vector<std::string> Opened, Recent, Written, Status;
     std::string BrowserDir;
     std::vector<std::pair<std::string, int32_t>> Toggled;
     std::vector<TDocumentBreakpoint> BreakpointList;

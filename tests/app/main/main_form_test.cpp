@@ -80,6 +80,32 @@ TEST_F(MainWindowTest, OpenFileExDecidesByProfileImageAndContent)
     }
 }
 
+// A program opened after "Unknown filetype!" is answered Yes: read-only in title and status bar, the
+// keyboard's edits and Ctrl+S leave its bytes alone.
+TEST_F(MainWindowTest, AProgramOpenedAnywayIsReadOnly)
+{
+    Start();
+    const std::string file = files.file("ls");
+    std::filesystem::copy_file("/bin/ls", file);
+    const std::string bytes = bmtest::ReadFileBytes(file);
+    dialogs.Answers = {mrYes};
+    form->OpenFile(file);
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0], "Unknown filetype! Open \"" + file + "\"?");
+    auto* window = qobject_cast<THTMLChildForm*>(form->MDIArea->activeSubWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), file + " [read-only]");
+    EXPECT_EQ(form->StatusPanels.back()->text().toStdString(), "Read-only: \"" + file + "\" is not a text file.");
+
+    window->Editor->setFocus();
+    QTest::keyClicks(window->Editor, "x");
+    QTest::keyClick(window->Editor, Qt::Key_Backspace);
+    QTest::keyClick(window->Editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->GetState() & StateBit(dsModified));
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_TRUE(bmtest::ReadFileBytes(file) == bytes);
+}
+
 TEST_F(MainWindowTest, OpenFileExBringsAnOpenFileForwardAndIgnoresAMissingOne)
 {
     Start();

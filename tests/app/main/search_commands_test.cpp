@@ -273,7 +273,7 @@ TEST_F(SearchCommandsTest, ReplaceAllKeepsTheFileItCouldNotWrite)
     form->Actions->Act_Search_Replace_All->trigger();
     Finish();
     EXPECT_EQ(acting.Texts[0], "Replace all matches without additional confirmations with \"v\"?");
-    EXPECT_EQ(bmtest::ReadFileBytes(files.file("ok.txt")), "v\r\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(files.file("ok.txt")), "v\n");
     EXPECT_EQ(bmtest::ReadFileBytes(files.file("ro.txt")), "w\n");
     ASSERT_EQ(F().MatchGroups.Count(), 1u);
     EXPECT_EQ(F().MatchGroups.Items(0)->Filename, files.file("ro.txt"));

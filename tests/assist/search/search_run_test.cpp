@@ -1,4 +1,5 @@
 #include "assist/search/search_run.h"
+#include "inplace_kill.h"
 #include "platform/safe_file.h"
 #include "test_support.h"
 #include <filesystem>
@@ -675,3 +676,14 @@ TEST(SearchFiles, FilterMasks)
 }
 
 } // namespace
+
+// Replace All over a folder writes a file with a second link (outside the folder) in place; killed at any
+// moment of that write, it leaves the file or a copy of its old text whole.
+TEST(SearchRun, AReplaceKilledWhileWritingAFileInPlaceLeavesItOrItsCopyWhole)
+{
+    bmtest::TempDir dir;
+    bmtest::KillEveryMomentOfALinkedSave(dir, bmtest::TLinedTexts(), [](const std::string& folder, const std::string&,
+                                                                        const std::string& step) {
+        return bmtest::KillAt(REPLACE_PEER, {folder, "old line", "new", step}, step);
+    });
+}

@@ -2,9 +2,13 @@
 #include "editor_checks.h"
 #include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
+#include "inplace_kill.h"
+#include "platform/safe_file.h"
 #include "platform/streams.h"
 #include "test_support.h"
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using edtest::CheckChain;
 using edtest::SetStoreText;
@@ -219,4 +223,18 @@ TEST(QuillopaneFile, TitleFromTheFileName)
     e.SetOptions(e.Options() | OptionBit(qpoTitleAsFilename));
     e.LoadFromFile(path);
     EXPECT_EQ(e.PrintTitle(), path);
+}
+
+// A document saved over a file with a second link is written in place; killed at any moment of that
+// write, it leaves the file or a copy of its old text whole.
+TEST(QuillopaneFile, AnInPlaceSaveKilledAtAnyMomentLeavesTheFileOrItsCopyWhole)
+{
+    bmtest::TempDir dir;
+    const bmtest::TLinedTexts texts;
+    const std::string typed = dir.file("typed.txt");
+    bmtest::WriteFileBytes(typed, texts.New);
+    bmtest::KillEveryMomentOfALinkedSave(dir, texts, [&](const std::string&, const std::string& path,
+                                                         const std::string& step) {
+        return bmtest::KillAt(EDITOR_SAVE_PEER, {path, typed, step}, step);
+    });
 }

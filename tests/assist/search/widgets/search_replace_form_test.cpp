@@ -108,6 +108,29 @@ TEST_F(SearchFormTest, ScopeFallsBackWithoutATextDocumentOrResults)
     EXPECT_TRUE(form->cb_opt_subdirs->isEnabled());
 }
 
+// The "Unix style line breaks" boxes of both pages take [Editor] UnixLineBreaks (LF unless the user
+// chose otherwise), and a click on either sets the other.
+TEST_F(SearchFormTest, BothLineBreakBoxesFollowTheOption)
+{
+    form->UpdateScopeControls();
+    EXPECT_TRUE(form->cb_unixlinebreaks->isChecked()) << "the options as they come";
+    EXPECT_TRUE(form->cb_unixlinebreaks2->isChecked());
+    for (bool unix : {false, true, false}) {
+        options.UnixLineBreaks = unix;
+        form->UpdateScopeControls();
+        EXPECT_EQ(form->cb_unixlinebreaks->isChecked(), unix);
+        EXPECT_EQ(form->cb_unixlinebreaks2->isChecked(), unix);
+        for (int page : {0, 1}) {
+            form->SearchOptPages->setCurrentIndex(page);
+            EXPECT_EQ(form->ReadSettings().UnixLineBreaks, unix) << "page " << page;
+        }
+    }
+    form->cb_unixlinebreaks2->click();
+    EXPECT_TRUE(form->cb_unixlinebreaks->isChecked());
+    form->cb_unixlinebreaks->click();
+    EXPECT_FALSE(form->cb_unixlinebreaks2->isChecked());
+}
+
 TEST_F(SearchFormTest, HistoriesIgnoreCaseKeepTwentyAndNoEmptyReplace)
 {
     THTMLChildForm* window = Open(File("a.html", "x"));
