@@ -172,7 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "}\n"
                    "// function inComment() {}\n"
                    "var s = \"function inString() {}\";\n"
-                   "function* gen() {}\n",
+                   "function* gen() {}\n"
+                   // The word after "class" in prose is no class: only a body or "extends" makes one.
+                   "/**\n"
+                   " * Core class used to draw the table.\n"
+                   " */\n"
+                   "class Epsilon extends Delta\n"
+                   "{\n"
+                   "}\n"
+                   "// the class names are kept here\n",
                    {"Function", "Class"},
                    {"function", "class", "method"},
                    // Comments and strings again, and a generator, which this ctags leaves out.
