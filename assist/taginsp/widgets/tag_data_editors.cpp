@@ -19,9 +19,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -240,10 +242,6 @@ void TTagInspEditForm::LoadFromFiles(const std::string& tagFile, const std::stri
         } catch (const std::exception&) {
             ReportDamaged(*file);
         }
-        collection->Sort([](const TXMLCollectionItem& a, const TXMLCollectionItem& b) {
-            return static_cast<const THTMLDefCollectionItem&>(a).Title.compare(
-                static_cast<const THTMLDefCollectionItem&>(b).Title);
-        });
     }
     FillTitles(lb_tags, Tags);
     FillTitles(lb_lists, Lists);
@@ -279,9 +277,15 @@ void TTagInspEditForm::OkClick()
 
 void TTagInspEditForm::FillTitles(QListWidget* list, THTMLDefCollection& items)
 {
-    list->clear();
+    // Only the rows are sorted: the files are written in the lists' own order.
+    std::vector<THTMLDefCollectionItem*> rows;
     for (int i = 0; i < items.Count(); ++i)
-        AddRow(list, items.GetItem(i).Title, &items.GetItem(i));
+        rows.push_back(&items.GetItem(i));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const THTMLDefCollectionItem* a, const THTMLDefCollectionItem* b) { return a->Title < b->Title; });
+    list->clear();
+    for (THTMLDefCollectionItem* item : rows)
+        AddRow(list, item->Title, item);
 }
 
 void TTagInspEditForm::FillListChooser()
@@ -531,10 +535,24 @@ THelperEditForm::THelperEditForm(QWidget* parent) : QDialog(parent)
     connect(btn_ok, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lb_tags, &QListWidget::currentRowChanged, this, [this] { ShowEntry(); });
-    for (QLineEdit* e : {edit_tag, edit_long})
-        connect(e, &QLineEdit::textEdited, this, [this] { StoreFields(); });
-    for (QPlainTextEdit* m : {memo_keyparams, memo_allparams, memo_description})
-        connect(m, &QPlainTextEdit::textChanged, this, [this] { StoreFields(); });
+    // Each field stores only itself, so the untouched ones keep their stored bytes.
+    connect(edit_tag, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (THTMLHelperCollectionItem* entry = EditedEntry()) {
+            entry->HTMLTagTitle = S(text);
+            lb_tags->currentItem()->setText(text);
+        }
+    });
+    connect(edit_long, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (THTMLHelperCollectionItem* entry = EditedEntry())
+            entry->EnglishWord = S(text);
+    });
+    for (auto [memo, field] : {std::pair{memo_keyparams, &THTMLHelperCollectionItem::KeyParams},
+                               std::pair{memo_allparams, &THTMLHelperCollectionItem::AllParams},
+                               std::pair{memo_description, &THTMLHelperCollectionItem::Description}})
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, field] {
+            if (THTMLHelperCollectionItem* entry = EditedEntry())
+                entry->*field = MemoLines(S(memo->toPlainText()));
+        });
     ShowEntry();
 }
 
@@ -615,18 +633,7 @@ void THelperEditForm::ShowEntry()
     showing_ = false;
 }
 
-void THelperEditForm::StoreFields()
-{
-    THTMLHelperCollectionItem* entry = Selected();
-    if (showing_ || !entry)
-        return;
-    entry->HTMLTagTitle = S(edit_tag->text());
-    entry->EnglishWord = S(edit_long->text());
-    entry->KeyParams = MemoLines(S(memo_keyparams->toPlainText()));
-    entry->AllParams = MemoLines(S(memo_allparams->toPlainText()));
-    entry->Description = MemoLines(S(memo_description->toPlainText()));
-    lb_tags->currentItem()->setText(edit_tag->text());
-}
+THTMLHelperCollectionItem* THelperEditForm::EditedEntry() const { return showing_ ? nullptr : Selected(); }
 
 void THelperEditForm::AddEntry()
 {

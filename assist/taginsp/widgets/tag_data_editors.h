@@ -93,7 +93,8 @@ public:
 private:
     THTMLHelperCollectionItem* Selected() const;
     void ShowEntry();
-    void StoreFields();
+    // The selected entry while the user edits its fields; none while they are being filled.
+    THTMLHelperCollectionItem* EditedEntry() const;
     void OkClick();
     std::string file_;
     bool loadFailed_ = false;
