@@ -275,16 +275,21 @@ void TTagInspEditForm::OkClick()
         accept();
 }
 
-void TTagInspEditForm::FillTitles(QListWidget* list, THTMLDefCollection& items)
+// Only what is shown is sorted: the files are written in the lists' own order.
+std::vector<THTMLDefCollectionItem*> TTagInspEditForm::SortedByTitle(THTMLDefCollection& items)
 {
-    // Only the rows are sorted: the files are written in the lists' own order.
     std::vector<THTMLDefCollectionItem*> rows;
     for (int i = 0; i < items.Count(); ++i)
         rows.push_back(&items.GetItem(i));
     std::stable_sort(rows.begin(), rows.end(),
                      [](const THTMLDefCollectionItem* a, const THTMLDefCollectionItem* b) { return a->Title < b->Title; });
+    return rows;
+}
+
+void TTagInspEditForm::FillTitles(QListWidget* list, THTMLDefCollection& items)
+{
     list->clear();
-    for (THTMLDefCollectionItem* item : rows)
+    for (THTMLDefCollectionItem* item : SortedByTitle(items))
         AddRow(list, item->Title, item);
 }
 
@@ -292,8 +297,8 @@ void TTagInspEditForm::FillListChooser()
 {
     const QString chosen = cb_lists->currentText();
     cb_lists->clear();
-    for (int i = 0; i < Lists.Count(); ++i)
-        cb_lists->addItem(Q(Lists.GetItem(i).Title));
+    for (const THTMLDefCollectionItem* list : SortedByTitle(Lists))
+        cb_lists->addItem(Q(list->Title));
     cb_lists->setCurrentIndex(cb_lists->findText(chosen));
     // A list type needs a list to name.
     rb_list->setEnabled(Lists.Count() > 0);
@@ -546,12 +551,12 @@ THelperEditForm::THelperEditForm(QWidget* parent) : QDialog(parent)
         if (THTMLHelperCollectionItem* entry = EditedEntry())
             entry->EnglishWord = S(text);
     });
-    for (auto [memo, field] : {std::pair{memo_keyparams, &THTMLHelperCollectionItem::KeyParams},
-                               std::pair{memo_allparams, &THTMLHelperCollectionItem::AllParams},
-                               std::pair{memo_description, &THTMLHelperCollectionItem::Description}})
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, field] {
+    for (const auto& memoField : {std::pair{memo_keyparams, &THTMLHelperCollectionItem::KeyParams},
+                                  std::pair{memo_allparams, &THTMLHelperCollectionItem::AllParams},
+                                  std::pair{memo_description, &THTMLHelperCollectionItem::Description}})
+        connect(memoField.first, &QPlainTextEdit::textChanged, this, [this, memoField] {
             if (THTMLHelperCollectionItem* entry = EditedEntry())
-                entry->*field = MemoLines(S(memo->toPlainText()));
+                entry->*memoField.second = MemoLines(S(memoField.first->toPlainText()));
         });
     ShowEntry();
 }

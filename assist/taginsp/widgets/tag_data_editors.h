@@ -56,6 +56,7 @@ public:
 private:
     THTMLDefCollectionItem* SelectedTag() const;
     THTMLDefCollectionItem* SelectedList() const;
+    static std::vector<THTMLDefCollectionItem*> SortedByTitle(THTMLDefCollection& items);
     void FillTitles(QListWidget* list, THTMLDefCollection& items);
     void FillListChooser();
     void ShowTag();

@@ -95,6 +95,7 @@ TEST_F(TagEditorTest, UnsortedFilesAreShownSortedAndSavedInTheirOwnOrder)
     form.LoadFromFiles(tags, lists);
     EXPECT_EQ(tagdataed::Rows(form.lb_tags), (std::vector<QString>{"a", "img", "table"}));
     EXPECT_EQ(tagdataed::Rows(form.lb_lists), (std::vector<QString>{"align", "valign"}));
+    EXPECT_EQ(form.cb_lists->itemText(0), "align");
     ASSERT_TRUE(form.SaveToFiles(tags, lists));
     EXPECT_EQ(bmtest::ReadFileBytes(tags), tagdataed::kUnsortedTags);
     EXPECT_EQ(bmtest::ReadFileBytes(lists), tagdataed::kUnsortedLists);
