@@ -1,5 +1,6 @@
-// Reading phpinfo() pages: a page of today's size, and the largest page the reader takes with the
-// additional-modules heading followed by tables that never close, where the table expression gives up.
+// Reading phpinfo() pages: a page of today's size, the largest page the reader takes naming its modules in
+// falling order, and one with the additional-modules heading followed by tables that never close, where
+// the table expression gives up.
 #include "options/base/phpinfo_page.h"
 #include <benchmark/benchmark.h>
 #include <string>
@@ -42,6 +43,33 @@ void BM_RealisticPage(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
 }
 BENCHMARK(BM_RealisticPage)->Arg(55)->Arg(4800)->Unit(benchmark::kMillisecond);
+
+// Module anchors only, their names falling, as many as the largest page holds.
+std::string FallingModulesPage()
+{
+    std::string page = "<h1>PHP Version 8.2.36</h1>\n";
+    for (int n = 9'999'999; page.size() < kMaxPhpInfoPage - 64; --n) {
+        const std::string name = "m" + std::to_string(n);
+        page += "<a name=\"module_" + name + "\">" + name + "</a>\n";
+    }
+    return page;
+}
+
+void BM_FallingModulesPage(benchmark::State& state)
+{
+    const std::string page = FallingModulesPage();
+    size_t modules = 0;
+    for (auto _ : state) {
+        const TPhpInfo info = ReadPhpInfoPage(page);
+        if (info.LimitHit || !info.Found)
+            state.SkipWithError("the page was not read whole");
+        modules = info.Modules.size();
+        benchmark::DoNotOptimize(modules);
+    }
+    state.counters["modules"] = double(modules);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
+}
+BENCHMARK(BM_FallingModulesPage)->Unit(benchmark::kMillisecond);
 
 void BM_HostileTablePage(benchmark::State& state)
 {

@@ -36,6 +36,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -665,8 +666,9 @@ QWidget* TOptEditorForm::BuildProfilesPage()
     connect(reg, &QPushButton::clicked, this, [this] {
         std::vector<const TFileProfile*> ticked;
         TFileProfileCollection& profiles = host_.Profiles();
-        for (int i = ListViewFileProfiles->count() - 1; i >= 0; --i)
-            if (ListViewFileProfiles->item(i)->checkState() == Qt::Checked && i < profiles.Count())
+        // In row order: where two ticked profiles list one extension, the upper row's claim wins.
+        for (int i = 0; i < ListViewFileProfiles->count() && i < profiles.Count(); ++i)
+            if (ListViewFileProfiles->item(i)->checkState() == Qt::Checked)
                 ticked.push_back(&profiles.GetItem(i).Profile());
         RegisterTickedFileTypes(ticked, host_.LibraryFolder());
     });
@@ -916,6 +918,9 @@ void TOptEditorForm::LoadProfiles()
     }
     cbx_stdfileprof->setCurrentIndex(cbx_stdfileprof->findText(Q(options_.DefaultProfile)));
     cbx_unknownfileprof->setCurrentIndex(cbx_unknownfileprof->findText(Q(options_.UnknownProfile)));
+    // The name of a profile that is not offered is still shown, greyed.
+    cbx_stdfileprof->setPlaceholderText(Q(options_.DefaultProfile));
+    cbx_unknownfileprof->setPlaceholderText(Q(options_.UnknownProfile));
     lv_profiledetails->clear();
 }
 
@@ -1042,6 +1047,10 @@ void TOptEditorForm::btn_phpinfoClick()
 
 void TOptEditorForm::SelectFoundVersion(const std::string& version)
 {
+    if (version.empty()) {
+        Dialogs().MessageDlg("The page names no PHP version.", mtInformation, Btn(mbOK), 0);
+        return;
+    }
     // "8_2_36": major and minor name the entry, by its number first, else by its caption.
     const size_t first = version.find('_');
     const std::string major = version.substr(0, first);
@@ -1050,8 +1059,9 @@ void TOptEditorForm::SelectFoundVersion(const std::string& version)
     bool okMajor = false, okMinor = false;
     const int ma = Q(major).toInt(&okMajor), mi = Q(minor).toInt(&okMinor);
     if (okMajor && okMinor) {
-        const int number = ma * 10000 + mi * 100;
-        if (const int index = cb_phpversion->findData(number); index >= 0) {
+        // A page may name any digits: a number past the list's range names no entry.
+        const long long number = ma * 10000LL + mi * 100LL;
+        if (const int index = number <= INT_MAX ? cb_phpversion->findData(int(number)) : -1; index >= 0) {
             cb_phpversion->setCurrentIndex(index);
             return;
         }
@@ -1080,8 +1090,11 @@ void TOptEditorForm::StoreDialogOptions()
     StoreLanguage();
     host_.OptionActionsChanged();
     StoreDir2URL();
-    options_.DefaultProfile = S(cbx_stdfileprof->currentText());
-    options_.UnknownProfile = S(cbx_unknownfileprof->currentText());
+    // A box without an entry chosen names a profile that is not active (or none): its name stays.
+    if (cbx_stdfileprof->currentIndex() >= 0)
+        options_.DefaultProfile = S(cbx_stdfileprof->currentText());
+    if (cbx_unknownfileprof->currentIndex() >= 0)
+        options_.UnknownProfile = S(cbx_unknownfileprof->currentText());
     host_.DebuggerShown(options_.Show);
     StorePHP();
     options_.ToolbarTheme = S(cbx_toolbarstyle->currentText());

@@ -144,7 +144,10 @@ void TphpinfoForm::closeEvent(QCloseEvent* event)
 void TphpinfoForm::RequestDone()
 {
     SetBusy(false);
-    if (request_.Failed())
+    if (request_.TimedOut())
+        Dialogs().MessageDlgFmt("The server did not send the page within %d seconds: the request was stopped.",
+                                {request_.TimeoutSeconds}, mtError, Btn(mbOK), 0);
+    else if (request_.Failed())
         Dialogs().MessageDlgFmt("Failed: %d %s", {request_.Status(), request_.Reason()}, mtError, Btn(mbOK), 0);
     if (request_.Capped())
         Dialogs().MessageDlgFmt("The page is larger than %d MB: only its first %d MB were read.",

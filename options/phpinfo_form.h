@@ -24,6 +24,8 @@ public:
     // What the last page gave.
     const TPhpInfo& Result() const { return result_; }
     bool Busy() const { return request_.Running(); }
+    // The request the dialog runs (its bounds may be set before Go).
+    TPhpInfoRequest& Request() { return request_; }
 
     void btn_goClick();
     void btn_stopClick();

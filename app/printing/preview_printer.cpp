@@ -17,9 +17,25 @@ void TPrinterTarget::SetCopyCount(int count) { printer_.setCopyCount(count); }
 
 void TPrinterTarget::PrepareJob(QPageLayout::Orientation orientation, const QString& title)
 {
+    if (!prepared_) {
+        prepared_ = true;
+        fullPage_ = printer_.fullPage();
+        orientation_ = printer_.pageLayout().orientation();
+        docName_ = printer_.docName();
+    }
     printer_.setPageOrientation(orientation);
     printer_.setDocName(title);
     printer_.setFullPage(true);
+}
+
+void TPrinterTarget::FinishJob()
+{
+    if (!prepared_)
+        return;
+    prepared_ = false;
+    printer_.setFullPage(fullPage_);
+    printer_.setPageOrientation(orientation_);
+    printer_.setDocName(docName_);
 }
 
 std::vector<int> JobPageOrder(int first, int last, int copies, bool collate, bool deviceCopies)
@@ -63,13 +79,15 @@ int TPreviewPrinter::UnitsToPixelsY(double value) const { return int(std::lround
 void TPreviewPrinter::ReadDevice()
 {
     if (printer_) {
-        printer_->setPageOrientation(Orientation);
-        const QRect paper = printer_->paperRect(QPrinter::DevicePixel).toRect();
+        // Read from a copy: the program's printer keeps its own orientation for the editor's direct print.
+        QPageLayout layout = printer_->pageLayout();
+        layout.setOrientation(Orientation);
+        const int dpi = printer_->resolution();
+        const QRect paper = layout.fullRectPixels(dpi);
         if (paper.width() > 0) {
-            dpiX_ = dpiY_ = printer_->resolution();
+            dpiX_ = dpiY_ = dpi;
             pageWidth_ = paper.width();
             pageHeight_ = paper.height();
-            QPageLayout layout = printer_->pageLayout();
             layout.setUnits(QPageLayout::Point);
             minimum_ = layout.minimumMargins();
             return;
@@ -176,11 +194,21 @@ bool TPreviewPrinter::PrintPages(TPrintTarget& target, int first, int last, QStr
     const int copies = target.CopyCount();
     if (!deviceCopies)
         target.SetCopyCount(1);
+    // The target is shared with the editor's direct print: whatever ends the job gives it back as it was.
+    struct TJobEnd {
+        TPrintTarget& target;
+        bool restoreCount;
+        int copies;
+        ~TJobEnd()
+        {
+            if (restoreCount)
+                target.SetCopyCount(copies);
+            target.FinishJob();
+        }
+    } jobEnd{target, !deviceCopies, copies};
     const std::vector<int> order = JobPageOrder(first, last, copies, target.CollateCopies(), deviceCopies);
     QPainter painter;
     if (!painter.begin(&target.Device())) {
-        if (!deviceCopies)
-            target.SetCopyCount(copies);
         if (error)
             *error = QString::fromUtf8(Phrase("The print job could not be started."));
         return false;
@@ -198,8 +226,6 @@ bool TPreviewPrinter::PrintPages(TPrintTarget& target, int first, int last, QStr
             page.PlayInto(painter, QRectF(QPointF(0, 0), size));
     }
     painter.end();
-    if (!deviceCopies)
-        target.SetCopyCount(copies);
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
     virtual bool SupportsMultipleCopies() const = 0;
     virtual void SetCopyCount(int count) = 0;
     virtual void PrepareJob(QPageLayout::Orientation orientation, const QString& title) = 0;
+    // Ends what PrepareJob set up; the device is then as the job found it.
+    virtual void FinishJob() {}
 };
 
 // The target of a QPrinter.
@@ -50,9 +52,15 @@ public:
     bool SupportsMultipleCopies() const override;
     void SetCopyCount(int count) override;
     void PrepareJob(QPageLayout::Orientation orientation, const QString& title) override;
+    void FinishJob() override;
 
 private:
     QPrinter& printer_;
+    // The shared printer's own settings while a job of ours runs on it.
+    bool prepared_ = false;
+    bool fullPage_ = false;
+    QPageLayout::Orientation orientation_ = QPageLayout::Portrait;
+    QString docName_;
 };
 
 // The page indexes (0-based) a job of first..last prints, in order, for copies copies: all of them in one

@@ -31,23 +31,25 @@ TRegExprOptions PageOptions(bool ungreedy)
     return options;
 }
 
-void AddModule(std::vector<std::string>& modules, std::string_view name)
-{
-    const auto at = std::lower_bound(modules.begin(), modules.end(), name, [](const std::string& a, std::string_view b) {
-        return CompareTextAscii(a, b) < 0;
-    });
-    if (at == modules.end() || !SameTextAscii(*at, name))
-        modules.insert(at, std::string(name));
-}
-
-// Every first group of the expression's matches in text; false when the expression gave up.
+// Every first group of the expression's matches in text, in page order; false when the expression gave up.
 bool CollectModules(TRegExpr& expression, std::string_view text, TPhpInfo& info)
 {
     for (bool more = expression.Exec(text); more; more = expression.ExecNext()) {
-        AddModule(info.Modules, expression.Match(1));
+        info.Modules.emplace_back(expression.Match(1));
         info.Found = true;
     }
     return !expression.LimitHit();
+}
+
+// Sorted once all are in: inserting each in place costs the square of the count on a page in falling order.
+// Of names equal ignoring case the first the page gives stays.
+void SortModules(std::vector<std::string>& modules)
+{
+    const auto less = [](const std::string& a, const std::string& b) { return CompareTextAscii(a, b) < 0; };
+    std::stable_sort(modules.begin(), modules.end(), less);
+    modules.erase(std::unique(modules.begin(), modules.end(),
+                              [](const std::string& a, const std::string& b) { return SameTextAscii(a, b); }),
+                  modules.end());
 }
 
 bool ReadVersion(std::string_view page, TPhpInfo& info)
@@ -76,8 +78,10 @@ TPhpInfo ReadPhpInfoPage(std::string_view page)
 {
     TPhpInfo info;
     TRegExpr module(kModulePattern, PageOptions(true));
-    if (ReadVersion(page, info) && CollectModules(module, page, info) && ReadAdditionalModules(page, info))
+    if (ReadVersion(page, info) && CollectModules(module, page, info) && ReadAdditionalModules(page, info)) {
+        SortModules(info.Modules);
         return info;
+    }
     TPhpInfo gaveUp;
     gaveUp.LimitHit = true;
     return gaveUp;

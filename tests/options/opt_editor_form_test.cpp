@@ -4,6 +4,7 @@
 #include "tests/plugins/plugin_folder.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "editor/core/base/quillopane_options.h"
+#include "options/base/file_type_registration.h"
 #include "options/base/phpinfo_page.h"
 #include "options/color_button.h"
 #include <QComboBox>
@@ -133,13 +134,19 @@ TEST_F(OptionsDialog, FoundPhpVersionChoosesByNumberThenCaption)
     struct TCase {
         const char* Found;
         QString Selected;
-        bool Box;
+        const char* Box; // the box's text, or none
     };
     const TCase cases[] = {
-        {"8_3_1", QStringLiteral("8.3"), false},
-        {"8_1", QStringLiteral("8.1"), false},
-        {"9_0_0", QStringLiteral("8.2"), true}, // unknown: the selection stays, a box names it
-        {"garbage", QStringLiteral("8.2"), true},
+        {"8_3_1", QStringLiteral("8.3"), nullptr},
+        {"8_1", QStringLiteral("8.1"), nullptr},
+        // Unknown: the selection stays, a box names it.
+        {"9_0_0", QStringLiteral("8.2"), "The page names PHP 9.0.0, which the version list does not hold."},
+        {"garbage", QStringLiteral("8.2"), "The page names PHP garbage, which the version list does not hold."},
+        {"", QStringLiteral("8.2"), "The page names no PHP version."},
+        // Numbers past what an int holds once made the entry number (a hostile page).
+        {"214748_3647", QStringLiteral("8.2"), "The page names PHP 214748.3647, which the version list does not hold."},
+        {"2147483647_2147483647", QStringLiteral("8.2"),
+         "The page names PHP 2147483647.2147483647, which the version list does not hold."},
     };
     TOptEditorForm form(*host);
     form.LoadOptionsToDialog();
@@ -149,7 +156,7 @@ TEST_F(OptionsDialog, FoundPhpVersionChoosesByNumberThenCaption)
         dialogs.Texts.clear();
         form.SelectFoundVersion(c.Found);
         EXPECT_EQ(form.cb_phpversion->currentText(), c.Selected);
-        EXPECT_EQ(dialogs.Texts.size(), c.Box ? 1u : 0u);
+        EXPECT_EQ(dialogs.Texts, c.Box ? std::vector<std::string>{c.Box} : std::vector<std::string>{});
     }
     // A caption without the list's numbering still matches.
     TPHPVersionCollectionItem& old = host->PHPVersions().Add();
@@ -331,6 +338,63 @@ TEST_F(OptionsDialog, ProfileTicksReachTheProfilesAndTheirIndex)
     ASSERT_EQ(saved.Count(), host->Profiles().Count());
     EXPECT_FALSE(saved.GetItem(1).Active);
     EXPECT_TRUE(saved.GetItem(0).Active);
+}
+
+TEST_F(OptionsDialog, StandardProfilesNamingAProfileThatIsNotOfferedStayThroughOk)
+{
+    TFileProfileCollection& profiles = host->Profiles();
+    const int html = profiles.IndexOfProfileName("HTML");
+    ASSERT_EQ(profiles.GetItem(html).Profile().Name, "HTML");
+    profiles.GetItem(html).Active = false;
+    host->Options().DefaultProfile = "HTML";
+    host->Options().UnknownProfile = "Plain text";
+    auto values = RunOk([](TOptEditorForm& form) {
+        EXPECT_EQ(form.cbx_stdfileprof->currentIndex(), -1);
+        EXPECT_EQ(form.cbx_stdfileprof->placeholderText(), QStringLiteral("HTML"));
+        EXPECT_EQ(form.cbx_unknownfileprof->currentText(), QStringLiteral("Plain text"));
+    });
+    EXPECT_EQ(host->Options().DefaultProfile, "HTML");
+    EXPECT_EQ(values["Editor/DefaultProfile"], "HTML");
+    EXPECT_EQ(values["Editor/UnknownProfile"], "Plain text");
+    // A profile chosen in the box is stored.
+    values = RunOk([](TOptEditorForm& form) {
+        form.cbx_stdfileprof->setFocus();
+        QTest::keyClick(form.cbx_stdfileprof, Qt::Key_Down);
+    });
+    EXPECT_EQ(values["Editor/DefaultProfile"], profiles.GetItem(0).Profile().Name);
+}
+
+TEST_F(OptionsDialog, AnExtensionTwoTickedProfilesListGoesToTheUpperRow)
+{
+    // The desktop's folders of this process, private to the test; no desktop of its own is running.
+    const std::string data = dir.file("xdg/data"), config = dir.file("xdg/config");
+    bmtest::TEnvVar dataHome("XDG_DATA_HOME", data.c_str());
+    bmtest::TEnvVar configHome("XDG_CONFIG_HOME", config.c_str());
+    bmtest::TEnvVar desktop("XDG_CURRENT_DESKTOP", nullptr);
+    bmtest::TEnvVar session("DESKTOP_SESSION", nullptr);
+    bmtest::TEnvVar kde("KDE_FULL_SESSION", nullptr);
+    bmtest::TEnvVar gnome("GNOME_DESKTOP_SESSION_ID", nullptr);
+    TFileProfileCollection& profiles = host->Profiles();
+    ASSERT_GE(profiles.Count(), 2);
+    const std::string upper = profiles.GetItem(0).Profile().Name, lower = profiles.GetItem(1).Profile().Name;
+    for (int i : {0, 1})
+        profiles.GetItem(i).Profile().Extensions.push_back(".zzaudit");
+    dialogs.Answers = {mrYes, mrOk};
+    RunOk([](TOptEditorForm& form) {
+        for (int i = 0; i < form.ListViewFileProfiles->count(); ++i)
+            form.ListViewFileProfiles->item(i)->setCheckState(i < 2 ? Qt::Checked : Qt::Unchecked);
+        PressWithKey(form, form.findChild<QPushButton*>(QStringLiteral("Btn_RegisterFileTypes")));
+    });
+    ASSERT_GE(dialogs.Texts.size(), 2u);
+    EXPECT_EQ(dialogs.Texts[0], "Register selected filetypes?");
+    EXPECT_NE(dialogs.Texts[1].find(upper + ": "), std::string::npos) << dialogs.Texts[1];
+
+    bmtest::WriteFileBytes(dir.file("a.zzaudit"), "text\n");
+    std::string type;
+    ASSERT_EQ(bmtest::RunProgram("xdg-mime", {"query", "filetype", dir.file("a.zzaudit")}, type), 0);
+    while (!type.empty() && type.back() == '\n')
+        type.pop_back();
+    EXPECT_EQ(type, "text/x-" + ProgIdOf(upper)) << "not " << lower << "'s";
 }
 
 TEST_F(OptionsDialog, ProfileIndexThatFailedAtStartIsNotWrittenOver)

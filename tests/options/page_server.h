@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,13 +13,15 @@
 
 namespace pagetest {
 
-// A reply: the status line's code and reason, extra header lines and the body; hold answers never.
+// A reply: the status line's code and reason, extra header lines and the body; hold answers never;
+// endlessHead sends the status line and then header lines until the client goes.
 struct TReply {
     int status = 200;
     QByteArray reason = "OK";
     QByteArray body;
     QByteArray headers;
     bool hold = false;
+    bool endlessHead = false;
 };
 
 inline TReply Reply(int status, QByteArray reason, QByteArray body, QByteArray headers = {})
@@ -49,6 +52,7 @@ public:
     QByteArray LastHead;
     int Requests = 0;
     int Closed = 0; // connections the client ended
+    int HeadLines = 0; // header lines an endless head has sent
 
     static QByteArray Header(const QByteArray& head, const QByteArray& name)
     {
@@ -87,6 +91,15 @@ private:
         const TReply reply = route == Routes.end() ? Reply(404, "Not Found", "<p>no such page</p>") : route->second(head);
         if (reply.hold)
             return;
+        if (reply.endlessHead) {
+            socket.write("HTTP/1.1 200 OK\r\n");
+            auto* lines = new QTimer(&socket);
+            QObject::connect(lines, &QTimer::timeout, this, [this, &socket] {
+                socket.write("X-Filler-" + QByteArray::number(++HeadLines) + ": more\r\n");
+            });
+            lines->start(5);
+            return;
+        }
         socket.write("HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason + "\r\n" + reply.headers +
                      "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
                      "\r\nConnection: close\r\n\r\n");

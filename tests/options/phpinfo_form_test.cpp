@@ -186,6 +186,31 @@ TEST_F(PhpInfoForm, ALargeBodyStopsAtTheCap)
     EXPECT_EQ(form->result(), mrYes); // its start named modules
 }
 
+TEST_F(PhpInfoForm, AReplyHeadWithoutEndStopsAtTheTimeoutAndSaysSo)
+{
+    server.Routes["/endless"] = [](const QByteArray&) {
+        TReply reply;
+        reply.endlessHead = true;
+        return reply;
+    };
+    form->Request().TimeoutSeconds = 1;
+    Go(server.Address("/endless"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.HeadLines > 0; }, kWait));
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(form->Request().TimedOut());
+    EXPECT_EQ(dialogs.Texts,
+              std::vector<std::string>{"The server did not send the page within 1 seconds: the request was stopped."});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->btn_go->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Closed == 1; }, kWait)); // the client hung up
+    // A page that follows on the same dialog is read as usual.
+    dialogs.Texts.clear();
+    Go(server.Address("/info"));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{});
+    EXPECT_EQ(form->result(), mrYes);
+}
+
 TEST_F(PhpInfoForm, TheEleventhAddressAndPasswords)
 {
     server.Routes["/secret"] = [](const QByteArray& head) {

@@ -32,6 +32,17 @@ void UseOwnRuntimeDir(const std::string& folder)
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
+TEnvVar::TEnvVar(const char* name, const char* value) : name_(name)
+{
+    if (const char* old = std::getenv(name))
+        old_ = old;
+    else
+        had_ = false;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+}
+
+TEnvVar::~TEnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
+
 TUnprivileged::TUnprivileged(const std::filesystem::path& folder)
 {
     if (::geteuid() != 0)

@@ -52,6 +52,20 @@ private:
     TDialogService* previous_;
 };
 
+// Sets an environment variable (or, with nullptr, removes it) while it lives; the old state comes back.
+class TEnvVar {
+public:
+    TEnvVar(const char* name, const char* value);
+    ~TEnvVar();
+    TEnvVar(const TEnvVar&) = delete;
+    TEnvVar& operator=(const TEnvVar&) = delete;
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = true;
+};
+
 // Records every box; answers from the script, then Cancel.
 class TScriptedDialogs : public TRecordingDialogs {
 public:

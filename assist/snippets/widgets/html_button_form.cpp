@@ -200,8 +200,8 @@ void THTMLButtonForm::EditSelected()
     int& editPage = Settings ? Settings->Page : EditPage;
     editor.SetActivePage(editPage);
     const int result = RunEditor ? RunEditor(editor) : editor.exec();
-    if (tag)
-        editPage = editor.ActivePage();
+    // Whatever it showed, a page's Infos included, the editor opens there the next time.
+    editPage = editor.ActivePage();
     if (result == QDialog::Accepted) {
         if (page) {
             editor.GetPage(*page);

@@ -44,8 +44,9 @@ public:
     std::string DataDir;
     std::string OpenFilter;
     std::function<bool(std::string& file)> OnBrowseFile;
-    // The single-item editor's page to open first, kept from one edit to the next: in the automatic
-    // options ([TagEdit] Page) when given, so that it outlives this form, else for this form's run.
+    // The single-item editor's page to open first on a tag, the one it was closed on (for a page or a
+    // tag): in the automatic options ([TagEdit] Page) when given, so that it outlives this form, else for
+    // this form's run.
     int EditPage = 0;
     TAutoOptions* Settings = nullptr;
     // Runs the single-item editor; exec() unless replaced.

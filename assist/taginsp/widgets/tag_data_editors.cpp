@@ -19,9 +19,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -240,10 +242,6 @@ void TTagInspEditForm::LoadFromFiles(const std::string& tagFile, const std::stri
         } catch (const std::exception&) {
             ReportDamaged(*file);
         }
-        collection->Sort([](const TXMLCollectionItem& a, const TXMLCollectionItem& b) {
-            return static_cast<const THTMLDefCollectionItem&>(a).Title.compare(
-                static_cast<const THTMLDefCollectionItem&>(b).Title);
-        });
     }
     FillTitles(lb_tags, Tags);
     FillTitles(lb_lists, Lists);
@@ -277,19 +275,30 @@ void TTagInspEditForm::OkClick()
         accept();
 }
 
+// Only what is shown is sorted: the files are written in the lists' own order.
+std::vector<THTMLDefCollectionItem*> TTagInspEditForm::SortedByTitle(THTMLDefCollection& items)
+{
+    std::vector<THTMLDefCollectionItem*> rows;
+    for (int i = 0; i < items.Count(); ++i)
+        rows.push_back(&items.GetItem(i));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const THTMLDefCollectionItem* a, const THTMLDefCollectionItem* b) { return a->Title < b->Title; });
+    return rows;
+}
+
 void TTagInspEditForm::FillTitles(QListWidget* list, THTMLDefCollection& items)
 {
     list->clear();
-    for (int i = 0; i < items.Count(); ++i)
-        AddRow(list, items.GetItem(i).Title, &items.GetItem(i));
+    for (THTMLDefCollectionItem* item : SortedByTitle(items))
+        AddRow(list, item->Title, item);
 }
 
 void TTagInspEditForm::FillListChooser()
 {
     const QString chosen = cb_lists->currentText();
     cb_lists->clear();
-    for (int i = 0; i < Lists.Count(); ++i)
-        cb_lists->addItem(Q(Lists.GetItem(i).Title));
+    for (const THTMLDefCollectionItem* list : SortedByTitle(Lists))
+        cb_lists->addItem(Q(list->Title));
     cb_lists->setCurrentIndex(cb_lists->findText(chosen));
     // A list type needs a list to name.
     rb_list->setEnabled(Lists.Count() > 0);
@@ -531,10 +540,24 @@ THelperEditForm::THelperEditForm(QWidget* parent) : QDialog(parent)
     connect(btn_ok, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lb_tags, &QListWidget::currentRowChanged, this, [this] { ShowEntry(); });
-    for (QLineEdit* e : {edit_tag, edit_long})
-        connect(e, &QLineEdit::textEdited, this, [this] { StoreFields(); });
-    for (QPlainTextEdit* m : {memo_keyparams, memo_allparams, memo_description})
-        connect(m, &QPlainTextEdit::textChanged, this, [this] { StoreFields(); });
+    // Each field stores only itself, so the untouched ones keep their stored bytes.
+    connect(edit_tag, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (THTMLHelperCollectionItem* entry = EditedEntry()) {
+            entry->HTMLTagTitle = S(text);
+            lb_tags->currentItem()->setText(text);
+        }
+    });
+    connect(edit_long, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (THTMLHelperCollectionItem* entry = EditedEntry())
+            entry->EnglishWord = S(text);
+    });
+    for (const auto& memoField : {std::pair{memo_keyparams, &THTMLHelperCollectionItem::KeyParams},
+                                  std::pair{memo_allparams, &THTMLHelperCollectionItem::AllParams},
+                                  std::pair{memo_description, &THTMLHelperCollectionItem::Description}})
+        connect(memoField.first, &QPlainTextEdit::textChanged, this, [this, memoField] {
+            if (THTMLHelperCollectionItem* entry = EditedEntry())
+                entry->*memoField.second = MemoLines(S(memoField.first->toPlainText()));
+        });
     ShowEntry();
 }
 
@@ -615,18 +638,7 @@ void THelperEditForm::ShowEntry()
     showing_ = false;
 }
 
-void THelperEditForm::StoreFields()
-{
-    THTMLHelperCollectionItem* entry = Selected();
-    if (showing_ || !entry)
-        return;
-    entry->HTMLTagTitle = S(edit_tag->text());
-    entry->EnglishWord = S(edit_long->text());
-    entry->KeyParams = MemoLines(S(memo_keyparams->toPlainText()));
-    entry->AllParams = MemoLines(S(memo_allparams->toPlainText()));
-    entry->Description = MemoLines(S(memo_description->toPlainText()));
-    lb_tags->currentItem()->setText(edit_tag->text());
-}
+THTMLHelperCollectionItem* THelperEditForm::EditedEntry() const { return showing_ ? nullptr : Selected(); }
 
 void THelperEditForm::AddEntry()
 {

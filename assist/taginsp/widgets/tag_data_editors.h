@@ -56,6 +56,7 @@ public:
 private:
     THTMLDefCollectionItem* SelectedTag() const;
     THTMLDefCollectionItem* SelectedList() const;
+    static std::vector<THTMLDefCollectionItem*> SortedByTitle(THTMLDefCollection& items);
     void FillTitles(QListWidget* list, THTMLDefCollection& items);
     void FillListChooser();
     void ShowTag();
@@ -93,7 +94,8 @@ public:
 private:
     THTMLHelperCollectionItem* Selected() const;
     void ShowEntry();
-    void StoreFields();
+    // The selected entry while the user edits its fields; none while they are being filled.
+    THTMLHelperCollectionItem* EditedEntry() const;
     void OkClick();
     std::string file_;
     bool loadFailed_ = false;

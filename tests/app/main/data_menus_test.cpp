@@ -15,6 +15,7 @@
 #include "assist/userlists/template_collection.h"
 #include "assist/userlists/widgets/templ_ed_form.h"
 #include "settings/file_profiles.h"
+#include "settings/ini_file.h"
 #include "settings/manual_options.h"
 #include "settings/menu_items.h"
 #include <QDesktopServices>
@@ -410,6 +411,44 @@ TEST_F(DataMenusTest, TheAssistantsEditorsSaveTheirFilesAndTheAssistantsReadThem
         EXPECT_EQ(dialogs.Texts.size(), 1u);
         EXPECT_EQ(bmtest::ReadFileBytes(file), damaged);
     }
+}
+
+TEST_F(DataMenusTest, TheTagEditorsPageIsKeptInTheSettingsFromOneRunToTheNext)
+{
+    std::vector<int> shown;
+    // Edits the first tag of the tree (or the page holding it), leaves its editor on page leave and cancels.
+    const auto edit = [&](bool tag, int leave) {
+        EditWith([&, tag, leave](QDialog& d) {
+            auto& tree = static_cast<THTMLButtonForm&>(d);
+            tree.RunEditor = [&, leave](THTMLButtonEditForm& editor) {
+                shown.push_back(editor.ActivePage());
+                editor.SetActivePage(leave);
+                return int(QDialog::Rejected);
+            };
+            ASSERT_GT(tree.Tree().topLevelItemCount(), 0);
+            ASSERT_GT(tree.Tree().topLevelItem(0)->childCount(), 0);
+            QTreeWidgetItem* page = tree.Tree().topLevelItem(0);
+            tree.Tree().setCurrentItem(tag ? page->child(0) : page);
+            tree.EditSelected();
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        ClickMenuItem("menu_extras", "menu_extras_htmlbuttons");
+    };
+    const auto stored = [&] { return TIniFile(Conf("autoconf.ini")).ReadInteger("TagEdit", "Page", -1); };
+    Start();
+    edit(true, THTMLButtonEditForm::pgData);
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(stored(), THTMLButtonEditForm::pgData);
+    // A page shows its Infos only: closed there, a tag opens there next.
+    Start();
+    edit(true, THTMLButtonEditForm::pgGeneral);
+    edit(false, THTMLButtonEditForm::pgGeneral);
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(stored(), THTMLButtonEditForm::pgInfos);
+    Start();
+    edit(true, THTMLButtonEditForm::pgGeneral);
+    EXPECT_EQ(shown, (std::vector<int>{THTMLButtonEditForm::pgGeneral, THTMLButtonEditForm::pgData,
+                                       THTMLButtonEditForm::pgInfos, THTMLButtonEditForm::pgInfos}));
 }
 
 TEST_F(DataMenusTest, TheEditorsOfGroupsTheStartSkippedStayShut)

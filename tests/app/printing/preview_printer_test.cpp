@@ -137,6 +137,51 @@ TEST_F(PrintFixture, ADirectPrintOfASelectionHoldsOnlyIt)
     EXPECT_EQ(PageText(pdf, 1, 1), QStringList({"w5", "w6", "w7"}));
 }
 
+TEST_F(PrintFixture, ADirectPrintKeepsItsMarginsAndOrientationAfterAPrintFromThePreview)
+{
+    // The preview prints on the program's own printer, the one the editor's direct print uses.
+    QPrinter& own = QuillopanePrinter();
+    own.setOutputFormat(QPrinter::PdfFormat);
+    own.setResolution(600);
+    own.setPageSize(QPageSize(QPageSize::Letter));
+    own.setPageOrientation(QPageLayout::Portrait);
+    own.setFullPage(false);
+    own.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+    Load(printfix::NumberedLines(5));
+    const auto directPrint = [&](const QString& file) {
+        own.setOutputFileName(file);
+        editor.Print();
+        return bmtest::ReadPdf(file, QStringLiteral("-bbox"));
+    };
+    const bmtest::TPdf before = directPrint(dir.filePath("before.pdf"));
+
+    TPreviewPrinter p(&own);
+    p.Orientation = QPageLayout::Landscape;
+    p.TextOptions.MarginLeft = p.TextOptions.MarginTop = 2.0;
+    p.PrintEditor(editor);
+    own.setOutputFileName(dir.filePath("preview.pdf"));
+    own.setDocName("own title");
+    QString error;
+    ASSERT_TRUE(p.PrintChosen(own, &error)) << error.toStdString();
+    EXPECT_EQ(own.docName(), "own title");
+    EXPECT_EQ(own.pageLayout().orientation(), QPageLayout::Portrait);
+    const bmtest::TPdf preview = bmtest::ReadPdf(dir.filePath("preview.pdf"), QStringLiteral("-bbox"));
+    ASSERT_FALSE(preview.Words.empty());
+    EXPECT_GT(preview.Width, preview.Height);
+    EXPECT_NEAR(preview.Words[0].X0, 144.0, 1.0);
+
+    const bmtest::TPdf after = directPrint(dir.filePath("after.pdf"));
+    ASSERT_FALSE(before.Words.empty());
+    ASSERT_FALSE(after.Words.empty());
+    EXPECT_NEAR(before.Words[0].X0, 72.0, 1.0);
+    EXPECT_NEAR(before.Words[0].Y0, 72.0, 2.0);
+    EXPECT_NEAR(after.Words[0].X0, before.Words[0].X0, 0.5);
+    EXPECT_NEAR(after.Words[0].Y0, before.Words[0].Y0, 0.5);
+    EXPECT_DOUBLE_EQ(after.Width, before.Width);
+    EXPECT_DOUBLE_EQ(after.Height, before.Height);
+    EXPECT_FALSE(own.fullPage());
+}
+
 TEST_F(PrintFixture, AJobThatCannotStartIsReported)
 {
     TPreviewPrinter p(&printer);

@@ -27,24 +27,7 @@ Files Snapshot(const fs::path& folder)
     return files;
 }
 
-// Sets an environment variable (or, with nullptr, removes it) and restores it at the end.
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        else
-            had_ = false;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~TEnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = true;
-};
+using bmtest::TEnvVar;
 
 struct Registration : ::testing::Test {
     bmtest::TempDir root;

@@ -33,6 +33,9 @@ TEST(PhpInfoPage, VersionAndModules)
         {"<h2 align=\"center\">Additional Modules</h2>\n<table border=\"0\">\n<tr><th>Module Name</th></tr>\n"
          "<tr><td>xdebug</td></tr><tr><td>XDebug</td></tr><tr><td>apc</td></tr></table><table><tr><td>later</td></tr></table>",
          "", "", {"apc", "xdebug"}},
+        // Falling order, and a repeat in other capitals after its first spelling.
+        {"<a name=\"module_c\">c</a><a name=\"module_b\">b</a><a name=\"module_a\">a</a><a name=\"module_b2\">B</a>",
+         "", "", {"a", "b", "c"}},
         {"<h2>Additional Modules</h2>\n<table>\n<tr class=\"h\"><th>Module Name</th></tr>\n</table>", "", "", {}},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace tagdataed {
 
@@ -58,6 +60,58 @@ TEST_F(TagEditorTest, ShippedFilesSaveBackUnchanged)
     EXPECT_EQ(bmtest::ReadFileBytes(tags), tagdataed::Shipped("htmltags.xml"));
     EXPECT_EQ(bmtest::ReadFileBytes(lists), tagdataed::Shipped("taglists.xml"));
     EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+namespace tagdataed {
+
+// Files in the layout the program writes, their items not in title order.
+std::string DefFile(const std::vector<std::pair<std::string, std::string>>& items)
+{
+    std::string text = "<?xml version = \"1.0\"?><HTMLDef-list>";
+    for (const auto& [title, definition] : items)
+        text += "<HTMLDef><Definition>" + definition + "</Definition>\r\n<Title>" + title + "</Title>\r\n</HTMLDef>\r\n";
+    return text + "</HTMLDef-list>";
+}
+
+const std::string kUnsortedTags = DefFile({{"table", "border=text,width=text"},
+                                            {"a", "href=dialog&#x28;file&#x29;,name=text"},
+                                            {"img", "alt=text,src=text"}});
+const std::string kUnsortedLists = DefFile({{"valign", "bottom,middle,top"}, {"align", "center,left,right"}});
+
+std::vector<QString> Rows(const QListWidget* list)
+{
+    std::vector<QString> rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.push_back(list->item(i)->text());
+    return rows;
+}
+
+} // namespace tagdataed
+
+TEST_F(TagEditorTest, UnsortedFilesAreShownSortedAndSavedInTheirOwnOrder)
+{
+    bmtest::WriteFileBytes(tags, tagdataed::kUnsortedTags);
+    bmtest::WriteFileBytes(lists, tagdataed::kUnsortedLists);
+    form.LoadFromFiles(tags, lists);
+    EXPECT_EQ(tagdataed::Rows(form.lb_tags), (std::vector<QString>{"a", "img", "table"}));
+    EXPECT_EQ(tagdataed::Rows(form.lb_lists), (std::vector<QString>{"align", "valign"}));
+    EXPECT_EQ(form.cb_lists->itemText(0), "align");
+    ASSERT_TRUE(form.SaveToFiles(tags, lists));
+    EXPECT_EQ(bmtest::ReadFileBytes(tags), tagdataed::kUnsortedTags);
+    EXPECT_EQ(bmtest::ReadFileBytes(lists), tagdataed::kUnsortedLists);
+
+    // An edit changes its own item only; a new one goes last.
+    SelectTag("img");
+    SelectParam("alt=text");
+    QTest::mouseClick(form.rb_boolean, Qt::LeftButton);
+    form.NewList();
+    ASSERT_TRUE(form.SaveToFiles(tags, lists));
+    EXPECT_EQ(bmtest::ReadFileBytes(tags),
+              tagdataed::DefFile({{"table", "border=text,width=text"},
+                                  {"a", "href=dialog&#x28;file&#x29;,name=text"},
+                                  {"img", "alt=boolean,src=text"}}));
+    EXPECT_EQ(bmtest::ReadFileBytes(lists),
+              tagdataed::DefFile({{"valign", "bottom,middle,top"}, {"align", "center,left,right"}, {"New list", ""}}));
 }
 
 TEST_F(TagEditorTest, ParameterLinesFollowTheTypeChosen)
@@ -206,6 +260,76 @@ TEST_F(HelpEditorTest, ShippedFileSavesBackWithoutDeclarationAndWithCRLF)
     // Saved again, byte for byte the same.
     ASSERT_TRUE(again.SaveToFile(file));
     EXPECT_EQ(bmtest::ReadFileBytes(file), saved);
+    EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+namespace tagdataed {
+
+// An entry's five fields as the file holds them (escaped), in the file's element order.
+struct THelpFields {
+    std::string AllParams, Description, EnglishWord, HTMLTagTitle, KeyParams;
+};
+
+// A help file in the layout the editor writes: no declaration, CR LF after every line.
+std::string HelpFile(const std::vector<THelpFields>& entries)
+{
+    std::string text = "<HTMLHelper-list>";
+    for (const THelpFields& e : entries)
+        text += "<HTMLHelper><AllParams>" + e.AllParams + "</AllParams>\r\n<Description>" + e.Description +
+                "</Description>\r\n<EnglishWord>" + e.EnglishWord + "</EnglishWord>\r\n<HTMLTagTitle>" +
+                e.HTMLTagTitle + "</HTMLTagTitle>\r\n<KeyParams>" + e.KeyParams + "</KeyParams>\r\n</HTMLHelper>\r\n";
+    return text + "</HTMLHelper-list>\r\n";
+}
+
+// Memo fields without a final line end, one of them of two lines, and an empty one.
+const THelpFields kAnchor{"href, name, target", "Line one&#x0D;&#x0A;Line two", "anchor", "a", ""};
+const THelpFields kBold{"class", "Bold text", "bold", "b", "style"};
+
+} // namespace tagdataed
+
+TEST_F(HelpEditorTest, AnEditChangesItsOwnFieldOnlyAndAnUntouchedFileSavesBackByteForByte)
+{
+    using tagdataed::THelpFields;
+    const std::string stored = tagdataed::HelpFile({tagdataed::kAnchor, tagdataed::kBold});
+    bmtest::WriteFileBytes(file, stored);
+    form.LoadFromFile(file);
+    form.lb_tags->setCurrentRow(0);
+    ASSERT_TRUE(form.SaveToFile(file));
+    EXPECT_EQ(bmtest::ReadFileBytes(file), stored);
+
+    struct TCase {
+        const char* name;
+        QWidget* (*field)(THelperEditForm&);
+        const char* typed;
+        void (*expect)(THelpFields&);
+    };
+    const TCase cases[] = {
+        {"title", [](THelperEditForm& f) -> QWidget* { return f.edit_tag; }, "anchors",
+         [](THelpFields& e) { e.HTMLTagTitle = "anchors"; }},
+        {"long name", [](THelperEditForm& f) -> QWidget* { return f.edit_long; }, "link",
+         [](THelpFields& e) { e.EnglishWord = "link"; }},
+        {"key params", [](THelperEditForm& f) -> QWidget* { return f.memo_keyparams; }, "href",
+         [](THelpFields& e) { e.KeyParams = "href&#x0D;&#x0A;"; }}, // an edited memo's lines end in CR LF
+        {"description", [](THelperEditForm& f) -> QWidget* { return f.memo_description; }, "New",
+         [](THelpFields& e) { e.Description = "New&#x0D;&#x0A;"; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bmtest::WriteFileBytes(file, stored);
+        THelperEditForm editor;
+        editor.LoadFromFile(file);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        editor.lb_tags->setCurrentRow(0);
+        QWidget* field = c.field(editor);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, c.typed);
+        ASSERT_TRUE(editor.SaveToFile(file));
+        THelpFields expected = tagdataed::kAnchor;
+        c.expect(expected);
+        EXPECT_EQ(bmtest::ReadFileBytes(file), tagdataed::HelpFile({expected, tagdataed::kBold}));
+    }
     EXPECT_TRUE(dialogs.Texts.empty());
 }
 
