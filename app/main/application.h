@@ -23,6 +23,8 @@ public:
     // TerminationRequested tells the start to end.
     std::function<void()> OnTerminate;
     bool TerminationRequested() const { return terminationRequested_; }
+    // SIGTERM arrived, also while a long step keeps the event loop from hearing it yet.
+    static bool TerminationPending();
 
     // The main event loop: exec with the termination's wait for it.
     int Run();
