@@ -190,20 +190,15 @@ TRowPosition TRowIndex::FirstRowOfLine(int32_t line) const
 
 int32_t TRowIndex::UnitsBefore(int32_t position) const
 {
-    if (chunks_.empty())
+    const TRowPosition at = RowAt(position);
+    if (!at.Row)
         return 0;
-    position = std::clamp(position, 0, total_.Chars);
-    const TPlace place = PlaceOf<&TCounts::Chars>(position);
-    const TBlock& block = chunks_[place.Chunk].Blocks[place.Block];
-    TLineNode* row = block.First;
-    int32_t start = place.Before.Chars;
+    const TPlace place = PlaceOfRow(at.RowIndex);
     int32_t units = place.Before.Units;
-    for (int32_t k = 1; k < block.Count.Rows && position >= start + row->Length; ++k) {
-        start += row->Length;
+    for (TLineNode* row = chunks_[place.Chunk].Blocks[place.Block].First; row != at.Row; row = row->Next)
         units += RowUnits(*row);
-        row = row->Next;
-    }
-    return units + int32_t(Utf16Units(std::string_view(row->Text, size_t(position - start))));
+    const int32_t inRow = std::clamp(position, 0, total_.Chars) - at.RowStart;
+    return units + int32_t(Utf16Units(std::string_view(at.Row->Text, size_t(inRow))));
 }
 
 int32_t TRowIndex::PositionOfUnits(int32_t units) const
