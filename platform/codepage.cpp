@@ -1,4 +1,6 @@
 #include "codepage.h"
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -37,6 +39,28 @@ int DecodeUtf8(const unsigned char* p, size_t avail, uint32_t& cp)
         return 1;
     cp = code;
     return len;
+}
+
+// Bytes of ASCII from p on, eight at a time while they last.
+size_t AsciiRun(const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// The UTF-16 units of the character at p: a sequence beyond U+FFFF takes two.
+int Utf16UnitsAt(const unsigned char* p, size_t avail, int& len)
+{
+    len = Utf8SequenceLength(p, avail);
+    return len == 4 ? 2 : 1;
 }
 
 } // namespace
@@ -190,4 +214,39 @@ int AnsiCompareText(std::string_view a, std::string_view b)
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
     return AnsiCompareText(a, b) == 0;
+}
+
+int64_t Utf16Units(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    int64_t units = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t ascii = AsciiRun(p + i, bytes.size() - i);
+        units += int64_t(ascii);
+        i += ascii;
+        if (i >= bytes.size())
+            break;
+        int len = 1;
+        units += Utf16UnitsAt(p + i, bytes.size() - i, len);
+        i += size_t(len);
+    }
+    return units;
+}
+
+size_t Utf8BytesForUtf16Units(std::string_view text, int64_t units)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    while (units > 0 && i < text.size()) {
+        if (p[i] < 0x80) {
+            const size_t ascii = std::min<size_t>(AsciiRun(p + i, text.size() - i), size_t(units));
+            i += ascii;
+            units -= int64_t(ascii);
+            continue;
+        }
+        int len = 1;
+        units -= Utf16UnitsAt(p + i, text.size() - i, len);
+        i += size_t(len);
+    }
+    return i;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ int CharColumns(char32_t c);
 int ShownCharColumns(const unsigned char* p, size_t avail, int& len);
 // Appends the UTF-8 form of a code point (at most 0x10FFFF).
 void AppendUtf8(std::string& out, char32_t c);
+// UTF-16 units of bytes as Qt and scripts count them: a valid UTF-8 sequence one (two beyond U+FFFF), any
+// other byte one.
+int64_t Utf16Units(std::string_view bytes);
+// The bytes at the start of text that hold its first units UTF-16 units (a character the count ends inside
+// is taken whole); text.size() when it holds fewer.
+size_t Utf8BytesForUtf16Units(std::string_view text, int64_t units);
 
 QString BytesToQString(std::string_view bytes);
 std::string QStringToBytes(const QString& text);

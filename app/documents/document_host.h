@@ -60,6 +60,10 @@ public:
     virtual void FolderWritten(const std::string& /*folder*/) {}
     // A passing remark in the main window's status bar.
     virtual void ShowStatusText(const std::string& /*text*/) {}
+    // A document's text being read: bytes read of total (0 when unknown); false ends the load (the program
+    // is ending). LoadEnded follows every load, however it ended.
+    virtual bool LoadProgress(int64_t /*read*/, int64_t /*total*/) { return true; }
+    virtual void LoadEnded() {}
     // The main window's Tags/Snippets and file-profile menus, shown in the text windows' popup menu.
     virtual QMenu* SnippetsMenu() { return nullptr; }
     virtual QMenu* FileProfilesMenu() { return nullptr; }

@@ -105,10 +105,10 @@ void THTMLChildForm::EditorTripleClick(TCustomQuillopane&, QPoint, int32_t charO
 
 // ---- typing ----
 
-void THTMLChildForm::CompleteTag()
+bool THTMLChildForm::CompleteTag(QKeyEvent& greater)
 {
     if (!Options().XMLCompleteTags || Editor->CaretPosition() <= 0 || !TagCompletion)
-        return;
+        return false;
     TTagCompletionSettings settings;
     settings.Mode = Options().XMLCompleteTagsMode;
     settings.SingleTags = Options().XMLSingleTags;
@@ -117,15 +117,24 @@ void THTMLChildForm::CompleteTag()
     try {
         completion = CompleteTagAtCaret(*Editor, settings);
     } catch (const std::exception&) {
-        return;
+        return false;
     }
     if (completion.Text.empty())
-        return;
+        return false;
+    // What completion adds and the ">" typed into it are one undo step: an undo never leaves the end tag
+    // without the ">" the user typed.
+    Editor->BeginUndoGroup(ugDocument);
+    struct End {
+        TQuillopane& editor;
+        ~End() { editor.EndUndoGroup(ugDocument); }
+    } end{*Editor};
     const int32_t caret = Editor->CaretPosition();
     Editor->SetSel(caret, caret, false);
     Editor->SetSelText(completion.Text);
     if (completion.CaretBefore)
         Editor->SetSel(caret, caret, true);
+    Redispatch(greater);
+    return true;
 }
 
 bool THTMLChildForm::Redispatch(QEvent& replacement)
@@ -180,8 +189,8 @@ bool THTMLChildForm::EditorKeyPress(QKeyEvent& event)
         Editor->KeyDown(key, shift);
         return true;
     }
-    if (event.text() == QLatin1String(">"))
-        CompleteTag();
+    if (event.text() == QLatin1String(">") && CompleteTag(event))
+        return true;
     if (IndentOnTab && key == VK_TAB) {
         act_edit_indent();
         return true;

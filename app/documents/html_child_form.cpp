@@ -13,6 +13,7 @@
 #include "editor/core/base/quillopane_options.h"
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/text/line_node.h"
+#include "editor/core/text/store_loader.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/gui/image_list.h"
@@ -418,6 +419,20 @@ bool THTMLChildForm::CanShowDiff() const
 
 bool THTMLChildForm::LoadFromFile(const std::string& fileName)
 {
+    // The main window hears how far a long read came, and may end it.
+    Editor->OnLoadProgress = [](int64_t read, int64_t total) {
+        TDocumentHost* host = DocumentHost();
+        return !host || host->LoadProgress(read, total);
+    };
+    struct Ended {
+        TQuillopane& editor;
+        ~Ended()
+        {
+            editor.OnLoadProgress = nullptr;
+            if (TDocumentHost* host = DocumentHost())
+                host->LoadEnded();
+        }
+    } ended{*Editor};
     try {
         const std::string name = ExpandDocFileName(fileName);
         Editor->LoadFromFile(name);
@@ -438,6 +453,8 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
         SetState(dsModified, false);
         TellReadOnlyStatus();
         return true;
+    } catch (const ELoadCancelled&) {
+        // The program is ending: no box, the text as it was.
     } catch (const std::exception& e) {
         Dialogs().MessageDlgFmt("Can not load document! %s error raised, with message: %s", {ClassNameOf(e), e.what()},
                                 mtError, Btn(mbOK), 0);

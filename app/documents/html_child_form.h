@@ -133,8 +133,9 @@ public:
     // Ctrl+T and the triple click: the tag around the caret selected.
     void Act_SelHtmlTagExecute();
     void EditorTripleClick(TCustomQuillopane& sender, QPoint clickPos, int32_t charOffset);
-    // A typed ">" about to go in: the end tag (or " /") it completes is put at the caret first.
-    void CompleteTag();
+    // A typed ">" about to go in: the end tag (or " /") it completes is put at the caret first, then the key
+    // types its ">", both one undo step; false when there is nothing to complete (the key is not typed).
+    bool CompleteTag(QKeyEvent& greater);
     // Ctrl+M: the mnemonic word before the caret expanded by the main window's Tags/Snippets.
     void Act_StenoExecute();
     // A backslash before each double quote among the characters first - 1 down to last - 1 that lacks one,

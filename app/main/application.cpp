@@ -12,11 +12,14 @@
 
 namespace {
 
-// The signal handler may only write to a descriptor; the notifier reads it on the event loop.
+// The signal handler may only write to a descriptor and set a flag; the notifier reads the descriptor on
+// the event loop, a long step asks the flag.
 int gTerminationPipe[2] = {-1, -1};
+volatile sig_atomic_t gTerminationSignalled = 0;
 
 void OnTerminationSignal(int)
 {
+    gTerminationSignalled = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
 }
@@ -97,6 +100,8 @@ TBrindlemarkApplication::~TBrindlemarkApplication()
         gTerminationPipe[0] = gTerminationPipe[1] = -1;
     }
 }
+
+bool TBrindlemarkApplication::TerminationPending() { return gTerminationSignalled != 0; }
 
 void TBrindlemarkApplication::TerminationSignalled()
 {

@@ -51,6 +51,8 @@ public:
 
     // Runs job once the main loop runs and no box is up; jobs posted after the main loop ended never run.
     void RunWhenUnwound(std::function<void()> job) { unwound_.Post(std::move(job)); }
+    // SIGTERM arrived, also while a long step keeps the event loop from hearing it yet.
+    static bool TerminationPending();
 
     // The main event loop: exec with the termination's wait for it.
     int Run();

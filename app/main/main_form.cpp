@@ -15,6 +15,7 @@
 #include "app/main/cvs_tab.h"
 #include "app/main/debugger_tab.h"
 #include "app/main/document_commands.h"
+#include "app/main/application.h"
 #include "app/main/main_actions.h"
 #include "app/main/options_commands.h"
 #include "app/main/program_icon.h"
@@ -60,9 +61,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -633,6 +636,35 @@ void TMainForm::ShowStatusText(const std::string& text)
 {
     // The last panel is the free one.
     StatusPanels.back()->setText(BytesToQString(text));
+}
+
+bool TMainForm::LoadProgress(int64_t read, int64_t total)
+{
+    if (TBrindlemarkApplication::TerminationPending())
+        return false;
+    if (!loadClock_.isValid()) {
+        loadClock_.start();
+        loadShownAt_ = 0;
+    }
+    // A short load shows nothing; a long one paints its progress a few times a second. No event is
+    // processed meanwhile: a hand-off or a timer would run inside this open.
+    const qint64 now = loadClock_.elapsed();
+    if (now < 250 || now - loadShownAt_ < 100 || !MainProgressBar)
+        return true;
+    loadShownAt_ = now;
+    MainProgressBar->setValue(total > 0 ? int(std::clamp<int64_t>(read * 100 / total, 0, 100)) : 0);
+    MainProgressBar->repaint();
+    return true;
+}
+
+void TMainForm::LoadEnded()
+{
+    if (loadShownAt_ > 0 && MainProgressBar) {
+        MainProgressBar->setValue(0);
+        MainProgressBar->repaint();
+    }
+    loadClock_.invalidate();
+    loadShownAt_ = 0;
 }
 
 void TMainForm::UpdateDocumentUI(bool closing)

@@ -4,6 +4,7 @@
 #include "app/documents/document_host.h"
 #include "settings/ui/form_placement.h"
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -141,6 +142,9 @@ public:
     // ---- the document host ----
     void UpdateDocumentUI(bool closing) override;
     void ShowStatusText(const std::string& text) override;
+    // A load that runs long paints its progress on the status bar; SIGTERM ends it.
+    bool LoadProgress(int64_t read, int64_t total) override;
+    void LoadEnded() override;
     void ApplyDocumentState(uint16_t state) override;
     void FormDragOver(QDragMoveEvent* event) override;
     void FormDragDrop(QDropEvent* event) override;
@@ -273,6 +277,8 @@ private:
     bool destroyed_ = false;
     bool fileProfilesLoaded_ = false;
     std::vector<std::string> damagedDataFiles_;
+    QElapsedTimer loadClock_;  // since the running load began
+    qint64 loadShownAt_ = 0;
 };
 
 // The one main window while it exists, else nullptr.

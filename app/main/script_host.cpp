@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <algorithm>
+#include <cstdint>
 #include <sys/stat.h>
 
 namespace {
@@ -125,6 +126,14 @@ public:
         while (line + 1 < LineCount() && LineStart(line + 1) <= offset)
             ++line;
         return line;
+    }
+    int64_t UnitsBefore(int64_t offset) override
+    {
+        return Store().UnitsBefore(int32_t(std::clamp<int64_t>(offset, 0, TextLength())));
+    }
+    int64_t OffsetOfUnits(int64_t units) override
+    {
+        return Store().PositionOfUnits(int32_t(std::clamp<int64_t>(units, 0, INT32_MAX)));
     }
     int64_t SelStart() override { return Window->GetSelectionStart(false); }
     int64_t SelLength() override { return Window->GetSelectionLength(false); }

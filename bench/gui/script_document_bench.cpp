@@ -1,6 +1,8 @@
 // A user script walking a 10 MB document of 60-byte lines: for every line the caret goes to it, the
 // selection is set to the line's length and the selected text compared with the line; every step must
-// stay near the caret, so the whole run is linear in the lines.
+// stay near the caret, so the whole run is linear in the lines. And 3 438 edits spread over the document,
+// each placed by selstart or by gotoline: a position costs what a line costs, however many edits came
+// before it.
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
 #include "app/main/script_host.h"
@@ -45,13 +47,38 @@ for (var i = 0; i < LINES; ++i) {
 application.showmessage(n + " " + bad);
 )JS";
 
+// An "x" put at every 3 000th UTF-16 position (a line and its break are 60 of them): the caret placed by
+// selstart, which counts what stands before it.
+const char* const kEditsBySelStart = R"JS(
+var d = application.document, bad = 0;
+for (var i = 0; i < EDITS; ++i) {
+    d.selstart = i * 3001;
+    d.seltext = "x";
+    if (d.sellength !== 1) ++bad;
+}
+application.showmessage(EDITS + " " + bad);
+)JS";
+
+// The same number of edits, each at the start of every 50th line, placed by gotoline.
+const char* const kEditsByGotoLine = R"JS(
+var d = application.document, bad = 0;
+for (var i = 0; i < EDITS; ++i) {
+    d.gotoline(i * 50 + 1);
+    d.seltext = "x";
+    if (d.sellength !== 1) ++bad;
+}
+application.showmessage(EDITS + " " + bad);
+)JS";
+
+constexpr int kEdits = 3438;
+
 struct TBenchWindow {
     QTemporaryDir temp;
     std::string program = temp.path().toStdString() + "/prog";
-    std::string script = temp.path().toStdString() + "/walk.js";
+    std::string script = temp.path().toStdString() + "/script.js";
     std::unique_ptr<TMainForm> form;
 
-    TBenchWindow()
+    explicit TBenchWindow(std::string source, const char* placeholder = "LINES", int value = kLines)
     {
         fs::create_directories(program + "/conf");
         fs::create_directory_symlink(fs::path(BM_SOURCE_DIR) / "lib", program + "/lib");
@@ -65,17 +92,17 @@ struct TBenchWindow {
                 out << line << "\n";
             }
         }
-        std::string walk = kWalk;
-        walk.replace(walk.find("LINES"), 5, std::to_string(kLines));
-        std::ofstream(script) << walk;
+        for (size_t at; (at = source.find(placeholder)) != std::string::npos;)
+            source.replace(at, std::string(placeholder).size(), std::to_string(value));
+        std::ofstream(script) << source;
         form = std::make_unique<TMainForm>(TMainFormSetup{program, std::vector<std::string>{}});
         form->OpenFile(file);
     }
 };
 
-void BM_ScriptWalksEveryLine(benchmark::State& state)
+// Runs the window's script once per iteration; it must report count and no faults.
+void RunScript(benchmark::State& state, TBenchWindow& w, int count)
 {
-    TBenchWindow w;
     TBenchDialogs dialogs;
     TDialogService* previous = SetDialogService(&dialogs);
     for (auto _ : state) {
@@ -83,11 +110,31 @@ void BM_ScriptWalksEveryLine(benchmark::State& state)
         w.form->Scripts->RunScriptFile(w.script, "JScript");
     }
     SetDialogService(previous);
-    const std::string expected = std::to_string(kLines) + " 0";
+    const std::string expected = std::to_string(count) + " 0";
     if (dialogs.Texts.size() != 1 || dialogs.Texts[0] != expected)
         state.SkipWithError(("the script said: " + (dialogs.Texts.empty() ? std::string("nothing") : dialogs.Texts[0])).c_str());
 }
+
+void BM_ScriptWalksEveryLine(benchmark::State& state)
+{
+    TBenchWindow w(kWalk);
+    RunScript(state, w, kLines);
+}
 BENCHMARK(BM_ScriptWalksEveryLine)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ScriptEditsPlacedBySelStart(benchmark::State& state)
+{
+    TBenchWindow w(kEditsBySelStart, "EDITS", kEdits);
+    RunScript(state, w, kEdits);
+}
+BENCHMARK(BM_ScriptEditsPlacedBySelStart)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ScriptEditsPlacedByGotoLine(benchmark::State& state)
+{
+    TBenchWindow w(kEditsByGotoLine, "EDITS", kEdits);
+    RunScript(state, w, kEdits);
+}
+BENCHMARK(BM_ScriptEditsPlacedByGotoLine)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

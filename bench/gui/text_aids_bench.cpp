@@ -92,8 +92,10 @@ void BM_CompleteTagOnly(benchmark::State& state)
     TBenchWindow bench(TextWithoutTags(100u << 20));
     TCustomQuillopane& editor = *bench.window->Editor;
     editor.SetSel(editor.Store().TextLength() / 2, editor.Store().TextLength() / 2, true);
+    // Nothing to complete in this text: the key is only looked at, never typed.
+    QKeyEvent greater(QEvent::KeyPress, Qt::Key_Greater, Qt::NoModifier, QStringLiteral(">"));
     for (auto _ : state)
-        bench.window->CompleteTag();
+        bench.window->CompleteTag(greater);
 }
 BENCHMARK(BM_CompleteTagOnly)->Unit(benchmark::kMicrosecond);
 

@@ -469,7 +469,8 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
     // A new wrap setting, or a new font under word wrap, needs a new cut of every line.
     const bool wrap = settingsInUse_->HasOption(qpoWordWrap);
     if (wrap != HasOption(rememberedOptions_, qpoWordWrap) ||
-        (wrap && (settingsInUse_->WrapAtColumn() != rememberedWrapColumn_ ||
+        (wrap && (settingsInUse_->HasOption(qpoWrapOverride) != HasOption(rememberedOptions_, qpoWrapOverride) ||
+                  settingsInUse_->WrapAtColumn() != rememberedWrapColumn_ ||
                   settingsInUse_->WrapOverride() != rememberedWrapOverride_ || charWidth_ != rememberedCell_)))
         relayoutPending_ = true;
     RememberWrapSettings();

@@ -6,6 +6,7 @@
 #include "editor/core/lang/qp_settings.h"
 #include "editor/core/text/quillopane_view.h"
 #include "editor/core/text/range_marks.h"
+#include "editor/core/text/store_loader.h"
 #include "editor/core/text/text_store.h"
 #include "editor/core/text/undo_stack.h"
 #include <QAbstractScrollArea>
@@ -484,6 +485,9 @@ public:
     TQP_WordBreakProc OnWordBreakProc;
     TNotifyEvent OnLoseFocus;
     TAfterPaintEvent OnAfterPaint;
+    // While LoadFromStream reads its text: the bytes read and expected (store_loader.h); false ends the load
+    // with ELoadCancelled before the text changes.
+    TLoadProgress OnLoadProgress;
     TBookmarkEvent OnBookmarkClear;   // never raised
     TSpellWordEvent OnSpellWord;      // never raised
     TLineTrackEvent OnTrackAdd;       // never raised

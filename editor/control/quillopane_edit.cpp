@@ -140,6 +140,8 @@ std::string TCustomQuillopane::StoreFormOf(std::string_view text) const
 
 void TCustomQuillopane::DeleteSelection()
 {
+    if (readOnly_)
+        return;
     const int32_t length = doc_->TextLength();
     const int32_t start = std::clamp(std::min(anchor_, caret_), 0, length);
     const int32_t end = std::clamp(std::max(anchor_, caret_), 0, length);
@@ -166,6 +168,8 @@ void TCustomQuillopane::DeleteSelection()
 
 int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
 {
+    if (readOnly_)
+        return 0;
     if (n >= 0 && size_t(n) < text.size())
         text = text.substr(0, size_t(n));
     if (text.empty())
@@ -220,6 +224,8 @@ void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_vie
 
 void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
+    if (readOnly_)
+        return;
     ReplaceSelectionCore(StoreFormOf(text));
 }
 
@@ -262,6 +268,8 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
 
 void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
 {
+    if (readOnly_)
+        return;
     BeginUndoGroup(group);
     struct End {
         TCustomQuillopane& e;
@@ -345,6 +353,8 @@ int32_t TCustomQuillopane::NextLogicalLineStart(int32_t lineStart)
 
 void TCustomQuillopane::BlockIndent(int32_t count, bool useTab)
 {
+    if (readOnly_)
+        return;
     if (count == 0)
         count = IndentStep();
     if (count <= 0)
@@ -355,6 +365,8 @@ void TCustomQuillopane::BlockIndent(int32_t count, bool useTab)
 
 void TCustomQuillopane::BlockUnindent(int32_t count)
 {
+    if (readOnly_)
+        return;
     if (count == 0)
         count = settingsInUse_->HasOption(qpoUseTAB) ? 1 : IndentStep();
     if (count <= 0)

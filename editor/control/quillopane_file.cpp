@@ -126,7 +126,7 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
 {
     LoadingFlag loading(loading_);
     int32_t length = 0;
-    TRowChain chain = ReadRowsFromStream(stream, length);
+    TRowChain chain = ReadRowsFromStream(stream, length, OnLoadProgress);
     // From here on nothing throws before the rows belong to the store.
     const bool wasRedraw = redraw_;
     redraw_ = false;

@@ -203,11 +203,14 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
             return intptr_t(settingsInUse_->Options());
         const uint32_t word = uint32_t(lParam);
         const bool wrapChanged = HasOption(word, qpoWordWrap) != settingsInUse_->HasOption(qpoWordWrap);
+        // Under word wrap the override decides which lines wrap at all.
+        const bool overrideChanged = HasOption(word, qpoWordWrap) &&
+                                     HasOption(word, qpoWrapOverride) != settingsInUse_->HasOption(qpoWrapOverride);
         settingsInUse_->SetOptions(word);
-        if (wrapChanged) {
+        if (wrapChanged)
             leftColumn_ = 0;
+        if (wrapChanged || overrideChanged)
             RewrapRows(0, -1);
-        }
         RememberWrapSettings();
         if (!quiet) {
             ScrollCaretIntoView(caret_);

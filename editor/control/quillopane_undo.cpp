@@ -277,7 +277,7 @@ void TCustomQuillopane::Replay(bool back)
 {
     const std::shared_ptr<TUndoStack> keep = doc_->SharedUndoStack();
     TUndoStack& stack = *keep;
-    if (back ? stack.Count() == 0 : stack.IsAtTop())
+    if (readOnly_ || (back ? stack.Count() == 0 : stack.IsAtTop()))
         return;
     openBlock_.reset();
     {
@@ -373,7 +373,7 @@ void TCustomQuillopane::UndoRedoTo(TUndoStack::Entry* entry)
 {
     const std::shared_ptr<TUndoStack> keep = doc_->SharedUndoStack();
     TUndoStack& stack = *keep;
-    if (!entry)
+    if (!entry || readOnly_)
         return;
     bool cursorPassed = false;
     bool found = false;

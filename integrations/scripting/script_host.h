@@ -20,6 +20,11 @@ public:
     // 0-based lines.
     virtual int64_t LineStart(int64_t line) = 0;
     virtual int64_t LineAt(int64_t offset) = 0;
+    // Offsets and the UTF-16 positions a script counts (a byte of no UTF-8 sequence one unit): the units
+    // before an offset, and the offset before which the text holds units units (a character the count ends
+    // inside taken whole; the text length past its end). Neither walks the text before the offset.
+    virtual int64_t UnitsBefore(int64_t offset) = 0;
+    virtual int64_t OffsetOfUnits(int64_t units) = 0;
     virtual int64_t SelStart() = 0;
     virtual int64_t SelLength() = 0;
     virtual void SetSelection(int64_t start, int64_t length) = 0;

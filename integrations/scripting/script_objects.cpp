@@ -104,63 +104,13 @@ int32_t ScriptMessageAnswer(int modalResult)
     return modalResult >= mrOk && modalResult <= mrNo ? modalResult : 8;
 }
 
-// ---- positions ----
-
-void TScriptPositions::Follow(TScriptTextDocument& doc)
-{
-    if (doc_ != &doc || length_ != doc.TextLength()) {
-        doc_ = &doc;
-        length_ = doc.TextLength();
-        blocks_.assign(1, 0);
-    }
-}
-
-bool TScriptPositions::Extend(TScriptTextDocument& doc)
-{
-    const int64_t firstLine = int64_t(blocks_.size() - 1) * kBlockLines;
-    if (firstLine + kBlockLines >= doc.LineCount())
-        return false;
-    const int64_t start = doc.LineStart(firstLine);
-    const int64_t end = doc.LineStart(firstLine + kBlockLines);
-    blocks_.push_back(blocks_.back() + ScriptUnits(doc.GetText(start, end - start)));
-    return true;
-}
-
-int64_t TScriptPositions::UnitsBefore(TScriptTextDocument& doc, int64_t offset)
-{
-    Follow(doc);
-    offset = std::clamp<int64_t>(offset, 0, length_);
-    const int64_t block = doc.LineAt(offset) / kBlockLines;
-    while (int64_t(blocks_.size()) <= block && Extend(doc)) {
-    }
-    const int64_t k = std::min<int64_t>(block, int64_t(blocks_.size()) - 1);
-    const int64_t start = doc.LineStart(k * kBlockLines);
-    return blocks_[size_t(k)] + ScriptUnits(doc.GetText(start, offset - start));
-}
-
-int64_t TScriptPositions::OffsetOfUnits(TScriptTextDocument& doc, int64_t units)
-{
-    Follow(doc);
-    if (units <= 0)
-        return 0;
-    while (blocks_.back() <= units && Extend(doc)) {
-    }
-    const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), units);
-    const int64_t k = int64_t(after - blocks_.begin()) - 1;
-    const int64_t start = doc.LineStart(k * kBlockLines);
-    const int64_t end =
-        k + 1 < int64_t(blocks_.size()) ? doc.LineStart((k + 1) * kBlockLines) : length_;
-    const std::string text = doc.GetText(start, end - start);
-    return start + int64_t(ScriptBytesForUnits(text, units - blocks_[size_t(k)]));
-}
-
 // ---- document ----
 
 QJSValue TBrindlemarkDocument::SelStart(TScriptTextDocument& doc, const TScriptArgs& args)
 {
     if (args.Count() == 0)
-        return Integer(positions_.UnitsBefore(doc, doc.SelStart()));
-    doc.SetSelection(positions_.OffsetOfUnits(doc, args.Int(0)), 0);
+        return Integer(doc.UnitsBefore(doc.SelStart()));
+    doc.SetSelection(doc.OffsetOfUnits(args.Int(0)), 0);
     return {};
 }
 
@@ -203,7 +153,6 @@ QJSValue TBrindlemarkDocument::Invoke(int32_t no, const TScriptArgs& args)
             return {};
         if (args.Count() == 0)
             return Text(doc->GetText(doc->SelStart(), doc->SelLength()));
-        positions_.Invalidate();
         doc->ReplaceSelection(args.Text(0));
         return {};
     case 6:
@@ -211,7 +160,6 @@ QJSValue TBrindlemarkDocument::Invoke(int32_t no, const TScriptArgs& args)
             return {};
         if (args.Count() == 0)
             return Text(doc->GetDocumentText());
-        positions_.Invalidate();
         doc->SetDocumentText(args.Text(0));
         return {};
     case 7: return Flag(args.Count() == 0 ? host_.SaveActive() : host_.SaveNamed(AbsoluteCleanPath(args.Text(0))));

@@ -58,23 +58,6 @@ public:
     virtual QJSValue Invoke(int32_t no, const TScriptArgs& args) = 0;
 };
 
-// Positions of the LF text in UTF-16 units, over a cache of the units before every block of lines; the
-// cache is dropped when the text may have changed.
-class TScriptPositions {
-public:
-    int64_t UnitsBefore(TScriptTextDocument& doc, int64_t offset);
-    int64_t OffsetOfUnits(TScriptTextDocument& doc, int64_t units);
-    void Invalidate() { blocks_.clear(); doc_ = nullptr; }
-
-private:
-    static constexpr int64_t kBlockLines = 256;
-    void Follow(TScriptTextDocument& doc);
-    bool Extend(TScriptTextDocument& doc);
-    TScriptTextDocument* doc_ = nullptr;
-    int64_t length_ = -1;
-    std::vector<int64_t> blocks_; // units before line k * kBlockLines
-};
-
 class TBrindlemarkDocument : public TActiveScriptCmdServer {
 public:
     explicit TBrindlemarkDocument(TScriptHost& host) : host_(host) {}
@@ -85,7 +68,6 @@ private:
     QJSValue SelLength(TScriptTextDocument& doc, const TScriptArgs& args);
     QJSValue SaveAs(const TScriptArgs& args);
     TScriptHost& host_;
-    TScriptPositions positions_;
 };
 
 class TBrindlemarkSearch : public TActiveScriptCmdServer {

@@ -21,23 +21,6 @@ TByteChar ReadChar(const unsigned char* p, size_t avail)
     return len > 1 ? TByteChar{len, int32_t(c)} : TByteChar{1, -1};
 }
 
-int UnitsOf(const TByteChar& c) { return c.CodePoint > 0xFFFF ? 2 : 1; }
-
-// Bytes of ASCII from p on, eight at a time while they last.
-size_t AsciiRun(const unsigned char* p, size_t n)
-{
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
-            break;
-    }
-    while (i < n && p[i] < 0x80)
-        ++i;
-    return i;
-}
-
 } // namespace
 
 QString ScriptTextFromBytes(std::string_view bytes)
@@ -82,40 +65,9 @@ std::string ScriptTextToBytes(const QString& text)
     return out;
 }
 
-int64_t ScriptUnits(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    int64_t units = 0;
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t ascii = AsciiRun(p + i, bytes.size() - i);
-        units += int64_t(ascii);
-        i += ascii;
-        if (i >= bytes.size())
-            break;
-        const TByteChar c = ReadChar(p + i, bytes.size() - i);
-        units += UnitsOf(c);
-        i += size_t(c.Length);
-    }
-    return units;
-}
+int64_t ScriptUnits(std::string_view bytes) { return Utf16Units(bytes); }
 
-size_t ScriptBytesForUnits(std::string_view text, int64_t units)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t i = 0;
-    while (units > 0 && i < text.size()) {
-        if (p[i] < 0x80) {
-            const size_t ascii = std::min(AsciiRun(p + i, text.size() - i), size_t(units));
-            i += ascii;
-            units -= int64_t(ascii);
-            continue;
-        }
-        const TByteChar c = ReadChar(p + i, text.size() - i);
-        units -= UnitsOf(c);
-        i += size_t(c.Length);
-    }
-    return i;
-}
+size_t ScriptBytesForUnits(std::string_view text, int64_t units) { return Utf8BytesForUtf16Units(text, units); }
 
 std::string TrimActivePHPScript(std::string text)
 {

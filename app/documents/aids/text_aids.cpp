@@ -5,6 +5,8 @@
 #include "platform/strutil.h"
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -36,63 +38,174 @@ private:
     int32_t length_;
 };
 
-// The start of the tag the caret is in: the nearest "<" or ">" back from the caret (from the character
-// before a ">" at the caret), or the text's start; none beyond the scan limit.
-std::optional<int32_t> TagStartBack(TTextCursor& text, int32_t caret)
+// Bytes of the text looked at row by row, a whole piece of a row at a time, until a budget of bytes is
+// spent; a scan that runs out of it says so, and its caller then finds nothing rather than guess.
+class TRowScanner {
+public:
+    static constexpr int32_t kNone = -1;  // the scan reached its end of the text
+    static constexpr int32_t kSpent = -2; // the budget ran out first
+    TRowScanner(const TTextStore& store, int64_t budget) : store_(store), budget_(budget) {}
+
+    // The first position from `from` on whose byte find takes (find.First(p, n): an index, n for none).
+    template <class Find>
+    int32_t Forward(int32_t from, const Find& find)
+    {
+        if (from >= store_.TextLength())
+            return kNone;
+        TRowPosition at = store_.RowAt(std::max(from, 0));
+        for (int32_t offset = std::max(from, 0) - at.RowStart; at.Row; offset = 0) {
+            const int32_t n = at.Row->Length - offset;
+            const int32_t allowed = Allowed(n);
+            const int32_t i = find.First(at.Row->Text + offset, allowed);
+            budget_ -= i < allowed ? i + 1 : allowed;
+            if (i < allowed)
+                return at.RowStart + offset + i;
+            if (allowed < n)
+                return kSpent;
+            at.RowStart += at.Row->Length;
+            at.Row = at.Row->Next;
+        }
+        return kNone;
+    }
+
+    // The last position from `from` back to lowest whose byte find takes (find.Last(p, n): an index, n for
+    // none).
+    template <class Find>
+    int32_t Backward(int32_t from, int32_t lowest, const Find& find)
+    {
+        from = std::min(from, store_.TextLength() - 1);
+        if (from < std::max(lowest, 0))
+            return kNone;
+        TRowPosition at = store_.RowAt(from);
+        for (int32_t end = from - at.RowStart + 1; at.Row;) {
+            const int32_t begin = std::max(0, lowest - at.RowStart);
+            const int32_t allowed = Allowed(end - begin);
+            const int32_t i = find.Last(at.Row->Text + end - allowed, allowed);
+            budget_ -= i < allowed ? allowed - i : allowed;
+            if (i < allowed)
+                return at.RowStart + end - allowed + i;
+            if (allowed < end - begin)
+                return kSpent;
+            if (at.RowStart <= lowest || !at.Row->Prev)
+                return kNone;
+            at.Row = at.Row->Prev;
+            at.RowStart -= at.Row->Length;
+            end = at.Row->Length;
+        }
+        return kNone;
+    }
+
+private:
+    int32_t Allowed(int32_t n) const { return int32_t(std::clamp<int64_t>(budget_, 0, n)); }
+    const TTextStore& store_;
+    int64_t budget_;
+};
+
+// Either of two characters (the same one twice for one), found by the C library's byte search.
+struct TEitherChar {
+    char A, B;
+    int32_t First(const char* p, int32_t n) const
+    {
+        const auto* a = static_cast<const char*>(std::memchr(p, A, size_t(n)));
+        const int32_t limit = a ? int32_t(a - p) : n;
+        const auto* b = A == B ? nullptr : static_cast<const char*>(std::memchr(p, B, size_t(limit)));
+        return b ? int32_t(b - p) : limit;
+    }
+    int32_t Last(const char* p, int32_t n) const
+    {
+        const auto* a = static_cast<const char*>(memrchr(p, A, size_t(n)));
+        const int32_t from = a ? int32_t(a - p) + 1 : 0;
+        const auto* b = A == B ? nullptr : static_cast<const char*>(memrchr(p + from, B, size_t(n - from)));
+        return b ? int32_t(b - p) : a ? from - 1 : n;
+    }
+};
+constexpr TEitherChar kBracket{'<', '>'};
+
+// A character for which test holds, byte by byte.
+template <class Test>
+struct TCharWhere {
+    Test test;
+    int32_t First(const char* p, int32_t n) const
+    {
+        int32_t i = 0;
+        while (i < n && !test(p[i]))
+            ++i;
+        return i;
+    }
+    int32_t Last(const char* p, int32_t n) const
+    {
+        for (int32_t i = n - 1; i >= 0; --i)
+            if (test(p[i]))
+                return i;
+        return n;
+    }
+};
+template <class Test>
+TCharWhere<Test> CharWhere(Test test)
 {
-    int32_t at = caret;
-    if (text.At(at) == '>')
-        --at;
-    for (int32_t steps = 0; at > 0 && !IsBracket(text.At(at)); --at)
-        if (++steps > kTagScanLimit)
-            return std::nullopt;
-    return std::max(at, 0);
+    return {test};
 }
 
-// A tag read for completion: found within the limit, its name equal to the one completed, an end tag.
+// The start of the tag the caret is in: the nearest "<" or ">" back from the caret (from the character
+// before a ">" at the caret), or the text's start; none when the scan ran out.
+std::optional<int32_t> TagStartBack(TTextCursor& text, TRowScanner& scan, int32_t caret)
+{
+    const int32_t from = text.At(caret) == '>' ? caret - 1 : caret;
+    // Position 0 starts the tag whatever stands there.
+    const int32_t found = scan.Backward(from, 1, kBracket);
+    if (found == TRowScanner::kSpent)
+        return std::nullopt;
+    return found == TRowScanner::kNone ? 0 : found;
+}
+
+// A tag read for completion: its name equal to the one completed, an end tag. Unknown when it lies beyond
+// what the scans may read; none at the end of the text.
 struct TLookedTag {
-    bool Found = false;
+    enum { Found, None, Unknown } What = None;
     bool SameName = false;
     bool Closing = false;
     int32_t After = 0; // where its name ended
 };
 
-TLookedTag LookAtTag(TTextCursor& text, int32_t from, const std::string& name)
+TLookedTag LookAtTag(const TTextStore& store, TRowScanner& scan, int32_t from, const std::string& name)
 {
     TLookedTag tag;
-    int32_t at = from;
-    for (int32_t steps = 0; text.At(at) != '<'; ++at)
-        if (at >= text.Length() || ++steps > kTagScanLimit)
-            return tag;
-    std::string taken;
-    for (int32_t steps = 0; at < text.Length() && (taken.empty() || (text.At(at) != '>' && !IsBlank(text.At(at))));
-         ++at) {
-        if (++steps > kTagScanLimit)
-            return tag;
-        taken += text.At(at);
+    const int32_t open = scan.Forward(from, TEitherChar{'<', '<'});
+    if (open < 0) {
+        tag.What = open == TRowScanner::kNone ? TLookedTag::None : TLookedTag::Unknown;
+        return tag;
     }
+    int32_t end = scan.Forward(open + 1, CharWhere([](char c) { return c == '>' || IsBlank(c); }));
+    if (end == TRowScanner::kSpent) {
+        tag.What = TLookedTag::Unknown;
+        return tag;
+    }
+    if (end == TRowScanner::kNone)
+        end = store.TextLength();
+    const std::string taken = store.GetText(open, end - open);
     std::string rest;
     for (char c : taken)
         if (c != '<' && c != '>' && c != '/')
             rest += c;
-    tag.Found = true;
+    tag.What = TLookedTag::Found;
     tag.SameName = rest == name;
     tag.Closing = taken.size() > 1 && taken[1] == '/';
-    tag.After = at;
+    tag.After = end;
     return tag;
 }
 
-// Whether the tag may be closed after a look at the tags behind the caret (mode 0 looks at two).
-bool ShouldComplete(TTextCursor& text, int32_t caret, const std::string& name, int32_t mode)
+// Whether the tag may be closed after a look at the tags behind the caret (mode 0 looks at two); a tag
+// that decides but lies beyond the scans leaves it open.
+bool ShouldComplete(const TTextStore& store, TRowScanner& scan, int32_t caret, const std::string& name, int32_t mode)
 {
     if (mode == 2)
         return true;
     const int looks = mode == 1 ? 1 : 2;
     int32_t from = caret;
     for (int i = 0; i < looks; ++i) {
-        const TLookedTag tag = LookAtTag(text, from, name);
-        if (!tag.Found)
-            return true;
+        const TLookedTag tag = LookAtTag(store, scan, from, name);
+        if (tag.What != TLookedTag::Found)
+            return tag.What == TLookedTag::None;
         if (tag.SameName)
             return !tag.Closing;
         from = tag.After;
@@ -101,42 +214,33 @@ bool ShouldComplete(TTextCursor& text, int32_t caret, const std::string& name, i
 }
 
 // The name of the start tag whose "<" stands before the caret, or "" (an end tag, a declaration, a
-// tag already closed, text that is no tag, a "<" beyond the limit).
-std::string TagNameBeforeCaret(TTextCursor& text, int32_t caret)
+// tag already closed, text that is no tag, a "<" beyond the scans).
+std::string TagNameBeforeCaret(TTextCursor& text, TRowScanner& scan, int32_t caret)
 {
     int32_t at = caret - 1;
     char c = text.At(at);
     if (at <= 0 || c == '>')
         return {};
-    std::string collected; // backwards
-    if (c != '<') {
-        collected += c;
-        for (int32_t steps = 0; IsBlank(c) && at >= 1;) {
-            if (++steps > kTagScanLimit)
-                return {};
-            c = text.At(--at);
-            collected += c;
-        }
+    if (IsBlank(c)) {
+        // Back over the blanks before the caret, to the character before them (position 0 at most).
+        const int32_t last = scan.Backward(at, 0, CharWhere([](char b) { return !IsBlank(b); }));
+        if (last == TRowScanner::kSpent)
+            return {};
+        at = last == TRowScanner::kNone ? 0 : last;
+        c = text.At(at);
     }
     if (c == '<' || c == '?' || c == '%' || c == '/' || c == '-' || c == '>')
         return {};
-    for (int32_t steps = 0; c != '<' && at > 0;) {
-        if (++steps > kTagScanLimit)
-            return {};
-        c = text.At(--at);
-        // A ">" between the caret and the "<": that tag is closed already.
-        if (c == '>')
-            return {};
-        collected += c;
-    }
-    if (c != '<')
+    // A ">" between the caret and the "<": that tag is closed already.
+    const int32_t open = scan.Backward(at - 1, 0, kBracket);
+    if (open < 0 || text.At(open) != '<')
         return {};
-    std::reverse(collected.begin(), collected.end());
-    const std::string inner = collected.substr(1);
-    if (inner.empty() || !IsLetter(inner[0]))
+    std::string name;
+    for (int32_t i = open + 1; i < caret && !IsBlank(text.At(i)); ++i)
+        name += text.At(i);
+    if (name.empty() || !IsLetter(name[0]))
         return {};
-    const size_t blank = inner.find_first_of(" \t\r\n");
-    return inner.substr(0, blank);
+    return name;
 }
 
 } // namespace
@@ -145,23 +249,26 @@ TTextRange TagBoundsAtCaret(TQuillopaneView& view)
 {
     const int32_t caret = view.CaretPosition();
     TTextCursor text(view, caret);
-    const std::optional<int32_t> start = TagStartBack(text, caret);
+    TRowScanner scan(view.Store(), kTagCommandScanBytes);
+    const std::optional<int32_t> start = TagStartBack(text, scan, caret);
     if (!start)
         return {caret, caret};
     if (text.At(*start) != '<')
         return {*start, *start};
-    int32_t at = *start + 1;
-    for (int32_t steps = 0; at < text.Length() && !IsBracket(text.At(at)); ++at)
-        if (++steps > kTagScanLimit)
-            return {*start, *start};
-    return {*start, at + (text.At(at) == '>' ? 1 : 0)};
+    const int32_t end = scan.Forward(*start + 1, kBracket);
+    if (end == TRowScanner::kSpent)
+        return {*start, *start};
+    if (end == TRowScanner::kNone)
+        return {*start, text.Length()};
+    return {*start, end + (text.At(end) == '>' ? 1 : 0)};
 }
 
 std::string TagTextAtCaret(TQuillopaneView& view)
 {
     const int32_t caret = view.CaretPosition();
     TTextCursor text(view, caret);
-    const std::optional<int32_t> start = TagStartBack(text, caret);
+    TRowScanner scan(view.Store(), kCaretTagScanBytes);
+    const std::optional<int32_t> start = TagStartBack(text, scan, caret);
     if (!start || text.At(*start) != '<')
         return {};
     std::string result = "<";
@@ -195,8 +302,9 @@ TTagCompletion CompleteTagAtCaret(TQuillopaneView& view, const TTagCompletionSet
     if (caret <= 0)
         return {};
     TTextCursor text(view, caret);
-    const std::string name = TagNameBeforeCaret(text, caret);
-    if (name.empty() || !ShouldComplete(text, caret, name, settings.Mode))
+    TRowScanner scan(view.Store(), kTagCommandScanBytes);
+    const std::string name = TagNameBeforeCaret(text, scan, caret);
+    if (name.empty() || !ShouldComplete(view.Store(), scan, caret, name, settings.Mode))
         return {};
     const bool single = std::any_of(settings.SingleTags.begin(), settings.SingleTags.end(),
                                     [&](const std::string& tag) { return SameTextAscii(tag, name); });

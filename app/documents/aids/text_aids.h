@@ -11,9 +11,12 @@
 
 class TQuillopaneView;
 
-// How far the scans that run on every caret move and every typed ">" look for a tag: a "<" farther away
-// than this counts as none, so that a huge text without tags costs no walk over it.
-inline constexpr int32_t kTagScanLimit = 4096;
+// What the tag scans may read of the text, counted in bytes of the rows they look at: a bracket farther
+// away counts as not found, and the aid then does nothing (no tag, no selection, no end tag), so that a
+// huge text without tags costs no walk over it and a far bracket never gives another answer. The tag read
+// on every caret move reads less than the commands (Ctrl+T, the triple click, a typed ">").
+inline constexpr int64_t kCaretTagScanBytes = int64_t(1) << 20;
+inline constexpr int64_t kTagCommandScanBytes = int64_t(16) << 20;
 // The characters after its "<" that the tag text of the caret may have.
 inline constexpr int32_t kTagTextLimit = 500;
 
@@ -25,12 +28,13 @@ struct TTextRange {
 };
 
 // The tag around the caret: from its "<" to its ">" inclusive, or up to the next "<" or the end when it has
-// no ">". Empty (at the start of what was found) when the caret is in no tag.
+// no ">". Empty (at the start of what was found) when the caret is in no tag or its ends lie beyond what
+// the scan may read.
 TTextRange TagBoundsAtCaret(TQuillopaneView& view);
 
 // The tag around the caret as the tag inspector gets it: the start tag up to its ">", a comment as
 // "<!-- -->", a processing instruction as "<?php ?>" or "<?xml ?>", an ASP block as "<% %>"; "" when
-// the caret is in no tag or the tag is longer than kTagTextLimit.
+// the caret is in no tag, the tag is longer than kTagTextLimit or its "<" lies beyond what the scan may read.
 std::string TagTextAtCaret(TQuillopaneView& view);
 
 struct TTagCompletionSettings {
@@ -41,7 +45,8 @@ struct TTagCompletionSettings {
 };
 // What typing ">" at the caret adds first: Text goes in at the caret; with CaretBefore (an end tag) the
 // caret then goes back before it, so the ">" lands between the tags; otherwise (the "/" of an empty
-// element) it stays behind. Empty Text: nothing.
+// element) it stays behind. Empty Text: nothing, also when a tag that decides lies beyond what the scans
+// may read.
 struct TTagCompletion {
     std::string Text;
     bool CaretBefore = false;

@@ -1,5 +1,6 @@
 #include "editor/core/text/row_index.h"
 #include "editor/core/text/line_node.h"
+#include "platform/codepage.h"
 #include <algorithm>
 
 namespace {
@@ -23,6 +24,12 @@ TBlock CutBlock(TLineNode*& row, int32_t rows)
     return block;
 }
 
+// A row without the layout flag is ASCII throughout: one unit a byte.
+int32_t RowUnits(const TLineNode& row)
+{
+    return row.Flags & lfHasTab ? int32_t(Utf16Units(row.View())) : row.Length;
+}
+
 } // namespace
 
 void TRowCounts::Add(const TLineNode& row)
@@ -30,6 +37,7 @@ void TRowCounts::Add(const TLineNode& row)
     ++Rows;
     Chars += row.Length;
     Ends += row.EndsInCR() ? 1 : 0;
+    Units += RowUnits(row);
 }
 
 void TRowIndex::Clear()
@@ -178,6 +186,38 @@ TRowPosition TRowIndex::FirstRowOfLine(int32_t line) const
     if (!row->Next)
         return {row, start, index};
     return {row->Next, start + row->Length, index + 1};
+}
+
+int32_t TRowIndex::UnitsBefore(int32_t position) const
+{
+    const TRowPosition at = RowAt(position);
+    if (!at.Row)
+        return 0;
+    const TPlace place = PlaceOfRow(at.RowIndex);
+    int32_t units = place.Before.Units;
+    for (TLineNode* row = chunks_[place.Chunk].Blocks[place.Block].First; row != at.Row; row = row->Next)
+        units += RowUnits(*row);
+    const int32_t inRow = std::clamp(position, 0, total_.Chars) - at.RowStart;
+    return units + int32_t(Utf16Units(std::string_view(at.Row->Text, size_t(inRow))));
+}
+
+int32_t TRowIndex::PositionOfUnits(int32_t units) const
+{
+    if (chunks_.empty() || units <= 0)
+        return 0;
+    if (units >= total_.Units)
+        return total_.Chars;
+    const TPlace place = PlaceOf<&TCounts::Units>(units);
+    const TBlock& block = chunks_[place.Chunk].Blocks[place.Block];
+    TLineNode* row = block.First;
+    int32_t start = place.Before.Chars;
+    int32_t before = place.Before.Units;
+    for (int32_t k = 1; k < block.Count.Rows && units >= before + RowUnits(*row); ++k) {
+        start += row->Length;
+        before += RowUnits(*row);
+        row = row->Next;
+    }
+    return start + int32_t(Utf8BytesForUtf16Units(row->View(), units - before));
 }
 
 void TRowIndex::Replace(int32_t index, const TCounts& old, TLineNode* first, const TCounts& added, TLineNode* after)

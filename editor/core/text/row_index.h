@@ -22,18 +22,20 @@ struct TRowPosition {
     int32_t RowIndex = 0;
 };
 
-// What a run of rows holds: rows, characters, and line ends (rows ending in CR; each starts the next
-// logical line, so the line ends before a row number its line).
+// What a run of rows holds: rows, characters, line ends (rows ending in CR; each starts the next logical
+// line, so the line ends before a row number its line) and UTF-16 units (as Qt and scripts count the text).
 struct TRowCounts {
     int32_t Rows = 0;
     int32_t Chars = 0;
     int32_t Ends = 0;
+    int32_t Units = 0;
 
     TRowCounts& operator+=(const TRowCounts& o)
     {
         Rows += o.Rows;
         Chars += o.Chars;
         Ends += o.Ends;
+        Units += o.Units;
         return *this;
     }
     TRowCounts& operator-=(const TRowCounts& o)
@@ -41,6 +43,7 @@ struct TRowCounts {
         Rows -= o.Rows;
         Chars -= o.Chars;
         Ends -= o.Ends;
+        Units -= o.Units;
         return *this;
     }
     // Counts row in.
@@ -71,6 +74,10 @@ public:
     // The first row of 0-based logical line (the last row when the text has fewer lines); Row nil for an
     // empty text.
     TRowPosition FirstRowOfLine(int32_t line) const;
+    // UTF-16 units of the text before position (clamped to the text), and the position before which the text
+    // holds units units (a character the count ends inside taken whole; the text length past its end).
+    int32_t UnitsBefore(int32_t position) const;
+    int32_t PositionOfUnits(int32_t units) const;
 
 private:
     using TCounts = TRowCounts;

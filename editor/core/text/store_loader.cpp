@@ -139,7 +139,7 @@ struct TChainOwner {
 
 } // namespace
 
-TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
+TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress)
 {
     // The file is read in large pieces straight into one buffer; each row is found in it with its line end,
     // TABs and high bytes in one scan and copied once, into a block carved in text order.
@@ -156,6 +156,7 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
     TChainOwner built;
     TRowChain& chain = built.chain;
     int64_t total = 0;
+    int64_t read = 0;
     int32_t have = 0;
     bool final = false;
     bool continuation = false;
@@ -169,6 +170,7 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
                 break;
             }
             have += int32_t(n);
+            read += n;
         }
         const char* text = buffer.get();
         int32_t pos = 0;
@@ -196,6 +198,8 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length)
         // What is left is shorter than a row and its line end: it goes before the next piece.
         std::memmove(buffer.get(), text + pos, size_t(have - pos));
         have -= pos;
+        if (progress && !progress(read, expected))
+            throw ELoadCancelled("Load cancelled");
     }
     length = int32_t(total);
     TRowChain done = chain;

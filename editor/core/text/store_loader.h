@@ -1,7 +1,9 @@
 // Raw text read into rows: only the line ends change (CR LF, LF CR and LF become CR); every other byte stays.
 #pragma once
+#include "editor/core/base/quillopane_errors.h"
 #include "editor/core/text/line_node.h"
 #include <cstdint>
+#include <functional>
 
 class TStream;
 
@@ -15,8 +17,15 @@ private:
     char pairEnd_ = 0; // the character that would complete the line end just written
 };
 
+// Told after each piece the bytes read so far and the bytes the stream said it held (0 when it could not
+// tell); false ends the read with ELoadCancelled.
+using TLoadProgress = std::function<bool(int64_t read, int64_t expected)>;
+class ELoadCancelled : public EQuillopane {
+    using EQuillopane::EQuillopane;
+};
+
 // The stream's content from its position to its end, read in pieces of up to kLoadPiece bytes, as a row
 // chain, cut as BuildRows cuts the text with its line ends in store form; length gets the characters stored.
-// EQuillopane "Text too large to load" past 2 GB; the chain is freed on errors.
+// EQuillopane "Text too large to load" past 2 GB; the chain is freed on errors and on a cancel.
 constexpr int32_t kLoadPiece = 1 << 18;
-TRowChain ReadRowsFromStream(TStream& stream, int32_t& length);
+TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress = {});

@@ -126,6 +126,9 @@ public:
     // first row of a 0-based line (the last row past the last line).
     int32_t LineOfRow(int32_t index) const { return index_.LineOfRow(index); }
     TRowPosition FirstRowOfLine(int32_t line) const { return index_.FirstRowOfLine(line); }
+    // UTF-16 units (as scripts count them) before a position, and the position of a count, by the same index.
+    int32_t UnitsBefore(int32_t position) const { return index_.UnitsBefore(position); }
+    int32_t PositionOfUnits(int32_t units) const { return index_.PositionOfUnits(units); }
     // The index itself, for checks.
     const TRowIndex& RowIndex() const { return index_; }
 

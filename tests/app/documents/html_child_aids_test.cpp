@@ -284,3 +284,68 @@ TEST_F(AidsWindowTest, TheLinkedStyleSheet)
     EXPECT_EQ(dialogs.Texts.back(), "File \"" + dir.file("gone.css") + "\" not Found!");
     EXPECT_EQ(dialogs.LastButtons, Btn(mbCancel));
 }
+
+// Undo after a completed tag takes the end tag together with the ">" typed into it, never one without the
+// other, with grouped undo and without; redo brings both back with the caret between the tags.
+TEST_F(AidsWindowTest, UndoTakesACompletionWithItsGreaterThan)
+{
+    const struct {
+        std::string typed, completed;
+        int32_t caret;
+    } cases[] = {
+        {"x <b", "x <b></b>", 5},
+        {"<p class=\"a\"", "<p class=\"a\"></p>", 13},
+        {"x <br", "x <br />", 8},
+        {"x <br ", "x <br />", 8},
+    };
+    for (bool grouped : {false, true})
+        for (const auto& c : cases) {
+            options.GroupedUndo = grouped;
+            THTMLChildForm* window = Page();
+            QTest::keyClicks(window->Editor, QString::fromStdString(c.typed));
+            QTest::keyClick(window->Editor, '>');
+            ASSERT_EQ(window->GetDocumentText(), c.completed);
+            EXPECT_EQ(window->Editor->CaretPosition(), c.caret);
+            QTest::keyClick(window->Editor, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(window->GetDocumentText(), c.typed) << "grouped " << grouped;
+            QTest::keyClick(window->Editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(window->GetDocumentText(), c.completed) << "grouped " << grouped;
+            EXPECT_EQ(window->Editor->CaretPosition(), c.caret) << "grouped " << grouped;
+            // A ">" that completes nothing stays a typed character of its own.
+            QTest::keyClick(window->Editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(window->Editor, " >");
+            QTest::keyClick(window->Editor, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(window->GetDocumentText(), c.completed + (grouped ? "" : " ")) << "grouped " << grouped;
+            window->SetDocumentText("");
+            window->SetState(dsModified, false);
+            window->close();
+            QCoreApplication::processEvents();
+        }
+}
+
+// Tags and end tags far from the caret: Ctrl+T and the triple click select an image tag with its picture
+// in a data: address, and a ">" typed after "<p" adds no second end tag when the paragraph has one.
+TEST_F(AidsWindowTest, FarTagEndsAreFound)
+{
+    std::string picture = "<img src=\"data:image/png;base64,";
+    for (int i = 0; i < 2000; ++i)
+        picture += "iVBORw0KGgoAAAANSUhEUgAA";
+    picture += "\" alt=\"\">";
+    const std::string text = "<p>" + picture + "</p>";
+    THTMLChildForm* window = Page(text);
+    window->Editor->SetSel(30000, 30000, true);
+    QTest::keyClick(window->Editor, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(window->GetSelectedText(), picture);
+    window->Editor->SetSel(0, 0, true);
+    window->EditorTripleClick(*window->Editor, QPoint(), 40000);
+    EXPECT_EQ(window->GetSelectedText(), picture);
+
+    std::string paragraph;
+    for (int i = 0; i < 200; ++i)
+        paragraph += "words of a long paragraph ";
+    window->SetDocumentText("<p" + paragraph + "</p>");
+    window->Editor->SetSel(2, 2, true);
+    QTest::keyClick(window->Editor, '>');
+    EXPECT_EQ(window->GetDocumentText(), "<p>" + paragraph + "</p>");
+    window->SetState(dsModified, false);
+}

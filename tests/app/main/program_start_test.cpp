@@ -198,6 +198,22 @@ TEST_F(ProgramStartTest, SigtermWhileALoadFailureBoxIsUpEndsCleanlyAndWritesTheS
     EXPECT_TRUE(std::filesystem::exists(programDir + "/conf/fileprofs.xml"));
 }
 
+// SIGTERM while a large file loads ends the load and then the program, as Exit does: the settings are
+// written, and the file, never opened, is not on the reopen list.
+TEST_F(ProgramStartTest, SigtermDuringALoadEndsTheProgram)
+{
+    // Half a gigabyte that costs no disk: a line of HTML, then a hole that reads as NUL bytes.
+    const std::string big = work + "/big.html";
+    bmtest::WriteFileBytes(big, "<p>a large page</p>\n");
+    std::filesystem::resize_file(big, std::uintmax_t(512) << 20);
+    auto program = Run({big});
+    ASSERT_TRUE(Logged("Mnemonic")) << Said(); // its window is made, the load begins
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(120000), 0) << Said();
+    EXPECT_TRUE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
+    EXPECT_EQ(ReopenList(), std::vector<std::string>{});
+}
+
 // A later start that cannot hand its files over says so and fails, rather than dropping them.
 TEST_F(ProgramStartTest, AHandOffThatFailsIsToldAndFails)
 {

@@ -103,6 +103,32 @@ TEST_F(ScriptHostTest, AWindows1252TextChangesOnlyTheReplacedBytes)
     EXPECT_EQ(bmtest::ReadFileBytes(files.file("old.txt")), expected);
 }
 
+// selstart counts the UTF-16 positions of the script's own text, in a text of two-, three- and four-byte
+// characters, bytes of no sequence and a line longer than a row, also after an edit that changes how many
+// units the text before holds; gotoline's caret reads back as its line's start.
+TEST_F(ScriptHostTest, SelStartCountsAsTheScriptsText)
+{
+    Start();
+    std::string bytes = "a\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80 caf\xE9\n";
+    bytes += std::string(3000, 'x') + "\xC3\xA9" + std::string(2000, 'y') + " MARK1\n";
+    bytes += "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 MARK2 \xE9\xE9 MARK3\n";
+    form->OpenFile(File("units.txt", bytes));
+    ASSERT_TRUE(Active());
+    const std::vector<std::string> boxes =
+        Run("var d = application.document, out = application.showmessage;\n"
+            "function check(mark) {\n"
+            "  var at = d.text.indexOf(mark); d.selstart = at; d.sellength = mark.length;\n"
+            "  out(d.seltext === mark && d.selstart === at ? 'ok' : 'bad ' + mark + ' ' + at + ' ' + d.selstart);\n"
+            "}\n"
+            "check('MARK1'); check('MARK2'); check('MARK3');\n"
+            "d.selstart = 1; d.sellength = 1; d.seltext = '\\uD83D\\uDE00\\uD83D\\uDE00';\n"
+            "check('MARK1'); check('MARK2'); check('MARK3');\n"
+            "d.gotoline(3);\n"
+            "var third = d.text.indexOf('\\n', d.text.indexOf('\\n') + 1) + 1;\n"
+            "out(d.selstart === third ? 'ok' : 'bad line ' + third + ' ' + d.selstart);\n");
+    EXPECT_EQ(boxes, std::vector<std::string>(7, "ok"));
+}
+
 TEST_F(ScriptHostTest, SaveByNameFindsTheExactWindow)
 {
     Start();

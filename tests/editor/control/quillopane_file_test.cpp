@@ -126,6 +126,36 @@ TEST(QuillopaneFile, FailedLoadKeepsTheText)
     EXPECT_FALSE(e.Loading());
 }
 
+// A load whose progress handler says stop ends before the text changes; one that goes on reports the whole
+// file.
+TEST(QuillopaneFile, LoadProgressCanEndTheLoad)
+{
+    bmtest::TempDir dir;
+    const std::string file = dir.file("big.txt");
+    std::string text;
+    while (text.size() < size_t(3 * kLoadPiece))
+        text += "some line\n";
+    bmtest::WriteFileBytes(file, text);
+    TQuillopane e;
+    SetStoreText(e, "keep me");
+    e.ReplaceSelection("x");
+    e.OnLoadProgress = [](int64_t, int64_t) { return false; };
+    EXPECT_THROW(e.LoadFromFile(file), ELoadCancelled);
+    EXPECT_EQ(e.Store().GetText(), "xkeep me");
+    EXPECT_TRUE(e.CanUndo());
+    EXPECT_FALSE(e.Loading());
+    int64_t last = 0, expected = 0;
+    e.OnLoadProgress = [&](int64_t read, int64_t total) {
+        last = read;
+        expected = total;
+        return true;
+    };
+    e.LoadFromFile(file);
+    EXPECT_EQ(last, int64_t(text.size()));
+    EXPECT_EQ(expected, int64_t(text.size()));
+    EXPECT_EQ(e.Store().TextLength(), int32_t(text.size()));
+}
+
 TEST(QuillopaneFile, SaveToStreamRetriesShortWrites)
 {
     TQuillopane e;

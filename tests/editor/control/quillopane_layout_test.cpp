@@ -1,7 +1,9 @@
 // Line layout: metrics, tab stops, word wrap and the maps between offsets, columns and pixels.
 #include "editor_checks.h"
+#include "editor/control/quillopane_messages.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "editor/core/lang/qp_settings.h"
+#include "editor/core/scheme/quillopane_parser.h"
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 #include <string>
@@ -152,6 +154,46 @@ TEST(QuillopaneLayout, WrapFollowsTheSettings)
     e.SetWordWrap(false);
     EXPECT_EQ(Rows(e), (std::vector<std::string>{"abcdefgh\r", "xy"}));
     CheckChain(e.Store());
+}
+
+// Under word wrap the override option alone decides whether a line that starts with an override character
+// wraps: switching it on or off cuts the text again, in every editor of the scheme.
+TEST(QuillopaneLayout, TogglingOnlyTheWrapOverrideRewraps)
+{
+    TQuillopaneParser scheme;
+    TQuillopane a, b;
+    a.SetParser(1, &scheme);
+    b.SetParser(1, &scheme);
+    WrapAt(a, 4);
+    const std::string text = ">abcdefgh\rxyz";
+    SetStoreText(a, text);
+    SetStoreText(b, text);
+    const std::vector<std::string> wrapped = {">abc", "defg", "h\r", "xyz"};
+    const std::vector<std::string> whole = {">abcdefgh\r", "xyz"};
+    ASSERT_EQ(Rows(a), wrapped);
+    ASSERT_EQ(Rows(b), wrapped);
+    const uint32_t bit = OptionBit(qpoWrapOverride);
+    struct Step {
+        bool on;
+        uintptr_t bits; // of the option word message
+        std::vector<std::string> rows;
+    };
+    for (const Step& step : {Step{true, qmSet, whole}, Step{false, qmSet, wrapped}, Step{true, qmSet | qmQuiet, whole},
+                             Step{false, qmSet | qmQuiet, wrapped}}) {
+        a.Perform(QM_OPTIONS, step.bits, intptr_t(step.on ? a.Options() | bit : a.Options() & ~bit));
+        EXPECT_EQ(Rows(a), step.rows) << "on " << step.on << " bits " << step.bits;
+        CheckChain(a.Store());
+        if (!(step.bits & qmQuiet)) {
+            EXPECT_EQ(Rows(b), step.rows) << "the other editor, on " << step.on;
+        }
+    }
+    // The quiet changes reach the other editor with the next settings refresh.
+    a.SetOptions(a.Options() | bit);
+    EXPECT_EQ(Rows(b), whole);
+    // Without word wrap the override changes nothing.
+    a.SetWordWrap(false);
+    a.SetOptions(a.Options() & ~bit);
+    EXPECT_EQ(Rows(a), whole);
 }
 
 TEST(QuillopaneLayout, WrapAfterTypingAndTheWordBreakHandler)

@@ -435,3 +435,68 @@ TEST(QuillopaneMessages, CutIsATextAndKeyboardChangeAndTheBarsFollowIt)
     EXPECT_LT(e.verticalScrollBar()->maximum(), before) << "at once, not at the next paint";
     EXPECT_EQ(e.Store().LineCount(), 20);
 }
+
+// Every path that changes the text changes a writable editor and leaves the text and the undo log of a
+// read-only one as they were (the Lines view still selects the line it would have changed).
+TEST(QuillopaneMessages, ReadOnlyRefusesEveryEditingPath)
+{
+    static const char kReplacement[] = "x";
+    struct Case {
+        const char* name;
+        std::function<void(TQuillopane&)> edit;
+    };
+    const Case cases[] = {
+        {"EM_REPLACESEL", [](TQuillopane& e) { e.Perform(EM_REPLACESEL, 0, P(kReplacement)); }},
+        {"0xC02", [](TQuillopane& e) { e.Perform(QM_REPLACESEL, 0, P(kReplacement)); }},
+        {"0xC02 without text", [](TQuillopane& e) { e.Perform(QM_REPLACESEL, 0, 0); }},
+        {"0xC06", [](TQuillopane& e) {
+             TMemoryStream stream(std::string("streamed"));
+             e.Perform(QM_INSERTSTREAM, 0, P(&stream));
+         }},
+        {"0xC10", [](TQuillopane& e) { e.Perform(QM_BLOCKINDENT, 0, 1); }},
+        {"0xC11", [](TQuillopane& e) { e.Perform(QM_BLOCKUNINDENT, 0, 0); }},
+        {"EM_UNDO", [](TQuillopane& e) { e.Perform(EM_UNDO, 0, 0); }},
+        {"WM_UNDO", [](TQuillopane& e) { e.Perform(WM_UNDO, 0, 0); }},
+        {"0xC0F", [](TQuillopane& e) { e.Perform(QM_REDO, 0, 0); }},
+        {"WM_CUT", [](TQuillopane& e) { e.Perform(WM_CUT, 0, 0); }},
+        {"WM_PASTE", [](TQuillopane& e) {
+             QApplication::clipboard()->setText("pasted");
+             e.Perform(WM_PASTE, 0, 0);
+         }},
+        {"SetSelText", [](TQuillopane& e) { e.SetSelText("x"); }},
+        {"ReplaceSelection in a group", [](TQuillopane& e) { e.ReplaceSelection("x", ugDocument); }},
+        {"InsertText", [](TQuillopane& e) { e.InsertText("x"); }},
+        {"DeleteSelection", [](TQuillopane& e) { e.DeleteSelection(); }},
+        {"Lines.Put", [](TQuillopane& e) { e.Lines().Put(1, "x"); }},
+        {"Lines.Insert", [](TQuillopane& e) { e.Lines().Insert(0, "x"); }},
+        {"Lines.Delete", [](TQuillopane& e) { e.Lines().Delete(0); }},
+        {"UndoRedoTo", [](TQuillopane& e) {
+             TUndoQueryOut out;
+             e.UndoQuery(1, out);
+             e.UndoQuery(16, out);
+             e.UndoRedoTo(out.Entry);
+         }},
+    };
+    for (bool readOnly : {false, true})
+        for (const Case& c : cases) {
+            TQuillopane e;
+            SetStoreText(e, "\tone\r two\rthree");
+            // One step to undo and one to redo, then a selection over the first two lines.
+            e.SetSel(15, 15, false);
+            e.ReplaceSelection("X", ugTyping);
+            e.ReplaceSelection("Y", ugTyping);
+            e.Undo();
+            e.SetSel(0, 6, false);
+            const std::string before = e.Store().GetText();
+            const int32_t steps = e.Document()->UndoStack().Count();
+            e.SetReadOnly(readOnly);
+            c.edit(e);
+            if (readOnly) {
+                EXPECT_EQ(e.Store().GetText(), before) << c.name;
+                EXPECT_EQ(e.Document()->UndoStack().Count(), steps) << c.name;
+                EXPECT_TRUE(e.CanRedo()) << c.name;
+            } else {
+                EXPECT_NE(e.Store().GetText(), before) << c.name << ": the case must be an edit";
+            }
+        }
+}

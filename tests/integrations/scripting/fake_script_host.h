@@ -1,6 +1,7 @@
 // A main window for the script objects made of plain values: a text over a string, recorded calls.
 #pragma once
 #include "integrations/scripting/script_host.h"
+#include "platform/codepage.h"
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,14 @@ public:
     int64_t LineAt(int64_t offset) override
     {
         return int64_t(std::count(Text.begin(), Text.begin() + std::clamp<int64_t>(offset, 0, TextLength()), '\n'));
+    }
+    int64_t UnitsBefore(int64_t offset) override
+    {
+        return Utf16Units(std::string_view(Text).substr(0, size_t(std::clamp<int64_t>(offset, 0, TextLength()))));
+    }
+    int64_t OffsetOfUnits(int64_t units) override
+    {
+        return int64_t(Utf8BytesForUtf16Units(Text, std::max<int64_t>(units, 0)));
     }
     int64_t SelStart() override { return Start; }
     int64_t SelLength() override { return Length; }

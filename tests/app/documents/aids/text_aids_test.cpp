@@ -148,16 +148,61 @@ TEST(CompleteTag, WhatATypedGreaterThanAdds)
     EXPECT_EQ(CompleteTagAtCaret(single.view, {0, {"br"}, false}).Text, "") << "singles not allowed";
 }
 
-TEST(CompleteTag, ScansStopAtTheLimit)
+// However far the tags that decide stand, the answer is the one of the whole walk; only beyond what the
+// scans may read does completion add nothing, and it never adds a second end tag.
+TEST(CompleteTag, FarTagsDecideAsNearOnes)
 {
-    // The "<" of the tag is farther back than the limit: no tag, nothing inserted.
-    TCaretView far("<p " + Repeat(" ", kTagScanLimit + 10) + "|");
-    EXPECT_EQ(CompleteTagAtCaret(far.view, {}).Text, "");
-    TCaretView farName("<p class=" + Repeat("x", kTagScanLimit + 10) + "|");
-    EXPECT_EQ(CompleteTagAtCaret(farName.view, {}).Text, "");
-    // The next tag beyond the limit counts as none: the tag is completed as at the end of the text.
-    TCaretView next("<p|" + Repeat("x", kTagScanLimit + 10) + "</p>");
-    EXPECT_EQ(CompleteTagAtCaret(next.view, {}).Text, "</p>");
+    const std::string far = Repeat("some words of a long paragraph ", 200); // 6 200 characters, no "<"
+    const std::string beyond(size_t(kTagCommandScanBytes) + 10, 'x');
+    const struct {
+        std::string text;
+        int32_t mode;
+        std::string added;
+    } cases[] = {
+        {"<p|" + far + "</p>", 0, ""},
+        {"<p|" + far + "</p>", 1, ""},
+        {"<p|" + far + "</p>", 2, "</p>"},
+        {"<p|" + far, 0, "</p>"}, // the end of the text
+        {"<p|" + far + "<b>" + far + "</p>", 0, ""},
+        {"<p|" + far + "<b>" + far + "</p>", 1, "</p>"},
+        {"<p|" + far + "<b>" + far + "<i>" + far + "</p>", 0, "</p>"},
+        {"<p|" + far + "<p>", 0, "</p>"},
+        {"<p class=\"" + far + "\"|", 0, "</p>"},
+        {"<p" + std::string(6000, ' ') + "|", 0, "</p>"},
+        {"<p|" + beyond + "</p>", 0, ""},
+        {"<p|" + beyond, 0, ""},
+        {"<p class=\"" + beyond + "\"|", 0, ""},
+    };
+    for (const auto& c : cases) {
+        TCaretView v(c.text);
+        const TTagCompletion got = CompleteTagAtCaret(v.view, {c.mode, {"br"}, true});
+        EXPECT_EQ(got.Text, c.added) << c.text.substr(0, 60) << "... mode " << c.mode << ", " << c.text.size();
+    }
+}
+
+// A tag far longer than a row (an image with its picture in a data: address) is found whole from any
+// caret inside it; only one longer than what the scans may read gives none.
+TEST(TagAtCaret, LongTagsAreFoundWhole)
+{
+    const std::string picture = "<img alt=\"x\" src=\"data:image/png;base64," + Repeat("iVBORw0KGgo", 3000) + "\">";
+    const std::string text = "<p>" + picture + "</p>";
+    const int32_t start = 3, end = 3 + int32_t(picture.size());
+    for (int32_t caret : {start, start + 1, start + 20, start + 17000, end - 2, end - 1}) {
+        TCaretView v(text);
+        v.view.SetCaret(caret);
+        EXPECT_EQ(TagBoundsAtCaret(v.view), (TTextRange{start, end})) << "caret " << caret;
+    }
+    // The inspector's text is the comment's however deep the caret stands in it.
+    TCaretView comment("<!-- " + Repeat("a remark ", 3000) + "|and more -->");
+    EXPECT_EQ(TagTextAtCaret(comment.view), "<!-- -->");
+    const std::string huge = "<img src=\"data:," + std::string(size_t(kTagCommandScanBytes), 'A') + "\">";
+    for (int32_t caret : {20, int32_t(huge.size()) - 20}) {
+        TCaretView v(huge);
+        v.view.SetCaret(caret);
+        EXPECT_EQ(TagBoundsAtCaret(v.view).Length(), 0) << "caret " << caret;
+    }
+    TCaretView deep("<!-- " + std::string(size_t(kCaretTagScanBytes), ' ') + "|-->");
+    EXPECT_EQ(TagTextAtCaret(deep.view), "");
 }
 
 TEST(Mnemonic, TheWordAtTheCaret)

@@ -162,3 +162,33 @@ TEST(StoreLoader, RowsReadFromAStreamAreTheRowsOfItsTextInStoreForm)
     }
     EXPECT_EQ(rowpool::UsedBytes(), poolBefore);
 }
+
+// The read tells how far it came after each piece, up to the whole stream; a false answer ends it with
+// ELoadCancelled and gives every row it had made back to the pool.
+TEST(StoreLoader, ProgressIsToldAndCanEndTheRead)
+{
+    std::string raw;
+    while (raw.size() < size_t(5 * kLoadPiece))
+        raw += "a line of text\n";
+    std::vector<std::pair<int64_t, int64_t>> told;
+    {
+        TMemoryStream stream(raw);
+        int32_t length = 0;
+        TRowChain chain = ReadRowsFromStream(stream, length, [&](int64_t read, int64_t expected) {
+            told.emplace_back(read, expected);
+            return true;
+        });
+        FreeLineNodes(chain.First);
+    }
+    ASSERT_GE(told.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), std::make_pair(int64_t(raw.size()), int64_t(raw.size())));
+
+    const size_t used = rowpool::UsedBytes();
+    int calls = 0;
+    TMemoryStream stream(raw);
+    int32_t length = 0;
+    EXPECT_THROW(ReadRowsFromStream(stream, length, [&](int64_t, int64_t) { return ++calls < 3; }), ELoadCancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(rowpool::UsedBytes(), used);
+}

@@ -248,6 +248,46 @@ TEST(TextStore, RowIndexFollowsEveryEdit)
     }
 }
 
+// UTF-16 units by the row index, against the count over the text itself, through edits that split and join
+// sequences of two and four bytes and leave lone bytes of none: the units before a position, and the
+// position of a count (a pair the count ends inside taken whole).
+TEST(TextStore, UnitsFollowEveryEdit)
+{
+    std::mt19937 rng(4321);
+    TTextStore store;
+    std::string model;
+    const std::string pieces[] = {"a", "bc", "\r", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE9", "\t"};
+    for (int step = 0; step < 1200; ++step) {
+        const int32_t pos = int32_t(rng() % (model.size() + 1));
+        if (model.empty() || (model.size() < 20000 && rng() % 3 != 0)) {
+            std::string piece;
+            for (size_t i = 0, n = rng() % 8 == 0 ? 300 + rng() % 900 : 1 + rng() % 6; i < n; ++i)
+                piece += pieces[rng() % std::size(pieces)];
+            store.InsertText(pos, piece);
+            model.insert(size_t(pos), piece);
+        } else {
+            const int32_t at = std::min<int32_t>(pos, int32_t(model.size()) - 1);
+            const int32_t n = std::min<int32_t>(int32_t(1 + rng() % 40), int32_t(model.size()) - at);
+            store.DeleteText(at, n);
+            model.erase(size_t(at), size_t(n));
+        }
+        const int32_t length = int32_t(model.size());
+        const int32_t total = int32_t(Utf16Units(model));
+        ASSERT_EQ(store.UnitsBefore(length), total) << "step " << step;
+        if (step % 4 != 0)
+            continue;
+        for (int32_t at = step % 7; at <= length; at += 997)
+            ASSERT_EQ(store.UnitsBefore(at), Utf16Units(std::string_view(model).substr(0, size_t(at))))
+                << "step " << step << " position " << at;
+        for (int32_t units = step % 5; units <= total + 1; units += 883)
+            ASSERT_EQ(store.PositionOfUnits(units), int32_t(Utf8BytesForUtf16Units(model, units)))
+                << "step " << step << " units " << units;
+    }
+    store.SetText("");
+    EXPECT_EQ(store.UnitsBefore(0), 0);
+    EXPECT_EQ(store.PositionOfUnits(5), 0);
+}
+
 // The store's look-ups answer from the index wherever the current row stands, and keep the row they found.
 TEST(TextStore, LookUpsKeepTheRowTheyFound)
 {
