@@ -90,6 +90,8 @@ public:
     QDockWidget* DockOf(const QWidget* pageControl) const;
     // Shows the docks and tabs around a page, wherever it lives now.
     static void ShowSheet(QWidget* page);
+    // Shows it and puts the focus on its first control that takes the focus by Tab.
+    static void FocusSheet(QWidget* sheet);
 
     std::string HideDockPanels();
     void ShowDockPanels(const std::string& commaText);

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "app/documents/file_filter.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
@@ -83,6 +84,29 @@ TEST_F(MainWindowTest, TheOpenDialogFilterComesFromTheInternalSettings)
     QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Filter, "PHP|*.php;*.inc|All|*");
+}
+
+TEST_F(MainWindowTest, WithoutFileMasksTheOpenDialogOffersTheBuiltInFileTypes)
+{
+    // No "intconf.ini", as after a fresh install; then an empty section.
+    for (const char* intconf : {"", "[fileopenmasks]\n"}) {
+        if (*intconf)
+            bmtest::WriteFileBytes(Conf("intconf.ini"), intconf);
+        Start();
+        std::vector<TOpenDialogState> asked;
+        form->Commands->ExecuteOpenDialog = [&](const TOpenDialogState& state) {
+            asked.push_back(state);
+            return std::vector<std::string>{};
+        };
+        QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(asked.size(), 1u);
+        const QStringList types = FilterToNameFilters(asked[0].Filter);
+        ASSERT_EQ(types.size(), 3) << asked[0].Filter;
+        EXPECT_EQ(types[0], QStringLiteral("All files (*)"));
+        EXPECT_TRUE(types[1].startsWith(QStringLiteral("Text files (*.htm *.html "))) << types[1].toStdString();
+        EXPECT_EQ(types[2], QStringLiteral("Image files (*.jpeg *.jpg *.gif *.png)"));
+        Stop();
+    }
 }
 
 } // namespace

@@ -263,3 +263,20 @@ TEST(TemplateChooser, PagesAsTabsEnterTakesTheSelectedTemplate)
     EXPECT_EQ(form.Tabs()->count(), 0);
     EXPECT_EQ(form.GetSelectedTemplateText("/", host), std::nullopt);
 }
+
+TEST(TemplateChooser, TheFirstArrowKeyMovesInTheIconList)
+{
+    bmtest::TempDir dir;
+    WriteTemplates(dir.file("template.xml"));
+    // As File > New makes it: loaded, then shown; the keys go wherever the focus starts.
+    TTemplateForm form;
+    form.LoadFromFile(dir.file("template.xml"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(QApplication::focusWidget(), form.List());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(form.GetSelectedFileProfile(), "PHP");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetSelectedFileProfile(), "PHP");
+}
