@@ -51,7 +51,10 @@
 namespace {
 
 // A name from a data file as a menu shows it: its "&" is no mnemonic.
-QString DataCaption(const std::string& text) { return BytesToQString(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString DataCaption(const std::string& text)
+{
+    return BytesToQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 bool IsFolder(const std::string& path)
 {

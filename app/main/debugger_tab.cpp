@@ -245,7 +245,8 @@ void TDebuggerTab::BuildMenu()
                 delete item;
                 continue;
             }
-            item->setText(NumberedCaption(n++, BytesToQString(session->ScriptName().empty() ? "Session" : session->ScriptName())));
+            const std::string& name = session->ScriptName();
+            item->setText(NumberedCaption(n++, BytesToQString(name.empty() ? "Session" : name)));
             item->setIcon(MainIcon(actions_, SessionStateImage(session)));
         }
     });

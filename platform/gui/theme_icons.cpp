@@ -1,7 +1,6 @@
 #include "theme_icons.h"
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QStyle>
 #include <cstring>

@@ -6,7 +6,9 @@
 #include "settings/ini_file.h"
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QMimeData>
 
 using namespace mainwin;
@@ -37,6 +39,23 @@ TEST_F(MainWindowTest, DroppedFilesOpenInTheMainWindowAndTheFifthIsActive)
     EXPECT_TRUE(form->Actions->menu_edit->isEnabled());
     EXPECT_EQ(form->StatusPanels[3]->text(), "1");
     EXPECT_EQ(form->StatusPanels[4]->text(), "1");
+}
+
+TEST_F(MainWindowTest, TheHelpMenuNamesEachItemOnceAndTheOverviewAfterItsContent)
+{
+    Start();
+    auto* help = form->menuBar()->findChild<QMenu*>(QStringLiteral("menu_help"));
+    ASSERT_NE(help, nullptr);
+    emit help->aboutToShow();
+    QStringList shown;
+    for (QAction* a : help->actions())
+        if (!a->isSeparator() && a->isVisible())
+            shown << QString(a->text()).remove(QLatin1Char('&'));
+    EXPECT_EQ(shown.size(), QSet<QString>(shown.begin(), shown.end()).size()) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Help")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Context help")));
+    EXPECT_TRUE(help->actions().contains(form->Actions->Act_help_tags));
+    EXPECT_EQ(QString(form->Actions->Act_help_tags->text()).remove(QLatin1Char('&')), QStringLiteral("Tags / Snippets"));
 }
 
 TEST_F(MainWindowTest, TheMenuBarCarriesTheCommandsAndKeysReachThem)

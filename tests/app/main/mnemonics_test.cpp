@@ -277,38 +277,43 @@ TEST_P(MnemonicsTest, EveryCaptionTheKeyboardReachesHasItsOwnMnemonic)
         const char* Name;
         std::function<std::unique_ptr<QWidget>()> Make;
     };
+    QWidget* owner = form.get();
     TManualOptions& options = *form->ManualOptions;
+    TPhraseTranslator& phrases = *form->PhraseTranslator;
+    TLowerFileHost& batch = *form->FileBrowser;
+    const std::vector<std::string> noPeers;
     std::vector<std::string> history;
     QPrinter printer;
     TPreviewPrinter preview(&printer);
+    const TMsgDlgButtons question = Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow);
+    using std::make_unique;
     const TDialogCase cases[] = {
-        {"go to line", [&] { return std::make_unique<TGoLineForm>(form.get()); }},
-        {"fonts", [&] { return std::make_unique<TFontDlgForm>(form.get()); }},
-        {"include date", [&] { return std::make_unique<TEsiDateForm>(form.get()); }},
-        {"localhost", [&] { return std::make_unique<TEsiLHostForm>(form.get()); }},
-        {"resize picture", [&] { return std::make_unique<TPicResizeForm>(form.get()); }},
-        {"save picture", [&] { return std::make_unique<TSavePicForm>(form.get()); }},
-        {"filter picture", [&] { return std::make_unique<TFilterPreviewForm>(form.get()); }},
-        {"browser progress", [&] { return std::make_unique<TProgressForm>(form.get()); }},
-        {"debugger peers", [&] { return std::make_unique<TDebuggerConnectionsForm>(options, std::vector<std::string>{}, form.get()); }},
-        {"print preview", [&] { return std::make_unique<TPreviewForm>(preview, form.get()); }},
-        {"go to page", [&] { return std::make_unique<TGoPageForm>(form.get()); }},
-        {"lower file names", [&] { return std::make_unique<TLowerFileForm>(*form->FileBrowser, TLowerFileForm::bmLowercase, form.get()); }},
-        {"refresh includes", [&] { return std::make_unique<TLowerFileForm>(*form->FileBrowser, TLowerFileForm::bmRefreshIncludes, form.get()); }},
-        {"code browser", [&] { return std::make_unique<TCodeBrowseForm>(form.get()); }},
-        {"search progress", [&] { return std::make_unique<TSRProgressForm>(form.get()); }},
-        {"tag editor", [&] { return std::make_unique<THTMLButtonEditForm>(form.get()); }},
-        {"templates", [&] { return std::make_unique<TTemplateForm>(form.get()); }},
-        {"compare", [&] { return std::make_unique<TDiffForm>(nullptr, nullptr, form.get()); }},
-        {"commit", [&] { return std::make_unique<TCVSCommitForm>(history, form.get()); }},
-        {"cvs progress", [&] { return std::make_unique<TCVSProgressForm>(options, history, nullptr, form.get()); }},
-        {"plug-in", [&] { return std::make_unique<TPlugInHintForm>(form.get()); }},
-        {"phpinfo", [&] { return std::make_unique<TphpinfoForm>(form.get()); }},
-        {"language", [&] { return std::make_unique<TLanguageSelectForm>(*form->PhraseTranslator, form->LibraryDir("lang")); }},
-        {"question", [&] { return form->PhraseTranslator->CreateMessageDialog("?", mtConfirmation,
-                                                                              Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow)); }},
-        {"retry", [&] { return form->PhraseTranslator->CreateMessageDialog("!", mtError, Btn(mbRetry) | Btn(mbCancel)); }},
-        {"input", [&] { return std::make_unique<TInputQueryForm>(T("Theme title"), T("Theme title"), QString(), T("OK"), T("Cancel")); }},
+        {"go to line", [&] { return make_unique<TGoLineForm>(owner); }},
+        {"fonts", [&] { return make_unique<TFontDlgForm>(owner); }},
+        {"include date", [&] { return make_unique<TEsiDateForm>(owner); }},
+        {"localhost", [&] { return make_unique<TEsiLHostForm>(owner); }},
+        {"resize picture", [&] { return make_unique<TPicResizeForm>(owner); }},
+        {"save picture", [&] { return make_unique<TSavePicForm>(owner); }},
+        {"filter picture", [&] { return make_unique<TFilterPreviewForm>(owner); }},
+        {"browser progress", [&] { return make_unique<TProgressForm>(owner); }},
+        {"debugger peers", [&] { return make_unique<TDebuggerConnectionsForm>(options, noPeers, owner); }},
+        {"print preview", [&] { return make_unique<TPreviewForm>(preview, owner); }},
+        {"go to page", [&] { return make_unique<TGoPageForm>(owner); }},
+        {"lower file names", [&] { return make_unique<TLowerFileForm>(batch, TLowerFileForm::bmLowercase, owner); }},
+        {"refresh includes", [&] { return make_unique<TLowerFileForm>(batch, TLowerFileForm::bmRefreshIncludes, owner); }},
+        {"code browser", [&] { return make_unique<TCodeBrowseForm>(owner); }},
+        {"search progress", [&] { return make_unique<TSRProgressForm>(owner); }},
+        {"tag editor", [&] { return make_unique<THTMLButtonEditForm>(owner); }},
+        {"templates", [&] { return make_unique<TTemplateForm>(owner); }},
+        {"compare", [&] { return make_unique<TDiffForm>(nullptr, nullptr, owner); }},
+        {"commit", [&] { return make_unique<TCVSCommitForm>(history, owner); }},
+        {"cvs progress", [&] { return make_unique<TCVSProgressForm>(options, history, nullptr, owner); }},
+        {"plug-in", [&] { return make_unique<TPlugInHintForm>(owner); }},
+        {"phpinfo", [&] { return make_unique<TphpinfoForm>(owner); }},
+        {"language", [&] { return make_unique<TLanguageSelectForm>(phrases, form->LibraryDir("lang")); }},
+        {"question", [&] { return phrases.CreateMessageDialog("?", mtConfirmation, question); }},
+        {"retry", [&] { return phrases.CreateMessageDialog("!", mtError, Btn(mbRetry) | Btn(mbCancel)); }},
+        {"input", [&] { return make_unique<TInputQueryForm>(T("Theme title"), T("Theme title"), "", T("OK"), T("Cancel")); }},
     };
     for (const TDialogCase& c : cases) {
         std::unique_ptr<QWidget> dialog = c.Make();

@@ -49,7 +49,8 @@ struct ThemeIcons : ::testing::Test {
 TEST_F(ThemeIcons, TheDesktopThemesIconStandsForTheCommand)
 {
     WriteTheme("bmtheme", {{"edit-cut", Qt::red}, {"edit-copy", Qt::green}, {"edit-paste", Qt::blue}});
-    const std::pair<const char*, QColor> cases[] = {{"edit-cut", Qt::red}, {"edit-copy", Qt::green}, {"edit-paste", Qt::blue}};
+    const std::pair<const char*, QColor> cases[] = {
+        {"edit-cut", Qt::red}, {"edit-copy", Qt::green}, {"edit-paste", Qt::blue}};
     for (const auto& [name, color] : cases) {
         const QIcon icon = StandardIcon(name);
         EXPECT_EQ(icon.name(), QString::fromLatin1(name));
