@@ -91,16 +91,24 @@ TEST_F(MainWindowTest, RecentFilesAreKeptAcrossRuns)
     EXPECT_EQ(form->Commands->MRUFileList.Items(), std::vector<std::string>({b, a}));
 }
 
+// What Ctrl+O asks the open dialog for.
+std::vector<TOpenDialogState> OpenDialogAsked(TMainForm& form)
+{
+    std::vector<TOpenDialogState> asked;
+    form.Commands->ExecuteOpenDialog = [&](const TOpenDialogState& state) {
+        asked.push_back(state);
+        return std::vector<std::string>{};
+    };
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    form.Commands->ExecuteOpenDialog = [](const TOpenDialogState&) { return std::vector<std::string>{}; };
+    return asked;
+}
+
 TEST_F(MainWindowTest, TheOpenDialogFilterComesFromTheInternalSettings)
 {
     bmtest::WriteFileBytes(Conf("intconf.ini"), "[fileopenmasks]\nPHP=*.php;*.inc\nAll=*\n");
     Start();
-    std::vector<TOpenDialogState> asked;
-    form->Commands->ExecuteOpenDialog = [&](const TOpenDialogState& state) {
-        asked.push_back(state);
-        return std::vector<std::string>{};
-    };
-    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    const std::vector<TOpenDialogState> asked = OpenDialogAsked(*form);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Filter, "PHP|*.php;*.inc|All|*");
 }
@@ -112,12 +120,7 @@ TEST_F(MainWindowTest, WithoutFileMasksTheOpenDialogOffersTheBuiltInFileTypes)
         if (*intconf)
             bmtest::WriteFileBytes(Conf("intconf.ini"), intconf);
         Start();
-        std::vector<TOpenDialogState> asked;
-        form->Commands->ExecuteOpenDialog = [&](const TOpenDialogState& state) {
-            asked.push_back(state);
-            return std::vector<std::string>{};
-        };
-        QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+        const std::vector<TOpenDialogState> asked = OpenDialogAsked(*form);
         ASSERT_EQ(asked.size(), 1u);
         const QStringList types = FilterToNameFilters(asked[0].Filter);
         ASSERT_EQ(types.size(), 3) << asked[0].Filter;
