@@ -54,7 +54,7 @@
 
 using namespace mainwin;
 
-namespace {
+namespace mnemonictest {
 
 bool HasLetter(const QString& caption)
 {
@@ -338,4 +338,4 @@ TEST_P(MnemonicsTest, EveryCaptionTheKeyboardReachesHasItsOwnMnemonic)
 
 INSTANTIATE_TEST_SUITE_P(Languages, MnemonicsTest, ::testing::Values("english.lng", "german.lng"));
 
-} // namespace
+} // namespace mnemonictest
