@@ -165,23 +165,23 @@ struct TBitCheck {
 };
 
 const TBitCheck kBitChecks[] = {
-    {"cb_printwrap", Phrase("Wrap long lines"), 0x20},
-    {"cb_print_linenos", Phrase("Line numbers"), 0x40},
-    {"cb_printfilename", Phrase("Title in header"), 0x80},
-    {"cb_printdate", Phrase("Date in header"), 0x100},
-    {"cb_printpagenos", Phrase("Page numbers"), 0x200},
-    {"cb_autoindent", Phrase("AutoIndent"), 0x800},
-    {"cb_lineno", Phrase("Line Numbers in Gutter"), 0x1},
-    {"cb_showwrapglyph", Phrase("Mark wrapped Lines"), 0x200000},
-    {"cb_wordselect", Phrase("Word select"), 0x4000},
-    {"cb_syntaxhighlight", Phrase("Syntax highlight"), 0x10},
-    {"cb_caretaftereol", Phrase("Cursor beyond EOL"), 0x8000000},
-    {"cb_blockoverwritecursor", Phrase("Block cursor for Overwrite"), 0x100000},
-    {"cb_showwrapcolumn", Phrase("Show word-wrap column"), 0x20000},
-    {"cb_usetabulators", Phrase("Use Tabulators"), 0x800000},
-    {"cb_ShowGutter", Phrase("Show Gutter"), 0x10000},
-    {"cb_smartfill", Phrase("Smart Fill"), 0x1000000},
-    {"cb_showrightmargin", Phrase("Show right margin"), 0x8000},
+    {"cb_printwrap", Phrase("&Wrap long lines"), 0x20},
+    {"cb_print_linenos", Phrase("Line n&umbers"), 0x40},
+    {"cb_printfilename", Phrase("&Title in header"), 0x80},
+    {"cb_printdate", Phrase("D&ate in header"), 0x100},
+    {"cb_printpagenos", Phrase("Page &numbers"), 0x200},
+    {"cb_autoindent", Phrase("Au&toIndent"), 0x800},
+    {"cb_lineno", Phrase("Line &Numbers in Gutter"), 0x1},
+    {"cb_showwrapglyph", Phrase("&Mark wrapped Lines"), 0x200000},
+    {"cb_wordselect", Phrase("&Word select"), 0x4000},
+    {"cb_syntaxhighlight", Phrase("S&yntax highlight"), 0x10},
+    {"cb_caretaftereol", Phrase("Cursor be&yond EOL"), 0x8000000},
+    {"cb_blockoverwritecursor", Phrase("Block cursor for &Overwrite"), 0x100000},
+    {"cb_showwrapcolumn", Phrase("Show &word-wrap column"), 0x20000},
+    {"cb_usetabulators", Phrase("&Use Tabulators"), 0x800000},
+    {"cb_ShowGutter", Phrase("Show G&utter"), 0x10000},
+    {"cb_smartfill", Phrase("S&mart Fill"), 0x1000000},
+    {"cb_showrightmargin", Phrase("Show righ&t margin"), 0x8000},
 };
 constexpr uint32_t kShowAllCharsBit = 0x4000000;
 
@@ -195,30 +195,30 @@ struct TBoolCheck {
 enum { pgGeneral, pgEditor, pgXML, pgBrowser, pgPHP, pgCVS };
 
 const TBoolCheck kBoolChecks[] = {
-    {pgEditor, "cb_wordwrap", Phrase("Word wrap"), &TManualOptions::WordWrap},
-    {pgEditor, "cb_replaceentities", Phrase("Replace special chars"), &TManualOptions::ReplaceEntities},
-    {pgEditor, "cb_unixlinebreaks", Phrase("Unix linebreaks"), &TManualOptions::UnixLineBreaks},
-    {pgEditor, "cb_groupedundo", Phrase("Grouped Undo"), &TManualOptions::GroupedUndo},
-    {pgEditor, "cb_showlinefocus", Phrase("Show line focus"), &TManualOptions::ShowFocusLine},
-    {pgXML, "cb_entitiestoxml", Phrase("Entities to XML"), &TManualOptions::EntitesToXML},
-    {pgXML, "cb_xmltagcompletion", Phrase("XML tag completion"), &TManualOptions::XMLCompleteTags},
-    {pgXML, "cb_taginspector", Phrase("TagInspector && -helper"), &TManualOptions::HTMLTagInspector},
-    {pgXML, "cb_xmlallowsingle", Phrase("XML empty tags"), &TManualOptions::XMLAllowSingles},
-    {pgXML, "cb_xmlimgtags", Phrase("XML ImageTags"), &TManualOptions::XMLTag_img},
-    {pgXML, "cb_xmlareatags", Phrase("XML Area Tags"), &TManualOptions::XMLTag_area},
-    {pgXML, "cb_imageuseborder", Phrase("Border"), &TManualOptions::Border},
-    {pgXML, "cb_imageusealt", Phrase("Alt"), &TManualOptions::Alt},
-    {pgGeneral, "cb_maximizefirstdoc", Phrase("Maximize first document"), &TManualOptions::MaximizeFirstDoc},
-    {pgGeneral, "cb_checkoutsidechg", Phrase("Check for modifications by other processes"), &TManualOptions::CheckChanges},
-    {pgGeneral, "cb_reopenfiles", Phrase("Reopen files on startup"), &TManualOptions::ReOpenFiles},
-    {pgGeneral, "cb_languagedebug", Phrase("Debug language file"), &TManualOptions::LogMode},
-    {pgGeneral, "cb_opt_multilinetaskbar", Phrase("Multiline taskbar"), &TManualOptions::MultiLineTaskbar},
-    {pgBrowser, "cb_usepreviewie", Phrase("IE-Preview"), &TManualOptions::UsePreviewIE},
-    {pgBrowser, "cb_usepreviewmozilla", Phrase("Mozilla-Preview"), &TManualOptions::UsePreviewMozilla},
-    {pgBrowser, "cb_usetempfilepreview", Phrase("Preview through a temporary file"), &TManualOptions::TempFilePreview},
-    {pgPHP, "cb_debuggershow", Phrase("Show debugger"), &TManualOptions::Show},
-    {pgCVS, "cb_opt_cvsintegration", Phrase("Activate CVS integration"), &TManualOptions::Integration},
-    {pgCVS, "cb_opt_cvsprotocol", Phrase("Detailed protocol"), &TManualOptions::DetailedProtocol},
+    {pgEditor, "cb_wordwrap", Phrase("W&ord wrap"), &TManualOptions::WordWrap},
+    {pgEditor, "cb_replaceentities", Phrase("Repl&ace special chars"), &TManualOptions::ReplaceEntities},
+    {pgEditor, "cb_unixlinebreaks", Phrase("&Unix linebreaks"), &TManualOptions::UnixLineBreaks},
+    {pgEditor, "cb_groupedundo", Phrase("Grouped U&ndo"), &TManualOptions::GroupedUndo},
+    {pgEditor, "cb_showlinefocus", Phrase("Sh&ow line focus"), &TManualOptions::ShowFocusLine},
+    {pgXML, "cb_entitiestoxml", Phrase("&Entities to XML"), &TManualOptions::EntitesToXML},
+    {pgXML, "cb_xmltagcompletion", Phrase("XML tag c&ompletion"), &TManualOptions::XMLCompleteTags},
+    {pgXML, "cb_taginspector", Phrase("&TagInspector && -helper"), &TManualOptions::HTMLTagInspector},
+    {pgXML, "cb_xmlallowsingle", Phrase("XML empt&y tags"), &TManualOptions::XMLAllowSingles},
+    {pgXML, "cb_xmlimgtags", Phrase("XM&L ImageTags"), &TManualOptions::XMLTag_img},
+    {pgXML, "cb_xmlareatags", Phrase("XML A&rea Tags"), &TManualOptions::XMLTag_area},
+    {pgXML, "cb_imageuseborder", Phrase("Bor&der"), &TManualOptions::Border},
+    {pgXML, "cb_imageusealt", Phrase("&Alt"), &TManualOptions::Alt},
+    {pgGeneral, "cb_maximizefirstdoc", Phrase("M&aximize first document"), &TManualOptions::MaximizeFirstDoc},
+    {pgGeneral, "cb_checkoutsidechg", Phrase("Check for modifications by &other processes"), &TManualOptions::CheckChanges},
+    {pgGeneral, "cb_reopenfiles", Phrase("&Reopen files on startup"), &TManualOptions::ReOpenFiles},
+    {pgGeneral, "cb_languagedebug", Phrase("&Debug language file"), &TManualOptions::LogMode},
+    {pgGeneral, "cb_opt_multilinetaskbar", Phrase("&Multiline taskbar"), &TManualOptions::MultiLineTaskbar},
+    {pgBrowser, "cb_usepreviewie", Phrase("I&E-Preview"), &TManualOptions::UsePreviewIE},
+    {pgBrowser, "cb_usepreviewmozilla", Phrase("&Mozilla-Preview"), &TManualOptions::UsePreviewMozilla},
+    {pgBrowser, "cb_usetempfilepreview", Phrase("Previe&w through a temporary file"), &TManualOptions::TempFilePreview},
+    {pgPHP, "cb_debuggershow", Phrase("Show &debugger"), &TManualOptions::Show},
+    {pgCVS, "cb_opt_cvsintegration", Phrase("&Activate CVS integration"), &TManualOptions::Integration},
+    {pgCVS, "cb_opt_cvsprotocol", Phrase("&Detailed protocol"), &TManualOptions::DetailedProtocol},
 };
 
 struct TSpinOption {
@@ -280,24 +280,25 @@ void TOptEditorForm::AddPageChecks(QWidget* box, int page)
 void TOptEditorForm::BuildPages()
 {
     PageControl = Named(new QTabWidget(this), "PageControl");
-    PageControl->addTab(BuildGeneralPage(), QStringLiteral("General"));
-    PageControl->addTab(BuildEditorPage(), QStringLiteral("Editor"));
-    PageControl->addTab(BuildXMLPage(), QStringLiteral("XML"));
-    PageControl->addTab(BuildBrowserPage(), QStringLiteral("Browser"));
-    PageControl->addTab(BuildPHPPage(), QStringLiteral("PHP"));
-    PageControl->addTab(BuildCVSPage(), QStringLiteral("CVS"));
-    PageControl->addTab(BuildPluginsPage(), QStringLiteral("Plugins"));
-    PageControl->addTab(BuildProfilesPage(), QStringLiteral("File profiles"));
-    PageControl->addTab(BuildSyntaxPage(), QStringLiteral("Syntax"));
+    PageControl->addTab(BuildGeneralPage(), QStringLiteral("&General"));
+    PageControl->addTab(BuildEditorPage(), QStringLiteral("Ed&itor"));
+    PageControl->addTab(BuildXMLPage(), QStringLiteral("&XML"));
+    PageControl->addTab(BuildBrowserPage(), QStringLiteral("&Browser"));
+    PageControl->addTab(BuildPHPPage(), QStringLiteral("P&HP"));
+    PageControl->addTab(BuildCVSPage(), QStringLiteral("&CVS"));
+    PageControl->addTab(BuildPluginsPage(), QStringLiteral("&Plugins"));
+    PageControl->addTab(BuildProfilesPage(), QStringLiteral("File pro&files"));
+    PageControl->addTab(BuildSyntaxPage(), QStringLiteral("&Syntax"));
     static const char* const kTabNames[] = {"ts_general", "ts_editor", "ts_xml", "ts_browser", "ts_php",
                                             "ts_cvs", "ts_plugins", "ts_fileprofiles", "ts_syntax"};
     for (int i = 0; i < PageControl->count(); ++i)
         PageControl->widget(i)->setObjectName(QString::fromLatin1(kTabNames[i]));
     PageControl->setCurrentIndex(0);
 
-    btn_ok = Button(this, "btn_ok", "&Ok");
+    // Enter and Esc press them: their letters are left to the many boxes of the pages.
+    btn_ok = Button(this, "btn_ok", "OK");
     btn_ok->setDefault(true);
-    btn_cancel = Button(this, "btn_cancel", "&Cancel");
+    btn_cancel = Button(this, "btn_cancel", "Cancel");
     connect(btn_ok, &QPushButton::clicked, this, [this] { done(1); });
     connect(btn_cancel, &QPushButton::clicked, this, [this] { done(2); });
     auto* buttons = new QHBoxLayout;
@@ -333,8 +334,8 @@ QWidget* TOptEditorForm::BuildGeneralPage()
                 edit->setText(Q(chosen));
         });
     };
-    addManual(ep_doku_html, "btn_doku_html", Phrase("HTML-Help"), "&HTML");
-    addManual(ep_doku_php, "btn_doku_php", Phrase("PHP-Manual"), "P&HP");
+    addManual(ep_doku_html, "btn_doku_html", Phrase("HTML-Help"), "HTML-H&elp");
+    addManual(ep_doku_php, "btn_doku_php", Phrase("PHP-Manual"), "PHP-Ma&nual");
     layout->addWidget(manuals);
 
     auto* boxes = new QFormLayout;
@@ -344,7 +345,7 @@ QWidget* TOptEditorForm::BuildGeneralPage()
     cbx_unknownfileprof = Named(new QComboBox(page), "cbx_unknownfileprof");
     boxes->addRow(Label(page, "lbl_languages", "&Language", cbx_languages), cbx_languages);
     boxes->addRow(Label(page, "lbl_toolbarstyle", "&Toolbar style", cbx_toolbarstyle), cbx_toolbarstyle);
-    boxes->addRow(Label(page, "lbl_stdfileprof", "&Blank", cbx_stdfileprof), cbx_stdfileprof);
+    boxes->addRow(Label(page, "lbl_stdfileprof", "Blan&k", cbx_stdfileprof), cbx_stdfileprof);
     boxes->addRow(Label(page, "lbl_unknownfileprof", "&Unknown", cbx_unknownfileprof), cbx_unknownfileprof);
     layout->addLayout(boxes);
     layout->addStretch();
@@ -353,60 +354,77 @@ QWidget* TOptEditorForm::BuildGeneralPage()
 
 QWidget* TOptEditorForm::BuildEditorPage()
 {
+    // Pages of their own: on one page its many boxes would leave no letter for a mnemonic each.
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* print = Named(new QGroupBox(QStringLiteral("Print"), page), "gb_print");
-    auto* printLayout = new QVBoxLayout(print);
-    auto* editor = Named(new QGroupBox(QStringLiteral("Editor"), page), "gb_editor");
-    auto* editorLayout = new QGridLayout(editor);
-    int cell = 0;
+    auto* pages = Named(new QTabWidget(page), "EditorPages");
+    layout->addWidget(pages);
+    auto makePage = [&](const char* name, const char* caption) {
+        auto* sub = Named(new QWidget, name);
+        auto* grid = new QGridLayout(sub);
+        pages->addTab(sub, QString::fromUtf8(caption));
+        return grid;
+    };
+    QGridLayout* editing = makePage("ts_editing", "&Editing");
+    QGridLayout* textLayout = makePage("ts_layout", "&Layout");
+    QGridLayout* display = makePage("ts_display", "&Display");
+    QGridLayout* printing = makePage("ts_printing", "P&rinting");
+    // Check boxes two a row, from the top.
+    auto place = [](QGridLayout* grid, QWidget* box) {
+        const int n = grid->count();
+        grid->addWidget(box, n / 2, n % 2);
+    };
+    constexpr uint32_t kPrintBits = 0x20 | 0x40 | 0x80 | 0x100 | 0x200;
+    constexpr uint32_t kEditingBits = 0x800 | 0x4000 | 0x8000000 | 0x100000 | 0x1000000;
+    constexpr uint32_t kLayoutBits = 0x800000;
+    auto pageOf = [&](uint32_t bit) {
+        return (bit & kPrintBits) ? printing : (bit & kEditingBits) ? editing : (bit & kLayoutBits) ? textLayout : display;
+    };
     for (const TBitCheck& c : kBitChecks) {
-        const bool printBit = c.Bit >= 0x20 && c.Bit <= 0x200;
-        auto* box = Named(new QCheckBox(QString::fromUtf8(c.Caption), printBit ? print : editor), c.Name);
-        if (printBit) {
-            printLayout->addWidget(box);
-        } else {
-            editorLayout->addWidget(box, cell / 2, cell % 2);
-            ++cell;
-        }
+        QGridLayout* grid = pageOf(c.Bit);
+        auto* box = Named(new QCheckBox(QString::fromUtf8(c.Caption), grid->parentWidget()), c.Name);
+        place(grid, box);
         bitChecks_.emplace_back(box, c.Bit);
     }
-    cb_showallchars = Named(new QCheckBox(QStringLiteral("Show all Chars"), editor), "cb_showallchars");
-    editorLayout->addWidget(cb_showallchars, cell / 2, cell % 2);
-    ++cell;
+    cb_showallchars = Named(new QCheckBox(QStringLiteral("Show &all Chars"), display->parentWidget()), "cb_showallchars");
+    place(display, cb_showallchars);
     for (const TBoolCheck& c : kBoolChecks)
         if (c.Page == pgEditor) {
-            auto* box = Named(new QCheckBox(QString::fromUtf8(c.Caption), editor), c.Name);
-            editorLayout->addWidget(box, cell / 2, cell % 2);
-            ++cell;
+            QGridLayout* grid = c.Option == &TManualOptions::ShowFocusLine ? display
+                                : c.Option == &TManualOptions::WordWrap   ? textLayout
+                                                                          : editing;
+            auto* box = Named(new QCheckBox(QString::fromUtf8(c.Caption), grid->parentWidget()), c.Name);
+            place(grid, box);
             boolChecks_.emplace_back(box, c.Option);
             if (c.Option == &TManualOptions::WordWrap)
                 cb_wordwrap = box;
         }
-    layout->addWidget(print);
-    layout->addWidget(editor);
 
+    QWidget* layoutPage = textLayout->parentWidget();
     auto* numbers = new QFormLayout;
-    ud_blockindentstepsize = Spin(page, "ud_blockindentstepsize", 1, 100);
-    ud_wordwrapcolumn = Spin(page, "ud_wordwrapcolumn", 0, 1000);
-    ud_tabsize = Spin(page, "ud_tabsize", 1, 100);
-    ud_rightmargin = Spin(page, "ud_rightmargin", 0, 1000);
-    numbers->addRow(Label(page, "lbl_indent", "Block &indent", ud_blockindentstepsize), ud_blockindentstepsize);
-    numbers->addRow(Label(page, "lbl_wrapcolumn", "Word &wrap column", ud_wordwrapcolumn), ud_wordwrapcolumn);
-    numbers->addRow(Label(page, "lbl_tabsize", "&Tab size", ud_tabsize), ud_tabsize);
-    numbers->addRow(Label(page, "lbl_rightmargin", "&Right margin", ud_rightmargin), ud_rightmargin);
-    cbx_syntaxfonts = Named(new QComboBox(page), "cbx_syntaxfonts");
-    cbx_s_fontsize = Named(new QComboBox(page), "cbx_s_fontsize");
+    cbx_syntaxfonts = Named(new QComboBox(layoutPage), "cbx_syntaxfonts");
+    cbx_s_fontsize = Named(new QComboBox(layoutPage), "cbx_s_fontsize");
     cbx_s_fontsize->setEditable(true);
     for (int size : {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20})
         cbx_s_fontsize->addItem(QString::number(size));
-    cbx_s_charset = Named(new QComboBox(page), "cbx_s_charset");
+    cbx_s_charset = Named(new QComboBox(layoutPage), "cbx_s_charset");
     for (const TFontCharsetEntry& c : FontCharsets())
         cbx_s_charset->addItem(QString::fromLatin1(c.Name), int(c.Charset));
-    numbers->addRow(Label(page, "lbl_font", "&Font", cbx_syntaxfonts), cbx_syntaxfonts);
-    numbers->addRow(Label(page, "lbl_fontsize", "&Size", cbx_s_fontsize), cbx_s_fontsize);
-    numbers->addRow(Label(page, "lbl_charset", "C&haracter set", cbx_s_charset), cbx_s_charset);
-    layout->addLayout(numbers);
+    numbers->addRow(Label(layoutPage, "lbl_font", "Fo&nt", cbx_syntaxfonts), cbx_syntaxfonts);
+    numbers->addRow(Label(layoutPage, "lbl_fontsize", "Si&ze", cbx_s_fontsize), cbx_s_fontsize);
+    numbers->addRow(Label(layoutPage, "lbl_charset", "Ch&aracter set", cbx_s_charset), cbx_s_charset);
+    ud_tabsize = Spin(layoutPage, "ud_tabsize", 1, 100);
+    ud_blockindentstepsize = Spin(layoutPage, "ud_blockindentstepsize", 1, 100);
+    ud_wordwrapcolumn = Spin(layoutPage, "ud_wordwrapcolumn", 0, 1000);
+    ud_rightmargin = Spin(layoutPage, "ud_rightmargin", 0, 1000);
+    numbers->addRow(Label(layoutPage, "lbl_tabsize", "&Tab size", ud_tabsize), ud_tabsize);
+    numbers->addRow(Label(layoutPage, "lbl_indent", "Bloc&k indent", ud_blockindentstepsize), ud_blockindentstepsize);
+    numbers->addRow(Label(layoutPage, "lbl_wrapcolumn", "Word &wrap column", ud_wordwrapcolumn), ud_wordwrapcolumn);
+    numbers->addRow(Label(layoutPage, "lbl_rightmargin", "Right &margin", ud_rightmargin), ud_rightmargin);
+    textLayout->addLayout(numbers, textLayout->rowCount(), 0, 1, 2);
+    for (QGridLayout* grid : {editing, textLayout, display, printing})
+        grid->setRowStretch(grid->rowCount(), 1);
+
     connect(cbx_syntaxfonts, &QComboBox::currentIndexChanged, this, [this] { FontNameChange(); });
     connect(cbx_s_fontsize, &QComboBox::currentTextChanged, this, [this] { FontSizeChange(); });
     connect(cbx_s_charset, &QComboBox::currentIndexChanged, this, [this] { FontCharsetChange(); });
@@ -432,7 +450,7 @@ QWidget* TOptEditorForm::BuildXMLPage()
     memo_etags = Named(new QPlainTextEdit(tags), "memo_etags");
     (new QVBoxLayout(tags))->addWidget(memo_etags);
     layout->addWidget(tags);
-    auto* images = Named(new QGroupBox(QStringLiteral("Image tags"), page), "gb_imagetags");
+    auto* images = Named(new QGroupBox(QStringLiteral("I&mage tags"), page), "gb_imagetags");
     auto* imageLayout = new QVBoxLayout(images);
     for (const TBoolCheck& c : kBoolChecks)
         if (c.Page == pgXML && (c.Option == &TManualOptions::Border || c.Option == &TManualOptions::Alt))
@@ -477,17 +495,17 @@ QWidget* TOptEditorForm::BuildBrowserPage()
     cbx_ip->setEditable(true);
     cbx_ip->setInsertPolicy(QComboBox::NoInsert);
     btn_localdir = Button(map, "btn_localdir", "...");
-    btn_ip = Button(map, "btn_ip", "&IP");
+    btn_ip = Button(map, "btn_ip", "IP");
     auto* dirRow = new QHBoxLayout;
     dirRow->addWidget(Edit_Localdir, 1);
     dirRow->addWidget(btn_localdir);
     auto* ipRow = new QHBoxLayout;
     ipRow->addWidget(cbx_ip, 1);
     ipRow->addWidget(btn_ip);
-    fields->addRow(Label(map, "lbl_localdir", "Local &directory", Edit_Localdir), dirRow);
+    fields->addRow(Label(map, "lbl_localdir", "&Local directory", Edit_Localdir), dirRow);
     fields->addRow(Label(map, "lbl_urlto", "U&RL", Edit_URLto), Edit_URLto);
-    fields->addRow(Label(map, "lbl_serverdir", "&Server directory", Edit_serverdir), Edit_serverdir);
-    fields->addRow(Label(map, "lbl_ip", "Server &address", cbx_ip), ipRow);
+    fields->addRow(Label(map, "lbl_serverdir", "Server direct&ory", Edit_serverdir), Edit_serverdir);
+    fields->addRow(Label(map, "lbl_ip", "Ser&ver address", cbx_ip), ipRow);
     mapLayout->addLayout(fields);
     auto* mapButtons = new QHBoxLayout;
     btn_dir2url_add = Button(map, "btn_dir2url_add", "&Add");
@@ -530,7 +548,7 @@ QWidget* TOptEditorForm::BuildPHPPage()
     auto* moduleButtons = new QHBoxLayout;
     QPushButton* all = Button(modules, "btn_php_all", "&All");
     QPushButton* none = Button(modules, "btn_php_none", "&None");
-    btn_phpinfo = Button(modules, "btn_phpinfo", "phpinfo()");
+    btn_phpinfo = Button(modules, "btn_phpinfo", "phpinf&o()");
     QPushButton* activePHP = Button(modules, "btnRegisterActivePHP", "Register ActivePHP");
     activePHP->setEnabled(false);
     activePHP->setToolTip(QStringLiteral("Scripting engines are not registered on this system."));
@@ -566,9 +584,9 @@ QWidget* TOptEditorForm::BuildPHPPage()
     Edit_debuggeraddr = Named(new QLineEdit(debugger), "Edit_debuggeraddr");
     memo_allowedpeers = Named(new QPlainTextEdit(debugger), "memo_allowedpeers");
     memo_allowedpeers->setMaximumHeight(60);
-    debuggerLayout->addRow(Label(debugger, "lbl_debuggerport", "&Port", ud_debuggerport), ud_debuggerport);
-    debuggerLayout->addRow(Label(debugger, "lbl_debuggeraddr", "Listen on a&ddress", Edit_debuggeraddr), Edit_debuggeraddr);
-    debuggerLayout->addRow(Label(debugger, "lbl_allowedpeers", "Allowed &peers", memo_allowedpeers), memo_allowedpeers);
+    debuggerLayout->addRow(Label(debugger, "lbl_debuggerport", "Po&rt", ud_debuggerport), ud_debuggerport);
+    debuggerLayout->addRow(Label(debugger, "lbl_debuggeraddr", "&Listen on address", Edit_debuggeraddr), Edit_debuggeraddr);
+    debuggerLayout->addRow(Label(debugger, "lbl_allowedpeers", "Allo&wed peers", memo_allowedpeers), memo_allowedpeers);
     layout->addWidget(debugger);
     return page;
 }
@@ -602,7 +620,7 @@ QWidget* TOptEditorForm::BuildPluginsPage()
     ep_PluginPath->setReadOnly(true);
     QPushButton* browse = Button(page, "btn_pluginpath", "...");
     auto* row = new QHBoxLayout;
-    row->addWidget(Label(page, "lbl_pluginpath", "Plugin &path", ep_PluginPath));
+    row->addWidget(Label(page, "lbl_pluginpath", "P&lugin path", ep_PluginPath));
     row->addWidget(ep_PluginPath, 1);
     row->addWidget(browse);
     layout->addLayout(row);
@@ -613,7 +631,7 @@ QWidget* TOptEditorForm::BuildPluginsPage()
     lv_installed->setColumnHidden(kOrderColumn, true);
     btn_plugin_add = Button(page, "btn_plugin_add", "<< &Add");
     btn_plugin_remove = Button(page, "btn_plugin_remove", "&Remove >>");
-    QPushButton* scan = Button(page, "btn_scanplugins", "&Scan for Plugins");
+    QPushButton* scan = Button(page, "btn_scanplugins", "Sca&n for Plugins");
     auto* lists = new QHBoxLayout;
     auto* toolbarBox = new QVBoxLayout;
     toolbarBox->addWidget(Named(new QLabel(QStringLiteral("Toolbar"), page), "lbl_toolbar"));
@@ -654,7 +672,7 @@ QWidget* TOptEditorForm::BuildProfilesPage()
     auto* left = new QVBoxLayout;
     left->addWidget(ListViewFileProfiles, 1);
     auto* buttons = new QHBoxLayout;
-    QPushButton* scan = Button(page, "btn_scanprofiles", "&Scan");
+    QPushButton* scan = Button(page, "btn_scanprofiles", "Sc&an");
     QPushButton* reg = Button(page, "Btn_RegisterFileTypes", "&Register filetypes");
     buttons->addWidget(scan);
     buttons->addWidget(reg);

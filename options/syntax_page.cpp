@@ -65,7 +65,7 @@ QWidget* TOptEditorForm::BuildSyntaxPage()
     auto* top = new QFormLayout;
     cbx_syntaxstyles = new QComboBox(page);
     cbx_syntaxstyles->setObjectName(QStringLiteral("cbx_syntaxstyles"));
-    auto* styleLabel = new QLabel(QStringLiteral("Current language style"), page);
+    auto* styleLabel = new QLabel(QStringLiteral("Cu&rrent language style"), page);
     styleLabel->setObjectName(QStringLiteral("lbl_syntaxstyles"));
     styleLabel->setBuddy(cbx_syntaxstyles);
     top->addRow(styleLabel, cbx_syntaxstyles);
@@ -73,9 +73,9 @@ QWidget* TOptEditorForm::BuildSyntaxPage()
     cbx_syntaxthemes->setObjectName(QStringLiteral("cbx_syntaxthemes"));
     cbx_syntaxthemes->setEditable(true);
     cbx_syntaxthemes->setInsertPolicy(QComboBox::NoInsert);
-    btn_theme_save = new QPushButton(QStringLiteral("Save"), page);
+    btn_theme_save = new QPushButton(QStringLiteral("Sa&ve"), page);
     btn_theme_save->setObjectName(QStringLiteral("btn_theme_save"));
-    btn_theme_delete = new QPushButton(QStringLiteral("Delete"), page);
+    btn_theme_delete = new QPushButton(QStringLiteral("De&lete"), page);
     btn_theme_delete->setObjectName(QStringLiteral("btn_theme_delete"));
     for (QPushButton* b : {btn_theme_save, btn_theme_delete})
         b->setAutoDefault(false);
@@ -83,7 +83,7 @@ QWidget* TOptEditorForm::BuildSyntaxPage()
     themeRow->addWidget(cbx_syntaxthemes, 1);
     themeRow->addWidget(btn_theme_save);
     themeRow->addWidget(btn_theme_delete);
-    auto* themeLabel = new QLabel(QStringLiteral("Theme"), page);
+    auto* themeLabel = new QLabel(QStringLiteral("&Theme"), page);
     themeLabel->setObjectName(QStringLiteral("lbl_syntaxthemes"));
     themeLabel->setBuddy(cbx_syntaxthemes);
     top->addRow(themeLabel, themeRow);
@@ -91,7 +91,7 @@ QWidget* TOptEditorForm::BuildSyntaxPage()
 
     auto* middle = new QHBoxLayout;
     auto* elements = new QVBoxLayout;
-    auto* elementsLabel = new QLabel(QStringLiteral("Elements"), page);
+    auto* elementsLabel = new QLabel(QStringLiteral("Ele&ments"), page);
     elementsLabel->setObjectName(QStringLiteral("lbl_synelements"));
     lb_synelements = new QListWidget(page);
     lb_synelements->setObjectName(QStringLiteral("lb_synelements"));
@@ -107,15 +107,15 @@ QWidget* TOptEditorForm::BuildSyntaxPage()
     btn_bgcolor = new TColorButton(page);
     btn_bgcolor->setObjectName(QStringLiteral("btn_bgcolor"));
     btn_bgcolor->setText(QStringLiteral("Background"));
-    cb_s_fgcolordefault = new QCheckBox(QStringLiteral("Default"), page);
+    cb_s_fgcolordefault = new QCheckBox(QStringLiteral("D&efault"), page);
     cb_s_fgcolordefault->setObjectName(QStringLiteral("cb_s_fgcolordefault"));
-    cb_s_bgcolordefault = new QCheckBox(QStringLiteral("Default"), page);
+    cb_s_bgcolordefault = new QCheckBox(QStringLiteral("&Default"), page);
     cb_s_bgcolordefault->setObjectName(QStringLiteral("cb_s_bgcolordefault"));
-    cb_s_bold = new QCheckBox(QStringLiteral("Bold"), page);
+    cb_s_bold = new QCheckBox(QStringLiteral("B&old"), page);
     cb_s_bold->setObjectName(QStringLiteral("cb_s_bold"));
-    cb_s_italic = new QCheckBox(QStringLiteral("Italic"), page);
+    cb_s_italic = new QCheckBox(QStringLiteral("It&alic"), page);
     cb_s_italic->setObjectName(QStringLiteral("cb_s_italic"));
-    cb_s_underline = new QCheckBox(QStringLiteral("Underlined"), page);
+    cb_s_underline = new QCheckBox(QStringLiteral("&Underlined"), page);
     cb_s_underline->setObjectName(QStringLiteral("cb_s_underline"));
     style->addWidget(btn_fgcolor, 0, 0);
     style->addWidget(cb_s_fgcolordefault, 0, 1);

@@ -181,30 +181,30 @@ void TFileBrowser::BuildToolbar()
 {
     Toolbar_DirTree = new QToolBar(this);
     Toolbar_DirTree->setObjectName("Toolbar_DirTree");
-    Act_FileExpl_FolderUp = Toolbar_DirTree->addAction("Up");
+    Act_FileExpl_FolderUp = Toolbar_DirTree->addAction("&Up");
     Act_FileExpl_FolderUp->setObjectName("Act_FileExpl_FolderUp");
-    Act_FileExpl_Actualdir = Toolbar_DirTree->addAction("From document");
+    Act_FileExpl_Actualdir = Toolbar_DirTree->addAction("From &document");
     Act_FileExpl_Actualdir->setObjectName("Act_FileExpl_Actualdir");
-    Act_FileExplRefresh = Toolbar_DirTree->addAction("Refresh");
+    Act_FileExplRefresh = Toolbar_DirTree->addAction("&Refresh");
     Act_FileExplRefresh->setObjectName("Act_FileExplRefresh");
     Act_FileExplRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     Act_FileExplRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(Act_FileExplRefresh);
 
-    const auto historyButton = [this](const char* name, const char* caption, QMenu*& menu) {
+    const auto historyButton = [this](const char* name, const char* caption, const char* menuCaption, QMenu*& menu) {
         auto* button = new QToolButton(Toolbar_DirTree);
         button->setObjectName(name);
         button->setText(caption);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         menu = new QMenu(button);
         menu->setObjectName(QString::fromLatin1(name) + "_menu");
-        menu->setTitle(caption);
+        menu->setTitle(menuCaption);
         button->setMenu(menu);
         Toolbar_DirTree->addWidget(button);
         return button;
     };
-    btn_fileexpl_prior = historyButton("btn_fileexpl_prior", "Back", menu_prior);
-    btn_fileexpl_next = historyButton("btn_fileexpl_next", "Forward", menu_next);
+    btn_fileexpl_prior = historyButton("btn_fileexpl_prior", "Back", "&Back", menu_prior);
+    btn_fileexpl_next = historyButton("btn_fileexpl_next", "Forward", "&Forward", menu_next);
     connect(btn_fileexpl_prior, &QToolButton::clicked, this, [this] { GoBack(0); });
     connect(btn_fileexpl_next, &QToolButton::clicked, this, [this] { GoForward(0); });
 
@@ -213,9 +213,10 @@ void TFileBrowser::BuildToolbar()
     btn_expl_viewstyle->setText("View style");
     btn_expl_viewstyle->setPopupMode(QToolButton::InstantPopup);
     auto* styles = menu_viewstyle = new QMenu(btn_expl_viewstyle);
-    styles->setTitle("View style");
+    styles->setObjectName("menu_viewstyle"); // the translator names what it translates
+    styles->setTitle("&View style");
     ViewStyles = new QActionGroup(this);
-    const char* names[] = {"Big Icons", "Small Icons", "List", "Details"};
+    const char* names[] = {"&Big Icons", "&Small Icons", "&List", "&Details"};
     for (int i = 0; i < 4; ++i) {
         QAction* style = styles->addAction(names[i]);
         style->setObjectName(QStringLiteral("viewstyle_%1").arg(i));
@@ -227,9 +228,9 @@ void TFileBrowser::BuildToolbar()
     btn_expl_viewstyle->setMenu(styles);
     Toolbar_DirTree->addWidget(btn_expl_viewstyle);
 
-    btn_ScanThumbs = Toolbar_DirTree->addAction("Actualize thumbnails");
+    btn_ScanThumbs = Toolbar_DirTree->addAction("Actualize &thumbnails");
     btn_ScanThumbs->setObjectName("btn_ScanThumbs");
-    btn_openwinexpl = Toolbar_DirTree->addAction("Open in file manager");
+    btn_openwinexpl = Toolbar_DirTree->addAction("&Open in file manager");
     btn_openwinexpl->setObjectName("btn_openwinexpl");
 
     btn_batch = new QToolButton(Toolbar_DirTree);
@@ -237,10 +238,11 @@ void TFileBrowser::BuildToolbar()
     btn_batch->setText("Batch operations");
     btn_batch->setPopupMode(QToolButton::InstantPopup);
     auto* batch = menu_batch = new QMenu(btn_batch);
-    batch->setTitle("Batch operations");
-    Act_RefreshIncludes = batch->addAction("Refresh includes");
+    batch->setObjectName("menu_batch");
+    batch->setTitle("B&atch operations");
+    Act_RefreshIncludes = batch->addAction("&Refresh includes");
     Act_RefreshIncludes->setObjectName("Act_RefreshIncludes");
-    Act_LowercaseNames = batch->addAction("LowerCase FileNames");
+    Act_LowercaseNames = batch->addAction("&LowerCase FileNames");
     Act_LowercaseNames->setObjectName("Act_LowercaseNames");
     btn_batch->setMenu(batch);
     Toolbar_DirTree->addWidget(btn_batch);
@@ -352,15 +354,15 @@ void TFileBrowser::BuildPopups()
 {
     Popup_FileExpl = new QMenu(this);
     Popup_FileExpl->setObjectName("Popup_FileExpl");
-    pop_open = Popup_FileExpl->addAction("Open");
+    pop_open = Popup_FileExpl->addAction("&Open");
     pop_open->setObjectName("pop_fileexpl_open");
-    pop_copylink = Popup_FileExpl->addAction("Copy Link");
+    pop_copylink = Popup_FileExpl->addAction("Copy &Link");
     pop_copylink->setObjectName("pop_fileexpl_copylink");
-    pop_copyimagetag = Popup_FileExpl->addAction("Copy Imagetag");
+    pop_copyimagetag = Popup_FileExpl->addAction("Copy &Imagetag");
     pop_copyimagetag->setObjectName("pop_fileexpl_copyimagetag");
-    pop_copyfilename = Popup_FileExpl->addAction("Copy Filename");
+    pop_copyfilename = Popup_FileExpl->addAction("Copy &Filename");
     pop_copyfilename->setObjectName("pop_fileexpl_copyfilename");
-    pop_copyinclude = Popup_FileExpl->addAction("Copy Include");
+    pop_copyinclude = Popup_FileExpl->addAction("Copy In&clude");
     pop_copyinclude->setObjectName("pop_fileexpl_copyinclude");
     connect(pop_open, &QAction::triggered, this, &TFileBrowser::OpenSelected);
     connect(pop_copylink, &QAction::triggered, this, &TFileBrowser::CopyLink);
@@ -370,11 +372,11 @@ void TFileBrowser::BuildPopups()
 
     Popup_Thumbs = new QMenu(this);
     Popup_Thumbs->setObjectName("Popup_Thumbs");
-    popthumb_imagetag = Popup_Thumbs->addAction("Copy Imagetag");
+    popthumb_imagetag = Popup_Thumbs->addAction("Copy &Imagetag");
     popthumb_imagetag->setObjectName("popthumb_imagetag");
-    popthumb_filename = Popup_Thumbs->addAction("Copy Filename");
+    popthumb_filename = Popup_Thumbs->addAction("Copy &Filename");
     popthumb_filename->setObjectName("popthumb_filename");
-    popthumb_open = Popup_Thumbs->addAction("Open Image");
+    popthumb_open = Popup_Thumbs->addAction("&Open Image");
     popthumb_open->setObjectName("popthumb_open");
     connect(popthumb_imagetag, &QAction::triggered, this, &TFileBrowser::ThumbImagetag);
     connect(popthumb_filename, &QAction::triggered, this, &TFileBrowser::ThumbFilename);

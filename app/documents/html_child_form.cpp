@@ -37,6 +37,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <algorithm>
 #include <cxxabi.h>
 #include <filesystem>
@@ -342,16 +344,16 @@ void THTMLChildForm::BuildActions()
                              &THTMLChildForm::act_edit_redo);
     Act_SelHtmlTag = AddAction("Act_SelHtmlTag", "", {K(Qt::CTRL | Qt::Key_T)}, nullptr);
     connect(Act_SelHtmlTag, &QAction::triggered, this, [this] { Act_SelHtmlTagExecute(); });
-    Act_EditIndent = AddAction("Act_EditIndent", Phrase("Indent"), {K(Qt::CTRL | Qt::Key_I)}, &THTMLChildForm::act_edit_indent);
-    Act_EditUndent = AddAction("Act_EditUndent", Phrase("Undent"), {K(Qt::CTRL | Qt::Key_U)}, &THTMLChildForm::act_edit_undent);
+    Act_EditIndent = AddAction("Act_EditIndent", Phrase("&Indent"), {K(Qt::CTRL | Qt::Key_I)}, &THTMLChildForm::act_edit_indent);
+    Act_EditUndent = AddAction("Act_EditUndent", Phrase("U&ndent"), {K(Qt::CTRL | Qt::Key_U)}, &THTMLChildForm::act_edit_undent);
     // F2 is the main window's focus command.
-    Act_ShowSource = AddAction("Act_ShowSource", Phrase("Source"), {}, &THTMLChildForm::Act_ShowSourceExecute);
-    Act_ShowIE = AddAction("Act_ShowIE", Phrase("IE-Preview"), {K(Qt::Key_F9)}, &THTMLChildForm::Act_ShowIEExecute);
-    Act_ShowMoz = AddAction("Act_ShowMoz", Phrase("Mozilla-Preview"), {K(Qt::CTRL | Qt::Key_F9)},
+    Act_ShowSource = AddAction("Act_ShowSource", Phrase("&Source"), {}, &THTMLChildForm::Act_ShowSourceExecute);
+    Act_ShowIE = AddAction("Act_ShowIE", Phrase("&IE-Preview"), {K(Qt::Key_F9)}, &THTMLChildForm::Act_ShowIEExecute);
+    Act_ShowMoz = AddAction("Act_ShowMoz", Phrase("&Mozilla-Preview"), {K(Qt::CTRL | Qt::Key_F9)},
                             &THTMLChildForm::Act_ShowMozExecute);
     Act_Steno = AddAction("Act_Steno", Phrase("Mnemonic"), {K(Qt::CTRL | Qt::Key_M)}, nullptr);
     connect(Act_Steno, &QAction::triggered, this, [this] { Act_StenoExecute(); });
-    Act_ShowDiff = AddAction("Act_ShowDiff", Phrase("Show Diff"), {}, &THTMLChildForm::Act_ShowDiffExecute);
+    Act_ShowDiff = AddAction("Act_ShowDiff", Phrase("Sho&w Diff"), {}, &THTMLChildForm::Act_ShowDiffExecute);
     for (QAction* a : {Act_EditCopy, Act_EditCut, Act_EditPaste, Act_EditSelectAll, Act_EditUndo, Act_EditRedo,
                        Act_SelHtmlTag, Act_EditIndent, Act_EditUndent, Act_Steno, Act_ShowDiff})
         a->setProperty("category", QStringLiteral("Bearbeiten"));
@@ -372,18 +374,27 @@ void THTMLChildForm::BuildMenus()
     PopupEdit->addAction(Act_EditCopy);
     PopupEdit->addAction(Act_EditPaste);
     PopupEdit->addSeparator();
-    popupedit_snippets_ = PopupEdit->addAction(QString::fromLatin1(Phrase("Snippets")));
+    popupedit_snippets_ = PopupEdit->addAction(QString::fromLatin1(Phrase("&Snippets")));
     popupedit_snippets_->setObjectName(QStringLiteral("popupedit_snippets"));
-    popupedit_fileprofiles_ = PopupEdit->addAction(QString::fromLatin1(Phrase("File Profiles")));
+    popupedit_fileprofiles_ = PopupEdit->addAction(QString::fromLatin1(Phrase("&File Profiles")));
     popupedit_fileprofiles_->setObjectName(QStringLiteral("popupedit_fileprofiles"));
-    menu_view_ = PopupEdit->addMenu(QString::fromLatin1(Phrase("View")));
+    menu_view_ = PopupEdit->addMenu(QString::fromLatin1(Phrase("&View")));
     menu_view_->setObjectName(QStringLiteral("popupedit_view"));
     menu_view_->addActions({Act_ShowSource, Act_ShowIE, Act_ShowMoz});
     auto* gotoLine = new QWidgetAction(PopupEdit);
-    popupedit_gotoline = new QLineEdit;
+    // The field names itself: a number alone in a menu says nothing.
+    auto* gotoRow = new QWidget;
+    auto* gotoLayout = new QHBoxLayout(gotoRow);
+    gotoLayout->setContentsMargins(6, 2, 6, 2);
+    const QString gotoCaption = QString::fromUtf8(Phrases().Translate("Goto Line"));
+    auto* gotoLabel = new QLabel(gotoCaption, gotoRow);
+    gotoLabel->setObjectName(QStringLiteral("popupedit_gotoline_label"));
+    popupedit_gotoline = new QLineEdit(gotoRow);
     popupedit_gotoline->setObjectName(QStringLiteral("popupedit_gotoline"));
-    popupedit_gotoline->setPlaceholderText(QString::fromLatin1(Phrase("Goto Line")));
-    gotoLine->setDefaultWidget(popupedit_gotoline);
+    gotoLabel->setBuddy(popupedit_gotoline);
+    gotoLayout->addWidget(gotoLabel);
+    gotoLayout->addWidget(popupedit_gotoline, 1);
+    gotoLine->setDefaultWidget(gotoRow);
     PopupEdit->addAction(gotoLine);
     connect(popupedit_gotoline, &QLineEdit::returnPressed, this, [this] {
         popupedit_gotolineAcceptText(QStringToBytes(popupedit_gotoline->text()));
@@ -960,7 +971,9 @@ void THTMLChildForm::EditorTextChange(TCustomQuillopane&, int32_t start, int32_t
 
 void THTMLChildForm::AdjustGutter()
 {
-    const int32_t width = 8 * DecimalDigits(Editor->LineCount());
+    // Eight pixels a digit, or more where the gutter font's digits are wider.
+    const int32_t lines = Editor->LineCount();
+    const int32_t width = std::max(8 * DecimalDigits(lines), Editor->GutterWidthForLines(lines));
     if (Editor->Gutter() != width)
         Editor->SetGutter(width);
 }

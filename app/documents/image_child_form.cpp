@@ -321,25 +321,25 @@ void TImageChildForm::BuildEditMenu()
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    menu_edit_undo = add("menu_edit_undo", Phrase("Undo"), &TImageChildForm::menu_edit_undoClick);
+    menu_edit_undo = add("menu_edit_undo", Phrase("&Undo"), &TImageChildForm::menu_edit_undoClick);
     menu_edit_undo->setEnabled(false);
-    menu_edit_resize = add("menu_edit_resize", Phrase("Resize"), &TImageChildForm::menu_edit_resizeClick);
-    menu_edit_turn_left = add("menu_edit_turn_left", Phrase("Turn Left"), &TImageChildForm::menu_edit_turn_leftClick);
-    menu_edit_turn_right = add("menu_edit_turn_right", Phrase("Turn Right"), &TImageChildForm::menu_edit_turn_rightClick);
-    menu_edit_mirrorh = add("menu_edit_mirrorh", Phrase("Mirror horizontally"), &TImageChildForm::menu_edit_mirrorhClick);
-    menu_edit_mirrorv = add("menu_edit_mirrorv", Phrase("Mirror vertically"), &TImageChildForm::menu_edit_mirrorvClick);
-    menu_filter = menu_edit->addMenu(QString::fromLatin1(Phrase("Filter")));
+    menu_edit_resize = add("menu_edit_resize", Phrase("Re&size"), &TImageChildForm::menu_edit_resizeClick);
+    menu_edit_turn_left = add("menu_edit_turn_left", Phrase("Turn &Left"), &TImageChildForm::menu_edit_turn_leftClick);
+    menu_edit_turn_right = add("menu_edit_turn_right", Phrase("Turn &Right"), &TImageChildForm::menu_edit_turn_rightClick);
+    menu_edit_mirrorh = add("menu_edit_mirrorh", Phrase("&Mirror horizontally"), &TImageChildForm::menu_edit_mirrorhClick);
+    menu_edit_mirrorv = add("menu_edit_mirrorv", Phrase("Mirror &vertically"), &TImageChildForm::menu_edit_mirrorvClick);
+    menu_filter = menu_edit->addMenu(QString::fromLatin1(Phrase("&Filter")));
     menu_filter->setObjectName(QStringLiteral("menu_filter"));
-    AddFilterItem(menu_filter, "menu_filter_splitblur", Phrase("Split Blur"), 4);
-    AddFilterItem(menu_filter, "menu_filter_lightness", Phrase("Lightness"), 0);
-    AddFilterItem(menu_filter, "menu_filter_darkness", Phrase("Darkness"), 1);
-    AddFilterItem(menu_filter, "menu_filter_saturation", Phrase("Saturation"), 2);
-    AddFilterItem(menu_filter, "menu_filter_contrast", Phrase("Contrast"), 3);
-    menu_filter_noise = menu_filter->addMenu(QString::fromLatin1(Phrase("Noise")));
+    AddFilterItem(menu_filter, "menu_filter_splitblur", Phrase("&Split Blur"), 4);
+    AddFilterItem(menu_filter, "menu_filter_lightness", Phrase("&Lightness"), 0);
+    AddFilterItem(menu_filter, "menu_filter_darkness", Phrase("&Darkness"), 1);
+    AddFilterItem(menu_filter, "menu_filter_saturation", Phrase("S&aturation"), 2);
+    AddFilterItem(menu_filter, "menu_filter_contrast", Phrase("&Contrast"), 3);
+    menu_filter_noise = menu_filter->addMenu(QString::fromLatin1(Phrase("&Noise")));
     menu_filter_noise->setObjectName(QStringLiteral("menu_filter_noise"));
-    AddFilterItem(menu_filter_noise, "menu_filter_colored", Phrase("Colored"), 7);
-    AddFilterItem(menu_filter_noise, "menu_filter_mono", Phrase("Mono"), 8);
-    AddFilterItem(menu_filter, "menu_filter_mosaic", Phrase("Mosaic"), 10);
+    AddFilterItem(menu_filter_noise, "menu_filter_colored", Phrase("&Colored"), 7);
+    AddFilterItem(menu_filter_noise, "menu_filter_mono", Phrase("&Mono"), 8);
+    AddFilterItem(menu_filter, "menu_filter_mosaic", Phrase("&Mosaic"), 10);
 }
 
 // ---- loading and showing ----

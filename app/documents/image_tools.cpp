@@ -192,8 +192,8 @@ TPicturePreviewForm::TPicturePreviewForm(QWidget* parent)
     pageOrg->setObjectName(QStringLiteral("TabOriginal"));
     ScrollBoxNew = PictureScrollBox(pageNew, "ScrollBoxNew", "ImageNew", ImageNew);
     ScrollBoxOrg = PictureScrollBox(pageOrg, "ScrollBoxOrg", "ImageOrg", ImageOrg);
-    Pages->addTab(pageNew, "Preview");
-    Pages->addTab(pageOrg, "Original");
+    Pages->addTab(pageNew, "&Preview");
+    Pages->addTab(pageOrg, "O&riginal");
     Label_quality = NamedLabel(this, "Label_quality", "");
     btn_ok = NamedButton(this, "btn_ok", Phrase("&Ok"));
     btn_cancel = NamedButton(this, "btn_cancel", Phrase("&Cancel"));

@@ -9,6 +9,7 @@
 #include "assist/changes/chg_func.h"
 #include "assist/colors/frame/frame_ass_color.h"
 #include "assist/phpfunc/php_func_page.h"
+#include "assist/search/match_groups.h"
 #include "assist/cssbridge/topstyle_integration.h"
 #include "assist/taginsp/widgets/html_helper.h"
 #include "assist/taginsp/widgets/html_tag_inspector.h"
@@ -17,6 +18,7 @@
 #include "platform/dialog_service.h"
 #include "platform/gui/collapsible_band.h"
 #include "platform/gui/key_event_map.h"
+#include "platform/gui/menu_mnemonics.h"
 #include "platform/gui/url_opener.h"
 #include "platform/virtual_keys.h"
 #include "settings/auto_options.h"
@@ -53,24 +55,9 @@ constexpr int32_t kShiftEnter = 8205, kShiftSpace = 8224, kCtrlEnter = 16397;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text); }
 
-std::string ClipDisplayForm(const QString& text, int limit)
-{
-    QString shown = text.left(limit);
-    for (QChar& c : shown)
-        if (c < QChar(' '))
-            c = QChar(' ');
-    return shown.toStdString();
-}
-
 } // namespace
 
-std::string AcceleratorPrefix(size_t n)
-{
-    static constexpr std::string_view keys = "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    if (n >= keys.size())
-        return {};
-    return std::string("&") + keys[n] + " ";
-}
+std::string AcceleratorPrefix(size_t n) { return NumberedCaption(n, QString()).toStdString(); }
 
 std::string DoubleAmpersands(const std::string& text)
 {
@@ -124,10 +111,24 @@ std::string BuildTagsOverview(const THTMLPageCollection& pages, const std::strin
     });
     std::stable_sort(shortcuts.begin(), shortcuts.end(),
                      [](const auto& a, const auto& b) { return a.ShortCut < b.ShortCut; });
-    // The title as entities where there is a list to code it with, escaped like the page title anyway;
-    // mnemonic and description are data too.
+    // The title's markup characters escaped and its other characters coded with the list, each once: a
+    // coded text escaped again would show its entities. Mnemonic and description are data too.
     auto titleText = [&](const std::string& t) {
-        return EscapeHTML(entityCodes.empty() ? t : CodeToHTML(t, entityCodes));
+        std::string out, run;
+        auto flush = [&] {
+            out += entityCodes.empty() ? run : CodeToHTML(run, entityCodes);
+            run.clear();
+        };
+        for (char c : t) {
+            if (c == '&' || c == '<' || c == '>' || c == '"') {
+                flush();
+                out += EscapeHTML(std::string(1, c));
+            } else {
+                run += c;
+            }
+        }
+        flush();
+        return out;
     };
     auto describe = [](const std::string& d) { return d.empty() ? std::string("&nbsp;") : EscapeHTML(d); };
     std::string html = "<html>\n<head>\n<title>" + EscapeHTML(title) + "</title>\n";
@@ -274,6 +275,9 @@ void TAssistPanels::ClearViews()
     menu_htmltags->clear();
     for (QAction* a : menu_htmltags->actions())
         delete a;
+    // The page menus are the menu's children, not its actions: clear() leaves them.
+    for (QMenu* page : menu_htmltags->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        delete page;
     TreeView_tagBtns->clear();
     // Deleted at once: the new bands take the freed names.
     for (TCollapsibleBand* band : RAScrollMax_TagBtns->Bands())
@@ -555,10 +559,11 @@ void TAssistPanels::ClipboardChanged()
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasText()) {
         const QString text = data->text();
-        // Plain text: a caption never takes markup from the clipboard.
+        // Plain text: a caption never takes markup from the clipboard, and a label without a field shows
+        // its "&" as it is.
         panel->setTextFormat(Qt::PlainText);
         panel->setToolTip(text.left(255));
-        panel->setText(QString::fromUtf8(ClipDisplayForm(text, 100)));
+        panel->setText(BytesToQString(MakeDisplayText(QStringToBytes(text), 100)));
     } else if (data && data->hasImage()) {
         panel->setText(QStringLiteral("[") + Tr(Phrase("Bitmap")) + QStringLiteral("]"));
         panel->setToolTip(QString());

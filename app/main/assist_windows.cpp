@@ -503,11 +503,25 @@ void TAssistWindows::MenuItemClicked(QWidget* sheet)
         if (dock->isHidden()) {
             dock->show();
             pages->setCurrentWidget(sheet);
+            FocusSheet(sheet);
         } else {
             dock->hide();
         }
     }
     UpdateChecked();
+}
+
+void TAssistWindows::FocusSheet(QWidget* sheet)
+{
+    ShowSheet(sheet);
+    // A floating window takes the keys only once it is the active one.
+    sheet->window()->activateWindow();
+    for (QWidget* w = sheet->nextInFocusChain(); w && w != sheet; w = w->nextInFocusChain())
+        if (sheet->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    sheet->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TAssistWindows::UpdateChecked()

@@ -90,6 +90,8 @@ public:
     QDockWidget* DockOf(const QWidget* pageControl) const;
     // Shows the docks and tabs around a page, wherever it lives now.
     static void ShowSheet(QWidget* page);
+    // Shows it and puts the focus on its first control that takes the focus by Tab.
+    static void FocusSheet(QWidget* sheet);
 
     // A floating window that a layout brought back hidden is placed anew by the toolkit on its first
     // show: it takes the place it was given once it shows.

@@ -24,6 +24,7 @@
 #include "assist/userlists/widgets/templ_ed_form.h"
 #include "assist/userlists/widgets/template_form.h"
 #include "platform/codepage.h"
+#include "platform/gui/menu_mnemonics.h"
 #include "platform/dialog_service.h"
 #include "platform/gui/url_opener.h"
 #include "settings/file_profiles.h"
@@ -48,6 +49,12 @@
 #include <fstream>
 
 namespace {
+
+// A name from a data file as a menu shows it: its "&" is no mnemonic.
+QString DataCaption(const std::string& text)
+{
+    return BytesToQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 bool IsFolder(const std::string& path)
 {
@@ -101,6 +108,8 @@ TDataMenus::TDataMenus(TMainForm& form)
 {
     FavoritesMenu->menuAction()->setToolTip(Tr(Phrase("Favorite folders")));
     BuildMenus();
+    for (QMenu* menu : {TemplatesMenu, FavoritesMenu, ProgramsMenu, LanguagesMenu})
+        KeepFreeMnemonics(*menu);
 }
 
 void TDataMenus::BuildMenus()
@@ -140,15 +149,15 @@ void TDataMenus::BuildMenus()
     if (auto* options = bar->findChild<QMenu*>(QStringLiteral("menu_options"))) {
         options->addSeparator();
         options->addMenu(LanguagesMenu);
-        connect(NamedAction(options, "menu_options_taginsp", Phrase("TagInspector")), &QAction::triggered, this,
+        connect(NamedAction(options, "menu_options_taginsp", Phrase("&TagInspector")), &QAction::triggered, this,
                 [this] { EditTagInspector(); });
-        connect(NamedAction(options, "menu_option_programs", Phrase("Programs")), &QAction::triggered, this,
+        connect(NamedAction(options, "menu_option_programs", Phrase("&Programs")), &QAction::triggered, this,
                 [this] { EditPrograms(); });
     }
     if (auto* help = bar->findChild<QMenu*>(QStringLiteral("menu_help"))) {
-        connect(NamedAction(help, "menu_help_html", Phrase("HTML-Help")), &QAction::triggered, this,
+        connect(NamedAction(help, "menu_help_html", Phrase("HT&ML-Help")), &QAction::triggered, this,
                 [this] { OpenHelpDocument(form_.ManualOptions->HTMLDoc); });
-        connect(NamedAction(help, "menu_help_php", Phrase("PHP-Manual")), &QAction::triggered, this,
+        connect(NamedAction(help, "menu_help_php", Phrase("&PHP-Manual")), &QAction::triggered, this,
                 [this] { OpenHelpDocument(form_.ManualOptions->PHPDoc); });
         help->addSeparator();
         connect(NamedAction(help, "menu_help_info", Phrase("In&fo")), &QAction::triggered, this, [this] {
@@ -161,7 +170,7 @@ void TDataMenus::BuildMenus()
             item->setChecked(item->data().toString() == BytesToQString(form_.PhraseTranslator->Dictionary));
     });
     FavoritesMenu->addSeparator();
-    connect(NamedAction(FavoritesMenu, "menu_editfavdirs", Phrase("Edit Favorites")), &QAction::triggered, this,
+    connect(NamedAction(FavoritesMenu, "menu_editfavdirs", Phrase("&Edit Favorites")), &QAction::triggered, this,
             [this] { EditFavorites(); });
 }
 
@@ -179,7 +188,7 @@ void TDataMenus::BuildLanguageMenu()
         if (!std::ifstream(path).good())
             continue;
         const std::string caption = TIniFile(path).ReadString("General", "LanguageName", name);
-        QAction* item = LanguagesMenu->addAction(BytesToQString(caption.empty() ? name : caption));
+        QAction* item = LanguagesMenu->addAction(DataCaption(caption.empty() ? name : caption));
         item->setCheckable(true);
         item->setData(BytesToQString(path));
         connect(item, &QAction::triggered, this, [this, path] { ChooseLanguage(path); });
@@ -226,7 +235,7 @@ void TDataMenus::BuildTemplateMenu()
     const THTMLTemplateCollection& templates = pages.GetItem(0).HTMLTemplates();
     for (int i = 0; i < templates.Count(); ++i) {
         QAction* item = TemplatesMenu->addAction(TemplateTypeIcon(templates.GetItem(i).TemplateType),
-                                                 BytesToQString(templates.GetItem(i).TemplateTitle));
+                                                 DataCaption(templates.GetItem(i).TemplateTitle));
         item->setData(i);
         connect(item, &QAction::triggered, this, [this, i] { NewFromTemplate(i); });
     }
@@ -251,12 +260,12 @@ void TDataMenus::BuildFavoritesMenu()
     const QFileIconProvider icons;
     for (int i = 0; i < groups.Count(); ++i) {
         const TFavoritesGroupCollectionItem& group = groups.GetItem(i);
-        auto* sub = new QMenu(BytesToQString(group.Title), FavoritesMenu);
+        auto* sub = new QMenu(DataCaption(group.Title), FavoritesMenu);
         sub->setIcon(icons.icon(QFileIconProvider::Folder));
         for (int j = 0; j < group.Links().Count(); ++j) {
             const std::string link = group.Links().GetItem(j).Link;
             QAction* item = sub->addAction(icons.icon(QFileIconProvider::Folder),
-                                           BytesToQString(group.Links().GetItem(j).Title));
+                                           DataCaption(group.Links().GetItem(j).Title));
             item->setData(BytesToQString(link));
             connect(item, &QAction::triggered, this, [this, link] {
                 if (IsFolder(link))
@@ -264,6 +273,7 @@ void TDataMenus::BuildFavoritesMenu()
             });
         }
         FavoritesMenu->insertMenu(first, sub);
+        KeepFreeMnemonics(*sub);
     }
 }
 
@@ -283,7 +293,7 @@ void TDataMenus::BuildProgramMenu()
     for (int i = 0; i < programs.Count(); ++i) {
         const TProgramCollectionItem& p = programs.GetItem(i);
         const QFileInfo info(QFile::decodeName(p.Filename.c_str()));
-        QAction* item = ProgramsMenu->addAction(info.exists() ? icons.icon(info) : QIcon(), BytesToQString(p.Title));
+        QAction* item = ProgramsMenu->addAction(info.exists() ? icons.icon(info) : QIcon(), DataCaption(p.Title));
         const TShellMenuItem shell{p.Filename, p.Params};
         Programs.emplace_back(p.Filename, p.Title);
         connect(item, &QAction::triggered, this, [this, shell] { RunProgram(shell); });

@@ -7,6 +7,7 @@
 #include "app/main/php_assistant.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "platform/codepage.h"
+#include "platform/gui/menu_mnemonics.h"
 #include "platform/gui/image_list.h"
 #include "platform/dialog_service.h"
 #include "platform/strutil.h"
@@ -198,13 +199,13 @@ void TDebuggerTab::BuildPage()
 void TDebuggerTab::BuildMenu()
 {
     TMainActions& a = actions_;
-    menu_xdebug = new QMenu(Tr(Phrase("Xdebug")), &form_);
+    menu_xdebug = new QMenu(Tr(Phrase("X&debug")), &form_);
     menu_xdebug->setObjectName(QStringLiteral("menu_xdebug"));
-    menu_xdebugsessions = new QMenu(Tr(Phrase("Sessions")), menu_xdebug);
+    menu_xdebugsessions = new QMenu(Tr(Phrase("S&essions")), menu_xdebug);
     menu_xdebugsessions->setObjectName(QStringLiteral("menu_xdebugsessions"));
     sessionGroup_ = new QActionGroup(menu_xdebugsessions);
     sessionGroup_->setExclusive(true);
-    Act_Xdb_Connections = new QAction(Tr(Phrase("Connections...")), &form_);
+    Act_Xdb_Connections = new QAction(Tr(Phrase("&Connections...")), &form_);
     Act_Xdb_Connections->setObjectName(QStringLiteral("Act_Xdb_Connections"));
 
     a.Act_xdebugactivate->setCheckable(true);
@@ -237,13 +238,15 @@ void TDebuggerTab::BuildMenu()
 
     connect(menu_xdebugsessions, &QMenu::aboutToShow, this, [this] {
         // Captions and images only: the views stay as they are.
+        size_t n = 0;
         for (QAction* item : sessionGroup_->actions()) {
             TXdebugSession* session = Xdebugger.Sessions().FindBySerial(item->data().toULongLong());
             if (!session) {
                 delete item;
                 continue;
             }
-            item->setText(BytesToQString(session->ScriptName().empty() ? "Session" : session->ScriptName()));
+            const std::string& name = session->ScriptName();
+            item->setText(NumberedCaption(n++, BytesToQString(name.empty() ? "Session" : name)));
             item->setIcon(MainIcon(actions_, SessionStateImage(session)));
         }
     });

@@ -5,6 +5,7 @@
 #include "main_actions.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/gui/menu_mnemonics.h"
 #include "app/documents/file_filter.h"
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
@@ -102,7 +103,7 @@ TDocumentCommands::TDocumentCommands(QMainWindow& window, TDocumentWorkspace& wo
     connect(actions.Act_FileCloseAll, &QAction::triggered, this, [this] { FileCloseAll(); });
     connect(actions.Act_FileReload, &QAction::triggered, this, [this] { FileReload(); });
 
-    menu_file_lastopened = new QMenu(Tr(Phrase("Recent files")), &window);
+    menu_file_lastopened = new QMenu(Tr(Phrase("&Recent files")), &window);
     menu_file_lastopened->setObjectName(QStringLiteral("menu_file_lastopened"));
     connect(menu_file_lastopened, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
     BuildPopupWin();
@@ -112,7 +113,16 @@ TDocumentCommands::~TDocumentCommands() = default;
 
 std::string TDocumentCommands::OpenDialogFilter() const
 {
-    return ReadSectionAsFilter(InternalConfigFile, "fileopenmasks");
+    std::string filter = ReadSectionAsFilter(InternalConfigFile, "fileopenmasks");
+    if (!filter.empty())
+        return filter;
+    // The built-in filter's captions, named here for the language files.
+    [[maybe_unused]] static constexpr const char* kCaptions[] = {Phrase("All files"), Phrase("Text files"),
+                                                                 Phrase("Image files")};
+    QStringList parts = BytesToQString(DefaultOpenFilter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        parts[i] = Tr(parts[i].toUtf8().constData());
+    return QStringToBytes(parts.join(QLatin1Char('|')));
 }
 
 void TDocumentCommands::FileOpen()
@@ -161,10 +171,11 @@ void TDocumentCommands::AddRecentFile(const std::string& fileName) { MRUFileList
 void TDocumentCommands::RebuildRecentMenu()
 {
     menu_file_lastopened->clear();
+    size_t n = 0;
     for (const std::string& name : MRUFileList.Items()) {
         auto* item = new TFileMenuAction(menu_file_lastopened);
         item->Item.FileName = name;
-        item->setText(BytesToQString(name));
+        item->setText(NumberedCaption(n++, BytesToQString(name)));
         menu_file_lastopened->addAction(item);
         connect(item, &QAction::triggered, this, [this, item] {
             if (OpenFile)
@@ -260,12 +271,12 @@ void TDocumentCommands::BuildPopupWin()
 {
     Popup_Win = new QMenu(&window_);
     Popup_Win->setObjectName(QStringLiteral("Popup_Win"));
-    popup_close_ = Popup_Win->addAction(Tr(Phrase("Close")));
-    popup_closeothers_ = Popup_Win->addAction(Tr(Phrase("Close others")));
+    popup_close_ = Popup_Win->addAction(Tr(Phrase("&Close")));
+    popup_closeothers_ = Popup_Win->addAction(Tr(Phrase("Close &others")));
     Popup_Win->addSeparator();
-    popup_restore_ = Popup_Win->addAction(Tr(Phrase("Restore")));
-    popup_minimize_ = Popup_Win->addAction(Tr(Phrase("Minimize")));
-    popup_maximize_ = Popup_Win->addAction(Tr(Phrase("Maximize")));
+    popup_restore_ = Popup_Win->addAction(Tr(Phrase("&Restore")));
+    popup_minimize_ = Popup_Win->addAction(Tr(Phrase("Mi&nimize")));
+    popup_maximize_ = Popup_Win->addAction(Tr(Phrase("Ma&ximize")));
     connect(Popup_Win, &QMenu::aboutToShow, this, [this] { Popup_WinPopup(); });
     connect(popup_close_, &QAction::triggered, this, [this] {
         if (workspace_.Taskbar)
@@ -379,6 +390,8 @@ TMainToolbars BuildMainMenus(QMainWindow& window, TMainActions& a, TDocumentComm
     windows->addSeparator();
     windows->addActions({a.Act_BottomPanelShowHide, a.Act_FocusOnEdit});
     QObject::connect(windows, &QMenu::aboutToShow, &a, [windows, &a] { a.WindowMenuPopup(*windows); });
+    // The items naming tool bars and assistant sheets take their letters as the menu opens.
+    KeepFreeMnemonics(*windows);
 
     QMenu* help = bar->addMenu(Tr(Phrase("&Help")));
     help->setObjectName(QStringLiteral("menu_help"));

@@ -53,7 +53,10 @@ public:
     std::function<std::vector<std::string>(const TOpenDialogState& state)> ExecuteOpenDialog;
     // "intconf.ini", whose [fileopenmasks] is the open dialog's filter.
     std::string InternalConfigFile;
+    // The built-in filter ("Caption|masks|..."), for a missing or empty [fileopenmasks].
+    std::string DefaultOpenFilter;
 
+    // [fileopenmasks], else the built-in filter with its captions translated.
     std::string OpenDialogFilter() const;
     void FileOpen();
     // The drop target of the main window and its document windows: copy drops of files open them.

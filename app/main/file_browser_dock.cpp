@@ -52,7 +52,7 @@ TMainFileBrowser::TMainFileBrowser(TMainForm& window) : QObject(&window), window
     BrowserDock->setWidget(Browser);
     window.addDockWidget(Qt::BottomDockWidgetArea, BrowserDock);
     if (auto* extras = window.menuBar()->findChild<QMenu*>(QStringLiteral("menu_extras"), Qt::FindDirectChildrenOnly)) {
-        QMenu* sub = extras->addMenu(Tr(Phrase("Filebrowser")));
+        QMenu* sub = extras->addMenu(Tr(Phrase("&Filebrowser")));
         sub->setObjectName("menu_extras_filebrowser");
         Browser->FillMenu(sub);
     }

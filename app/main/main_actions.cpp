@@ -5,6 +5,7 @@
 #include "app/documents/tb_taskbar.h"
 #include "app/main/debugger_images.h"
 #include "platform/gui/image_list.h"
+#include "platform/gui/theme_icons.h"
 #include "settings/auto_options.h"
 #include "settings/comma_text.h"
 #include "settings/file_profiles.h"
@@ -22,7 +23,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QSplitter>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -38,37 +38,26 @@ QString Tr(const char* english) { return QString::fromUtf8(Phrases().Translate(e
 
 namespace {
 
-// The pictures of Images_High by index: the style's standard icons, then the debugger's own.
-const TImageList& MainImages()
-{
-    static const TImageList list = [] {
-        TImageList images(16, 16);
-        const QStyle::StandardPixmap pictures[] = {
-            QStyle::SP_FileIcon,               // 0 new
-            QStyle::SP_DialogOpenButton,       // 1 open
-            QStyle::SP_DialogSaveButton,       // 2 save, the modified sign
-            QStyle::SP_DialogCloseButton,      // 3 close
-            QStyle::SP_DriveHDIcon,            // 4 save all
-            QStyle::SP_DialogDiscardButton,    // 5 cut
-            QStyle::SP_FileDialogContentsView, // 6 copy
-            QStyle::SP_FileDialogDetailedView, // 7 paste
-            QStyle::SP_ArrowBack,              // 8 undo
-            QStyle::SP_ArrowForward,           // 9 redo
-            QStyle::SP_DialogHelpButton,       // 10 help
-            QStyle::SP_ComputerIcon,           // 11 print
-            QStyle::SP_BrowserReload,          // 12 refresh
-            QStyle::SP_FileDialogContentsView, // 13 search
-            QStyle::SP_FileDialogInfoView,     // 14
-            QStyle::SP_FileDialogListView,     // 15
-            QStyle::SP_FileIcon,               // 16 the text-document sign
-        };
-        for (QStyle::StandardPixmap p : pictures)
-            images.Add(QApplication::style()->standardIcon(p).pixmap(16, 16));
-        AddDebuggerImages(images);
-        return images;
-    }();
-    return list;
-}
+// The pictures of Images_High by index: the desktop theme's icons of the standard commands.
+const char* const kMainPictures[] = {
+    "document-new",      // 0
+    "document-open",     // 1
+    "document-save",     // 2, also the modified sign
+    "window-close",      // 3
+    "document-save-all", // 4
+    "edit-cut",          // 5
+    "edit-copy",         // 6
+    "edit-paste",        // 7
+    "edit-undo",         // 8
+    "edit-redo",         // 9
+    "help-contents",     // 10
+    "document-print",    // 11
+    "view-refresh",      // 12
+    "edit-find",         // 13
+    "dialog-information", // 14
+    "view-list",         // 15
+    "text-x-generic",    // 16, the text-document sign
+};
 
 void SetPanelEnabled(QWidget* panel, bool on)
 {
@@ -83,6 +72,10 @@ bool Bit(TDocumentState state, TDocumentStateBit bit) { return (state & StateBit
 TMainActions::TMainActions(QMainWindow& window, TDocumentWorkspace& workspace, TManualOptions& options)
     : QObject(&window), window_(window), workspace_(workspace), options_(options)
 {
+    images_ = std::make_unique<TImageList>(16, 16);
+    for (const char* name : kMainPictures)
+        images_->Add(StandardIcon(name).pixmap(16, 16));
+    AddDebuggerImages(*images_);
     const std::vector<TMainActionSpec>& table = MainActionTable();
     actions_.reserve(table.size());
     for (const TMainActionSpec& spec : table) {
@@ -92,8 +85,8 @@ TMainActions::TMainActions(QMainWindow& window, TDocumentWorkspace& workspace, T
         if (spec.Shortcut)
             action->setShortcut(QKeySequence(QKeyCombination::fromCombined(spec.Shortcut)));
         action->setProperty("category", QString::fromLatin1(spec.Category));
-        if (MainImages().Valid(spec.ImageIndex))
-            action->setIcon(MainImages().Icon(spec.ImageIndex));
+        if (spec.ImageIndex >= 0 && size_t(spec.ImageIndex) < std::size(kMainPictures))
+            action->setIcon(StandardIcon(kMainPictures[spec.ImageIndex]));
         window.addAction(action);
         actions_.push_back(action);
     }
@@ -134,7 +127,7 @@ TMainActions::TMainActions(QMainWindow& window, TDocumentWorkspace& workspace, T
     menu_edit = new QMenu(Tr(Phrase("&Edit")), &window);
     menu_edit->setObjectName(QStringLiteral("menu_edit"));
     menu_edit->setEnabled(false);
-    auto* changes = new QMenu(Tr(Phrase("Changes")), &window);
+    auto* changes = new QMenu(Tr(Phrase("&Changes")), &window);
     changes->setObjectName(QStringLiteral("menu_changes"));
     for (QAction* a : actions_)
         if (a->property("category").toString() == QLatin1String("Change"))
@@ -157,7 +150,7 @@ QAction* TMainActions::Find(const std::string& name) const
     return nullptr;
 }
 
-const TImageList& TMainActions::Images() const { return MainImages(); }
+const TImageList& TMainActions::Images() const { return *images_; }
 
 TMDIChildForm* TMainActions::ActiveDocument() const
 {
@@ -467,7 +460,7 @@ void TMainActions::AddToolbarItem(QMenu& menu, QToolBar* bar, const char* name)
 
 void TMainActions::AddTaskbarItem(QMenu& menu)
 {
-    menu_taskbar_ = menu.addAction(Tr(Phrase("Taskbar")));
+    menu_taskbar_ = menu.addAction(Tr(Phrase("&Taskbar")));
     menu_taskbar_->setObjectName(QStringLiteral("menu_taskbar"));
     menu_taskbar_->setCheckable(true);
     connect(menu_taskbar_, &QAction::triggered, this, [this](bool on) {

@@ -5,6 +5,7 @@
 #include "app/main/window_list.h"
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,109 +36,109 @@ struct TDocumentWorkspace;
 #define BM_MAIN_ACTIONS(X)                                                                                          \
     X(Act_FileClose, Phrase("&Close"), BM_KEY(Qt::ControlModifier, Key_W), "File", 3)                                      \
     X(Act_CVSUpdateFolder, Phrase("CVS update folder"), BM_NOKEY, "CVS", -1)                                               \
-    X(Act_FileCloseAll, Phrase("Close all"), BM_NOKEY, "File", -1)                                                         \
+    X(Act_FileCloseAll, Phrase("Clos&e all"), BM_NOKEY, "File", -1)                                                         \
     X(Act_CVSDiffFile, Phrase("CVS diff file"), BM_NOKEY, "CVS", -1)                                                       \
     X(Act_FileNew, Phrase("&New"), BM_NOKEY, "File", 0)                                                                    \
     X(Act_FileNewBlank, Phrase("&New"), BM_KEY(Qt::ControlModifier, Key_N), "File", 0)                                     \
-    X(Act_Change_EntityToHTML, Phrase("Entity To HTML"), BM_NOKEY, "Change", -1)                                           \
+    X(Act_Change_EntityToHTML, Phrase("&Entity To HTML"), BM_NOKEY, "Change", -1)                                           \
     X(Act_FileOpen, Phrase("&Open"), BM_KEY(Qt::ControlModifier, Key_O), "File", 1)                                        \
-    X(Act_Change_HTMLToEntity, Phrase("HTML To Entity"), BM_NOKEY, "Change", -1)                                           \
-    X(Act_Change_CodeToHTML, Phrase("Code To HTML"), BM_NOKEY, "Change", -1)                                               \
-    X(Act_Change_HTMLToCode, Phrase("HTML To Code"), BM_NOKEY, "Change", -1)                                               \
-    X(Act_Change_EntityToXMLDec, Phrase("Entity To XML (Dec)"), BM_NOKEY, "Change", -1)                                    \
-    X(Act_Change_EntityToXMLHex, Phrase("Entity To XML (Hex)"), BM_NOKEY, "Change", -1)                                    \
-    X(Act_Change_XMLToEntity, Phrase("XML To Entity"), BM_NOKEY, "Change", -1)                                             \
-    X(Act_Change_CodeToXMLDec, Phrase("Code To XML (Dec)"), BM_NOKEY, "Change", -1)                                        \
-    X(Act_Change_CodeToXMLHex, Phrase("Code To XML (Hex)"), BM_NOKEY, "Change", -1)                                        \
-    X(Act_Change_XMLToCode, Phrase("XML To Code"), BM_NOKEY, "Change", -1)                                                 \
+    X(Act_Change_HTMLToEntity, Phrase("&HTML To Entity"), BM_NOKEY, "Change", -1)                                           \
+    X(Act_Change_CodeToHTML, Phrase("C&ode To HTML"), BM_NOKEY, "Change", -1)                                               \
+    X(Act_Change_HTMLToCode, Phrase("HTML To Co&de"), BM_NOKEY, "Change", -1)                                               \
+    X(Act_Change_EntityToXMLDec, Phrase("Entity To XML (De&c)"), BM_NOKEY, "Change", -1)                                    \
+    X(Act_Change_EntityToXMLHex, Phrase("Entity To XML (He&x)"), BM_NOKEY, "Change", -1)                                    \
+    X(Act_Change_XMLToEntity, Phrase("XML To E&ntity"), BM_NOKEY, "Change", -1)                                             \
+    X(Act_Change_CodeToXMLDec, Phrase("Code To X&ML (Dec)"), BM_NOKEY, "Change", -1)                                        \
+    X(Act_Change_CodeToXMLHex, Phrase("Code To XM&L (Hex)"), BM_NOKEY, "Change", -1)                                        \
+    X(Act_Change_XMLToCode, Phrase("XML &To Code"), BM_NOKEY, "Change", -1)                                                 \
     X(Act_FileSave, Phrase("&Save"), BM_KEY(Qt::ControlModifier, Key_S), "File", 2)                                        \
     X(Act_FileSaveAll, Phrase("Save a&ll"), BM_NOKEY, "File", 4)                                                           \
-    X(Act_Change_RefreshIncludes, Phrase("Refresh Includes"), BM_NOKEY, "Change", -1)                                      \
+    X(Act_Change_RefreshIncludes, Phrase("&Refresh Includes"), BM_NOKEY, "Change", -1)                                      \
     X(Act_FileSaveAs, Phrase("Save &as"), BM_NOKEY, "File", -1)                                                            \
-    X(Act_Change_QuoteBackSlash, Phrase("Escape quotes"), BM_NOKEY, "Change", -1)                                          \
-    X(Act_ProgramEnd, Phrase("&Exit"), BM_KEY(Qt::ControlModifier, Key_E), "Program", -1)                                  \
+    X(Act_Change_QuoteBackSlash, Phrase("E&scape quotes"), BM_NOKEY, "Change", -1)                                          \
+    X(Act_ProgramEnd, Phrase("E&xit"), BM_KEY(Qt::ControlModifier, Key_E), "Program", -1)                                  \
     X(Act_HelpShow, Phrase("&Help"), BM_NOKEY, "Help", 10)                                                                 \
     X(Act_WindowCascade, Phrase("&Cascade"), BM_NOKEY, "Fenster", -1)                                                      \
     X(Act_WindowTileHorizontal, Phrase("Tile &horizontally"), BM_NOKEY, "Fenster", -1)                                     \
     X(Act_WindowTileVertical, Phrase("Tile &vertically"), BM_NOKEY, "Fenster", -1)                                         \
     X(Act_HideTools, Phrase("Hide tool windows"), BM_KEY(Qt::ShiftModifier, Key_Tab), "Fenster", -1)                      \
     X(Act_ParserNext, Phrase("Next file profile"), BM_NOKEY, "Options", -1)                                                \
-    X(Act_FocusOnEdit, Phrase("Set focus on editor"), BM_KEY(Qt::NoModifier, Key_F2), "Fenster", -1)                       \
-    X(Act_BottomPanelShowHide, Phrase("Browserpanel"), BM_KEY(Qt::ControlModifier, Key_B), "Fenster", -1)                  \
-    X(Act_FilePrint, Phrase("Print"), BM_NOKEY, "File", 11)                                                                \
-    X(Act_FilePrintSetup, Phrase("Printer Setup"), BM_NOKEY, "File", -1)                                                   \
-    X(Act_FilePrintPreview, Phrase("Print Preview"), BM_KEY(Qt::ControlModifier, Key_P), "File", -1)                       \
+    X(Act_FocusOnEdit, Phrase("Set focus on &editor"), BM_KEY(Qt::NoModifier, Key_F2), "Fenster", -1)                       \
+    X(Act_BottomPanelShowHide, Phrase("&Browserpanel"), BM_KEY(Qt::ControlModifier, Key_B), "Fenster", -1)                  \
+    X(Act_FilePrint, Phrase("&Print"), BM_NOKEY, "File", 11)                                                                \
+    X(Act_FilePrintSetup, Phrase("Prin&ter Setup"), BM_NOKEY, "File", -1)                                                   \
+    X(Act_FilePrintPreview, Phrase("Print Pre&view"), BM_KEY(Qt::ControlModifier, Key_P), "File", -1)                       \
     X(Act_FileExplRefresh, Phrase("Refresh"), BM_KEY(Qt::NoModifier, Key_F5), "FileExpl", 12)                              \
-    X(Act_Change_QuoteDelBackSlash, Phrase("Unescape quotes"), BM_NOKEY, "Change", -1)                                     \
-    X(Act_ESI_IncludeFile, Phrase("Include File"), BM_NOKEY, "ESI", -1)                                                    \
-    X(Act_ESI_IncludeDate, Phrase("Include Date"), BM_NOKEY, "ESI", -1)                                                    \
-    X(Act_ESI_LocalhostChg, Phrase("Change Localhost-URL"), BM_NOKEY, "ESI", -1)                                           \
+    X(Act_Change_QuoteDelBackSlash, Phrase("&Unescape quotes"), BM_NOKEY, "Change", -1)                                     \
+    X(Act_ESI_IncludeFile, Phrase("Include &File"), BM_NOKEY, "ESI", -1)                                                    \
+    X(Act_ESI_IncludeDate, Phrase("Include &Date"), BM_NOKEY, "ESI", -1)                                                    \
+    X(Act_ESI_LocalhostChg, Phrase("&Change Localhost-URL"), BM_NOKEY, "ESI", -1)                                           \
     X(Act_ShowPHPFuncEdit, Phrase("Show PHP-functions"), BM_KEY(Qt::NoModifier, Key_F6), "Fenster", -1)                    \
-    X(Act_help_tags, Phrase("Tag help"), BM_NOKEY, "Help", -1)                                                             \
-    X(Act_Change_TabToSpace, Phrase("Tab to spaces"), BM_NOKEY, "Change", -1)                                              \
-    X(Act_Change_SpaceToTab, Phrase("Spaces to tab"), BM_NOKEY, "Change", -1)                                              \
-    X(Act_Search, Phrase("Search"), BM_KEY(Qt::ControlModifier, Key_F), "Search", 13)                                      \
-    X(Act_Search_Dialog, Phrase("Search dialog"), BM_KEY(Qt::ControlModifier, Key_R), "Search", -1)                        \
-    X(Act_Search_Replace, Phrase("Replace"), BM_NOKEY, "Search", -1)                                                       \
-    X(Act_Search_Show, Phrase("Show"), BM_NOKEY, "Search", -1)                                                             \
-    X(Act_Search_OpenFile, Phrase("Open"), BM_NOKEY, "Search", -1)                                                         \
+    X(Act_help_tags, Phrase("&Tags / Snippets"), BM_NOKEY, "Help", -1)                                                             \
+    X(Act_Change_TabToSpace, Phrase("Ta&b to spaces"), BM_NOKEY, "Change", -1)                                              \
+    X(Act_Change_SpaceToTab, Phrase("S&paces to tab"), BM_NOKEY, "Change", -1)                                              \
+    X(Act_Search, Phrase("&Search"), BM_KEY(Qt::ControlModifier, Key_F), "Search", 13)                                      \
+    X(Act_Search_Dialog, Phrase("Search &dialog"), BM_KEY(Qt::ControlModifier, Key_R), "Search", -1)                        \
+    X(Act_Search_Replace, Phrase("&Replace"), BM_NOKEY, "Search", -1)                                                       \
+    X(Act_Search_Show, Phrase("&Show"), BM_NOKEY, "Search", -1)                                                             \
+    X(Act_Search_OpenFile, Phrase("&Open"), BM_NOKEY, "Search", -1)                                                         \
     X(Act_FileExecProg, Phrase("External Programs"), BM_NOKEY, "File", -1)                                                 \
     X(Act_Edit_Cut, Phrase("Cu&t"), BM_NOKEY, "Edit", 5)                                                                   \
     X(Act_Edit_Copy, Phrase("&Copy"), BM_NOKEY, "Edit", 6)                                                                 \
     X(Act_Edit_Paste, Phrase("&Paste"), BM_NOKEY, "Edit", 7)                                                               \
     X(Act_Edit_Undo, Phrase("&Undo"), BM_NOKEY, "Edit", 8)                                                                 \
     X(Act_Edit_Redo, Phrase("&Redo"), BM_NOKEY, "Edit", 9)                                                                 \
-    X(Act_Edit_Indent, Phrase("Indent"), BM_NOKEY, "Edit", -1)                                                             \
-    X(Act_Edit_Undent, Phrase("Undent"), BM_NOKEY, "Edit", -1)                                                             \
+    X(Act_Edit_Indent, Phrase("&Indent"), BM_NOKEY, "Edit", -1)                                                             \
+    X(Act_Edit_Undent, Phrase("U&ndent"), BM_NOKEY, "Edit", -1)                                                             \
     X(Act_Edit_GotoLine, Phrase("Goto Line"), BM_KEY(Qt::ControlModifier, Key_G), "Edit", -1)                              \
-    X(Act_Edit_TopStyle_Block, Phrase("CSS-Block (TopStyle)"), BM_NOKEY, "Edit", -1)                                       \
-    X(Act_Edit_TopStyle_File, Phrase("CSS-File (TopStyle)"), BM_NOKEY, "Edit", -1)                                         \
-    X(Act_tag_bold, Phrase("Bold"), BM_NOKEY, "Tags", -1)                                                                  \
-    X(Act_tag_italic, Phrase("Italic"), BM_NOKEY, "Tags", -1)                                                              \
-    X(Act_tag_big, Phrase("Big"), BM_NOKEY, "Tags", -1)                                                                    \
-    X(Act_tag_comment, Phrase("Comment"), BM_NOKEY, "Tags", -1)                                                            \
-    X(Act_tag_PHP, Phrase("PHP Processing Instruction"), BM_NOKEY, "Tags", -1)                                             \
-    X(Act_Tag_StarComment, Phrase("Star Comment"), BM_NOKEY, "Tags", -1)                                                   \
-    X(Act_ScanPlugins, Phrase("Scan for plugins"), BM_NOKEY, "Plugins", -1)                                                \
-    X(Act_Opt_WordWrap, Phrase("WordWrap"), BM_NOKEY, "Options", -1)                                                       \
-    X(Act_Opt_UnixLineBreaks, Phrase("Unix Linebreaks"), BM_NOKEY, "Options", -1)                                          \
-    X(Act_Opt_TagInsp, Phrase("TagInspector On/Off"), BM_NOKEY, "Options", -1)                                             \
+    X(Act_Edit_TopStyle_Block, Phrase("CSS-&Block (TopStyle)"), BM_NOKEY, "Edit", -1)                                       \
+    X(Act_Edit_TopStyle_File, Phrase("CSS-F&ile (TopStyle)"), BM_NOKEY, "Edit", -1)                                         \
+    X(Act_tag_bold, Phrase("&Bold"), BM_NOKEY, "Tags", -1)                                                                  \
+    X(Act_tag_italic, Phrase("&Italic"), BM_NOKEY, "Tags", -1)                                                              \
+    X(Act_tag_big, Phrase("Bi&g"), BM_NOKEY, "Tags", -1)                                                                    \
+    X(Act_tag_comment, Phrase("&Comment"), BM_NOKEY, "Tags", -1)                                                            \
+    X(Act_tag_PHP, Phrase("&PHP Processing Instruction"), BM_NOKEY, "Tags", -1)                                             \
+    X(Act_Tag_StarComment, Phrase("&Star Comment"), BM_NOKEY, "Tags", -1)                                                   \
+    X(Act_ScanPlugins, Phrase("&Scan for plugins"), BM_NOKEY, "Plugins", -1)                                                \
+    X(Act_Opt_WordWrap, Phrase("&WordWrap"), BM_NOKEY, "Options", -1)                                                       \
+    X(Act_Opt_UnixLineBreaks, Phrase("&Unix Linebreaks"), BM_NOKEY, "Options", -1)                                          \
+    X(Act_Opt_TagInsp, Phrase("TagInspector &On/Off"), BM_NOKEY, "Options", -1)                                             \
     X(Act_FileExpl_FolderUp, Phrase("Up"), BM_NOKEY, "FileExpl", -1)                                                       \
     X(Act_FileExpl_Actualdir, Phrase("From document"), BM_NOKEY, "FileExpl", -1)                                           \
-    X(Act_BrowseCode, Phrase("CodeBrowser"), BM_KEY(Qt::ControlModifier, Key_D), "View", -1)                               \
-    X(Act_Opt_ReplaceEntities, Phrase("Autoreplace entities"), BM_NOKEY, "Options", -1)                                    \
-    X(Act_Search_Remove, Phrase("Remove"), BM_NOKEY, "Search", -1)                                                         \
-    X(Act_View_Source, Phrase("Source"), BM_NOKEY, "View", -1)                                                             \
-    X(Act_View_IE, Phrase("IE-Preview"), BM_NOKEY, "View", -1)                                                             \
-    X(Act_View_Mozilla, Phrase("Mozilla-Preview"), BM_NOKEY, "View", -1)                                                   \
-    X(Act_Search_Remove_Match, Phrase("Remove Match"), BM_NOKEY, "Search", -1)                                             \
-    X(Act_Search_Remove_File, Phrase("Remove File"), BM_NOKEY, "Search", -1)                                               \
-    X(Act_Search_Remove_All, Phrase("Remove All"), BM_NOKEY, "Search", -1)                                                 \
-    X(Act_Search_Replace_Match, Phrase("Replace Match"), BM_NOKEY, "Search", -1)                                           \
-    X(Act_Search_Replace_File, Phrase("Replace File"), BM_NOKEY, "Search", -1)                                             \
-    X(Act_Search_Replace_All, Phrase("Replace All"), BM_NOKEY, "Search", -1)                                               \
-    X(Act_HelpContext, Phrase("Help"), BM_KEY(Qt::NoModifier, Key_F1), "Help", -1)                                         \
-    X(Act_Change_Chop, Phrase("Chop lines"), BM_NOKEY, "Change", -1)                                                       \
+    X(Act_BrowseCode, Phrase("&CodeBrowser"), BM_KEY(Qt::ControlModifier, Key_D), "View", -1)                               \
+    X(Act_Opt_ReplaceEntities, Phrase("Auto&replace entities"), BM_NOKEY, "Options", -1)                                    \
+    X(Act_Search_Remove, Phrase("Remo&ve"), BM_NOKEY, "Search", -1)                                                         \
+    X(Act_View_Source, Phrase("&Source"), BM_NOKEY, "View", -1)                                                             \
+    X(Act_View_IE, Phrase("&IE-Preview"), BM_NOKEY, "View", -1)                                                             \
+    X(Act_View_Mozilla, Phrase("&Mozilla-Preview"), BM_NOKEY, "View", -1)                                                   \
+    X(Act_Search_Remove_Match, Phrase("Remove Ma&tch"), BM_NOKEY, "Search", -1)                                             \
+    X(Act_Search_Remove_File, Phrase("Remove F&ile"), BM_NOKEY, "Search", -1)                                               \
+    X(Act_Search_Remove_All, Phrase("Remove A&ll"), BM_NOKEY, "Search", -1)                                                 \
+    X(Act_Search_Replace_Match, Phrase("Replace &Match"), BM_NOKEY, "Search", -1)                                           \
+    X(Act_Search_Replace_File, Phrase("Replace &File"), BM_NOKEY, "Search", -1)                                             \
+    X(Act_Search_Replace_All, Phrase("Replace &All"), BM_NOKEY, "Search", -1)                                               \
+    X(Act_HelpContext, Phrase("&Context help"), BM_KEY(Qt::NoModifier, Key_F1), "Help", -1)                                         \
+    X(Act_Change_Chop, Phrase("Chop l&ines"), BM_NOKEY, "Change", -1)                                                       \
     X(Act_CVSUpdateFile, Phrase("CVS update selected"), BM_NOKEY, "CVS", -1)                                               \
     X(Act_CVSCommitFile, Phrase("CVS commit"), BM_NOKEY, "CVS", -1)                                                        \
     X(Act_CVSRefresh, Phrase("Refresh CVS view"), BM_NOKEY, "CVS", -1)                                                     \
     X(Act_CVSLogFile, Phrase("CVS show file log"), BM_NOKEY, "CVS", -1)                                                    \
     X(Act_CVSAddFile, Phrase("CVS add selected"), BM_NOKEY, "CVS", -1)                                                     \
-    X(Act_Xdb_run, Phrase("Run"), BM_NOKEY, "Xdebug", -1)                                                                  \
-    X(Act_Xdb_next, Phrase("Next"), BM_NOKEY, "Xdebug", -1)                                                                \
-    X(Act_Xdb_stepin, Phrase("Step in"), BM_NOKEY, "Xdebug", -1)                                                           \
-    X(Act_Xdb_stepout, Phrase("Step out"), BM_NOKEY, "Xdebug", -1)                                                         \
-    X(Act_Xdb_Quit, Phrase("Quit session"), BM_NOKEY, "Xdebug", -1)                                                        \
-    X(Act_Xdb_kill, Phrase("Kill session"), BM_NOKEY, "Xdebug", -1)                                                        \
-    X(Act_Xdb_showline, Phrase("Show line"), BM_NOKEY, "Xdebug", -1)                                                       \
-    X(Act_Xdb_addbreak, Phrase("Add function breakpoint"), BM_NOKEY, "Xdebug", -1)                                         \
-    X(Act_Xdb_SelFuncBreak, Phrase("Add Breakpoint"), BM_NOKEY, "Xdebug", -1)                                              \
-    X(Act_Xdb_delbreak, Phrase("Delete breakpoint"), BM_NOKEY, "Xdebug", -1)                                               \
-    X(Act_xdebugactivate, Phrase("Activate Xdebug"), BM_NOKEY, "Xdebug", -1)                                               \
-    X(Act_FileReload, Phrase("Reload file"), BM_NOKEY, "File", -1)                                                         \
-    X(Act_SearchSelectNext, Phrase("Select next match"), BM_KEY(Qt::NoModifier, Key_F3), "Search", -1)                     \
+    X(Act_Xdb_run, Phrase("&Run"), BM_NOKEY, "Xdebug", -1)                                                                  \
+    X(Act_Xdb_next, Phrase("&Next"), BM_NOKEY, "Xdebug", -1)                                                                \
+    X(Act_Xdb_stepin, Phrase("Step &in"), BM_NOKEY, "Xdebug", -1)                                                           \
+    X(Act_Xdb_stepout, Phrase("Step &out"), BM_NOKEY, "Xdebug", -1)                                                         \
+    X(Act_Xdb_Quit, Phrase("&Quit session"), BM_NOKEY, "Xdebug", -1)                                                        \
+    X(Act_Xdb_kill, Phrase("&Kill session"), BM_NOKEY, "Xdebug", -1)                                                        \
+    X(Act_Xdb_showline, Phrase("Show &line"), BM_NOKEY, "Xdebug", -1)                                                       \
+    X(Act_Xdb_addbreak, Phrase("Add &function breakpoint"), BM_NOKEY, "Xdebug", -1)                                         \
+    X(Act_Xdb_SelFuncBreak, Phrase("Add &Breakpoint"), BM_NOKEY, "Xdebug", -1)                                              \
+    X(Act_Xdb_delbreak, Phrase("&Delete breakpoint"), BM_NOKEY, "Xdebug", -1)                                               \
+    X(Act_xdebugactivate, Phrase("&Activate Xdebug"), BM_NOKEY, "Xdebug", -1)                                               \
+    X(Act_FileReload, Phrase("Reload &file"), BM_NOKEY, "File", -1)                                                         \
+    X(Act_SearchSelectNext, Phrase("Select &next match"), BM_KEY(Qt::NoModifier, Key_F3), "Search", -1)                     \
     X(Act_OptFileProfiles, Phrase("File profiles"), BM_NOKEY, "Options", -1)                                               \
-    X(Act_Opt_ShowAllChars, Phrase("Show all chars"), BM_NOKEY, "Options", -1)                                             \
+    X(Act_Opt_ShowAllChars, Phrase("Show &all chars"), BM_NOKEY, "Options", -1)                                             \
     X(Act_ShowTagInspector, Phrase("Show tag inspector"), BM_KEY(Qt::NoModifier, Key_F11), "Fenster", -1)
 
 // An English text of the program in the user's language.
@@ -221,6 +222,7 @@ private:
     TDocumentWorkspace& workspace_;
     TManualOptions& options_;
     std::vector<QAction*> actions_;
+    std::unique_ptr<TImageList> images_;
     std::vector<std::pair<QAction*, QToolBar*>> toolbarItems_;
     QAction* menu_taskbar_ = nullptr;
     TWindowList windowList_;

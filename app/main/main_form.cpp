@@ -716,6 +716,7 @@ void TMainForm::BuildCommands()
     Commands->OpenFile = [this](const std::string& fileName) { OpenFile(fileName); };
     Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
+    Commands->DefaultOpenFilter = InternalOptions->OpenDialogFilter;
     BuildMainMenus(*this, *Actions, *Commands);
     OptionsCommands = new TOptionsCommands(*this);
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
@@ -750,6 +751,12 @@ void TMainForm::HelpContext()
     if (PHPAssistant && focus && (focus == PHPAssistant->edit_phpfunc || focus == PHPAssistant->List_PHPFuncs)) {
         if (PHPAssistant->List_PHPFuncs->currentItem())
             PHPAssistant->ShowPHPHelper();
+        return;
+    }
+    // The quick search is where a function name is often typed too.
+    if (PHPAssistant && SearchCommands && focus && focus == SearchCommands->Edit_SearchText &&
+        PHPAssistant->List_PHPFuncs->currentItem()) {
+        PHPAssistant->ShowPHPHelper();
         return;
     }
     if (auto* text = qobject_cast<THTMLChildForm*>(Actions->ActiveDocument()))

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +45,10 @@ void TMainForm::BuildStatusBar()
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         if (i + 1 < kStatusPanels) {
-            panel->setFixedWidth(kPanelWidths[i]);
+            // The caret's line and column are shown whole, up to the largest line number.
+            const bool caret = i == 3 || i == 4;
+            const int wide = panel->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 8;
+            panel->setFixedWidth(caret ? std::max(kPanelWidths[i], wide) : kPanelWidths[i]);
             status->addWidget(panel);
         } else {
             status->addWidget(panel, 1);

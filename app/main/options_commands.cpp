@@ -160,7 +160,7 @@ void TMainOptionsHost::ScanFileProfiles()
 
 TOptionsCommands::TOptionsCommands(TMainForm& form) : QObject(&form), form_(form), host_(form)
 {
-    Act_Options = new QAction(Tr(Phrase("General")), &form);
+    Act_Options = new QAction(Tr(Phrase("&General")), &form);
     Act_Options->setObjectName(QStringLiteral("Act_Options"));
     connect(Act_Options, &QAction::triggered, this, [this] { ShowOptions(); });
     if (auto* menu = form.findChild<QMenu*>(QStringLiteral("menu_options"))) {

@@ -4,6 +4,7 @@
 #include "app/main/main_actions.h"
 #include "assist/phpfunc/php_keywords.h"
 #include "platform/codepage.h"
+#include "platform/gui/menu_mnemonics.h"
 #include "platform/gui/image_list.h"
 #include "platform/gui/url_opener.h"
 #include "platform/strutil.h"
@@ -139,7 +140,7 @@ void TPHPAssistant::BuildTab()
     btn_phphelps->setPopupMode(QToolButton::InstantPopup);
     menu_phphelps = new QMenu(btn_phphelps);
     menu_phphelps->setObjectName(QStringLiteral("menu_phphelps"));
-    btn_showphphelper = menu_phphelps->addAction(Tr(Phrase("PHPhelper")));
+    btn_showphphelper = menu_phphelps->addAction(Tr(Phrase("&PHPhelper")));
     btn_showphphelper->setObjectName(QStringLiteral("btn_showphphelper"));
     menu_phphelps->addSeparator();
     btn_phphelps->setMenu(menu_phphelps);
@@ -307,9 +308,10 @@ void TPHPAssistant::InfosPopup()
         menu_phphelps->removeAction(items[i]);
         delete items[i];
     }
+    size_t n = 0;
     for (const std::string& entry : options_.Helps) {
         const std::string address = FillHelpAddress(entry, Pages.ShownName());
-        QAction* item = menu_phphelps->addAction(BytesToQString(address));
+        QAction* item = menu_phphelps->addAction(NumberedCaption(n++, BytesToQString(address)));
         connect(item, &QAction::triggered, this, [address] { OpenUrl(address); });
     }
 }

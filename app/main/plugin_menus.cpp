@@ -1,4 +1,5 @@
 #include "plugin_menus.h"
+#include "platform/gui/menu_mnemonics.h"
 #include "app/main/main_actions.h"
 #include "app/main/plugin_host.h"
 #include "integrations/plugins/plugin_system.h"
@@ -32,6 +33,7 @@ QMenu* PackageMenu(QMenu& menu, std::map<std::string, QMenu*>& made, const std::
     QMenu*& sub = made[LowerCaseAscii(package)];
     if (!sub) {
         sub = new QMenu(Caption(package), &menu);
+        KeepFreeMnemonics(*sub);
         const QList<QAction*> actions = menu.actions();
         menu.insertMenu(actions.isEmpty() ? nullptr : actions.first(), sub);
         owned.emplace_back(sub);
@@ -129,10 +131,12 @@ TPluginMenus* AttachPluginMenus(QMainWindow& window, TPluginHost& host, TMainAct
     menus->menu_plugin = new QMenu(Tr(Phrase("&Plugins")), &window);
     menus->menu_plugin->setObjectName(QStringLiteral("menu_plugin"));
     menus->menu_plugin->addAction(actions.Act_ScanPlugins);
+    KeepFreeMnemonics(*menus->menu_plugin);
     bar->insertMenu(helpAction, menus->menu_plugin);
     if (help) {
-        menus->menu_help_plugins = help->addMenu(Tr(Phrase("Plugins")));
+        menus->menu_help_plugins = help->addMenu(Tr(Phrase("P&lugins")));
         menus->menu_help_plugins->setObjectName(QStringLiteral("menu_help_plugins"));
+        KeepFreeMnemonics(*menus->menu_help_plugins);
     }
     menus->ToolbarPlugins = new QToolBar(Tr(Phrase("Plugins")), &window);
     menus->ToolbarPlugins->setObjectName(QStringLiteral("ToolbarPlugins"));

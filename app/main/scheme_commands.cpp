@@ -9,6 +9,7 @@
 #include "assist/phpfunc/php_func_collection.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "platform/codepage.h"
+#include "platform/gui/menu_mnemonics.h"
 #include "platform/file_cache.h"
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
@@ -71,9 +72,10 @@ void TSchemeCommands::AttachWorkspace(TDocumentWorkspace& workspace, TMainAction
     actions_ = &actions;
     workspace.FileImages = &ImagesFile;
 
-    menu_xtras_fileprof = new QMenu(Tr(Phrase("File Profiles")), &window_);
+    menu_xtras_fileprof = new QMenu(Tr(Phrase("File Pro&files")), &window_);
     menu_xtras_fileprof->setObjectName(QStringLiteral("menu_xtras_fileprof"));
     connect(menu_xtras_fileprof, &QMenu::aboutToShow, this, [this] { RefreshProfileMarks(); });
+    KeepFreeMnemonics(*menu_xtras_fileprof);
     if (auto* options = window_.findChild<QMenu*>(QStringLiteral("menu_options"))) {
         options->addSeparator();
         options->addMenu(menu_xtras_fileprof);
@@ -173,7 +175,7 @@ void TSchemeCommands::BuildFileProfileMenu()
         if (!item.Active)
             continue;
         const QString name = BytesToQString(item.Profile().Name);
-        QAction* entry = menu_xtras_fileprof->addAction(name);
+        QAction* entry = menu_xtras_fileprof->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setCheckable(true);
         entry->setActionGroup(group);
         entry->setData(i);

@@ -102,10 +102,10 @@ void TSearchCommands::BuildMenus()
     menu_search->setObjectName("menu_search");
     menu_search->addActions({a.Act_Search, a.Act_Search_Dialog, a.Act_SearchSelectNext});
     menu_search->addSeparator();
-    menu_search_replace = menu_search->addMenu(Tr(Phrase("Replace")));
+    menu_search_replace = menu_search->addMenu(Tr(Phrase("&Replace")));
     menu_search_replace->setObjectName("menu_search_replace");
     menu_search_replace->addActions({a.Act_Search_Replace_Match, a.Act_Search_Replace_File, a.Act_Search_Replace_All});
-    menu_search_remove = menu_search->addMenu(Tr(Phrase("Remove")));
+    menu_search_remove = menu_search->addMenu(Tr(Phrase("Remo&ve")));
     menu_search_remove->setObjectName("menu_search_remove");
     menu_search_remove->addActions({a.Act_Search_Remove_Match, a.Act_Search_Remove_File, a.Act_Search_Remove_All});
     // After the Edit menu.
@@ -277,12 +277,13 @@ void TSearchCommands::PopUp_SearchPopup()
     menu_search_replace->setEnabled(a.Act_Search_Replace_All->isEnabled());
     menu_search_remove->setEnabled(a.Act_Search_Replace_All->isEnabled());
     if (row.IsMatch()) {
-        const std::string caption = Phrases().TranslateFmt(
-            "Replace with \"%s\"", {MakeDisplayText(SearchForm->GetReplaceText(*row.Match), 50)});
-        a.Act_Search_Replace->setText(Text(caption));
-        a.Act_Search_Replace->setToolTip(Text(caption));
+        const std::string shown = MakeDisplayText(SearchForm->GetReplaceText(*row.Match), 50);
+        // The replacement's own "&" is shown, not taken for the item's mnemonic.
+        a.Act_Search_Replace->setText(Text(Phrases().TranslateFmt(
+            "&Replace with \"%s\"", {QStringToBytes(Text(shown).replace(QLatin1Char('&'), QStringLiteral("&&")))})));
+        a.Act_Search_Replace->setToolTip(Text(Phrases().TranslateFmt("Replace with \"%s\"", {shown})));
     } else if (row.IsGroup()) {
-        a.Act_Search_Replace->setText(Tr(Phrase("Replace File")));
+        a.Act_Search_Replace->setText(Tr(Phrase("&Replace File")));
         a.Act_Search_Replace->setToolTip(Tr(Phrase("Replace all matches in this file.")));
     }
 }

@@ -203,10 +203,10 @@ void TTextCommands::BuildMenus()
     // The Change commands' menu is the one behind the toolbar's Changes button.
     menu_extras_changes = actions_.btn_changes->menu();
     menu_extras->addMenu(menu_extras_changes);
-    menu_esi = menu_extras->addMenu(Tr(Phrase("ESI")));
+    menu_esi = menu_extras->addMenu(Tr(Phrase("E&SI")));
     menu_esi->setObjectName(QStringLiteral("menu_esi"));
     menu_esi->addActions({actions_.Act_ESI_IncludeFile, actions_.Act_ESI_IncludeDate, actions_.Act_ESI_LocalhostChg});
-    menu_tags = menu_extras->addMenu(Tr(Phrase("Tags")));
+    menu_tags = menu_extras->addMenu(Tr(Phrase("T&ags")));
     menu_tags->setObjectName(QStringLiteral("menu_tags"));
     menu_tags->addActions({actions_.Act_tag_bold, actions_.Act_tag_italic, actions_.Act_tag_big, actions_.Act_tag_PHP,
                            actions_.Act_tag_comment, actions_.Act_Tag_StarComment});

@@ -75,7 +75,11 @@ TGoPageForm::TGoPageForm(QWidget* parent) : QDialog(parent)
 TPreviewForm::TPreviewForm(TPreviewPrinter& printer, QWidget* parent) : QDialog(parent), printer_(printer)
 {
     setObjectName(QStringLiteral("PreviewForm"));
-    setWindowTitle(T(Phrase("Preview Form")));
+    // The command's name and the document it shows, as the window list and the task bar name it.
+    QString title = T(Phrase("Print Preview"));
+    if (!printer.Title.isEmpty())
+        title += QStringLiteral(" - ") + printer.Title;
+    setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -382,6 +382,8 @@ public:
     void SetIndentStep(int32_t step);
     int32_t Gutter() const { return settingsInUse_->Gutter(); }
     void SetGutter(int32_t width);
+    // The gutter width whose line numbers fit a text of that many lines, in the gutter font.
+    int32_t GutterWidthForLines(int32_t lineCount) const;
     int32_t GutterColor() const { return settingsInUse_->GutterColor(); }
     void SetGutterColor(int32_t color);
     TQP_FontData GutterFont() const { return settingsInUse_->GutterFont(); }
@@ -413,6 +415,8 @@ public:
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool on);
     bool WantTab() const { return wantTab_; }
+    // Whether TAB reaches the editor rather than moving the focus.
+    bool TabTypes() const { return wantTab_ && !readOnly_; }
     void SetWantTab(bool on) { wantTab_ = on; }
     bool WantReturns() const { return wantReturns_; }
     void SetWantReturns(bool on) { wantReturns_ = on; }

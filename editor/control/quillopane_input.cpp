@@ -104,8 +104,9 @@ void TCustomQuillopane::RebuildStripSet()
 
 bool TCustomQuillopane::focusNextPrevChild(bool next)
 {
-    // With WantTab the TAB key types; it does not move the focus.
-    return wantTab_ ? false : QAbstractScrollArea::focusNextPrevChild(next);
+    // With WantTab the TAB key types; it does not move the focus. A read-only editor types nothing, so the
+    // key moves on as it does in Qt's read-only text views.
+    return TabTypes() ? false : QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 bool TCustomQuillopane::WantsKey(const QKeyEvent& event) const
@@ -118,7 +119,8 @@ bool TCustomQuillopane::WantsKey(const QKeyEvent& event) const
         return (event.modifiers() & Qt::ControlModifier) || WantSpecialKey(Qt::Key_Return) || (code & dlgcWantAllKeys);
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        return (code & dlgcWantTab) != 0;
+        // Ctrl+TAB too goes on from a read-only editor, to the page control around it.
+        return TabTypes();
     case Qt::Key_Escape:
         return (code & dlgcWantAllKeys) != 0;
     default:

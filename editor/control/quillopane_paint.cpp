@@ -284,6 +284,20 @@ void TCustomQuillopane::PaintGutter(QPainter& painter, const TRowPaint& rp, int3
     painter.drawText(QPoint(2, g.top() + top + fm.ascent()), QString::number(lineNumber).left(8));
 }
 
+int32_t TCustomQuillopane::GutterWidthForLines(int32_t lineCount) const
+{
+    // The widest number of that many digits as PaintGutter draws it: from x = 2, clear of its line at the
+    // right edge.
+    int digits = 1;
+    for (int32_t n = lineCount; n >= 10 && digits < 8; n /= 10)
+        ++digits;
+    const QFontMetrics fm(GutterQFont(settingsInUse_->GutterFont()));
+    int widest = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(c)));
+    return 2 + digits * widest + 3;
+}
+
 void TCustomQuillopane::PaintRowText(QPainter& painter, TRowPaint& rp)
 {
     const TQP_Settings& s = *settingsInUse_;

@@ -115,6 +115,40 @@ TEST_F(SyntaxPage, PressSelectsTheTokensElementAndANearPressIsIgnored)
     EXPECT_EQ(form->lb_synelements->currentRow(), after);
 }
 
+TEST_F(SyntaxPage, TabShiftTabAndCtrlTabLeaveTheSample)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::string sample = form->SampleMemo->Lines().GetText();
+    auto focus = [] { return QApplication::focusWidget(); };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focus(), k, m); };
+    // Tab from the page's first box reaches the sample, and goes on from it.
+    form->cbx_syntaxstyles->setFocus();
+    QWidget* before = nullptr;
+    for (int i = 0; i < 40 && focus() != form->SampleMemo; ++i) {
+        before = focus();
+        key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(focus(), form->SampleMemo);
+    key(Qt::Key_Tab);
+    EXPECT_NE(focus(), form->SampleMemo);
+    EXPECT_TRUE(form->isAncestorOf(focus()));
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focus(), form->SampleMemo);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focus(), before);
+    // Ctrl+Tab turns the page from inside the sample; the dialog stays.
+    form->SampleMemo->setFocus();
+    const int page = form->PageControl->currentIndex();
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(form->PageControl->currentIndex(), page);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_NE(focus(), form->SampleMemo);
+    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->PageControl->currentIndex(), page);
+    EXPECT_EQ(form->SampleMemo->Lines().GetText(), sample);
+}
+
 TEST_F(SyntaxPage, ColourRepaintsTheTokenAndOkReachesTheMainList)
 {
     const int32_t boundary = ElementBoundary();

@@ -27,10 +27,10 @@ TLowerFileForm::TLowerFileForm(TLowerFileHost& host, TMode mode, QWidget* parent
     Edit_Mask->setObjectName("Edit_Mask");
     cb_subdirs = new QCheckBox(filter);
     cb_subdirs->setObjectName("cb_subdirs");
-    cb_subdirs->setText("Include subdirectories");
+    cb_subdirs->setText("&Include subdirectories");
     btn_clear = new QPushButton(filter);
     btn_clear->setObjectName("btn_clear");
-    btn_clear->setText("Clear");
+    btn_clear->setText("Cl&ear");
     btn_reload = new QPushButton(filter);
     btn_reload->setObjectName("btn_reload");
     btn_reload->setText("&Reload");
@@ -51,7 +51,7 @@ TLowerFileForm::TLowerFileForm(TLowerFileHost& host, TMode mode, QWidget* parent
     auto* buttons = new QHBoxLayout;
     btn_all = new QPushButton(this);
     btn_all->setObjectName("btn_all");
-    btn_all->setText("&All");
+    btn_all->setText("A&ll");
     btn_none = new QPushButton(this);
     btn_none->setObjectName("btn_none");
     btn_none->setText("&None");

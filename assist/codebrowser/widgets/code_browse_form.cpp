@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSet>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,7 +133,14 @@ void TCodeBrowseForm::BuildCodeList()
     places_.Build(Text, Markers);
     const QSignalBlocker quiet(lb_types);
     lb_types->clear();
+    // Markers that share a type (functions written two ways) share its entry: the filter ticks types
+    // without regard to case, so a second entry would only look like another kind.
+    QSet<QString> listed;
     for (const std::string& type : places_.TypeList()) {
+        const QString key = BytesToQString(type).toLower();
+        if (listed.contains(key))
+            continue;
+        listed.insert(key);
         auto* item = new QListWidgetItem(BytesToQString(type), lb_types);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
@@ -207,7 +215,17 @@ void TCodeBrowseForm::WidenTitleColumn()
         if (header->sectionSize(c) < 60)
             header->resizeSection(c, 60);
     const int others = header->sectionSize(ccType) + header->sectionSize(ccChar) + header->sectionSize(ccLine);
-    header->resizeSection(ccTitle, std::max(60, lv_code->viewport()->width() - others - 24));
+    // The rest of the width, and never less than the longest title shown: the list scrolls sideways rather
+    // than cut a name.
+    const int titles = static_cast<const QAbstractItemView*>(lv_code)->sizeHintForColumn(ccTitle);
+    header->resizeSection(ccTitle, std::max({60, lv_code->viewport()->width() - others - 24, titles}));
+}
+
+void TCodeBrowseForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The list's width is known only now.
+    WidenTitleColumn();
 }
 
 void TCodeBrowseForm::ShowProblems()

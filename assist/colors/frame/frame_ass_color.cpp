@@ -1,4 +1,5 @@
 #include "frame_ass_color.h"
+#include "platform/gui/theme_icons.h"
 #include "assist/colors/palette_list.h"
 #include "assist/colors/widgets/color_palette.h"
 #include "assist/colors/widgets/color_trackers.h"
@@ -112,16 +113,16 @@ void TFrameAssColor::BuildToolBar()
 {
     ToolBar = new QToolBar(this);
     ToolBar->setIconSize({16, 16});
-    auto add = [&](const char* name, const char* hint, QStyle::StandardPixmap icon) {
+    auto add = [&](const char* name, const char* hint, const QIcon& icon) {
         // The tool tip is the text, so it follows the translated text.
-        QAction* a = ToolBar->addAction(style()->standardIcon(icon), Text(hint));
+        QAction* a = ToolBar->addAction(icon, Text(hint));
         a->setObjectName(name);
         return a;
     };
-    Btn_insert = add("Btn_insert", Phrase("Insert color"), QStyle::SP_ArrowLeft);
-    btn_copy = add("btn_copy", Phrase("Copy color"), QStyle::SP_FileDialogNewFolder);
-    btn_paste = add("btn_paste", Phrase("Insert clipboard"), QStyle::SP_DialogApplyButton);
-    btn_colordlg = add("btn_colordlg", Phrase("Open color dialog"), QStyle::SP_DesktopIcon);
+    Btn_insert = add("Btn_insert", Phrase("Insert color"), style()->standardIcon(QStyle::SP_ArrowLeft));
+    btn_copy = add("btn_copy", Phrase("Copy color"), StandardIcon("edit-copy"));
+    btn_paste = add("btn_paste", Phrase("Insert clipboard"), StandardIcon("edit-paste"));
+    btn_colordlg = add("btn_colordlg", Phrase("Open color dialog"), style()->standardIcon(QStyle::SP_DesktopIcon));
 }
 
 TCollapsibleBand* TFrameAssColor::BuildInputBand()
@@ -304,7 +305,8 @@ void TFrameAssColor::ShowInBoxes(TColor color, TSource from)
     }
     if (from != TSource::HSLBoxes) {
         const QSignalBlocker h(SpinColor_Hue), s(SpinColor_Sat), l(SpinColor_Lum);
-        SpinColor_Hue->setValue(hsl.Hue);
+        // A grey has no hue: its box shows 0, not the 240 the conversion carries.
+        SpinColor_Hue->setValue(hsl.Saturation == 0 ? 0 : hsl.Hue);
         SpinColor_Sat->setValue(int(std::nearbyint(hsl.Saturation * 100)));
         SpinColor_Lum->setValue(int(std::nearbyint(hsl.Luminance * 100)));
     }

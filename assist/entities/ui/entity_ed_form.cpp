@@ -35,10 +35,10 @@ TEntityEdForm::TEntityEdForm(QWidget* parent)
     entityEdit_->setObjectName("Edit_Entity");
     entityEdit_->setMaxLength(1);
     codeEdit_->setObjectName("Edit_EntityCode");
-    auto* entityLabel = new QLabel(Phrase("Entity"), this);
+    auto* entityLabel = new QLabel(Phrase("E&ntity"), this);
     entityLabel->setObjectName("Label_Entity");
     entityLabel->setBuddy(entityEdit_);
-    auto* codeLabel = new QLabel(Phrase("Entity code"), this);
+    auto* codeLabel = new QLabel(Phrase("&Entity code"), this);
     codeLabel->setObjectName("Label_EntityCode");
     codeLabel->setBuddy(codeEdit_);
 

@@ -160,8 +160,8 @@ TSearchReplaceForm::TSearchReplaceForm(TDocumentWorkspace& workspace, TSearchFor
     SearchOptPages->setObjectName("SearchOptPages");
     PageStd = BuildStandardPage();
     PageMulti = BuildMultilinePage();
-    SearchOptPages->addTab(PageStd, "Standard");
-    SearchOptPages->addTab(PageMulti, "Multiline");
+    SearchOptPages->addTab(PageStd, "Stan&dard");
+    SearchOptPages->addTab(PageMulti, "Mul&tiline");
     layout->addWidget(SearchOptPages, 0, 0);
     layout->addWidget(BuildScope(), 1, 0);
     layout->addWidget(BuildExtensions(), 0, 1, 2, 1);
@@ -206,14 +206,14 @@ QWidget* TSearchReplaceForm::BuildStandardPage()
     page->setObjectName("PageStd");
     auto* grid = new QGridLayout(page);
     FindHistoryBox = History(page, "FindHistoryBox");
-    grid->addWidget(Label(page, "lbl_search", Phrase("Search for"), FindHistoryBox), 0, 0);
+    grid->addWidget(Label(page, "lbl_search", Phrase("Searc&h for"), FindHistoryBox), 0, 0);
     grid->addWidget(FindHistoryBox, 0, 1, 1, 2);
     cb_opt_casesens = Check(page, "cb_opt_casesens", Phrase("&Case sensitive"));
     cb_opt_wholeword = Check(page, "cb_opt_wholeword", Phrase("&Whole words"));
-    cb_opt_regexsearch = Check(page, "cb_opt_regexsearch", Phrase("Regular expression"));
-    cb_opt_ungreedy = Check(page, "cb_opt_ungreedy", Phrase("Ungreedy"));
-    cb_opt_regexsingleline = Check(page, "cb_opt_regexsingleline", Phrase("Single Line"));
-    cb_opt_regexmultiline = Check(page, "cb_opt_regexmultiline", Phrase("Multi Line"));
+    cb_opt_regexsearch = Check(page, "cb_opt_regexsearch", Phrase("Re&gular expression"));
+    cb_opt_ungreedy = Check(page, "cb_opt_ungreedy", Phrase("&Ungreedy"));
+    cb_opt_regexsingleline = Check(page, "cb_opt_regexsingleline", Phrase("S&ingle Line"));
+    cb_opt_regexmultiline = Check(page, "cb_opt_regexmultiline", Phrase("Multi &Line"));
     grid->addWidget(cb_opt_casesens, 1, 1);
     grid->addWidget(cb_opt_wholeword, 2, 1);
     grid->addWidget(cb_opt_regexsearch, 3, 1);
@@ -221,11 +221,11 @@ QWidget* TSearchReplaceForm::BuildStandardPage()
     grid->addWidget(cb_opt_regexsingleline, 2, 2);
     grid->addWidget(cb_opt_regexmultiline, 3, 2);
     ReplHistoryBox = History(page, "ReplHistoryBox");
-    grid->addWidget(Label(page, "lbl_replace", Phrase("Replace with"), ReplHistoryBox), 4, 0);
+    grid->addWidget(Label(page, "lbl_replace", Phrase("&Replace with"), ReplHistoryBox), 4, 0);
     grid->addWidget(ReplHistoryBox, 4, 1, 1, 2);
-    cb_opt_confirmreplace = Check(page, "cb_opt_confirmreplace", Phrase("Confirm replace"));
-    cb_opt_regexreplace = Check(page, "cb_opt_regexreplace", Phrase("Regular expression"));
-    cb_unixlinebreaks = Check(page, "cb_unixlinebreaks", Phrase("Unix style line breaks"));
+    cb_opt_confirmreplace = Check(page, "cb_opt_confirmreplace", Phrase("Co&nfirm replace"));
+    cb_opt_regexreplace = Check(page, "cb_opt_regexreplace", Phrase("Regular e&xpression"));
+    cb_unixlinebreaks = Check(page, "cb_unixlinebreaks", Phrase("Unix style line &breaks"));
     grid->addWidget(cb_opt_confirmreplace, 5, 1);
     grid->addWidget(cb_opt_regexreplace, 5, 2);
     grid->addWidget(cb_unixlinebreaks, 6, 1, 1, 2);
@@ -243,12 +243,12 @@ QWidget* TSearchReplaceForm::BuildMultilinePage()
     MemoReplace = new QPlainTextEdit(page);
     MemoReplace->setObjectName("MemoReplace");
     MemoReplace->setTabChangesFocus(true);
-    grid->addWidget(Label(page, "lbl_memosearch", Phrase("Search for"), MemoSearch), 0, 0);
+    grid->addWidget(Label(page, "lbl_memosearch", Phrase("Searc&h for"), MemoSearch), 0, 0);
     grid->addWidget(MemoSearch, 0, 1);
-    grid->addWidget(Label(page, "lbl_memoreplace", Phrase("Replace with"), MemoReplace), 1, 0);
+    grid->addWidget(Label(page, "lbl_memoreplace", Phrase("&Replace with"), MemoReplace), 1, 0);
     grid->addWidget(MemoReplace, 1, 1);
-    cb_opt_confirmreplace2 = Check(page, "cb_opt_confirmreplace2", Phrase("Confirm replace"));
-    cb_unixlinebreaks2 = Check(page, "cb_unixlinebreaks2", Phrase("Unix style line breaks"));
+    cb_opt_confirmreplace2 = Check(page, "cb_opt_confirmreplace2", Phrase("Co&nfirm replace"));
+    cb_unixlinebreaks2 = Check(page, "cb_unixlinebreaks2", Phrase("Unix style line &breaks"));
     grid->addWidget(cb_opt_confirmreplace2, 2, 1);
     grid->addWidget(cb_unixlinebreaks2, 3, 1);
     return page;
@@ -258,7 +258,7 @@ QWidget* TSearchReplaceForm::BuildScope()
 {
     auto* box = new QGroupBox(this);
     box->setObjectName("gb_where");
-    box->setTitle("Where");
+    box->setTitle("Wh&ere");
     auto* grid = new QGridLayout(box);
     rb_actualfile = new QRadioButton(box);
     rb_openfiles = new QRadioButton(box);
@@ -279,9 +279,9 @@ QWidget* TSearchReplaceForm::BuildScope()
         radio->setText(names.second);
         grid->addWidget(radio, row++, 0);
     }
-    cb_opt_fromcursor = Check(box, "cb_opt_fromcursor", Phrase("&From cursor"));
-    cb_opt_withstopoffset = Check(box, "cb_opt_withstopoffset", Phrase("Selected text only"));
-    cb_opt_subdirs = Check(box, "cb_opt_subdirs", Phrase("Subdirectories"));
+    cb_opt_fromcursor = Check(box, "cb_opt_fromcursor", Phrase("Fro&m cursor"));
+    cb_opt_withstopoffset = Check(box, "cb_opt_withstopoffset", Phrase("Selected text onl&y"));
+    cb_opt_subdirs = Check(box, "cb_opt_subdirs", Phrase("Subdirect&ories"));
     grid->addWidget(cb_opt_fromcursor, 0, 1);
     grid->addWidget(cb_opt_withstopoffset, 1, 1);
     grid->addWidget(cb_opt_subdirs, 2, 1);
@@ -292,7 +292,7 @@ QWidget* TSearchReplaceForm::BuildScope()
     panel_directory->setMinimumWidth(200);
     panel_directory->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     btn_browse = Button(box, "btn_browse", "...");
-    btn_pastedir = Button(box, "btn_pastedir", Phrase("Paste"));
+    btn_pastedir = Button(box, "btn_pastedir", Phrase("P&aste"));
     auto* folder = new QHBoxLayout;
     folder->addWidget(panel_directory, 1);
     folder->addWidget(btn_browse);
@@ -301,7 +301,7 @@ QWidget* TSearchReplaceForm::BuildScope()
     cb_filefilter = History(box, "cb_filefilter");
     btn_ext = Button(box, "btn_ext", ">>");
     auto* filter = new QHBoxLayout;
-    filter->addWidget(Label(box, "lbl_filefilter", Phrase("File filter"), cb_filefilter));
+    filter->addWidget(Label(box, "lbl_filefilter", Phrase("&File filter"), cb_filefilter));
     filter->addWidget(cb_filefilter, 1);
     filter->addWidget(btn_ext);
     grid->addLayout(filter, row, 0, 1, 2);

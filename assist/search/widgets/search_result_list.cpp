@@ -86,8 +86,8 @@ TFittedLine FitMatchLine(QString before, QString match, QString rest, int availa
 
 QSize TSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    // The height of "W" and 3 pixels.
-    return {option.rect.width(), option.fontMetrics.boundingRect(QLatin1Char('W')).height() + 3};
+    // The text's height and 3 pixels: a row holds the descenders too, not just the ink of "W".
+    return {option.rect.width(), option.fontMetrics.height() + 3};
 }
 
 void TSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

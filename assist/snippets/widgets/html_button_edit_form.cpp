@@ -147,10 +147,10 @@ QWidget* THTMLButtonEditForm::BuildGeneral()
     engine_->setObjectName("cb_scriptlanguage");
     AddRow(*form, page, "lbl_title", title_)->setText("&Title");
     AddRow(*form, page, "lbl_steno", steno_)->setText("&Mnemonic");
-    AddRow(*form, page, "lbl_shortcut", shortcut_)->setText("Short&cut");
+    AddRow(*form, page, "lbl_shortcut", shortcut_)->setText("&Shortcut");
     AddRow(*form, page, "lbl_type", type_)->setText("T&ype");
     AddRow(*form, page, "lbl_file", file_, fileRow)->setText("&File");
-    AddRow(*form, page, "lbl_scriptlanguage", engine_)->setText("ActiveScript language");
+    AddRow(*form, page, "lbl_scriptlanguage", engine_)->setText("&ActiveScript language");
     connect(shortcut_, &QComboBox::activated, this, &THTMLButtonEditForm::ShortCutChosen);
     connect(type_, &QComboBox::currentIndexChanged, this, &THTMLButtonEditForm::TypeChosen);
     connect(fileButton_, &QToolButton::clicked, this, &THTMLButtonEditForm::BrowseFile);
@@ -194,7 +194,7 @@ QWidget* THTMLButtonEditForm::BuildInfos()
     caption_->setObjectName("edt_caption");
     hint_ = new QLineEdit(page);
     hint_->setObjectName("edt_hint");
-    AddRow(*form, page, "lbl_language", language_)->setText("Language");
+    AddRow(*form, page, "lbl_language", language_)->setText("&Language");
     AddRow(*form, page, "lbl_caption", caption_)->setText("Ca&ption");
     AddRow(*form, page, "lbl_hint", hint_)->setText("&Hint");
     layout->addLayout(form);
@@ -204,7 +204,7 @@ QWidget* THTMLButtonEditForm::BuildInfos()
     add_->setText("&Add");
     delete_ = new QPushButton(page);
     delete_->setObjectName("btn_delete");
-    delete_->setText("&Delete");
+    delete_->setText("D&elete");
     buttons->addWidget(add_);
     buttons->addWidget(delete_);
     buttons->addStretch(1);

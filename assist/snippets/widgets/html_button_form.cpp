@@ -76,7 +76,7 @@ THTMLButtonForm::THTMLButtonForm(QWidget* parent) : QDialog(parent)
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    button("btn_edit", &THTMLButtonForm::EditSelected)->setText("&Edit");
+    button("btn_edit", &THTMLButtonForm::EditSelected)->setText("Ed&it");
     button("btn_newtag", &THTMLButtonForm::NewTag)->setText("New &Tag");
     button("btn_newpage", &THTMLButtonForm::NewPage)->setText("New &Page");
     button("btn_delete", &THTMLButtonForm::DeleteSelected)->setText("&Delete");

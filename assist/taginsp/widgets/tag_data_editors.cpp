@@ -168,7 +168,7 @@ TTagInspEditForm::TTagInspEditForm(QWidget* parent) : QDialog(parent)
         typeBox->addWidget(w);
     typeBox->addStretch(1);
     tags->addLayout(typeBox, 1, 2, 2, 1);
-    Pages->addTab(PageTags, T(Phrase("HTMLTags")));
+    Pages->addTab(PageTags, T(Phrase("&HTMLTags")));
 
     PageLists = new QWidget(Pages);
     auto* lists = new QGridLayout(PageLists);
@@ -183,7 +183,7 @@ TTagInspEditForm::TTagInspEditForm(QWidget* parent) : QDialog(parent)
     memo_elements = new QPlainTextEdit(PageLists);
     memo_elements->setObjectName(QStringLiteral("memo_elements"));
     lists->addWidget(memo_elements, 3, 1);
-    Pages->addTab(PageLists, T(Phrase("Lists")));
+    Pages->addTab(PageLists, T(Phrase("&Lists")));
 
     layout->addLayout(ButtonRow(this, T(Phrase("&New")), btn_new, btn_delete, btn_ok, btn_cancel));
 
@@ -531,7 +531,7 @@ THelperEditForm::THelperEditForm(QWidget* parent) : QDialog(parent)
     field(Phrase("HTML&tag"), edit_tag);
     field(Phrase("HTMLtag &long"), edit_long);
     field(Phrase("&Important Params"), memo_keyparams);
-    field(Phrase("&Left Params"), memo_allparams);
+    field(Phrase("Left &Params"), memo_allparams);
     field(Phrase("De&scription"), memo_description);
     grid->addLayout(ButtonRow(this, T(Phrase("&Add")), btn_add, btn_delete, btn_ok, btn_cancel), row, 0, 1, 2);
 

@@ -44,7 +44,7 @@ TFavEdForm::TFavEdForm(QWidget* parent)
         folders_->hideColumn(column);
     folders_->header()->hide();
 
-    auto* directoryLabel = new QLabel("Directory", this);
+    auto* directoryLabel = new QLabel("D&irectory", this);
     directoryLabel->setObjectName("lbl_directory");
     directoryLabel->setBuddy(directory_);
     QPushButton* apply = FavButton("btn_apply", "&Apply", this);

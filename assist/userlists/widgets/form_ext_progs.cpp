@@ -81,7 +81,7 @@ TFormExtProgs::TFormExtProgs(QWidget* parent)
     label("lbl_program", "Program &file", program_, 1);
     fields->addWidget(program_, 1, 1);
     fields->addWidget(programButton_, 1, 2);
-    label("lbl_params", "P&arams", params_, 2);
+    label("lbl_params", "&Params", params_, 2);
     fields->addWidget(params_, 2, 1, 1, 2);
     auto* insertRow = new QHBoxLayout;
     insertRow->addWidget(placeholders_, 1);

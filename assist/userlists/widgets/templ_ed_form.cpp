@@ -73,8 +73,8 @@ TTemplEdForm::TTemplEdForm(TUserListsHost& host, std::string dataDir, QWidget* p
     fields->addRow(label("lbl_type", "Tem&plate type", type_), type_);
     fields->addRow(label("lbl_file", "File (e&xternal)", file_), fileRow);
     fields->addRow(label("lbl_text", "Text (&internal)", text_), text_);
-    fields->addRow(label("lbl_profile", "File &profile", profile_), profile_);
-    fields->addRow(label("lbl_engine", "ActiveScript language", engine_), engine_);
+    fields->addRow(label("lbl_profile", "&File profile", profile_), profile_);
+    fields->addRow(label("lbl_engine", "Active&Script language", engine_), engine_);
     auto* right = new QWidget(this);
     right->setLayout(fields);
     auto* splitter = new QSplitter(this);
@@ -83,7 +83,7 @@ TTemplEdForm::TTemplEdForm(TUserListsHost& host, std::string dataDir, QWidget* p
     splitter->setStretchFactor(1, 1);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* newPage = TemplButton("btn_newpage", "New &Page", this);
+    QPushButton* newPage = TemplButton("btn_newpage", "&New Page", this);
     QPushButton* newTemplate = TemplButton("btn_newtemplate", "New &Template", this);
     QPushButton* remove = TemplButton("btn_delete", "&Delete", this);
     QPushButton* cancel = TemplButton("btn_cancel", "&Cancel", this);

@@ -52,6 +52,11 @@ TTemplateForm::TTemplateForm(QWidget* parent)
     connect(tabs_, &QTabBar::currentChanged, this, [this](int page) { ShowPage(page); });
     resize(460, 320);
     Phrases().TranslateForm(this);
+    // The keys choose among the icons from the start; the pages' tabs come last in the Tab order.
+    setTabOrder(list_, ok_);
+    setTabOrder(ok_, cancel_);
+    setTabOrder(cancel_, tabs_);
+    list_->setFocus();
 }
 
 void TTemplateForm::LoadFromFile(const std::string& path)

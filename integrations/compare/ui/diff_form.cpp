@@ -245,11 +245,11 @@ void TDiffForm::BuildActions()
         a->setText(caption);
         return a;
     };
-    Act_OpenFile = action("Act_OpenFile", Phrase("Open file"));
-    Act_merge = action("Act_merge", Phrase("Merge to right"));
-    Act_ChangeDown = action("Act_ChangeDown", Phrase("Next change"));
-    Act_ChangeUp = action("Act_ChangeUp", Phrase("Last Change"));
-    Act_LoadFromDisk = action("Act_LoadFromDisk", Phrase("Load from disk"));
+    Act_OpenFile = action("Act_OpenFile", Phrase("&Open file"));
+    Act_merge = action("Act_merge", Phrase("&Merge to right"));
+    Act_ChangeDown = action("Act_ChangeDown", Phrase("&Next change"));
+    Act_ChangeUp = action("Act_ChangeUp", Phrase("&Last Change"));
+    Act_LoadFromDisk = action("Act_LoadFromDisk", Phrase("&Load from disk"));
     Act_merge->setEnabled(false);
     connect(Act_OpenFile, &QAction::triggered, this, [this] { Act_OpenFileExecute(); });
     connect(Act_merge, &QAction::triggered, this, [this] { Act_mergeExecute(); });
@@ -258,10 +258,10 @@ void TDiffForm::BuildActions()
 
     menu_load_document = new QMenu(this);
     menu_load_document->setObjectName("menu_load_document");
-    menu_load_document->setTitle("Load opened document");
+    menu_load_document->setTitle("Load opened &document");
     menu_load_file = new QMenu(this);
     menu_load_file->setObjectName("menu_load_file");
-    menu_load_file->setTitle("Load from disk");
+    menu_load_file->setTitle("&Load from disk");
     menu_file_loaddocument = menu_load_document->menuAction();
     menu_file_loadfile = menu_load_file->menuAction();
 }

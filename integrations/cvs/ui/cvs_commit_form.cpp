@@ -44,7 +44,7 @@ TCVSCommitForm::TCVSCommitForm(std::vector<std::string>& history, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     Message = new QLabel(this);
     Message->setObjectName("Message");
-    Message->setText("Message");
+    Message->setText("&Message");
     MemoMessage = new QPlainTextEdit(this);
     MemoMessage->setObjectName("MemoMessage");
     MemoMessage->setTabChangesFocus(true);

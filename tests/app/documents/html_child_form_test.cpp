@@ -500,6 +500,15 @@ TEST_F(TextWindowTest, TheContextMenuOpensWithTheCaretLine)
     QCoreApplication::sendEvent(w->Editor->viewport(), &menu);
     EXPECT_TRUE(w->PopupEdit->isVisible());
     EXPECT_EQ(w->popupedit_gotoline->text(), "2");
+    // The number stands beside the name of what it is.
+    ASSERT_TRUE(w->popupedit_gotoline->isVisible());
+    QLabel* name = nullptr;
+    for (QLabel* label : w->PopupEdit->findChildren<QLabel*>())
+        if (label->buddy() == w->popupedit_gotoline)
+            name = label;
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Goto Line"));
     w->popupedit_gotoline->setText("3");
     QTest::keyClick(w->popupedit_gotoline, Qt::Key_Return);
     EXPECT_EQ(w->GetCaretPos(), QPoint(1, 3));

@@ -5,6 +5,7 @@
 #include "app/main/assist_panels.h"
 #include "app/main/assist_windows.h"
 #include "app/main/php_assistant.h"
+#include "assist/entities/entity_collection.h"
 #include "assist/taginsp/widgets/html_tag_inspector.h"
 #include "main_window.h"
 #include "platform/gui/collapsible_band.h"
@@ -134,47 +135,72 @@ TEST_F(AssistPanelsTest, SnippetsBecomeMenuTreeAndBandsAndTheirShortcutsTakeReal
     EXPECT_EQ(text->GetDocumentText(), "x<one><br><o><one></one></one>y");
 }
 
+TEST_F(AssistPanelsTest, ReloadingTheSnippetsLeavesOnlyTheNewPageMenus)
+{
+    Start();
+    const std::string file = File("five.xml", SnippetFile(std::vector<std::vector<TTagSpec>>(5, {{"T", "<t>", "", "", "", 0}})));
+    for (int load = 0; load < 3; ++load)
+        ASSERT_TRUE(P().LoadTagButtons(file));
+    QMenu* menu = P().menu_htmltags;
+    EXPECT_EQ(menu->findChildren<QMenu*>().size(), 5);
+    ASSERT_EQ(menu->actions().size(), 5);
+    for (QAction* page : menu->actions())
+        EXPECT_EQ(page->menu()->parent(), menu);
+}
+
 TEST(TagsOverview, OutsideParsersReadBackTheData)
 {
     THTMLPageCollection pages;
     bmtest::TempDir dir;
     const std::string xml = SnippetFile({{{"Bold <b> & co", "<b>", "</b>", "b", "Makes \"bold\" <text>", 0x6000 | 'B'},
+                                          {"Gr\xC3\xB6\xC3\x9F" "e", "<big>", "</big>", "g", "", 0},
                                           {"Plain", "", "", "", "", 0}},
                                          {{"Anchor", "<a>", "</a>", "a", "", 0}}});
     bmtest::WriteFileBytes(dir.file("btn.xml"), xml);
     pages.LoadFromFile(dir.file("btn.xml"));
-    const std::string html = BuildTagsOverview(pages, "de", "Tags / Snippets", "Brindlemark 4", {});
-    bmtest::WriteFileBytes(dir.file("overview.html"), html);
+    // The titles read back as they were written, coded with the shipped entity list or escaped only.
+    TEntityCollection entities;
+    entities.LoadFromFile(std::string(BM_SOURCE_DIR) + "/lib/snippet/entities.xml");
+    ASSERT_FALSE(entities.CodeList().empty());
+    for (const std::vector<std::string>& codes : {std::vector<std::string>{}, entities.CodeList()}) {
+        SCOPED_TRACE(codes.size());
+        const std::string html = BuildTagsOverview(pages, "de", "Tags / Snippets", "Brindlemark 4", codes);
+        if (!codes.empty()) {
+            EXPECT_NE(html.find("Gr&ouml;&szlig;e"), std::string::npos);
+        }
+        bmtest::WriteFileBytes(dir.file("overview.html"), html);
 
-    QProcess lint;
-    lint.start("xmllint", {"--html", "--noout", QString::fromStdString(dir.file("overview.html"))});
-    ASSERT_TRUE(lint.waitForFinished(20000));
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+        QProcess lint;
+        lint.start("xmllint", {"--html", "--noout", QString::fromStdString(dir.file("overview.html"))});
+        ASSERT_TRUE(lint.waitForFinished(20000));
+        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 
-    // Every table cell's text, row by row, as python3's parser reads it.
-    const char* script = "import sys, html.parser\n"
-                         "class P(html.parser.HTMLParser):\n"
-                         "    def __init__(s):\n"
-                         "        super().__init__(convert_charrefs=True); s.rows=[]; s.cell=None\n"
-                         "    def handle_starttag(s, t, a):\n"
-                         "        if t == 'tr': s.rows.append([])\n"
-                         "        if t in ('td', 'th'): s.cell = ''\n"
-                         "    def handle_endtag(s, t):\n"
-                         "        if t in ('td', 'th'): s.rows[-1].append(s.cell); s.cell = None\n"
-                         "    def handle_data(s, d):\n"
-                         "        if s.cell is not None: s.cell += d\n"
-                         "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
-                         "for r in p.rows: print('|'.join(r))\n";
-    QProcess python;
-    python.start("python3", {"-c", script, QString::fromStdString(dir.file("overview.html"))});
-    ASSERT_TRUE(python.waitForFinished(20000));
-    const std::string rows = python.readAllStandardOutput().toStdString();
-    const std::string expected = "Mnemonic\n"
-                                 "a|Anchor|\xC2\xA0\n"
-                                 "b|Bold <b> & co|Makes \"bold\" <text>\n"
-                                 "Shortcut\n" +
-                                 ShortCutToText(0x6000 | 'B') + "|Bold <b> & co|Makes \"bold\" <text>\n";
-    EXPECT_EQ(rows, expected);
+        // Every table cell's text, row by row, as python3's parser reads it.
+        const char* script = "import sys, html.parser\n"
+                             "class P(html.parser.HTMLParser):\n"
+                             "    def __init__(s):\n"
+                             "        super().__init__(convert_charrefs=True); s.rows=[]; s.cell=None\n"
+                             "    def handle_starttag(s, t, a):\n"
+                             "        if t == 'tr': s.rows.append([])\n"
+                             "        if t in ('td', 'th'): s.cell = ''\n"
+                             "    def handle_endtag(s, t):\n"
+                             "        if t in ('td', 'th'): s.rows[-1].append(s.cell); s.cell = None\n"
+                             "    def handle_data(s, d):\n"
+                             "        if s.cell is not None: s.cell += d\n"
+                             "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
+                             "for r in p.rows: print('|'.join(r))\n";
+        QProcess python;
+        python.start("python3", {"-c", script, QString::fromStdString(dir.file("overview.html"))});
+        ASSERT_TRUE(python.waitForFinished(20000));
+        const std::string rows = python.readAllStandardOutput().toStdString();
+        const std::string expected = "Mnemonic\n"
+                                     "a|Anchor|\xC2\xA0\n"
+                                     "b|Bold <b> & co|Makes \"bold\" <text>\n"
+                                     "g|Gr\xC3\xB6\xC3\x9F" "e|\xC2\xA0\n"
+                                     "Shortcut\n" +
+                                     ShortCutToText(0x6000 | 'B') + "|Bold <b> & co|Makes \"bold\" <text>\n";
+        EXPECT_EQ(rows, expected);
+    }
     EXPECT_EQ(BuildTagsOverview(THTMLPageCollection(), "en", "t", "a", {}), "");
 }
 
@@ -237,16 +263,30 @@ TEST_F(AssistPanelsTest, HelpLinksScrollTheirPageOrGoToTheDesktopIfTheyMay)
                                                         "https://example.org/help"}));
 }
 
-TEST_F(AssistPanelsTest, TheClipboardShowsAsPlainTextInTheStatusBar)
+TEST_F(AssistPanelsTest, TheClipboardShowsInItsDisplayFormInTheStatusBar)
 {
     Start();
-    const QString text = QStringLiteral("<b>a&b</b>\n") + QString(300, QChar(0xE4));
-    QGuiApplication::clipboard()->setText(text);
     QLabel* panel = form->StatusPanels[5];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->text().isEmpty(); }, 5000));
-    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
-    EXPECT_EQ(panel->text(), (QStringLiteral("<b>a&b</b> ") + QString(300, QChar(0xE4))).left(100));
-    EXPECT_EQ(panel->toolTip(), text.left(255));
+    const QString pilcrow(QChar(0xB6));
+    struct Case {
+        QString Copied, Shown;
+    };
+    const Case cases[] = {
+        // Each line break is one pilcrow, a tab a blank; the caption takes no markup and no mnemonic.
+        {QStringLiteral("<b>a&b</b>\r\nc\nd\re\tf"), QStringLiteral("<b>a&b</b>") + pilcrow + "c" + pilcrow + "d" + pilcrow + "e f"},
+        // Up to 100 characters stand whole; a longer text shows its first 99 and "...".
+        {QString(100, QLatin1Char('x')), QString(100, QLatin1Char('x'))},
+        {QString(101, QLatin1Char('x')), QString(99, QLatin1Char('x')) + "..."},
+        {QString(300, QChar(0xE4)), QString(99, QChar(0xE4)) + "..."},
+        {QString(98, QLatin1Char('y')) + "\r\n", QString(98, QLatin1Char('y')) + pilcrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Copied.toStdString());
+        QGuiApplication::clipboard()->setText(c.Copied);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->toolTip() == c.Copied.left(255); }, 5000));
+        EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+        EXPECT_EQ(panel->text(), c.Shown);
+    }
     QGuiApplication::clipboard()->clear();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text().isEmpty(); }, 5000));
 }

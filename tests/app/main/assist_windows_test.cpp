@@ -1,5 +1,6 @@
 // The assistant windows: sheets dragged between docks by real mouse events, the layout of "autoconf.ini"
 // taken back by a new main window, and damaged layouts that leave the rest restored.
+#include "app/documents/html_child_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/assist_panels.h"
 #include "app/main/assist_windows.h"
@@ -15,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
@@ -244,6 +246,41 @@ TEST_F(AssistWindowsTest, ANewWindowTakesTheFirstFreeNumber)
     EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow3")->isVisible());
     EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow2")->isVisible());
     EXPECT_TRUE(form->findChild<QDockWidget*>("assistwindow1")->isHidden());
+}
+
+TEST_F(AssistWindowsTest, TheWindowMenusSheetItemsPutTheKeysIntoTheSheetTheyShow)
+{
+    Start();
+    TAssistWindows& w = *form->AssistWindows;
+    form->OpenFile(File("page.html", "<p>x</p>\n"));
+    auto* text = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+    ASSERT_NE(text, nullptr);
+    // One sheet in a floating window of its own, the others in the main panel.
+    w.CreateAssistWindow(QPoint(40, 40), Sheet(*form, "TabAssist_Colors"), "assistwindow1");
+    for (QWidget* sheet : w.MenuSheets()) {
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        QAction* item = w.MenuItemOf(sheet);
+        ASSERT_NE(item, nullptr);
+        QDockWidget* dock = w.DockOf(w.PageControlOf(sheet));
+        dock->hide();
+        form->activateWindow();
+        text->Editor->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text->Editor; }, 5000));
+        item->trigger();
+        EXPECT_TRUE(dock->isVisible());
+        EXPECT_EQ(w.PageControlOf(sheet)->currentWidget(), sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }, 5000));
+        EXPECT_EQ(QApplication::activeWindow(), sheet->window());
+    }
+    // A key then goes to the sheet: the search sheet's box takes the typed text.
+    QWidget* search = Sheet(*form, "TabAssist_Search");
+    w.DockOf(w.PageControlOf(search))->hide();
+    w.MenuItemOf(search)->trigger();
+    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::keyClicks(box, "needle");
+    EXPECT_EQ(box->text(), QStringLiteral("needle"));
+    EXPECT_EQ(text->GetDocumentText(), "<p>x</p>\n");
 }
 
 TEST_F(AssistWindowsTest, TheLayoutComesBackInANewWindowAndIsSavedAgainAsItWas)

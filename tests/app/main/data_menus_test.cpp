@@ -283,7 +283,7 @@ TEST_F(DataMenusTest, LanguagesAreListedByNameAndChoosingOneAsksForARestart)
             english = a;
         }
     ASSERT_EQ(checked, 1);
-    EXPECT_EQ(english->text().toStdString(), "English");
+    EXPECT_EQ(english->text().toStdString(), "&English");
     english->trigger();
     EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"You need to restart the program."});
     EXPECT_EQ(form->ManualOptions->Language, "english.lng");

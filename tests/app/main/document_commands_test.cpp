@@ -234,7 +234,7 @@ TEST_F(CommandsTest, RecentFilesKeepTwentyOnceEachAndOpenFromTheMenu)
     emit commands->menu_file_lastopened->aboutToShow();
     QList<QAction*> entries = commands->menu_file_lastopened->actions();
     ASSERT_EQ(entries.size(), 20);
-    EXPECT_EQ(entries[0]->text().toStdString(), file);
+    EXPECT_EQ(entries[0]->text().toStdString(), "&1 " + file);
     entries[0]->trigger();
     ASSERT_EQ(Windows().size(), 1u);
     EXPECT_EQ(Windows()[0]->FileName(), file);

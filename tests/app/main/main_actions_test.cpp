@@ -1,6 +1,7 @@
 #include "main_bench.h"
 #include "app/documents/imaging/picture_files.h"
 #include "imaging/picture_fixtures.h"
+#include "platform/gui/theme_icons.h"
 #include <QAction>
 #include <QClipboard>
 #include <QDockWidget>
@@ -44,6 +45,20 @@ TEST_F(MainBench, TheTableHoldsEveryActionOnceAndEveryKeyBelongsToOneAction)
     EXPECT_TRUE(actions->Act_FileNew->shortcut().isEmpty());
     EXPECT_FALSE(actions->Act_CVSLogFile->isVisible());
     EXPECT_FALSE(actions->Act_OptFileProfiles->isVisible());
+}
+
+TEST_F(MainBench, TheStandardCommandsShowTheThemesPicturesOfTheirNames)
+{
+    const std::pair<QAction*, const char*> cases[] = {
+        {actions->Act_Edit_Cut, "edit-cut"},     {actions->Act_Edit_Copy, "edit-copy"},
+        {actions->Act_Edit_Paste, "edit-paste"}, {actions->Act_Edit_Undo, "edit-undo"},
+        {actions->Act_Edit_Redo, "edit-redo"},   {actions->Act_FileOpen, "document-open"},
+        {actions->Act_FileSave, "document-save"}, {actions->Act_FilePrint, "document-print"},
+        {actions->Act_Search, "edit-find"},      {actions->Act_FileNewBlank, "document-new"},
+    };
+    auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    for (const auto& [action, name] : cases)
+        EXPECT_EQ(picture(action->icon()), picture(StandardIcon(name))) << name;
 }
 
 // What the commands show for the active document.

@@ -1,11 +1,14 @@
 #include "main_window.h"
+#include "app/documents/file_filter.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "settings/ini_file.h"
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QMimeData>
 
 using namespace mainwin;
@@ -36,6 +39,23 @@ TEST_F(MainWindowTest, DroppedFilesOpenInTheMainWindowAndTheFifthIsActive)
     EXPECT_TRUE(form->Actions->menu_edit->isEnabled());
     EXPECT_EQ(form->StatusPanels[3]->text(), "1");
     EXPECT_EQ(form->StatusPanels[4]->text(), "1");
+}
+
+TEST_F(MainWindowTest, TheHelpMenuNamesEachItemOnceAndTheOverviewAfterItsContent)
+{
+    Start();
+    auto* help = form->menuBar()->findChild<QMenu*>(QStringLiteral("menu_help"));
+    ASSERT_NE(help, nullptr);
+    emit help->aboutToShow();
+    QStringList shown;
+    for (QAction* a : help->actions())
+        if (!a->isSeparator() && a->isVisible())
+            shown << QString(a->text()).remove(QLatin1Char('&'));
+    EXPECT_EQ(shown.size(), QSet<QString>(shown.begin(), shown.end()).size()) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Help")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Context help")));
+    EXPECT_TRUE(help->actions().contains(form->Actions->Act_help_tags));
+    EXPECT_EQ(QString(form->Actions->Act_help_tags->text()).remove(QLatin1Char('&')), QStringLiteral("Tags / Snippets"));
 }
 
 TEST_F(MainWindowTest, TheMenuBarCarriesTheCommandsAndKeysReachThem)
@@ -71,18 +91,44 @@ TEST_F(MainWindowTest, RecentFilesAreKeptAcrossRuns)
     EXPECT_EQ(form->Commands->MRUFileList.Items(), std::vector<std::string>({b, a}));
 }
 
+// What Ctrl+O asks the open dialog for.
+std::vector<TOpenDialogState> OpenDialogAsked(TMainForm& form)
+{
+    std::vector<TOpenDialogState> asked;
+    form.Commands->ExecuteOpenDialog = [&](const TOpenDialogState& state) {
+        asked.push_back(state);
+        return std::vector<std::string>{};
+    };
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    form.Commands->ExecuteOpenDialog = [](const TOpenDialogState&) { return std::vector<std::string>{}; };
+    return asked;
+}
+
 TEST_F(MainWindowTest, TheOpenDialogFilterComesFromTheInternalSettings)
 {
     bmtest::WriteFileBytes(Conf("intconf.ini"), "[fileopenmasks]\nPHP=*.php;*.inc\nAll=*\n");
     Start();
-    std::vector<TOpenDialogState> asked;
-    form->Commands->ExecuteOpenDialog = [&](const TOpenDialogState& state) {
-        asked.push_back(state);
-        return std::vector<std::string>{};
-    };
-    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    const std::vector<TOpenDialogState> asked = OpenDialogAsked(*form);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Filter, "PHP|*.php;*.inc|All|*");
+}
+
+TEST_F(MainWindowTest, WithoutFileMasksTheOpenDialogOffersTheBuiltInFileTypes)
+{
+    // No "intconf.ini", as after a fresh install; then an empty section.
+    for (const char* intconf : {"", "[fileopenmasks]\n"}) {
+        if (*intconf)
+            bmtest::WriteFileBytes(Conf("intconf.ini"), intconf);
+        Start();
+        const std::vector<TOpenDialogState> asked = OpenDialogAsked(*form);
+        ASSERT_EQ(asked.size(), 1u);
+        const QStringList types = FilterToNameFilters(asked[0].Filter);
+        ASSERT_EQ(types.size(), 3) << asked[0].Filter;
+        EXPECT_EQ(types[0], QStringLiteral("All files (*)"));
+        EXPECT_TRUE(types[1].startsWith(QStringLiteral("Text files (*.htm *.html "))) << types[1].toStdString();
+        EXPECT_EQ(types[2], QStringLiteral("Image files (*.jpeg *.jpg *.gif *.png)"));
+        Stop();
+    }
 }
 
 } // namespace

@@ -395,6 +395,34 @@ TEST_F(DocumentsTest, TheStatusBarHasTheProgressBarAndTheTwoSigns)
     EXPECT_TRUE(form->StatusPanels[2]->isEnabled());
 }
 
+TEST_F(DocumentsTest, SixDigitLineNumbersFitTheGutterAndTheStatusBar)
+{
+    Start();
+    form->resize(1000, 700);
+    THTMLChildForm* text = OpenText("log.txt", std::string(610930, '\n') + "end");
+    ASSERT_EQ(text->Editor->LineCount(), 610931);
+    text->showMaximized();
+    text->GotoLineCol(610931, 1);
+    QApplication::processEvents();
+    // The status bar shows the whole number.
+    QLabel* line = form->StatusPanels[3];
+    EXPECT_EQ(line->text(), QStringLiteral("610931"));
+    EXPECT_GE(line->width(), line->sizeHint().width());
+    // The gutter's number of the last row ends before the gutter's white edge line, which stays whole.
+    const int gutter = text->Editor->Gutter();
+    const QImage shot = text->Editor->viewport()->grab().toImage();
+    const QPoint row = text->Editor->OffsetToPoint(text->Editor->CaretPosition());
+    const int top = row.y(), bottom = row.y() + text->Editor->LineHeight() - 1;
+    ASSERT_GT(bottom, top);
+    int ink = 0;
+    for (int y = top; y <= bottom; ++y) {
+        EXPECT_EQ(shot.pixelColor(gutter - 2, y), QColor(Qt::white)) << y;
+        for (int x = 2; x < gutter - 2; ++x)
+            ink += qGray(shot.pixel(x, y)) < 100;
+    }
+    EXPECT_GT(ink, 0) << "the number is drawn";
+}
+
 TEST_F(DocumentsTest, AFileOpenThroughALinkedFolderOpensOnce)
 {
     Start();

@@ -57,7 +57,7 @@ TEST_F(OptionsCommandsTest, GeneralStandsFirstInTheOptionsMenu)
     auto* menu = form->findChild<QMenu*>(QStringLiteral("menu_options"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().front(), form->OptionsCommands->Act_Options);
-    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("General"));
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("&General"));
 }
 
 TEST_F(OptionsCommandsTest, OkRecompilesTheSchemesOfOpenDocuments)

@@ -4,6 +4,8 @@
 #include "app/documents/image_child_form.h"
 #include "app/main/main_actions.h"
 #include "app/main/php_assistant.h"
+#include "app/main/assist_windows.h"
+#include "app/main/search_commands.h"
 #include "app/main/scheme_commands.h"
 #include "assist/phpfunc/php_func_collection.h"
 #include "assist/phpfunc/php_keywords.h"
@@ -144,6 +146,26 @@ TEST_F(PHPAssistantTest, TypingInTheListGoesOnInTheEditAndEnterInsertsThere)
     EXPECT_EQ(text->GetDocumentText(), "<?php\narray_sum()\n");
 }
 
+TEST_F(PHPAssistantTest, F1InTheQuickSearchBoxShowsTheSelectedFunctionsHelp)
+{
+    StartWithDocument();
+    form->Actions->Act_ShowPHPFuncEdit->trigger();
+    QTest::keyClicks(assistant->edit_phpfunc, "strtoupper");
+    ASSERT_EQ(Selected(), "strtoupper");
+    form->SplitterBottom->SetMaximized(true);
+    QLineEdit* quick = form->SearchCommands->Edit_SearchText;
+    TAssistWindows::ShowSheet(quick);
+    quick->setFocus();
+    ASSERT_EQ(Focus(), quick);
+    QTest::keyClicks(quick, "strto");
+    Key(Qt::Key_F1);
+    // The function's page in the help pane, not the document's context help.
+    EXPECT_FALSE(form->SplitterBottom->Maximized());
+    EXPECT_TRUE(assistant->htmlLite_helper->isVisible());
+    EXPECT_TRUE(assistant->htmlLite_helper->toPlainText().contains(QStringLiteral("strtoupper")));
+    EXPECT_EQ(Focus(), quick);
+}
+
 TEST_F(PHPAssistantTest, TheInfosMenuFollowsTheHelpsAndOpensTheirAddresses)
 {
     StartWithDocument();
@@ -178,7 +200,7 @@ TEST_F(PHPAssistantTest, TheInfosMenuFollowsTheHelpsAndOpensTheirAddresses)
         EXPECT_TRUE(items[1]->isSeparator());
         opened.clear();
         for (size_t i = 0; i < c.items.size(); ++i) {
-            EXPECT_EQ(items[qsizetype(i + 2)]->text().toStdString(), c.items[i]);
+            EXPECT_EQ(items[qsizetype(i + 2)]->text().toStdString(), "&" + std::to_string(i + 1) + " " + c.items[i]);
             items[qsizetype(i + 2)]->trigger();
         }
         EXPECT_EQ(opened, c.items);

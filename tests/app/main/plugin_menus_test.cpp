@@ -66,7 +66,7 @@ TEST_F(PluginMenusTest, PackagesShareASubMenuInTheListsOrder)
     Prepare(marker + "," + plugins.Path("OTHER.so"));
     Start();
     const std::string both = "Markers[Marker Marker] Text Tools[Upper Case Upper Case]";
-    EXPECT_EQ(Shape(*Menus().menu_plugin), both + " Scan for plugins");
+    EXPECT_EQ(Shape(*Menus().menu_plugin), both + " &Scan for plugins");
     EXPECT_EQ(Shape(*Menus().menu_help_plugins), both);
     EXPECT_EQ(Shape(*Menus().ToolbarPlugins), "Marker");
     EXPECT_TRUE(Menus().menu_plugin->menuAction()->isEnabled());
@@ -80,7 +80,7 @@ TEST_F(PluginMenusTest, PackagesShareASubMenuInTheListsOrder)
     std::filesystem::remove(plugins.Path("other.so"));
     plugins.Add("iface1", "sub/c-upper.so");
     form->Actions->Act_ScanPlugins->trigger();
-    EXPECT_EQ(Shape(*Menus().menu_plugin), "Markers[Marker] Text Tools[Upper Case Upper Case Upper Case] Scan for plugins");
+    EXPECT_EQ(Shape(*Menus().menu_plugin), "Markers[Marker] Text Tools[Upper Case Upper Case Upper Case] &Scan for plugins");
     EXPECT_EQ(Shape(*Menus().ToolbarPlugins), "Marker");
 }
 
@@ -149,7 +149,7 @@ TEST_F(PluginMenusTest, WithoutPluginsOnlyTheScanStays)
 {
     Prepare("");
     Start();
-    EXPECT_EQ(Shape(*Menus().menu_plugin), "Scan for plugins");
+    EXPECT_EQ(Shape(*Menus().menu_plugin), "&Scan for plugins");
     EXPECT_EQ(Shape(*Menus().menu_help_plugins), "");
     EXPECT_TRUE(Menus().ToolbarPlugins->actions().isEmpty());
 }

@@ -251,13 +251,13 @@ TEST_F(SearchCommandsTest, RemoveFileOnAMatchRowRemovesTheGroup)
     ASSERT_TRUE(list.SelectedObject().IsMatch());
     EXPECT_TRUE(form->Actions->Act_Search_Show->isEnabled());
     EXPECT_FALSE(form->Actions->Act_Search_OpenFile->isEnabled());
-    EXPECT_EQ(form->Actions->Act_Search_Replace->text(), "Replace with \"\"");
+    EXPECT_EQ(form->Actions->Act_Search_Replace->text(), "&Replace with \"\"");
     form->Actions->Act_Search_Remove_File->trigger();
     ASSERT_EQ(F().MatchGroups.Count(), 1u);
     EXPECT_EQ(F().MatchGroups.Items(0)->Filename, files.file("b.txt"));
     EXPECT_EQ(list.SelectedRow(), 0) << "where the group's header stood";
     EXPECT_TRUE(form->Actions->Act_Search_OpenFile->isEnabled());
-    EXPECT_EQ(form->Actions->Act_Search_Replace->text(), "Replace File");
+    EXPECT_EQ(form->Actions->Act_Search_Replace->text(), "&Replace File");
 }
 
 TEST_F(SearchCommandsTest, ReplaceAllKeepsTheFileItCouldNotWrite)

@@ -49,6 +49,15 @@ struct PreviewFormTest : PrintFixture {
 
 using previewform::PreviewFormTest;
 
+TEST_F(PreviewFormTest, TheWindowIsNamedAfterTheCommandAndTheDocument)
+{
+    Open(5);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Print Preview"));
+    pages->Title = QStringLiteral("/site/page.html");
+    TPreviewForm named(*pages, nullptr);
+    EXPECT_EQ(named.windowTitle(), QStringLiteral("Print Preview - /site/page.html"));
+}
+
 TEST_F(PreviewFormTest, LayoutOfEachZoom)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

@@ -1,12 +1,15 @@
 // The main window as other X programs see it: Paste follows a clipboard that xclip takes and lets go of,
-// and the built program's window carries its own caption and icon as xwininfo and xprop read them.
+// a floating assistant window takes the keys its Window-menu item gives it, and the built program's window
+// carries its own caption and icon as xwininfo and xprop read them.
 #include "app/documents/html_child_form.h"
+#include "app/main/assist_windows.h"
 #include "app/main/main_actions.h"
 #include "main_window.h"
 #include "program_run.h"
 #include "x11_session.h"
 #include <QAction>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <functional>
@@ -41,6 +44,28 @@ TEST_F(MainWindowTest, PasteFollowsTheClipboardOfAnotherProgram)
     xclip.kill();
     xclip.waitForFinished(5000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !paste->isEnabled(); }, 10000)) << "the clipboard emptied";
+}
+
+// A sheet in a window of its own: its Window-menu item brings that window forward with the keys in the sheet.
+TEST_F(MainWindowTest, TheWindowMenuPutsTheKeysIntoAFloatingSheet)
+{
+    Start();
+    form->OpenFile(File("f.html", "<p>x</p>\n"));
+    auto* text = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+    ASSERT_NE(text, nullptr);
+    TAssistWindows& w = *form->AssistWindows;
+    QWidget* sheet = form->findChild<QWidget*>(QStringLiteral("TabAssist_Colors"));
+    ASSERT_NE(sheet, nullptr);
+    w.CreateAssistWindow(QPoint(60, 60), sheet, "assistwindow1");
+    QDockWidget* dock = w.DockOf(w.PageControlOf(sheet));
+    ASSERT_NE(dock, nullptr);
+    dock->hide();
+    form->activateWindow();
+    text->Editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text->Editor; }, 10000));
+    w.MenuItemOf(sheet)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet->window(); }, 10000));
 }
 
 // The built program from a folder of the test's own, on this X server.

@@ -131,6 +131,33 @@ TEST_F(CodeBrowseFormTest, UntickedTypesLeaveTheListAndFocusStaysInTheSearchBox)
     EXPECT_TRUE(form->Edit_Search->hasFocus());
 }
 
+TEST_F(CodeBrowseFormTest, MarkersOfOneTypeShareItsEntry)
+{
+    // As the JavaScript profile has it: two ways of writing a function.
+    Open("function beta()\ngamma = function()\nclass Delta\n",
+         {{"function (\\w+)", "Function", 1}, {"(\\w+) = function", "Function", 1}, {"class (\\w+)", "Class", 1}});
+    ASSERT_EQ(form->lb_types->count(), 2);
+    EXPECT_EQ(form->lb_types->item(0)->text(), "Class");
+    EXPECT_EQ(form->lb_types->item(1)->text(), "Function");
+    form->lb_types->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Delta"}));
+}
+
+TEST_F(CodeBrowseFormTest, TheTitleColumnTakesTheRestAndNeverCutsATitle)
+{
+    Open();
+    QHeaderView* header = form->lv_code->header();
+    const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+    EXPECT_EQ(header->sectionSize(0), form->lv_code->viewport()->width() - others - 24);
+
+    const std::string name(120, 'n');
+    form->Text = "function " + name + "()\n";
+    form->BuildCodeList();
+    const int needed = form->lv_code->fontMetrics().horizontalAdvance(QString::fromStdString(name));
+    EXPECT_GT(needed, form->lv_code->viewport()->width());
+    EXPECT_GE(header->sectionSize(0), needed);
+}
+
 TEST_F(CodeBrowseFormTest, FaultyMarkerNamedUnderTheList)
 {
     Open(kText, {{"class (\\w+", "Class", 1}, {"function (\\w+)", "Function", 1}});

@@ -144,6 +144,24 @@ TEST_F(FrameAssColor, ANameAndEnterSetEveryPicker)
     EXPECT_EQ(host.inserted, std::vector<std::string>{"#000080"});
 }
 
+TEST_F(FrameAssColor, AGreyShowsNoHue)
+{
+    struct Case {
+        const char* Typed;
+        std::vector<int> Boxes; // R, G, B, H, S, L
+    };
+    const Case cases[] = {
+        {"black", {0, 0, 0, 0, 0, 0}},
+        {"white", {255, 255, 255, 0, 0, 100}},
+        {"gray", {128, 128, 128, 0, 0, 50}},
+        {"blue", {0, 0, 255, 240, 100, 50}}, // a colour keeps its hue
+    };
+    for (const Case& c : cases) {
+        TypeInto(frame->EditColor, c.Typed);
+        EXPECT_EQ(Boxes(), c.Boxes) << c.Typed;
+    }
+}
+
 TEST_F(FrameAssColor, LeavingTheTextAppliesItToo)
 {
     TypeInto(frame->EditColor, "#0f8", false);

@@ -56,7 +56,7 @@ TEST_F(EntityFormsTranslated, TheEditorAndTheFrameComeOutInTheChosenLanguage)
     EXPECT_EQ(editor.windowTitle(), QString::fromUtf8("Entitäten"));
     const std::pair<const char*, const char*> editorTexts[] = {
         {"btn_add", "&Hinzufügen"}, {"btn_delete", "&Löschen"}, {"btn_ok", "&OK"}, {"btn_cancel", "&Abbrechen"},
-        {"Label_Entity", "Zeichen"}, {"Label_EntityCode", "Entity-Code"},
+        {"Label_Entity", "&Zeichen"}, {"Label_EntityCode", "&Entity-Code"},
     };
     for (const auto& [name, text] : editorTexts)
         EXPECT_EQ(Text(&editor, name), QString::fromUtf8(text)) << name;

@@ -363,6 +363,29 @@ TEST_F(SearchFormTest, TheFileTheMatchCapStopsInIsLeftAsItWasAndNamedWithTheReas
     EXPECT_EQ(form->MatchGroups.Count(), 1u);
 }
 
+TEST(SearchResultList, RowsAreTheTextHeightAndThreePixels)
+{
+    TMatchGroupCollection groups;
+    TMatchGroupCollectionItem& group = groups.Add("/site/page.html");
+    group.Opened = true;
+    TMatchCollectionItem& match = group.Add();
+    match.Str = "gypsy";
+    match.SelStart = 1;
+    match.SelLength = 5;
+    match.SetLineStr("gypsy jig");
+    TSearchResultList list(groups);
+    list.resize(300, 200);
+    list.Fill();
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.model()->rowCount(), 2);
+    const QFontMetrics fm(list.font());
+    // The ink of "W" and 3 pixels would cut the descenders of g, y and j.
+    ASSERT_LT(fm.boundingRect(QLatin1Char('W')).height(), fm.height());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(list.visualRect(list.model()->index(row, 0)).height(), fm.height() + 3) << row;
+}
+
 TEST(SRProgressForm, EscCancelsAndHides)
 {
     TSRProgressForm progress;

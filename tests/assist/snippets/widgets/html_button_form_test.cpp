@@ -382,7 +382,7 @@ TEST(TagTreeForm, FormsCaptionsAndListsSpeakTheInterfaceLanguage)
     };
     form.Tree().setCurrentItem(form.Tree().topLevelItem(0)->child(0));
     form.EditSelected();
-    EXPECT_EQ(shown, (std::vector<QString>{"&Allgemein", "&K\u00fcrzel", "Keine", "Datei", "Hinweis", "neu"}));
+    EXPECT_EQ(shown, (std::vector<QString>{"All&gemein", "&K\u00fcrzel", "Keine", "Datei", "Hinweis", "neu"}));
 }
 
 TEST(TagEditForm, AShortcutOutsideTheTableStaysUnlessAnotherIsChosen)

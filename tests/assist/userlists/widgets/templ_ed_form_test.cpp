@@ -235,7 +235,7 @@ TEST(TemplateEditor, ADamagedFileKeepsTheEditorClosedAndAFailedSaveKeepsItOpen)
     std::filesystem::permissions(dir.path() / "lib", std::filesystem::perms::owner_all);
 }
 
-TEST(TemplateChooser, PagesAsTabsEnterTakesTheSelectedTemplate)
+TEST(TemplateChooser, PagesAsTabsArrowsFromTheFirstAndEnterTakesTheSelectedTemplate)
 {
     bmtest::TempDir dir;
     WriteTemplates(dir.file("template.xml"));
@@ -245,6 +245,12 @@ TEST(TemplateChooser, PagesAsTabsEnterTakesTheSelectedTemplate)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(form.Tabs()->count(), 2);
     EXPECT_EQ(form.List()->count(), 2);
+    EXPECT_EQ(form.GetSelectedFileProfile(), "Gone");
+    // As File > New shows it, the keys go to the icons from the first.
+    ASSERT_EQ(QApplication::focusWidget(), form.List());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(form.GetSelectedFileProfile(), "PHP");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_EQ(form.GetSelectedFileProfile(), "Gone");
     QTest::mouseClick(form.Tabs(), Qt::LeftButton, {}, form.Tabs()->tabRect(1).center());
     EXPECT_EQ(form.List()->count(), 0);
