@@ -198,7 +198,8 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
         // What is left is shorter than a row and its line end: it goes before the next piece.
         std::memmove(buffer.get(), text + pos, size_t(have - pos));
         have -= pos;
-        if (progress && !progress(read, expected))
+        // A read that reached the end is kept whatever the answer: nothing is left to save.
+        if (progress && !progress(read, expected) && !final)
             throw ELoadCancelled("Load cancelled");
     }
     length = int32_t(total);

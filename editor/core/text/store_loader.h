@@ -18,7 +18,7 @@ private:
 };
 
 // Told after each piece the bytes read so far and the bytes the stream said it held (0 when it could not
-// tell); false ends the read with ELoadCancelled.
+// tell); false ends the read with ELoadCancelled, unless that piece was the last.
 using TLoadProgress = std::function<bool(int64_t read, int64_t expected)>;
 class ELoadCancelled : public EQuillopane {
     using EQuillopane::EQuillopane;

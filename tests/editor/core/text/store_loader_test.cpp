@@ -191,4 +191,10 @@ TEST(StoreLoader, ProgressIsToldAndCanEndTheRead)
     EXPECT_THROW(ReadRowsFromStream(stream, length, [&](int64_t, int64_t) { return ++calls < 3; }), ELoadCancelled);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(rowpool::UsedBytes(), used);
+
+    // The last piece read, the text is whole: a no then comes too late to end anything.
+    TMemoryStream small("two\nlines\n");
+    TRowChain kept = ReadRowsFromStream(small, length, [](int64_t, int64_t) { return false; });
+    EXPECT_EQ(length, 10);
+    FreeLineNodes(kept.First);
 }
