@@ -1,20 +1,37 @@
 // The bottom pages at scale: the CVS page re-reading a working copy of 5000 files and rebuilding its
-// list, and the debugger's locals tree shown for 100 000 variables.
+// list, the debugger's locals tree shown for 100 000 variables, and the debugger page under a flood of
+// 400 000 short replies, with the longest the window went without answering.
 #include "app/main/cvs_tab.h"
+#include "app/main/debugger_tab.h"
 #include "app/main/locals_model.h"
+#include "app/main/main_actions.h"
 #include "app/main/main_form.h"
+#include "settings/manual_options.h"
 #include "bench/widget_bench_main.h"
 #include "integrations/debugger/php_variable.h"
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdint>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +118,116 @@ void BM_LocalsOf100000VariablesShown(benchmark::State& state)
     state.counters["variables"] = double(locals.Count());
 }
 BENCHMARK(BM_LocalsOf100000VariablesShown)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An interpreter on its own thread: it opens a session, waits for the two commands of the start, then
+// sends replies lines of "+" and a last line, and hangs up.
+void FloodPeer(int port, int replies)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    const auto sendAll = [fd](const std::string& text) {
+        for (size_t sent = 0; sent < text.size();) {
+            const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += size_t(n);
+        }
+        return true;
+    };
+    sendAll("?init /srv/a.php\n");
+    for (int lines = 0; lines < 2;) {
+        char c = 0;
+        if (::recv(fd, &c, 1, 0) <= 0)
+            break;
+        lines += c == '\n';
+    }
+    std::string flood = "+\n+\n";
+    for (int i = 0; i < replies; ++i)
+        flood += "+\n";
+    sendAll(flood + "last\n");
+    ::close(fd);
+}
+
+int64_t ThreadNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void BM_DebuggerPageUnderAFloodOf400000Replies(benchmark::State& state)
+{
+    QTemporaryDir temp;
+    const std::string program = temp.path().toStdString() + "/prog";
+    fs::create_directories(program + "/conf");
+    fs::create_directory_symlink(fs::path(BM_SOURCE_DIR) / "lib", program + "/lib");
+    std::ofstream(program + "/conf/manconf.ini") << "[PhraseTranslator]\nLanguage=english.lng\n";
+    TMainForm form(TMainFormSetup{program, std::vector<std::string>{}});
+    TDebuggerTab& tab = *form.DebuggerTab;
+    int port = 0;
+    for (int attempt = 0; attempt < 200 && !tab.Xdebugger.Active(); ++attempt) {
+        port = 10000 + int(QRandomGenerator::global()->bounded(22768));
+        form.ManualOptions->Port = port;
+        if (form.Actions->Act_xdebugactivate->isChecked())
+            form.Actions->Act_xdebugactivate->trigger();
+        form.Actions->Act_xdebugactivate->trigger();
+    }
+    if (!tab.Xdebugger.Active()) {
+        state.SkipWithError("no free port");
+        return;
+    }
+    int64_t lines = 0;
+    const auto shown = tab.Xdebugger.OnProtocol;
+    tab.Xdebugger.OnProtocol = [&](TCustomXdebug& x, const std::string& line) {
+        ++lines;
+        shown(x, line);
+    };
+    constexpr int kReplies = 400'000;
+    int64_t longestWall = 0, longestThread = 0;
+    for (auto _ : state) {
+        lines = 0;
+        QElapsedTimer clock;
+        clock.start();
+        int64_t lastWall = 0, lastThread = ThreadNanoseconds();
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const int64_t wall = clock.nsecsElapsed(), thread = ThreadNanoseconds();
+            longestWall = std::max(longestWall, wall - lastWall);
+            longestThread = std::max(longestThread, thread - lastThread);
+            lastWall = wall;
+            lastThread = thread;
+        });
+        tick.start();
+        std::atomic<bool> sent = false;
+        std::thread peer([&] {
+            FloodPeer(port, kReplies);
+            sent = true;
+        });
+        while (!sent || lines < kReplies || tab.Xdebugger.Sessions().Count() > 0) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (clock.elapsed() > 120'000)
+                break;
+        }
+        peer.join();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (lines < kReplies)
+            state.SkipWithError("the replies did not all come through");
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["longest_wait_ms"] = double(longestWall) / 1e6;
+    state.counters["longest_busy_ms"] = double(longestThread) / 1e6;
+    form.FormClose();
+}
+BENCHMARK(BM_DebuggerPageUnderAFloodOf400000Replies)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 
