@@ -1,8 +1,10 @@
 // Source-code-like lines for the line difference's tests and benchmark.
 #pragma once
+#include <cstddef>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace comparetest {
 
@@ -18,6 +20,28 @@ inline std::string CodeLine(std::mt19937& rng)
     for (int i = 0, n = 2 + int(rng() % 6); i < n; ++i)
         line += std::string(words[rng() % std::size(words)]) + (i + 1 < n ? " " : ";");
     return line;
+}
+
+inline std::vector<std::string> CodeLines(std::mt19937& rng, size_t count)
+{
+    std::vector<std::string> lines(count);
+    for (std::string& line : lines)
+        line = CodeLine(rng);
+    return lines;
+}
+
+// edits deletions, replacements and insertions at random places.
+inline std::vector<std::string> EditedAt(std::mt19937& rng, std::vector<std::string> lines, int edits)
+{
+    for (int i = 0; i < edits && !lines.empty(); ++i) {
+        const size_t at = rng() % lines.size();
+        switch (rng() % 3) {
+        case 0: lines.erase(lines.begin() + std::ptrdiff_t(at)); break;
+        case 1: lines[at] = CodeLine(rng); break;
+        default: lines.insert(lines.begin() + std::ptrdiff_t(at), CodeLine(rng)); break;
+        }
+    }
+    return lines;
 }
 
 } // namespace comparetest

@@ -1,5 +1,6 @@
 #include "integrations/compare/diff.h"
 #include "code_text.h"
+#include "gnu_diff.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -196,41 +197,10 @@ TEST(Diff, AgreesWithGnuDiffMinimal)
 
 namespace {
 
-// Deleted plus added lines as GNU diff --minimal counts them.
-int64_t GnuMinimalEditCount(const std::string& leftFile, const std::string& rightFile)
-{
-    std::string output;
-    const int code = bmtest::RunProgram("diff", {"--minimal", leftFile, rightFile}, output);
-    EXPECT_TRUE(code == 0 || code == 1) << "diff exit code " << code;
-    int64_t count = 0;
-    for (const std::string_view line : SplitDiffLines(output))
-        count += line.starts_with("< ") || line.starts_with("> ");
-    return count;
-}
-
 using comparetest::CodeLine;
-
-std::vector<std::string> CodeLines(std::mt19937& rng, size_t count)
-{
-    std::vector<std::string> lines(count);
-    for (std::string& line : lines)
-        line = CodeLine(rng);
-    return lines;
-}
-
-// edits deletions, replacements and insertions at random places.
-std::vector<std::string> EditedAt(std::mt19937& rng, std::vector<std::string> lines, int edits)
-{
-    for (int i = 0; i < edits && !lines.empty(); ++i) {
-        const size_t at = rng() % lines.size();
-        switch (rng() % 3) {
-        case 0: lines.erase(lines.begin() + ptrdiff_t(at)); break;
-        case 1: lines[at] = CodeLine(rng); break;
-        default: lines.insert(lines.begin() + ptrdiff_t(at), CodeLine(rng)); break;
-        }
-    }
-    return lines;
-}
+using comparetest::CodeLines;
+using comparetest::EditedAt;
+using comparetest::GnuMinimalEditCount;
 
 std::vector<std::string> FileLines(const std::vector<std::string>& files, size_t limit)
 {

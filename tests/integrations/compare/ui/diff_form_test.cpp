@@ -6,6 +6,8 @@
 #include "platform/sys_colors.h"
 #include "settings/window_placement.h"
 #include "test_support.h"
+#include "tests/integrations/compare/code_text.h"
+#include "tests/integrations/compare/gnu_diff.h"
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +19,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 
 namespace diffform {
 
@@ -162,6 +166,57 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"0", kAdd, 1}, {"1", W, 2}, {"", kDel, 0}, {"3", W, 3}, {"FOUR", kChg, 4}, {"5", W, 5}, {"6", kAdd, 6}},
                    4}),
     [](const ::testing::TestParamInfo<TAlignCase>& info) { return std::string(info.param.Name); });
+
+// The rows the window pairs in its own colour are as many as the lines GNU diff --minimal keeps, on
+// generated code with many edits, on lines of few kinds and on texts of the system's licences.
+TEST_F(DiffFormTest, UnchangedRowsAreAsManyAsGnuDiffMinimalKeeps)
+{
+    struct TCase {
+        std::string Name, Left, Right;
+    };
+    std::vector<TCase> cases;
+    std::mt19937 rng(6107);
+    const auto joined = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    };
+    const std::vector<std::string> code = comparetest::CodeLines(rng, 8000);
+    cases.push_back({"8 000 lines of code, 4 000 edits", joined(code), joined(comparetest::EditedAt(rng, code, 4000))});
+    // Few kinds of line, every one of them often: the dearest case for the search along the diagonals.
+    const auto fourKinds = [&] {
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += std::string(1, char('a' + rng() % 4)) + "\n";
+        return text;
+    };
+    cases.push_back({"20 000 lines of four kinds", fourKinds(), fourKinds()});
+    const std::string licenses = "/usr/share/common-licenses/";
+    for (const auto& [a, b] : {std::pair("GPL-2", "GPL-3"), std::pair("LGPL-2", "LGPL-2.1")})
+        cases.push_back({std::string(a) + " and " + b, bmtest::ReadFileBytes(licenses + a),
+                         bmtest::ReadFileBytes(licenses + b)});
+    bmtest::TempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Left.empty());
+        ASSERT_FALSE(c.Right.empty());
+        bmtest::WriteFileBytes(dir.file("left"), c.Left);
+        bmtest::WriteFileBytes(dir.file("right"), c.Right);
+        const int64_t lines = int64_t(SplitDiffLines(c.Left).size() + SplitDiffLines(c.Right).size());
+        const int64_t kept = (lines - comparetest::GnuMinimalEditCount(dir.file("left"), dir.file("right"))) / 2;
+        ASSERT_GT(kept, 0);
+        Make();
+        Load(c.Left, c.Right);
+        ASSERT_TRUE(form->Compared());
+        const auto unchanged = [](const TCodeEdit& pane) {
+            const std::vector<TRow> rows = Rows(pane);
+            return int64_t(std::count_if(rows.begin(), rows.end(), [](const TRow& r) { return r.Color == W; }));
+        };
+        EXPECT_EQ(unchanged(Right()), kept);
+        EXPECT_EQ(unchanged(Left()), kept);
+    }
+}
 
 TEST_F(DiffFormTest, GutterShowsTheRowNumbersButNotTheFillers)
 {
