@@ -250,9 +250,12 @@ TEST(PluginLoadProblem, APluginFolderSwappedByAnotherUserNeverLoadsTheirLibrary)
     ASSERT_TRUE(WaitFor([&] { return Exists(shared + "/swapped"); }, 30000))
         << attacker.readAllStandardError().toStdString();
 
+    // At least 500 loads, and on until one of them found the plug-in folder in its place: on a busy machine
+    // the attacker may be held up with the folder away for all of the first 500.
+    const std::string refusal = "\"" + shared + "\" is writable by others than its owner";
     std::set<std::string> problems;
     int loaded = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 500 || (!problems.count(refusal) && i < 1000000); ++i) {
         const TPluginLibrary lib(shared + "/plugins", shared + "/plugins/marker.so");
         loaded += lib.Loaded() ? 1 : 0;
         problems.insert(lib.Problem());
@@ -263,7 +266,7 @@ TEST(PluginLoadProblem, APluginFolderSwappedByAnotherUserNeverLoadsTheirLibrary)
     EXPECT_EQ(loaded, 0);
     for (const auto& entry : fs::recursive_directory_iterator(shared))
         EXPECT_NE(entry.path().extension(), ".loaded") << entry.path() << " ran";
-    EXPECT_TRUE(problems.count("\"" + shared + "\" is writable by others than its owner")) << *problems.begin();
+    EXPECT_TRUE(problems.count(refusal)) << *problems.begin();
 }
 
 // Every folder on the way is the user's, but the plug-in folder is swapped, again and again, for one whose
