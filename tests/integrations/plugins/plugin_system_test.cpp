@@ -2,6 +2,7 @@
 #include "integrations/plugins/plugin_system.h"
 #include "tests/plugins/plugin_folder.h"
 #include <QProcess>
+#include <atomic>
 #include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
@@ -249,9 +250,12 @@ TEST(PluginLoadProblem, APluginFolderSwappedByAnotherUserNeverLoadsTheirLibrary)
     ASSERT_TRUE(WaitFor([&] { return Exists(shared + "/swapped"); }, 30000))
         << attacker.readAllStandardError().toStdString();
 
+    // At least 500 loads, and on until one of them found the plug-in folder in its place: on a busy machine
+    // the attacker may be held up with the folder away for all of the first 500.
+    const std::string refusal = "\"" + shared + "\" is writable by others than its owner";
     std::set<std::string> problems;
     int loaded = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 500 || (!problems.count(refusal) && i < 1000000); ++i) {
         const TPluginLibrary lib(shared + "/plugins", shared + "/plugins/marker.so");
         loaded += lib.Loaded() ? 1 : 0;
         problems.insert(lib.Problem());
@@ -262,7 +266,51 @@ TEST(PluginLoadProblem, APluginFolderSwappedByAnotherUserNeverLoadsTheirLibrary)
     EXPECT_EQ(loaded, 0);
     for (const auto& entry : fs::recursive_directory_iterator(shared))
         EXPECT_NE(entry.path().extension(), ".loaded") << entry.path() << " ran";
-    EXPECT_TRUE(problems.count("\"" + shared + "\" is writable by others than its owner")) << *problems.begin();
+    EXPECT_TRUE(problems.count(refusal)) << *problems.begin();
+}
+
+// Every folder on the way is the user's, but the plug-in folder is swapped, again and again, for one whose
+// library fails the check (writable by its group): the library loaded is always the file that was checked,
+// never one a name found again after the check.
+TEST(PluginLoadProblem, TheLibraryLoadedIsTheFileThatWasChecked)
+{
+    PluginFolder folder;
+    const std::string shared = folder.Path("shared");
+    folder.Add("marker", "shared/plugins/p.so");
+    const std::string refused = folder.Add("iface1", "shared/other/p.so");
+    ASSERT_EQ(::chmod(refused.c_str(), 0775), 0);
+    ASSERT_EQ(PluginLoadProblem(shared + "/other", refused), "\"" + refused + "\" is writable by others than its owner");
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string plugins = shared + "/plugins", other = shared + "/other", held = shared + "/held";
+        while (!stop) {
+            if (::rename(plugins.c_str(), held.c_str()) != 0)
+                continue;
+            ::rename(other.c_str(), plugins.c_str());
+            ::rename(plugins.c_str(), other.c_str());
+            ::rename(held.c_str(), plugins.c_str());
+        }
+    });
+    using TName = const char* (*)();
+    int loaded = 0, refusals = 0;
+    std::set<std::string> names;
+    // Enough loads that a swap comes between a check and a load many times over.
+    for (int i = 0; i < 1000000 && loaded < 3000; ++i) {
+        const TPluginLibrary lib(shared + "/plugins", shared + "/plugins/p.so");
+        if (lib.Loaded()) {
+            ++loaded;
+            const TName name = lib.Symbol<TName>("Init_PackageName");
+            names.insert(name ? name() : "(none)");
+        } else if (lib.Problem().find("is writable by others than its owner") != std::string::npos) {
+            ++refusals;
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(refusals, 0) << "the swap never came while the file was checked";
+    EXPECT_EQ(loaded, 3000);
+    EXPECT_EQ(names, std::set<std::string>{"Markers"}) << "a library that was not checked was loaded";
 }
 
 // A library that ends the program while the scan loads it costs one start: the mark the scan leaves names
