@@ -298,12 +298,84 @@ std::string TqvPluginSystem::LeftMark() const
     }
 }
 
+namespace {
+
+// Size and modification time: a library rebuilt or replaced gets another stamp and is tried again.
+std::string StampOf(const std::string& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+// One "stamp<TAB>path" line per library that ended a scan.
+std::map<std::string, std::string> TqvPluginSystem::ReadSkipped() const
+{
+    std::map<std::string, std::string> skipped;
+    const std::string file = ScanMarkFile + kSkippedSuffix;
+    if (ScanMarkFile.empty() || !IsFile(file))
+        return skipped;
+    try {
+        const std::string text = ReadWholeFile(file, 1024 * 1024);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(at, end - at);
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                skipped[line.substr(tab + 1)] = line.substr(0, tab);
+            at = end + 1;
+        }
+    } catch (const std::exception&) {
+        // A damaged list tries every library again; a killer is caught by the mark once more.
+    }
+    return skipped;
+}
+
+void TqvPluginSystem::WriteSkipped(const std::map<std::string, std::string>& skipped) const
+{
+    if (ScanMarkFile.empty())
+        return;
+    const std::string file = ScanMarkFile + kSkippedSuffix;
+    try {
+        if (skipped.empty()) {
+            if (IsFile(file))
+                ::unlink(file.c_str());
+            return;
+        }
+        std::string text;
+        for (const auto& [library, stamp] : skipped)
+            text += stamp + "\t" + library + "\n";
+        WriteFileAtomically(file, text);
+    } catch (const std::exception&) {
+        // Without the list the next scan meets the library again and the mark catches it.
+    }
+}
+
 void TqvPluginSystem::ScanDirectory()
 {
+    // A library that ended a scan stays skipped, in this run and the next, until its file changes.
+    std::map<std::string, std::string> skipped = ReadSkipped();
     const std::string ended = LeftMark();
+    if (!ended.empty())
+        skipped[ended] = StampOf(ended);
+    std::map<std::string, std::string> kept;
+    const std::vector<std::string> files = FindPluginFiles(Directory);
+    for (const std::string& file : files) {
+        const auto it = skipped.find(file);
+        if (it != skipped.end() && !it->second.empty() && it->second == StampOf(file))
+            kept.insert(*it);
+    }
+    WriteSkipped(kept);
     TScanMark mark(ScanMarkFile);
-    for (const std::string& file : FindPluginFiles(Directory)) {
-        if (!ended.empty() && file == ended) {
+    for (const std::string& file : files) {
+        if (kept.count(file)) {
             Warn(file, Translator().Translate("the last search for plugins ended the program while it was loaded"));
             continue;
         }

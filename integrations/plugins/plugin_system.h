@@ -6,6 +6,7 @@
 #include "settings/xml_collection.h"
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 class TqvPluginSystem;
@@ -77,8 +78,10 @@ public:
     TPluginCollection Plugins{this};
     std::string Directory; // the plug-in folder
     // While a scan probes a library, this file names it: a library that ends the program as it loads
-    // leaves its name behind, and the next scan skips it and says so. "" keeps no mark.
+    // leaves its name behind, and later scans skip it and say so until the file changes (the list of such
+    // libraries is kept beside the mark, in ScanMarkFile + kSkippedSuffix). "" keeps no mark.
     std::string ScanMarkFile;
+    static constexpr const char* kSkippedSuffix = ".skipped";
     TPluginImageList* ImageList = nullptr;
     // The main window's native handle, asked for when a plug-in runs.
     std::function<uintptr_t()> WindowHandle;
@@ -119,6 +122,9 @@ private:
     void Warn(const std::string& fileName, const std::string& problem);
     // The library named by a mark that a scan left behind, "" when there is none.
     std::string LeftMark() const;
+    // Library -> stamp of the file when it ended a scan.
+    std::map<std::string, std::string> ReadSkipped() const;
+    void WriteSkipped(const std::map<std::string, std::string>& skipped) const;
     int32_t RunVersion3(TBrindlemarkStartPluginFn start);
 
     bool running_ = false;

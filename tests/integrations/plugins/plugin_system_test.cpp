@@ -3,6 +3,7 @@
 #include "tests/plugins/plugin_folder.h"
 #include <QProcess>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
@@ -342,6 +343,22 @@ TEST_F(SystemTest, ALibraryThatEndsTheScanIsSkippedByTheNextScanWhichSaysSo)
                                                  "\" was not loaded: the last search for plugins ended the program "
                                                  "while it was loaded."});
     EXPECT_FALSE(Exists(mark)) << "a scan that ends takes its mark away";
+
+    // Skipped again by a rescan in the same run and by the next start, until the library changes.
+    next.Rescan();
+    EXPECT_EQ(next.Plugins.Count(), 2);
+    TqvPluginSystem third;
+    third.Directory = system.Directory;
+    third.ScanMarkFile = mark;
+    third.ScanDirectory();
+    EXPECT_EQ(third.Plugins.Count(), 2);
+    EXPECT_EQ(warnings.size(), 2u);
+    std::filesystem::last_write_time(aborter, std::filesystem::last_write_time(aborter) + std::chrono::seconds(5));
+    TqvPluginSystem changed;
+    changed.Directory = system.Directory;
+    changed.ScanMarkFile = mark;
+    EXPECT_EXIT(changed.ScanDirectory(), ::testing::KilledBySignal(SIGABRT), "")
+        << "a library whose file changed is tried again";
 }
 
 TEST_F(SystemTest, SortGoesByPackageThenNameIgnoringCaseAndKeepsTies)
