@@ -385,7 +385,9 @@ TEST_F(DebuggerTabTest, AFloodOfShortRepliesLeavesTheWindowAnsweringAndStopIsTak
     EXPECT_FALSE(a->Act_xdebugactivate->isChecked());
     // Everything the interpreter sent before it hung up was handled.
     EXPECT_GE(lines, 400'000);
-    EXPECT_TRUE(tab->MemoXdebugProtocol->toPlainText().split('\n').contains("last"));
+    // The page shows a flood's last lines at its next turn, which may come after the session ended.
+    EXPECT_TRUE(dbgtest::WaitUntil(
+        [&] { return tab->MemoXdebugProtocol->toPlainText().split('\n').contains("last"); }, 10000));
 }
 
 // The pictures of the session states and the variable types: drawn, each its own, on the menu and the tree.
