@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -269,9 +270,28 @@ TAssistPages* TAssistWindows::CreateAssistWindow(QPoint globalPos, QWidget* shee
     dock->setFloating(true);
     dock->move(globalPos);
     connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdateChecked(); });
+    if (!window_.isVisible()) {
+        dock->setAttribute(Qt::WA_DontShowOnScreen);
+        madeAtStart_.push_back(dock);
+    }
     MoveTabSheet(pages, sheet);
     dock->show();
     return pages;
+}
+
+void TAssistWindows::ShowWindowsMadeAtStart()
+{
+    for (const QPointer<QDockWidget>& dock : std::exchange(madeAtStart_, {})) {
+        if (!dock)
+            continue;
+        const bool shown = !dock->isHidden();
+        dock->setAttribute(Qt::WA_DontShowOnScreen, false);
+        // Shown while kept off the screen: shown for real now.
+        if (shown && dock->isFloating()) {
+            dock->hide();
+            dock->show();
+        }
+    }
 }
 
 void TAssistWindows::MoveTabSheet(TAssistPages* to, QWidget* sheet)

@@ -96,6 +96,10 @@ public:
     // A floating window that a layout brought back hidden is placed anew by the toolkit on its first
     // show: it takes the place it was given once it shows.
     void KeepPlaceUntilShown(QDockWidget* dock);
+    // The windows made before the main window shows reach the screen only now, each shown once: the
+    // layout's state hides and shows them again while it is restored, and a window manager that gets an
+    // unmap before it has handled the map loses the window for good.
+    void ShowWindowsMadeAtStart();
 
     std::string HideDockPanels();
     void ShowDockPanels(const std::string& commaText);
@@ -141,6 +145,7 @@ private:
     QPointer<QMenu> menu_;
     QPointer<QAction> after_;
     std::vector<QPointer<QDockWidget>> emptied_;
+    std::vector<QPointer<QDockWidget>> madeAtStart_;
     // While above 0 (a drag runs, a layout loads), emptied windows wait to be freed.
     int holdDepth_ = 0;
     QPointer<QDrag> currentDrag_;

@@ -438,6 +438,7 @@ void TMainForm::showEvent(QShowEvent* event)
         // The dock extents read at the start are taken relative to the window's size: once more now.
         if (!pendingState_.isEmpty())
             restoreState(std::exchange(pendingState_, {}), 1);
+        AssistWindows->ShowWindowsMadeAtStart();
         FormShow();
     }
 }

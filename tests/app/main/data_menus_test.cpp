@@ -172,6 +172,32 @@ TEST_F(DataMenusTest, TheTemplatesMenuMakesDocumentsAndAStaleItemDoesNothing)
     EXPECT_EQ(Captions(*Menus().TemplatesMenu), (std::vector<std::string>{"Page", "XHTML page", "PHP script"}));
 }
 
+TEST_F(DataMenusTest, FileNewsChooserTakesTheKeysFromTheFirst)
+{
+    // Each key moves in the icons from "HTML page" on; none is lost before the focus gets there.
+    struct Case {
+        std::vector<Qt::Key> Keys;
+        const char* Text; // what the new document holds
+    };
+    const Case cases[] = {
+        {{Qt::Key_Right}, "XHTML 1.0 Strict"},
+        {{Qt::Key_Right, Qt::Key_Left}, "<!DOCTYPE html>\n"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        EditWith([&c](QDialog& dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            for (Qt::Key key : c.Keys)
+                QTest::keyClick(QApplication::focusWidget(), key);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        form->Actions->Act_FileNew->trigger();
+        ASSERT_TRUE(Active());
+        EXPECT_NE(Active()->GetDocumentText().find(c.Text), std::string::npos) << Active()->GetDocumentText();
+    }
+    EXPECT_EQ(Windows(), 2);
+}
+
 TEST_F(DataMenusTest, ASkippedOrDamagedGroupLeavesItsMenuEmptyAndItsFileAsItWas)
 {
     WriteFavorites(files.path().string(), files.file("gone"));

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 #include <sys/stat.h>
 
@@ -399,28 +402,42 @@ TEST_F(DocumentsTest, SixDigitLineNumbersFitTheGutterAndTheStatusBar)
 {
     Start();
     form->resize(1000, 700);
-    THTMLChildForm* text = OpenText("log.txt", std::string(610930, '\n') + "end");
-    ASSERT_EQ(text->Editor->LineCount(), 610931);
+    THTMLChildForm* text = OpenText("log.txt", std::string(610929, '\n') + "end");
+    ASSERT_EQ(text->Editor->LineCount(), 610930);
+    // A gutter font whose digits are wider than the eight pixels the gutter gives each by default.
+    TQP_FontData font = text->Editor->GutterFont();
+    font.Name = "DejaVu Sans Mono";
+    font.Size = 11;
+    text->Editor->SetGutterFont(font);
+    ASSERT_GT(QFontMetrics(QFont(QStringLiteral("DejaVu Sans Mono"), 11)).horizontalAdvance(QStringLiteral("610931")),
+              6 * 8);
     text->showMaximized();
-    text->GotoLineCol(610931, 1);
+    // The line that makes the count 610931 resizes the gutter.
+    text->GotoLineCol(610930, 1);
+    QTest::keyClick(text->Editor, Qt::Key_Return);
+    ASSERT_EQ(text->Editor->LineCount(), 610931);
     QApplication::processEvents();
     // The status bar shows the whole number.
     QLabel* line = form->StatusPanels[3];
     EXPECT_EQ(line->text(), QStringLiteral("610931"));
     EXPECT_GE(line->width(), line->sizeHint().width());
-    // The gutter's number of the last row ends before the gutter's white edge line, which stays whole.
+    // The gutter's number of the last row is drawn whole, its last digit too, and ends before the gutter's
+    // white edge line, which stays whole.
     const int gutter = text->Editor->Gutter();
     const QImage shot = text->Editor->viewport()->grab().toImage();
     const QPoint row = text->Editor->OffsetToPoint(text->Editor->CaretPosition());
     const int top = row.y(), bottom = row.y() + text->Editor->LineHeight() - 1;
     ASSERT_GT(bottom, top);
-    int ink = 0;
+    const QFontMetrics digits(QFont(QStringLiteral("DejaVu Sans Mono"), 11));
+    const int lastDigit = 2 + digits.horizontalAdvance(QStringLiteral("61093"));
+    int right = -1;
     for (int y = top; y <= bottom; ++y) {
         EXPECT_EQ(shot.pixelColor(gutter - 2, y), QColor(Qt::white)) << y;
-        for (int x = 2; x < gutter - 2; ++x)
-            ink += qGray(shot.pixel(x, y)) < 100;
+        for (int x = 0; x < gutter - 2; ++x)
+            if (qGray(shot.pixel(x, y)) < 100)
+                right = std::max(right, x);
     }
-    EXPECT_GT(ink, 0) << "the number is drawn";
+    EXPECT_GE(right, lastDigit) << "the last digit is drawn; the gutter is " << gutter << " wide";
 }
 
 TEST_F(DocumentsTest, AFileOpenThroughALinkedFolderOpensOnce)

@@ -1,7 +1,8 @@
 // The workspace layout on a real X server under a window manager: a floating and a docked assistant
 // window, the bottom panel and the bands come back as they were left, in this process and after the
-// built program was ended as the desktop ends it.
+// built program was ended as the desktop ends it; a damaged sheet list loses no sheet.
 #include "app/main/assist_windows.h"
+#include "assist_sheets.h"
 #include "main_window.h"
 #include "platform/gui/collapsible_band.h"
 #include "platform/gui/splitter_ex.h"
@@ -145,6 +146,34 @@ TEST_F(LayoutX11Test, AFloatingWindowHiddenByTheUserComesBackHiddenAndShowsAtIts
     EXPECT_TRUE(Until([&] { return floating->isVisible() && floating->geometry() == floatAt; }))
         << "visible " << floating->isVisible() << " at " << floating->x() << "," << floating->y() << " "
         << floating->width() << "x" << floating->height();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayoutX11Test, ADamagedSheetListKeepsEverySheetInAWindowThatShows)
+{
+    for (const TDamagedSheetList& c : kDamagedSheetLists) {
+        SCOPED_TRACE(c.what);
+        bmtest::WriteFileBytes(Conf("autoconf.ini"), std::string("[AssistTabs]\n") + c.tabs);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run == 0 ? "as read" : "saved and read again");
+            Start();
+            ExpectAllSheets(*form);
+            // The windows the sheets float in are on the screen: restoring the state hides and shows them
+            // again, which must not reach the window manager before it has mapped them.
+            for (const char* name : kAllSheets) {
+                QDockWidget* dock = form->AssistWindows->DockOf(form->AssistWindows->PageControlOf(Sheet(name)));
+                ASSERT_NE(dock, nullptr) << name;
+                if (dock->isFloating() && !dock->isHidden()) {
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(dock, 10000))
+                        << name << " in " << dock->objectName().toStdString();
+                }
+            }
+            ASSERT_TRUE(Close());
+        }
+    }
 }
 
 } // namespace
