@@ -79,12 +79,18 @@ endfunction()
 # environment variables and labelled with the target. gtest_discover_tests's PROPERTIES splits a list value
 # (every variable after the first became a property name and never reached the test), so a script of ours
 # that ctest reads after the discovered tests sets the environment.
+# bm_discover_tests(target [SERIAL] environment...): SERIAL runs each test with no other test beside it.
 function(bm_discover_tests target)
+  cmake_parse_arguments(ARG "SERIAL" "" "" ${ARGN})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
+  set(serial "")
+  if(ARG_SERIAL)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
   file(WRITE "${script}"
     "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${ARGN}\" LABELS ${target})\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${ARG_UNPARSED_ARGUMENTS}\" LABELS ${target}${serial})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
