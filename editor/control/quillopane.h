@@ -796,6 +796,9 @@ private:
     QTimer* sliceTimer_ = nullptr;
     QObject* sliceRunner_ = nullptr;
     bool slicePosted_ = false;
+    // Edit cycles so far, and their count when the slice was posted.
+    uint32_t changeCycles_ = 0;
+    uint32_t sliceCycle_ = 0;
     int32_t capsCaretRow_ = -1;
     std::optional<QPoint> mousePoint_;
     uint32_t changeFlags_ = 0;

@@ -15,6 +15,7 @@
 
 void TCustomQuillopane::DoChange()
 {
+    ++changeCycles_;
     if (updateLock_ || loading_ || destroying_ || !redraw_)
         return;
     NoteCaretRowForCaps();
@@ -268,6 +269,7 @@ void TCustomQuillopane::SetPassAllowance(int64_t keyBytes, int64_t sliceBytes)
 namespace {
 
 const QEvent::Type kSliceEvent = QEvent::Type(QEvent::registerEventType());
+constexpr int kSlicePriority = Qt::LowEventPriority - 1;
 
 // Receives the posted slice: below the low priority of update requests, so the paints and the input
 // already waiting go first.
@@ -292,6 +294,13 @@ void TCustomQuillopane::ScheduleSlice()
 {
     if (!sliceTimer_) {
         sliceRunner_ = new TSliceRunner(this, [this] {
+            // Events posted while the event loop was sending the waiting ones (a key's update request)
+            // come after this one: after an edit cycle since it was posted, it goes to the back once more.
+            if (sliceCycle_ != changeCycles_) {
+                sliceCycle_ = changeCycles_;
+                QCoreApplication::postEvent(sliceRunner_, new QEvent(kSliceEvent), kSlicePriority);
+                return;
+            }
             slicePosted_ = false;
             if (loading_ || destroying_ || highlighting_) {
                 ScheduleSlice();
@@ -308,7 +317,8 @@ void TCustomQuillopane::ScheduleSlice()
             if (slicePosted_)
                 return;
             slicePosted_ = true;
-            QCoreApplication::postEvent(sliceRunner_, new QEvent(kSliceEvent), Qt::LowEventPriority - 1);
+            sliceCycle_ = changeCycles_;
+            QCoreApplication::postEvent(sliceRunner_, new QEvent(kSliceEvent), kSlicePriority);
         });
     }
     if (!sliceTimer_->isActive() && !slicePosted_)
