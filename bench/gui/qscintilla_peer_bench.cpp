@@ -206,10 +206,12 @@ public:
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Painted.Paints == paints && std::chrono::steady_clock::now() < giveUp)
             QCoreApplication::processEvents();
-        // A paint that asked for another one straight away (the peer's restyling) is followed to its end;
-        // paints asked for by work the loop turned to after the first one are not the key's.
+        // A paint that asked for another one while painting (the peer gives up when it finds more to restyle
+        // and asks for a full repaint) is followed to its end; paints asked for by work the loop turned to
+        // after the first one are not the key's.
         for (int round = 0; round < 8 && !after.Next; ++round) {
             const int before = Painted.Paints;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
             if (Painted.Paints == before)
                 break;

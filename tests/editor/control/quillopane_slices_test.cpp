@@ -240,6 +240,15 @@ struct TAllowance {
 };
 const TAllowance kAllowances[] = {{"bounded by bytes", true}, {"bounded by time", false}};
 
+// The scheme and PhpRows(length) in e, its passes bounded as a says.
+void LoadRows(TQuillopane& e, const TAllowance& a, TQuillopaneParser& scheme, size_t length)
+{
+    if (a.ByBytes)
+        e.SetPassAllowance(2000, 4000);
+    e.SetParser(1, &scheme);
+    edtest::SetStoreText(e, PhpRows(length));
+}
+
 } // namespace slicetest
 
 TEST(QuillopaneSlices, AnEditBeforeThePauseEndsWhereTheStateMeetsTheStoredOneAndThePassGoesOnFromItsPause)
@@ -261,10 +270,7 @@ TEST(QuillopaneSlices, AnEditBeforeThePauseEndsWhereTheStateMeetsTheStoredOneAnd
             SCOPED_TRACE(std::string(a.Name) + ", " + edit.Name);
             edtest::ShownEditor v(400, 200);
             TQuillopane& e = v.e;
-            if (a.ByBytes)
-                e.SetPassAllowance(2000, 4000);
-            e.SetParser(1, scheme.get());
-            edtest::SetStoreText(e, slicetest::PhpRows(3000000));
+            slicetest::LoadRows(e, a, *scheme, 3000000);
             // The load's pass, paused some way past the edited row.
             for (int i = 0; i < 3; ++i)
                 ASSERT_TRUE(e.HighlightSlice());
@@ -310,10 +316,7 @@ TEST(QuillopaneSlices, EditsDuringALoadsPassEndWithTheTokensOfAFreshFullPass)
             SCOPED_TRACE(std::string(a.Name) + ", script " + std::to_string(k));
             edtest::ShownEditor v(400, 200);
             TQuillopane& e = v.e;
-            if (a.ByBytes)
-                e.SetPassAllowance(2000, 4000);
-            e.SetParser(1, scheme.get());
-            edtest::SetStoreText(e, slicetest::PhpRows(2000000));
+            slicetest::LoadRows(e, a, *scheme, 2000000);
             for (const TEdit& edit : scripts[k]) {
                 e.HighlightSlice();
                 ASSERT_TRUE(e.PassPending());
