@@ -221,6 +221,8 @@ public:
     }
     // The rows the last keystroke's highlighting pass went through (-1: the editor does not tell).
     virtual int KeyPassRows() const { return -1; }
+    // Whether a highlighting pass is still on its way through the text.
+    virtual bool PassRunning() const { return false; }
 };
 
 TQuillopaneParser& PhpScheme()
@@ -244,6 +246,7 @@ public:
         keyRows_.Editor = &editor_;
     }
     int KeyPassRows() const override { return keyRows_.Rows; }
+    bool PassRunning() const override { return editor_.PassPending(); }
     QWidget* Widget() override { return &editor_; }
     QAbstractScrollArea* Area() override { return &editor_; }
     void OpenFile(const QString& path) override { editor_.LoadFromFile(path.toStdString()); }
@@ -502,7 +505,7 @@ void BM_LoopKeysRightAfterOpening30Mb(benchmark::State& state)
     static const TTextFile file(text);
     const int64_t middle = int64_t(text.find('\n', text.size() / 2) + 1);
     constexpr int kKeys = 300;
-    TPair first, last, all, firstRows, lastRows;
+    TPair first, last, all, firstRows, lastRows, running, during;
     Alternate(state, first, [&](bool peer) {
         auto e = Make(peer);
         e->Show();
@@ -511,9 +514,16 @@ void BM_LoopKeysRightAfterOpening30Mb(benchmark::State& state)
         e->GoTo(middle);
         FlushPaint(e->Widget());
         double sum = 0, firstMs = 0;
+        int keysWhileRunning = 0;
+        double sumWhileRunning = 0;
         for (int k = 0; k < kKeys; ++k) {
+            const bool passRunning = e->PassRunning();
             const double ms = e->KeyThroughLoop(Qt::Key_X, "x");
             sum += ms;
+            if (passRunning) {
+                ++keysWhileRunning;
+                sumWhileRunning += ms;
+            }
             if (k == 0) {
                 firstMs = ms;
                 if (!peer)
@@ -526,6 +536,10 @@ void BM_LoopKeysRightAfterOpening30Mb(benchmark::State& state)
             }
         }
         all.Add(peer, sum / kKeys);
+        if (!peer) {
+            running.Add(peer, keysWhileRunning);
+            during.Add(peer, keysWhileRunning ? sumWhileRunning / keysWhileRunning : 0);
+        }
         return firstMs;
     });
     first.Report(state, "30 MB just opened: first key at the middle, through the loop");
@@ -533,6 +547,8 @@ void BM_LoopKeysRightAfterOpening30Mb(benchmark::State& state)
     last.Report(state, "  the 300th key there", "ms", "last_ms");
     lastRows.Report(state, "  rows its pass went through", "rows", "last_pass_rows");
     all.Report(state, "  mean of the 300 keys", "ms", "mean_ms");
+    running.Report(state, "  keys that came while the load's pass ran", "keys", "keys_during_pass");
+    during.Report(state, "  mean of those keys", "ms", "mean_during_pass_ms");
 }
 BENCHMARK(BM_LoopKeysRightAfterOpening30Mb)->Iterations(2)->Unit(benchmark::kMillisecond);
 
