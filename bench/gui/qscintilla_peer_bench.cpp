@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <ctime>
 #include <sys/resource.h>
@@ -136,6 +137,30 @@ void FlushPaint(QWidget* widget)
     }
 }
 
+// Notes when the event loop first turns to other work (a timer, a queued call, a posted event of the
+// program's own) once the viewport has painted more than paints times.
+class TAfterPaint : public QObject {
+public:
+    std::optional<TClock::time_point> Next;
+    TAfterPaint(const TPaintCounter& counter, int paints) : counter_(counter), paints_(paints)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TAfterPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (!Next && counter_.Paints > paints_ &&
+            (type == QEvent::Timer || type == QEvent::MetaCall || type >= QEvent::User))
+            Next = TClock::now();
+        return false;
+    }
+
+private:
+    const TPaintCounter& counter_;
+    int paints_;
+};
+
 class TEditorUnderTest {
 public:
     virtual ~TEditorUnderTest() = default;
@@ -168,6 +193,36 @@ public:
         QApplication::sendEvent(Widget(), &release);
         FlushPaint(Widget());
     }
+    // The key as the window system hands it over: posted, then the event loop runs (timers and idle work
+    // included) until the viewport has painted after it and nothing more waits to be painted. Returns the
+    // milliseconds from the post to the paint's end: the loop's next work after the paint is not counted.
+    double KeyThroughLoop(int key, QString text = QString())
+    {
+        const int paints = Painted.Paints;
+        TAfterPaint after(Painted, paints);
+        const auto start = TClock::now();
+        QCoreApplication::postEvent(Widget(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(Widget(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Painted.Paints == paints && std::chrono::steady_clock::now() < giveUp)
+            QCoreApplication::processEvents();
+        // A paint that asked for another one while painting (the peer gives up when it finds more to restyle
+        // and asks for a full repaint) is followed to its end; paints asked for by work the loop turned to
+        // after the first one are not the key's.
+        for (int round = 0; round < 8 && !after.Next; ++round) {
+            const int before = Painted.Paints;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            if (Painted.Paints == before)
+                break;
+        }
+        const auto end = after.Next ? *after.Next : TClock::now();
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    }
+    // The rows the last keystroke's highlighting pass went through (-1: the editor does not tell).
+    virtual int KeyPassRows() const { return -1; }
+    // Whether a highlighting pass is still on its way through the text.
+    virtual bool PassRunning() const { return false; }
 };
 
 TQuillopaneParser& PhpScheme()
@@ -184,7 +239,14 @@ TQuillopaneParser& PhpScheme()
 class THere : public TEditorUnderTest {
 public:
     // The font comes with the scheme's settings, as it does in the program.
-    THere() { editor_.SetParser(1, &PhpScheme()); }
+    THere()
+    {
+        editor_.SetParser(1, &PhpScheme());
+        editor_.installEventFilter(&keyRows_);
+        keyRows_.Editor = &editor_;
+    }
+    int KeyPassRows() const override { return keyRows_.Rows; }
+    bool PassRunning() const override { return editor_.PassPending(); }
     QWidget* Widget() override { return &editor_; }
     QAbstractScrollArea* Area() override { return &editor_; }
     void OpenFile(const QString& path) override { editor_.LoadFromFile(path.toStdString()); }
@@ -202,7 +264,19 @@ public:
     }
 
 private:
+    // The release comes right after the press it follows: the pass rows then are the press's.
+    struct TKeyRows : QObject {
+        TQuillopane* Editor = nullptr;
+        int Rows = -1;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyRelease)
+                Rows = Editor->LastPassRows();
+            return false;
+        }
+    };
     TQuillopane editor_;
+    TKeyRows keyRows_;
 };
 
 class TPeer : public TEditorUnderTest {
@@ -396,6 +470,87 @@ void BM_TypingInTheMiddle(benchmark::State& state)
     pair.Report(state, "typing at the middle of 30 MB, per key");
 }
 BENCHMARK(BM_TypingInTheMiddle)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// "/*" typed at the start of the second line, both keys, each through the event loop until its paint.
+void BM_LoopOpeningComment10Mb(benchmark::State& state)
+{
+    const std::string text = PhpProgram(size_t(10) << 20, 2);
+    TPair pair, rows;
+    TEditorPair editors(text);
+    Alternate(state, pair, [&](bool peer) {
+        TEditorUnderTest& e = editors[peer];
+        e.GoTo(6);
+        FlushPaint(e.Widget());
+        const int paints = e.Painted.Paints;
+        const double ms = e.KeyThroughLoop(Qt::Key_Slash, "/") + e.KeyThroughLoop(Qt::Key_Asterisk, "*");
+        if (e.Painted.Paints < paints + 2)
+            state.SkipWithError("a keystroke painted nothing");
+        if (!peer)
+            rows.Add(peer, e.KeyPassRows());
+        e.Key(Qt::Key_Backspace);
+        e.Key(Qt::Key_Backspace);
+        e.Idle();
+        return ms;
+    });
+    pair.Report(state, "\"/*\" at line 2 of 10 MB, both keys, through the event loop");
+    rows.Report(state, "  rows the \"*\" key's pass went through", "rows", "pass_rows");
+}
+BENCHMARK(BM_LoopOpeningComment10Mb)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// 30 MB opened, the middle line shown, then 300 letters typed there at once, each through the event loop
+// until its paint: the load's pass is still on its way when they come.
+void BM_LoopKeysRightAfterOpening30Mb(benchmark::State& state)
+{
+    static const std::string text = PhpProgram(size_t(30) << 20, 3);
+    static const TTextFile file(text);
+    const int64_t middle = int64_t(text.find('\n', text.size() / 2) + 1);
+    constexpr int kKeys = 300;
+    TPair first, last, all, firstRows, lastRows, running, during;
+    Alternate(state, first, [&](bool peer) {
+        auto e = Make(peer);
+        e->Show();
+        e->OpenFile(file.path);
+        FlushPaint(e->Widget());
+        e->GoTo(middle);
+        FlushPaint(e->Widget());
+        double sum = 0, firstMs = 0;
+        int keysWhileRunning = 0;
+        double sumWhileRunning = 0;
+        for (int k = 0; k < kKeys; ++k) {
+            const bool passRunning = e->PassRunning();
+            const double ms = e->KeyThroughLoop(Qt::Key_X, "x");
+            sum += ms;
+            if (passRunning) {
+                ++keysWhileRunning;
+                sumWhileRunning += ms;
+            }
+            if (k == 0) {
+                firstMs = ms;
+                if (!peer)
+                    firstRows.Add(peer, e->KeyPassRows());
+            }
+            if (k == kKeys - 1) {
+                last.Add(peer, ms);
+                if (!peer)
+                    lastRows.Add(peer, e->KeyPassRows());
+            }
+        }
+        all.Add(peer, sum / kKeys);
+        if (!peer) {
+            running.Add(peer, keysWhileRunning);
+            during.Add(peer, keysWhileRunning ? sumWhileRunning / keysWhileRunning : 0);
+        }
+        return firstMs;
+    });
+    first.Report(state, "30 MB just opened: first key at the middle, through the loop");
+    firstRows.Report(state, "  rows its pass went through", "rows", "first_pass_rows");
+    last.Report(state, "  the 300th key there", "ms", "last_ms");
+    lastRows.Report(state, "  rows its pass went through", "rows", "last_pass_rows");
+    all.Report(state, "  mean of the 300 keys", "ms", "mean_ms");
+    running.Report(state, "  keys that came while the load's pass ran", "keys", "keys_during_pass");
+    during.Report(state, "  mean of those keys", "ms", "mean_during_pass_ms");
+}
+BENCHMARK(BM_LoopKeysRightAfterOpening30Mb)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Page Down from the top, 100 pages, each painted; the figure is per page.
 void BM_PageDown(benchmark::State& state)

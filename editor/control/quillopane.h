@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <array>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -255,8 +256,11 @@ public:
     int32_t PassBudget() const { return passBudget_; }
     // Rows whose token bytes the last pass committed.
     int32_t LastPassRows() const { return lastPassRows_; }
-    // A pass covers the screen and about keyBytes of text (a keystroke, a load); the rest of it follows in
-    // slices of about sliceBytes from an idle timer. Queries for a row's tokens finish the rows they need.
+    // A keystroke's (or a load's) pass covers the screen; the rest follows from the event loop in slices of
+    // about 2 ms each, after the paints and input waiting then. An edit's pass ends where the state meets
+    // the stored one; a paused pass behind it goes on from its pause. Queries finish the rows they need.
+    // SetPassAllowance bounds the passes by bytes instead of time: about keyBytes past the screen for a
+    // keystroke, about sliceBytes a slice.
     void SetPassAllowance(int64_t keyBytes, int64_t sliceBytes);
     // Whether a paused pass waits for its next slice; one slice of it (true while more remain).
     bool PassPending() const { return bool(slice_); }
@@ -605,8 +609,16 @@ private:
     std::array<TRowGlyphs, 4> rowGlyphs_;
     size_t nextRowGlyphs_ = 0;
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
-    void RunPass(TQuillopaneParser& scheme, const TRowPosition* dirty, int64_t allowance, int32_t through);
-    void RunResumed(int64_t allowance, int32_t through);
+    // How far a pass may go past through before it pauses at a row end: bytes and then time (zero: at once).
+    struct TPassAllowance {
+        int64_t Bytes = 0;
+        std::chrono::steady_clock::duration Time{};
+    };
+    TPassAllowance KeyAllowance() const;
+    // aheadOfPause: an edit's pass before the paused pass, which it leaves paused where it ends first.
+    void RunPass(TQuillopaneParser& scheme, const TRowPosition* dirty, TPassAllowance allowance, int32_t through,
+                 bool aheadOfPause = false);
+    void RunResumed(TPassAllowance allowance, int32_t through);
     void PassEdited(int32_t position, int32_t deleted, int32_t inserted);
     void DropPausedPass();
     void ScheduleSlice();
@@ -776,9 +788,17 @@ private:
     const TQuillopaneParser* sliceScheme_ = nullptr;
     int32_t mustReach_ = -1;
     bool passOpen_ = false; // the pass-start event was sent, its end not yet
+    // Bounded by bytes (SetPassAllowance) rather than by time.
+    bool passesByBytes_ = false;
     int64_t keyPassBytes_ = 32 << 10;
     int64_t slicePassBytes_ = 512 << 10;
+    // The zero timer posts the slice to sliceRunner_ behind the paints and input already waiting.
     QTimer* sliceTimer_ = nullptr;
+    QObject* sliceRunner_ = nullptr;
+    bool slicePosted_ = false;
+    // Edit cycles so far, and their count when the slice was posted.
+    uint32_t changeCycles_ = 0;
+    uint32_t sliceCycle_ = 0;
     int32_t capsCaretRow_ = -1;
     std::optional<QPoint> mousePoint_;
     uint32_t changeFlags_ = 0;

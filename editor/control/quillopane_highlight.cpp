@@ -4,13 +4,18 @@
 #include "editor/core/scheme/highlight_scan.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include <QMouseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
 void TCustomQuillopane::DoChange()
 {
+    ++changeCycles_;
     if (updateLock_ || loading_ || destroying_ || !redraw_)
         return;
     NoteCaretRowForCaps();
@@ -93,25 +98,21 @@ void TCustomQuillopane::Rehighlight()
     TQuillopaneParser* scheme = Parser(activeParser_);
     const TRowPosition dirty = doc_->RowByIndex(dirtyRow_);
     dirtyRow_ = -1;
-    // The screen's rows and a little more now; the rest in slices (HighlightAll finishes them at once).
-    const int64_t allowance = keyPassBytes_;
+    // The screen's rows now; the rest in slices (HighlightAll finishes them at once).
+    const TPassAllowance allowance = KeyAllowance();
     const int32_t lastRow = std::max(dirty.RowIndex, topRow_) + std::max(visibleRows_, 0) + 2;
     const int32_t through = lastRow + 1 < doc_->LineCount() ? doc_->RowStart(lastRow + 1) : doc_->TextLength();
-    bool resumed = false;
+    const bool wanted = scheme && dirty.Row && (dirty.Row->Flags & (lfChanged | lfResumeHighlight));
     if (slice_ && dirty.Row && dirty.RowStart >= slice_->RowStart) {
-        // The paused pass has not reached the edit yet: it goes on through the screen, the idle time
-        // does the rest.
+        // The paused pass has not reached the edit yet: it goes on through the screen, the idle time does
+        // the rest.
         if (slice_->RowStart <= through)
-            RunResumed(0, through);
-        resumed = true;
-    } else if (slice_ && dirty.Row) {
-        // From before the pause: this pass takes over and runs at least to where the pause was.
-        mustReach_ = std::max(mustReach_, slice_->RowStart);
-        slice_.reset();
-        dirty.Row->Flags |= lfResumeHighlight;
+            RunResumed(allowance, through);
+    } else if (wanted) {
+        // Before a pause the edit's own pass runs until the state meets the stored one; the paused pass
+        // stays where it is unless the change reaches it.
+        RunPass(*scheme, &dirty, allowance, through, bool(slice_));
     }
-    if (!resumed && scheme && dirty.Row && (dirty.Row->Flags & (lfChanged | lfResumeHighlight)))
-        RunPass(*scheme, &dirty, allowance, through);
     if (!slice_)
         mustReach_ = -1;
     if (!passOpen_) {
@@ -120,7 +121,13 @@ void TCustomQuillopane::Rehighlight()
     }
 }
 
-void TCustomQuillopane::RunResumed(int64_t allowance, int32_t through)
+TCustomQuillopane::TPassAllowance TCustomQuillopane::KeyAllowance() const
+{
+    // A keystroke's paint waits for its pass: by time, the pass pauses at the first row end past the screen.
+    return {passesByBytes_ ? keyPassBytes_ : 0, {}};
+}
+
+void TCustomQuillopane::RunResumed(TPassAllowance allowance, int32_t through)
 {
     TQuillopaneParser* scheme = Parser(activeParser_);
     if (!slice_ || highlighting_)
@@ -148,8 +155,8 @@ void TCustomQuillopane::RunResumed(int64_t allowance, int32_t through)
     RunPass(*scheme, &at, allowance, through);
 }
 
-void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition* dirty, int64_t allowance,
-                                int32_t through)
+void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition* dirty, TPassAllowance allowance,
+                                int32_t through, bool aheadOfPause)
 {
     struct Running {
         bool& flag;
@@ -179,18 +186,44 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition* d
     }
     THighlightScan scan(scheme, *this);
     int64_t bytes = 0;
+    bool ahead = aheadOfPause && dirty && slice_;
+    // The edit's pass has reached the rows of the paused one, whose state then no longer holds: this pass
+    // goes on in its place, through the edits the paused one had still to reach.
+    const auto takeOver = [&] {
+        ahead = false;
+        slice_.reset();
+        scan.GoOnThrough = mustReach_;
+    };
     scan.CommitRow = [&](TLineNode& row, const uint8_t*, bool first, bool pending) {
         ++lastPassRows_;
         bytes += row.Length;
+        const int32_t rowEnd = scan.CommitRowStart + row.Length;
+        if (ahead && rowEnd > slice_->RowStart)
+            takeOver();
         if (pending || !scan.SameAsStored)
             return true;
-        if (first || (row.Flags & lfResumeHighlight) || (row.Next && !row.Next->Tokens))
+        if (first || (row.Flags & lfResumeHighlight))
+            return true;
+        // The rows from the pause on are the paused pass's, whatever they hold.
+        if (row.Next && !row.Next->Tokens && !(ahead && rowEnd == slice_->RowStart))
             return true;
         return scheme.InBoundState();
     };
-    if (allowance >= 0)
-        scan.MayPause = [&](const TLineNode&, int32_t rowEnd) { return bytes >= allowance && rowEnd > through; };
-    scan.GoOnThrough = mustReach_;
+    const auto started = std::chrono::steady_clock::now();
+    if (allowance.Bytes >= 0)
+        scan.MayPause = [&](const TLineNode&, int32_t rowEnd) {
+            if (rowEnd <= through || bytes < allowance.Bytes)
+                return false;
+            if (allowance.Time.count() > 0 && std::chrono::steady_clock::now() - started < allowance.Time)
+                return false;
+            // One pause for both: it runs at least to where the paused pass was.
+            if (ahead) {
+                mustReach_ = std::max(mustReach_, slice_->RowStart);
+                takeOver();
+            }
+            return true;
+        };
+    scan.GoOnThrough = ahead ? -1 : mustReach_;
     // Nothing to do per token without a handler, capitalisation or a class of its own that may see them.
     if (OnTokenSeen || caps || typeid(*this) != typeid(TQuillopane))
         scan.TokenSeen = [&](int32_t& value, int32_t start, int32_t end) {
@@ -216,6 +249,9 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition* d
         ScheduleSlice();
         return;
     }
+    // Ended before the paused pass: that one goes on from its pause.
+    if (ahead)
+        return;
     slice_.reset();
     mustReach_ = -1;
     passOpen_ = false;
@@ -225,16 +261,47 @@ int32_t TCustomQuillopane::PassPausedAt() const { return slice_ ? slice_->RowSta
 
 void TCustomQuillopane::SetPassAllowance(int64_t keyBytes, int64_t sliceBytes)
 {
+    passesByBytes_ = true;
     keyPassBytes_ = std::max<int64_t>(0, keyBytes);
     slicePassBytes_ = std::max<int64_t>(1, sliceBytes);
 }
 
+namespace {
+
+const QEvent::Type kSliceEvent = QEvent::Type(QEvent::registerEventType());
+constexpr int kSlicePriority = Qt::LowEventPriority - 1;
+
+// Receives the posted slice: below the low priority of update requests, so the paints and the input
+// already waiting go first.
+class TSliceRunner : public QObject {
+public:
+    TSliceRunner(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kSliceEvent)
+            return QObject::event(event);
+        run_();
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
+
+} // namespace
+
 void TCustomQuillopane::ScheduleSlice()
 {
     if (!sliceTimer_) {
-        sliceTimer_ = new QTimer(this);
-        sliceTimer_->setSingleShot(true);
-        connect(sliceTimer_, &QTimer::timeout, this, [this] {
+        sliceRunner_ = new TSliceRunner(this, [this] {
+            // Events posted while the event loop was sending the waiting ones (a key's update request)
+            // come after this one: after an edit cycle since it was posted, it goes to the back once more.
+            if (sliceCycle_ != changeCycles_) {
+                sliceCycle_ = changeCycles_;
+                QCoreApplication::postEvent(sliceRunner_, new QEvent(kSliceEvent), kSlicePriority);
+                return;
+            }
+            slicePosted_ = false;
             if (loading_ || destroying_ || highlighting_) {
                 ScheduleSlice();
                 return;
@@ -242,9 +309,19 @@ void TCustomQuillopane::ScheduleSlice()
             if (HighlightSlice())
                 ScheduleSlice();
         });
+        sliceTimer_ = new QTimer(this);
+        sliceTimer_->setSingleShot(true);
+        // The timer lets a paint flushed by hand (posted events only) go without a slice; the event then
+        // waits behind whatever the event loop has queued.
+        connect(sliceTimer_, &QTimer::timeout, this, [this] {
+            if (slicePosted_)
+                return;
+            slicePosted_ = true;
+            sliceCycle_ = changeCycles_;
+            QCoreApplication::postEvent(sliceRunner_, new QEvent(kSliceEvent), kSlicePriority);
+        });
     }
-    // Zero: the slice runs once the event loop has nothing else to do.
-    if (!sliceTimer_->isActive())
+    if (!sliceTimer_->isActive() && !slicePosted_)
         sliceTimer_->start(0);
 }
 
@@ -253,10 +330,11 @@ bool TCustomQuillopane::HighlightSlice()
     if (highlighting_)
         return bool(slice_);
     lastPassRows_ = 0;
-    if (slice_)
-        RunResumed(slicePassBytes_, -1);
-    else if (dirtyRow_ >= 0)
-        Rehighlight(); // an edit of another view of the text moved the pause
+    constexpr auto kSliceTime = std::chrono::milliseconds(2);
+    if (dirtyRow_ >= 0)
+        Rehighlight(); // an edit not highlighted yet (another view's, or one under an update lock)
+    else if (slice_)
+        RunResumed(passesByBytes_ ? TPassAllowance{slicePassBytes_, {}} : TPassAllowance{0, kSliceTime}, -1);
     else
         return false;
     if (!passOpen_) {
@@ -272,7 +350,7 @@ void TCustomQuillopane::FinishTokensTo(int32_t offset)
 {
     if (!slice_ || highlighting_ || slice_->RowStart > offset)
         return;
-    RunResumed(0, offset);
+    RunResumed({}, offset);
     if (!passOpen_) {
         int32_t done = -2;
         DoTokenSeen(done, -2, -2);
@@ -302,6 +380,13 @@ void TCustomQuillopane::PassEdited(int32_t position, int32_t deleted, int32_t in
             return offset;
         return offset >= position + deleted ? offset - deleted + inserted : position + inserted;
     };
+    if (slice_ && editingStore_ && position < slice_->RowStart && position + deleted <= slice_->RowStart) {
+        // This view's edit before the pause: the pause moves with the text after it, and the edit's own
+        // pass, which comes before the next slice, finds out whether the change reaches it.
+        slice_->RowStart += inserted - deleted;
+        mustReach_ = follow(mustReach_);
+        return;
+    }
     mustReach_ = std::max(follow(mustReach_), position + inserted);
     if (!slice_ || position >= slice_->RowStart)
         return;

@@ -244,6 +244,7 @@ private:
         const bool pending = containerMode_ || scheme_.GetContainerPending();
         const bool same = !fresh_ && row_->Tokens && std::memcmp(out_, row_->Tokens, size_t(row_->Length)) == 0;
         scan_.SameAsStored = same;
+        scan_.CommitRowStart = rowStart_;
         const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, out_, firstRow_, pending) : true;
         // A restart may lie rows before the dirty row (a long token, a trigger's look-back): the rows in
         // between are read only to reach it, so whatever they compare like, the pass goes on to it.

@@ -4,10 +4,14 @@
 #include "editor/core/scheme/highlight_scan.h"
 #include "syntax_test_support.h"
 #include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,4 +220,156 @@ TEST(QuillopaneSlices, ATypedKeyRepaintsOnlyTheRowsItMarks)
             << ", rows of " << lh << " pixels";
         EXPECT_TRUE(log.Painted.contains(QRect(0, c.FirstRow * lh, e.viewport()->width(), lh)));
     }
+}
+
+namespace slicetest {
+
+// A PHP text of short rows without comments: an edit there changes its own row, "/*" all the rest.
+std::string PhpRows(size_t length)
+{
+    std::string text = "<?php\r";
+    while (text.size() < length)
+        text += "$total = strlen(\"name\") + 42; $n = 7;\r";
+    return text;
+}
+
+// Both ways a pass is bounded: by bytes (fixed pauses) and by time, as the program runs.
+struct TAllowance {
+    const char* Name;
+    bool ByBytes;
+};
+const TAllowance kAllowances[] = {{"bounded by bytes", true}, {"bounded by time", false}};
+
+// The scheme and PhpRows(length) in e, its passes bounded as a says.
+void LoadRows(TQuillopane& e, const TAllowance& a, TQuillopaneParser& scheme, size_t length)
+{
+    if (a.ByBytes)
+        e.SetPassAllowance(2000, 4000);
+    e.SetParser(1, &scheme);
+    edtest::SetStoreText(e, PhpRows(length));
+}
+
+} // namespace slicetest
+
+TEST(QuillopaneSlices, AnEditBeforeThePauseEndsWhereTheStateMeetsTheStoredOneAndThePassGoesOnFromItsPause)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    struct TEdit {
+        const char* Name;
+        int32_t From, To; // columns of row 9 replaced
+        const char* Text;
+        int32_t Rows; // the rows the edit leaves, the one after them, and the look-back row before
+    };
+    const TEdit edits[] = {
+        {"a letter typed", 3, 3, "x", 3},
+        {"a line broken", 5, 5, "\r", 4},
+        {"a word removed", 1, 6, "", 3},
+    };
+    for (const slicetest::TAllowance& a : slicetest::kAllowances)
+        for (const TEdit& edit : edits) {
+            SCOPED_TRACE(std::string(a.Name) + ", " + edit.Name);
+            edtest::ShownEditor v(400, 200);
+            TQuillopane& e = v.e;
+            slicetest::LoadRows(e, a, *scheme, 3000000);
+            // The load's pass, paused some way past the edited row.
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(e.HighlightSlice());
+            const int32_t paused = e.PassPausedAt();
+            const int32_t at = e.LineIndex(9);
+            ASSERT_LT(e.Store().RowFromChar(at) + 10, e.Store().RowFromChar(paused));
+            e.SetSel(at + edit.From, at + edit.To, true);
+            e.SetSelText(edit.Text);
+            const int32_t moved = paused + int32_t(std::strlen(edit.Text)) - (edit.To - edit.From);
+            EXPECT_LE(e.LastPassRows(), edit.Rows) << "only the rows up to where the state meets the stored one";
+            ASSERT_TRUE(e.PassPending());
+            EXPECT_EQ(e.PassPausedAt(), moved) << "the load's pass waits where it paused";
+            // The next slice starts at the pause: it goes through the rows after it, none before.
+            const int32_t fromRow = e.Store().RowFromChar(moved);
+            e.HighlightSlice();
+            const int32_t toRow = e.PassPending() ? e.Store().RowFromChar(e.PassPausedAt()) : e.Store().LineCount();
+            EXPECT_EQ(e.LastPassRows(), toRow - fromRow);
+            while (e.HighlightSlice()) {
+            }
+            EXPECT_EQ(slicetest::RawTokenBytes(e), syntaxtest::TokenBytes(*scheme, e.Store().GetText()));
+        }
+}
+
+TEST(QuillopaneSlices, EditsDuringALoadsPassEndWithTheTokensOfAFreshFullPass)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    // Where each edit goes, as a share of the way to the pause (above 100: after it), and what it does:
+    // one that changes its row only, one whose change reaches the pause, one that removes the pause's row
+    // start, and a comment opened and closed again.
+    struct TEdit {
+        int PercentOfPause;
+        int32_t Remove;
+        const char* Text;
+    };
+    const std::vector<std::vector<TEdit>> scripts = {
+        {{50, 0, "x"}, {20, 0, "/*"}, {60, 0, "y"}},
+        {{80, 0, "\"open"}, {150, 0, "*/"}, {10, 3, ""}},
+        {{100, 40, "z"}, {30, 0, "/*"}, {31, 0, "*/"}},
+        {{140, 0, "/*"}, {90, 0, "q\r"}, {141, 2, ""}},
+    };
+    for (const slicetest::TAllowance& a : slicetest::kAllowances)
+        for (size_t k = 0; k < scripts.size(); ++k) {
+            SCOPED_TRACE(std::string(a.Name) + ", script " + std::to_string(k));
+            edtest::ShownEditor v(400, 200);
+            TQuillopane& e = v.e;
+            slicetest::LoadRows(e, a, *scheme, 2000000);
+            for (const TEdit& edit : scripts[k]) {
+                e.HighlightSlice();
+                const int32_t length = e.Store().TextLength();
+                const int64_t pause = e.PassPending() ? e.PassPausedAt() : length / 2;
+                const int32_t at = std::min(length - 50, int32_t(pause * edit.PercentOfPause / 100));
+                e.SetSel(at, at + edit.Remove, true);
+                e.SetSelText(edit.Text);
+                const std::string expected = syntaxtest::TokenBytes(*scheme, e.Store().GetText());
+                const size_t final = e.PassPending() ? size_t(e.PassPausedAt()) : expected.size();
+                const std::string got = slicetest::RawTokenBytes(e);
+                EXPECT_EQ(slicetest::FirstDifference(got, expected, final), final) << "rows before the pause";
+            }
+            while (e.HighlightSlice()) {
+            }
+            EXPECT_EQ(slicetest::RawTokenBytes(e), syntaxtest::TokenBytes(*scheme, e.Store().GetText()));
+        }
+}
+
+TEST(QuillopaneSlices, AKeysPaintComesBeforeTheNextSlice)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    edtest::ShownEditor v(400, 200);
+    TQuillopane& e = v.e;
+    e.SetParser(1, scheme.get());
+    edtest::SetStoreText(e, slicetest::PhpRows(3000000));
+    slicetest::FlushPaints(e);
+    ASSERT_TRUE(e.PassPending());
+    const int32_t at = e.LineIndex(3);
+    e.SetSel(at, at, true);
+    // A slice is due when the key comes.
+    QApplication::processEvents();
+    ASSERT_TRUE(e.PassPending());
+    const int32_t paused = e.PassPausedAt();
+    struct TPausedAtPaint : QObject {
+        TQuillopane& Editor;
+        int32_t At = -2;
+        explicit TPausedAtPaint(TQuillopane& editor) : Editor(editor) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && At == -2)
+                At = Editor.PassPausedAt();
+            return false;
+        }
+    } watch(e);
+    e.viewport()->installEventFilter(&watch);
+    QCoreApplication::postEvent(&e, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    QCoreApplication::postEvent(&e, new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x"));
+    for (int turn = 0; turn < 1000 && watch.At == -2; ++turn)
+        QApplication::processEvents();
+    e.viewport()->removeEventFilter(&watch);
+    EXPECT_EQ(e.Store().GetText(at, 1), "x");
+    EXPECT_EQ(watch.At, paused + 1) << "no slice ran between the key and its paint";
+    for (int turn = 0; turn < 100 && e.PassPausedAt() == paused + 1; ++turn)
+        QApplication::processEvents();
+    EXPECT_GT(e.PassPausedAt(), paused + 1) << "the slices go on after the paint";
 }
