@@ -2,6 +2,7 @@
 #pragma once
 #include "editor/control/quillopane_caret.h"
 #include "editor/control/quillopane_types.h"
+#include "editor/control/selection_state.h"
 #include "editor/core/lang/macro_keywords.h"
 #include "editor/core/lang/qp_settings.h"
 #include "editor/core/text/quillopane_view.h"
@@ -49,9 +50,9 @@ public:
 
     // ---- what the editor core asks of an editor ----
     TTextStore& Store() const override { return *doc_; }
-    int32_t CaretPosition() const override { return caret_; }
-    int32_t SelectionStart() const override { return anchor_; }
-    int32_t SelectionEnd() const override { return caret_; }
+    int32_t CaretPosition() const override { return sel_.Caret(); }
+    int32_t SelectionStart() const override { return sel_.Anchor(); }
+    int32_t SelectionEnd() const override { return sel_.Caret(); }
     void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
     // One step of undo group `group`, then the end of the edit cycle.
     void ReplaceSelection(std::string_view text, int32_t group) override;
@@ -134,7 +135,7 @@ public:
     // ---- selection and text ----
     // Limits both ends to the text and to whole UTF-8 sequences; repaint = the full edit cycle.
     void SetSel(int32_t anchor, int32_t caret, bool repaint);
-    TQP_SelectionPair GetSel() const { return {anchor_, caret_}; }
+    TQP_SelectionPair GetSel() const { return {sel_.Anchor(), sel_.Caret()}; }
     void SelectAll() { SetSel(0, doc_->TextLength(), true); }
     std::string GetSelText();
     void SetSelText(std::string_view text);
@@ -183,13 +184,13 @@ public:
     // Beyond-end mode: a fixed-pitch font with qpoCaretAfterEOL; the caret may then stand past a row's end
     // at a virtual display column while its offset stays at the row's end.
     bool BeyondEndMode() const;
-    bool BeyondEnd() const { return beyondEnd_; }
-    int32_t VirtualColumn() const { return virtualColumn_; }
+    bool BeyondEnd() const { return sel_.BeyondEnd(); }
+    int32_t VirtualColumn() const { return sel_.VirtualColumn(); }
     void SetBeyondEnd(bool on, int32_t virtualColumn);
     // The display column vertical moves keep (column tracking).
-    int32_t RememberedColumn() const { return rememberedColumn_; }
-    void SetRememberedColumn(int32_t column) { rememberedColumn_ = column; }
-    void SetVerticalMovePending(bool on) { verticalMovePending_ = on; }
+    int32_t RememberedColumn() const { return sel_.RememberedColumn(); }
+    void SetRememberedColumn(int32_t column) { sel_.SetRememberedColumn(column); }
+    void SetVerticalMovePending(bool on) { sel_.SetVerticalMovePending(on); }
     // The display column the caret shows at and its pixel position in the viewport.
     int32_t CaretDisplayColumn();
     QPoint CaretPoint();
@@ -511,7 +512,7 @@ public:
     // Drags the selection out (a press inside the selection that moves, with qpoOLEDragSource).
     void StartSelectionDrag();
     // Where dropped data would go while a drag is over the editor (the drop caret); -1 when none is.
-    int32_t DropOffset() const { return dropOffset_; }
+    int32_t DropOffset() const { return sel_.DropOffset(); }
     // The drop handling: text from the drop target with its effect (deCopy/deMove) and source types;
     // false when the drop is refused.
     bool DropText(std::string text, uint32_t effect, uint32_t sourceTypes);
@@ -676,8 +677,7 @@ private:
     int32_t rememberedWrapColumn_ = 0;
     bool relayoutPending_ = false;
 
-    int32_t anchor_ = 0;
-    int32_t caret_ = 0;
+    TSelectionState sel_;
     int32_t topRow_ = 0;
     int32_t leftColumn_ = 0;
     std::string rememberedWrapOverride_;
@@ -692,11 +692,7 @@ private:
     int32_t visibleColumns_ = 80;
     int32_t visibleRows_ = 40;
     bool insertMode_ = true;
-    bool beyondEnd_ = false;
-    int32_t virtualColumn_ = 0;
-    int32_t rememberedColumn_ = 0;
     // Caret, selection and scrolling.
-    bool verticalMovePending_ = false;
     bool updatingScrollBars_ = false;
     int32_t wheelRemainder_ = 0;
     TQP_CaretControl caretControl_{*this};
@@ -822,7 +818,6 @@ private:
     bool droppedHere_ = false;
     int32_t dropInsertedAt_ = 0;
     uint32_t offeredTypes_ = 0;
-    int32_t dropOffset_ = -1;
     QPoint dropPoint_;
 
     // Find and replace.

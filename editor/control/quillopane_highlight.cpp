@@ -33,7 +33,7 @@ void TCustomQuillopane::NoteCaretRowForCaps()
         capsCaretRow_ = -1;
         return;
     }
-    const int32_t row = doc_->RowFromChar(caret_);
+    const int32_t row = doc_->RowFromChar(sel_.Caret());
     const int32_t left = capsCaretRow_;
     capsCaretRow_ = row;
     if (left < 0 || left == row)
@@ -173,7 +173,7 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition* d
     const bool caps = settings.HasOption(qpoApplyCaps) && !scheme.CaseSensitive();
     int32_t caretRowStart = -1, caretRowEnd = -1;
     if (caps) {
-        const int32_t row = LineFromChar(caret_);
+        const int32_t row = LineFromChar(sel_.Caret());
         caretRowStart = LineIndex(row);
         caretRowEnd = LineIndex(row + 1) - 1;
     }

@@ -122,7 +122,7 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     RenderScreen(painter, event->rect());
     if (showFocusLine_) {
-        const int32_t y = OffsetToPoint(caret_).y();
+        const int32_t y = OffsetToPoint(sel_.Caret()).y();
         if (y >= 0) {
             const QColor c = Inverse(ColorToQColor(uint32_t(StyleBack(*settingsInUse_, 0)), palette()));
             painter.setPen(c);
@@ -164,8 +164,8 @@ void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
     TRowPosition at = doc_->RowByIndex(index);
     // Line numbers: the logical line of the first row drawn.
     int32_t line = doc_->LineOfRow(index) + 1;
-    const int32_t selA = std::min(anchor_, caret_);
-    const int32_t selB = std::max(anchor_, caret_);
+    const int32_t selA = std::min(sel_.Anchor(), sel_.Caret());
+    const int32_t selB = std::max(sel_.Anchor(), sel_.Caret());
     const bool selShown = selA != selB && (!hideSelection_ || hasFocus());
 
     for (int32_t y = slot * lh; y <= area.bottom() && y < clientH; y += lh, ++index) {
@@ -569,19 +569,19 @@ void TCustomQuillopane::PaintMarginLines(QPainter& painter, int32_t top)
 QRect TCustomQuillopane::CaretRect()
 {
     // While text is dragged over the editor the caret stands at the drop point.
-    const bool dropping = dropOffset_ >= 0;
-    const QPoint p = dropping ? OffsetToPoint(std::min(dropOffset_, doc_->TextLength())) : CaretPoint();
+    const bool dropping = sel_.DropOffset() >= 0;
+    const QPoint p = dropping ? OffsetToPoint(std::min(sel_.DropOffset(), doc_->TextLength())) : CaretPoint();
     const int32_t x = p.x();
     const int32_t y = p.y();
     int32_t width = 2;
     if (!dropping && !insertMode_ && settingsInUse_->HasOption(qpoBlockOverwriteCursor)) {
-        const TRowPosition at = doc_->RowAt(caret_);
+        const TRowPosition at = doc_->RowAt(sel_.Caret());
         width = charWidth_;
-        if (at.Row && !beyondEnd_) {
-            const int32_t i = caret_ - at.RowStart;
+        if (at.Row && !sel_.BeyondEnd()) {
+            const int32_t i = sel_.Caret() - at.RowStart;
             const int32_t content = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
             if (i < content) {
-                const int32_t next = CharIndexToPixel(at.RowIndex, NextCharPos(caret_) - at.RowStart);
+                const int32_t next = CharIndexToPixel(at.RowIndex, NextCharPos(sel_.Caret()) - at.RowStart);
                 if (next > x)
                     width = next - x;
             }
@@ -603,7 +603,7 @@ void TCustomQuillopane::SetCaretBlinking(bool on)
 
 void TCustomQuillopane::CaretTick()
 {
-    if ((!hasFocus() && dropOffset_ < 0) || !caretBlinking_) {
+    if ((!hasFocus() && sel_.DropOffset() < 0) || !caretBlinking_) {
         caretTimer_->stop();
         caretOn_ = true;
     } else {
@@ -614,7 +614,7 @@ void TCustomQuillopane::CaretTick()
 
 void TCustomQuillopane::PaintCaret(QPainter& painter)
 {
-    if (!hasFocus() && dropOffset_ < 0) {
+    if (!hasFocus() && sel_.DropOffset() < 0) {
         lastCaretRect_ = QRect();
         return;
     }
@@ -646,7 +646,7 @@ QVariant TCustomQuillopane::inputMethodQuery(Qt::InputMethodQuery query) const
         auto* self = const_cast<TCustomQuillopane*>(this);
         QRect r = self->CaretRect();
         if (r.isEmpty()) {
-            const QPoint p = self->OffsetToPoint(caret_);
+            const QPoint p = self->OffsetToPoint(sel_.Caret());
             r = QRect(p.x(), p.y(), 2, lineHeight_);
         }
         return r.translated(viewport()->pos());

@@ -142,7 +142,7 @@ void TCustomQuillopane::RunPrintJob(bool selection)
     request.Printing = true;
     request.Printer = &printer;
     if (selection)
-        SelectedRows(*doc_, anchor_, caret_, request);
+        SelectedRows(*doc_, sel_.Anchor(), sel_.Caret(), request);
     BeginPrinting(printer.resolution());
     try {
         QPainter painter;
@@ -173,7 +173,7 @@ bool TCustomQuillopane::RenderPage(QPainter& canvas, const QRect& rect, int32_t 
     request.Rect = QRect(0, 0, rect.width(), rect.height());
     request.Page = page;
     if (linesOnly)
-        SelectedRows(*doc_, anchor_, caret_, request);
+        SelectedRows(*doc_, sel_.Anchor(), sel_.Caret(), request);
     BeginPrinting(dpi);
     try {
         TPainterState state(canvas);
