@@ -41,7 +41,7 @@ TCustomQuillopane::TCustomQuillopane(QWidget* parent)
     SetScrollBars(ssBoth);
     ownSettings_->AddUser(this);
     ComputeMetrics();
-    rememberedCell_ = charWidth_;
+    rememberedCell_ = layout_.CharWidth();
     InitScrolling();
     InitInput();
 }
@@ -97,7 +97,7 @@ std::unique_ptr<TMacroPickList> TCustomQuillopane::CreateMacroPickList(TMacroKey
 {
     return std::make_unique<TMacroPickListAdapter>(owner, viewport(), [this] {
         const QPoint at = OffsetToPoint(sel_.Caret());
-        return QRect(at.x(), at.y(), 2, lineHeight_);
+        return QRect(at.x(), at.y(), 2, layout_.LineHeight());
     });
 }
 
@@ -342,7 +342,7 @@ void TCustomQuillopane::SetGutterFont(const TQP_FontData& font)
 
 void TCustomQuillopane::SetMargin(int32_t width)
 {
-    if (width < 0 || width > charWidth_)
+    if (width < 0 || width > layout_.CharWidth())
         return;
     settingsInUse_->SetMargin(width);
     SettingsPropertyChanged();
@@ -471,10 +471,10 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
     if (wrap != HasOption(rememberedOptions_, qpoWordWrap) ||
         (wrap && (settingsInUse_->HasOption(qpoWrapOverride) != HasOption(rememberedOptions_, qpoWrapOverride) ||
                   settingsInUse_->WrapAtColumn() != rememberedWrapColumn_ ||
-                  settingsInUse_->WrapOverride() != rememberedWrapOverride_ || charWidth_ != rememberedCell_)))
+                  settingsInUse_->WrapOverride() != rememberedWrapOverride_ || layout_.CharWidth() != rememberedCell_)))
         relayoutPending_ = true;
     RememberWrapSettings();
-    rememberedCell_ = charWidth_;
+    rememberedCell_ = layout_.CharWidth();
     changeFlags_ |= cfRepaintAll;
     if (dropTokens)
         DropAllTokens();
@@ -510,8 +510,8 @@ void TCustomQuillopane::Resized()
 {
     if (loading_ || destroying_)
         return;
-    visibleColumns_ = std::max(0, (ClientWidth() - TextLeft()) / charWidth_);
-    visibleRows_ = std::max(0, ClientHeight() / lineHeight_);
+    visibleColumns_ = std::max(0, (ClientWidth() - TextLeft()) / layout_.CharWidth());
+    visibleRows_ = std::max(0, ClientHeight() / layout_.LineHeight());
     if (WordWrap() && WrapAtColumn() == 0 && width() != wrappedWidth_) {
         wrappedWidth_ = width();
         RewrapRows(0, -1);

@@ -1,5 +1,6 @@
 // The syntax-highlighting editor control: TCustomQuillopane carries the behaviour, TQuillopane publishes it.
 #pragma once
+#include "editor/control/line_layout.h"
 #include "editor/control/quillopane_caret.h"
 #include "editor/control/quillopane_types.h"
 #include "editor/control/selection_state.h"
@@ -26,6 +27,7 @@
 class QDialog;
 class QDrag;
 class QMimeData;
+class TQuillopaneFonts;
 class TQuillopaneParser;
 class TQuillopaneStrings;
 struct THighlightResume;
@@ -270,11 +272,11 @@ public:
     // ---- line layout ----
     // Measures the control's font on the viewport: cell width, heights, fixed pitch, visible columns and rows.
     void ComputeMetrics();
-    int32_t LineHeight() const { return lineHeight_; }
-    int32_t TextHeight() const { return textHeight_; }
-    int32_t Leading() const { return leading_; }
-    int32_t WWidth() const { return wWidth_; }
-    bool FixedPitch() const { return fixedPitch_; }
+    int32_t LineHeight() const { return layout_.LineHeight(); }
+    int32_t TextHeight() const { return layout_.TextHeight(); }
+    int32_t Leading() const { return layout_.Leading(); }
+    int32_t WWidth() const { return layout_.WWidth(); }
+    bool FixedPitch() const { return layout_.FixedPitch(); }
     // Margin plus, with qpoShowGutter, Gutter: where the text area starts.
     int32_t TextLeft() const;
     // The zones left of the text: the gutter, then the margin strip.
@@ -451,7 +453,7 @@ public:
     void SetVisiblePropEdPages(TPropEdPages pages) { visiblePropEdPages_ = pages; }
     int32_t ClientWidth() const;
     int32_t ClientHeight() const;
-    int32_t CharWidth() const { return charWidth_; }
+    int32_t CharWidth() const { return layout_.CharWidth(); }
     int32_t VisibleRows() const { return visibleRows_; }
     int32_t VisibleColumns() const { return visibleColumns_; }
     // The keys the window wants for itself: RETURN with WantReturns (CM_WANTSPECIALKEY).
@@ -578,8 +580,10 @@ private:
         std::optional<std::string> OldText;
         std::optional<std::string> NewText;
     };
-    struct TWrapRule;
-    TWrapRule MakeWrapRule();
+    TLineLayout::TWrapRule MakeWrapRule();
+    TLineLayout::TRowOrigin RowOrigin() const;
+    // The fonts hit-testing measures a row in: none with a fixed pitch.
+    TQuillopaneFonts* MeasuringFonts();
     // What rewrapping lines found: the longest length must be counted again; the first new row whose
     // characters had no token bytes (-1: none).
     struct TRewrapTally {
@@ -587,24 +591,8 @@ private:
         int32_t FirstWithoutTokens = -1;
     };
     // Rewraps the logical line starting at row `first`; returns the row after it.
-    TLineNode* RewrapLine(const TWrapRule& rule, TLineNode* first, int32_t firstStart, int32_t& firstIndex,
+    TLineNode* RewrapLine(const TLineLayout::TWrapRule& rule, TLineNode* first, int32_t firstStart, int32_t& firstIndex,
                           TRewrapTally& tally);
-    int32_t CutPiece(const TWrapRule& rule, const char* text, int32_t length, int32_t start);
-    int32_t WordBreak(const char* text, int32_t length, int32_t start, int32_t cut, int32_t cap);
-    // With a proportional font: the x of every byte index of a row from the row's start (a character's
-    // bytes share its x; the last entry is the row's width), in the advances painting uses. Measured once
-    // per row and fonts: the few rows hit-tested last are kept.
-    struct TRowGlyphs {
-        const void* Fonts = nullptr;
-        uint64_t Generation = 0;
-        const TLineNode* Row = nullptr;
-        std::string Text;   // what the row held when measured: a freed row's place may hold another one
-        std::string Tokens;
-        std::vector<double> X;
-    };
-    const std::vector<double>& RowGlyphX(const TLineNode& row);
-    std::array<TRowGlyphs, 4> rowGlyphs_;
-    size_t nextRowGlyphs_ = 0;
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
     void RunPass(TQuillopaneParser& scheme, const TRowPosition* dirty, int64_t allowance, int32_t through);
     void RunResumed(int64_t allowance, int32_t through);
@@ -683,12 +671,7 @@ private:
     std::string rememberedWrapOverride_;
     int32_t rememberedCell_ = 0;
     int32_t wrappedWidth_ = -1;
-    int32_t charWidth_ = 7;
-    int32_t wWidth_ = 8;
-    int32_t textHeight_ = 17;
-    int32_t leading_ = 0;
-    int32_t lineHeight_ = 17;
-    bool fixedPitch_ = false;
+    TLineLayout layout_;
     int32_t visibleColumns_ = 80;
     int32_t visibleRows_ = 40;
     bool insertMode_ = true;

@@ -47,7 +47,7 @@ int32_t TCustomQuillopane::VerticalTarget(int32_t row, bool extend)
         return OffsetAtColumn(row, sel_.VirtualColumn());
     }
     int32_t target;
-    if (fixedPitch_ && settingsInUse_->HasOption(qpoColumnTrack))
+    if (layout_.FixedPitch() && settingsInUse_->HasOption(qpoColumnTrack))
         target = OffsetAtColumn(row, DisplayColumn(sel_.Caret()));
     else
         target = std::min(at.RowStart + PixelToCharIndex(row, CaretPoint().x()), RowEndPosition(at));
@@ -268,15 +268,15 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
     case ecScrollUp:
         if (topRow_ > 0) {
             ScrollTo(leftColumn_, topRow_ - 1, true);
-            const int32_t y = (caretRow - topRow_) * lineHeight_;
-            if (y + textHeight_ >= ClientHeight())
+            const int32_t y = (caretRow - topRow_) * layout_.LineHeight();
+            if (y + layout_.TextHeight() >= ClientHeight())
                 ExecuteAction(ecUp, 0, extend);
         }
         break;
     case ecScrollDown:
         if (topRow_ < doc_->LineCount() - 1) {
-            const int32_t y = (caretRow - topRow_) * lineHeight_;
-            if (y <= textHeight_ && caretRow == topRow_)
+            const int32_t y = (caretRow - topRow_) * layout_.LineHeight();
+            if (y <= layout_.TextHeight() && caretRow == topRow_)
                 ExecuteAction(ecDown, 0, extend);
             ScrollTo(leftColumn_, topRow_ + 1, true);
         }
@@ -388,7 +388,7 @@ void TCustomQuillopane::GotoBookmark(int32_t n)
     sel_.SetBeyondEnd(false);
     PutSelection(offset, offset, false);
     sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
-    const int32_t rowsInClient = ClientHeight() / std::max(1, lineHeight_);
+    const int32_t rowsInClient = ClientHeight() / std::max(1, layout_.LineHeight());
     ScrollTo(leftColumn_, CaretRow(sel_.Caret()) - rowsInClient / 2, true);
     ScrollCaretIntoView(sel_.Caret());
     changeFlags_ |= cfCaret;

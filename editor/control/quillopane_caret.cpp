@@ -70,7 +70,7 @@ int32_t TCustomQuillopane::OffsetAtColumn(int32_t row, int32_t column)
 
 // ---- the beyond-end state ----
 
-bool TCustomQuillopane::BeyondEndMode() const { return fixedPitch_ && settingsInUse_->HasOption(qpoCaretAfterEOL); }
+bool TCustomQuillopane::BeyondEndMode() const { return layout_.FixedPitch() && settingsInUse_->HasOption(qpoCaretAfterEOL); }
 
 void TCustomQuillopane::SetBeyondEnd(bool on, int32_t virtualColumn)
 {
@@ -139,10 +139,10 @@ void TCustomQuillopane::ScrollCaretIntoView(int32_t offset)
     const int32_t oldTop = topRow_, oldLeft = leftColumn_;
     // Vertically: the least scrolling that shows the caret's row whole (one row at a time, taken at once).
     const int32_t row = CaretRow(offset);
-    const int32_t fit = ClientHeight() / std::max(1, lineHeight_);
+    const int32_t fit = ClientHeight() / std::max(1, layout_.LineHeight());
     if (row < topRow_)
         topRow_ = row;
-    else if (lineHeight_ < ClientHeight() && row - topRow_ + 1 > fit)
+    else if (layout_.LineHeight() < ClientHeight() && row - topRow_ + 1 > fit)
         topRow_ = std::min(rows - 1, row - fit + 1);
 
     // Horizontally in steps of eight columns.
@@ -152,7 +152,7 @@ void TCustomQuillopane::ScrollCaretIntoView(int32_t offset)
     const int32_t rowColumns = afterFinalCR ? 0 : RowColumnAt(*at.Row, RowEndPosition(at) - at.RowStart,
                                                               settingsInUse_->TabStops());
     auto caretX = [&] {
-        if (sel_.BeyondEnd() || afterFinalCR || fixedPitch_)
+        if (sel_.BeyondEnd() || afterFinalCR || layout_.FixedPitch())
             return DisplayColToPixel(c);
         return CharIndexToPixel(at.RowIndex, offset - at.RowStart);
     };
@@ -269,8 +269,8 @@ void TCustomQuillopane::ScrollBarAction(Qt::Orientation bar, int action)
 void TCustomQuillopane::ScrollBarRequest(Qt::Orientation bar, int32_t request, int32_t thumb)
 {
     int32_t column = leftColumn_, row = topRow_;
-    const int32_t page = bar == Qt::Horizontal ? (ClientWidth() - TextLeft()) / std::max(1, charWidth_)
-                                               : ClientHeight() / std::max(1, lineHeight_);
+    const int32_t page = bar == Qt::Horizontal ? (ClientWidth() - TextLeft()) / std::max(1, layout_.CharWidth())
+                                               : ClientHeight() / std::max(1, layout_.LineHeight());
     int32_t& value = bar == Qt::Horizontal ? column : row;
     switch (request) {
     case SB_LINEDOWN: ++value; break;

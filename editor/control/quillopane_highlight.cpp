@@ -365,7 +365,7 @@ int32_t TCustomQuillopane::CharUnderPoint(QPoint point)
 {
     if (point.y() < 0 || point.x() < TextLeft())
         return -1;
-    const int32_t row = topRow_ + point.y() / std::max(1, lineHeight_);
+    const int32_t row = topRow_ + point.y() / std::max(1, layout_.LineHeight());
     const TRowPosition at = doc_->RowByIndex(row);
     if (!at.Row)
         return -1;

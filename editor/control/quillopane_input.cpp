@@ -349,7 +349,7 @@ bool TCustomQuillopane::MouseAllowed() const
 int32_t TCustomQuillopane::RowAtY(int32_t y) const
 {
     const int32_t rows = std::max(1, doc_->LineCount());
-    return std::clamp(topRow_ + y / std::max(1, lineHeight_), 0, rows - 1);
+    return std::clamp(topRow_ + y / std::max(1, layout_.LineHeight()), 0, rows - 1);
 }
 
 int32_t TCustomQuillopane::MarkerColumnAt(QPoint point)
@@ -416,9 +416,9 @@ void TCustomQuillopane::UpdateCursor(QPoint point)
 
 void TCustomQuillopane::SetVirtualColumnFromPoint(QPoint point, int32_t offset)
 {
-    if (!fixedPitch_)
+    if (!layout_.FixedPitch())
         return;
-    const int32_t column = std::clamp((point.x() - TextLeft()) / std::max(1, charWidth_) + leftColumn_, 0,
+    const int32_t column = std::clamp((point.x() - TextLeft()) / std::max(1, layout_.CharWidth()) + leftColumn_, 0,
                                       kMaxRowLength);
     const TRowPosition at = doc_->RowAt(offset);
     const bool rowEnds = at.Row && (at.Row->EndsInCR() || !at.Row->Next) && CaretRow(offset) == at.RowIndex;
@@ -587,8 +587,8 @@ void TCustomQuillopane::FollowMouse(QPoint point)
     // The caret follows inside the view; outside it the auto-scroll sets the pace.
     if (point.x() < TextLeft() && !markerDrag_)
         point.setX(TextLeft());
-    const int32_t wholeRows = ClientHeight() / std::max(1, lineHeight_);
-    point.setY(std::clamp(point.y(), 0, std::max(0, wholeRows * lineHeight_ - 1)));
+    const int32_t wholeRows = ClientHeight() / std::max(1, layout_.LineHeight());
+    point.setY(std::clamp(point.y(), 0, std::max(0, wholeRows * layout_.LineHeight() - 1)));
     if (dragging_) {
         Repaint();
     } else if (markerDrag_) {
@@ -605,9 +605,9 @@ void TCustomQuillopane::FollowMouse(QPoint point)
 bool TCustomQuillopane::AutoScrollTarget(QPoint p, bool dragging, int32_t& column, int32_t& row, QPoint& caretAt)
 {
     // Dragged text scrolls the view already within two rows or columns of an edge.
-    const int32_t rowMargin = dragging ? 2 * lineHeight_ : 0;
-    const int32_t columnMargin = dragging || markerDrag_ ? 2 * charWidth_ : 0;
-    const int32_t rightMargin = dragging || (markerDrag_ && markerIsRightMargin_) ? 2 * charWidth_ : 0;
+    const int32_t rowMargin = dragging ? 2 * layout_.LineHeight() : 0;
+    const int32_t columnMargin = dragging || markerDrag_ ? 2 * layout_.CharWidth() : 0;
+    const int32_t rightMargin = dragging || (markerDrag_ && markerIsRightMargin_) ? 2 * layout_.CharWidth() : 0;
     column = leftColumn_;
     row = topRow_;
     caretAt = QPoint(-1, -1);
@@ -616,7 +616,7 @@ bool TCustomQuillopane::AutoScrollTarget(QPoint p, bool dragging, int32_t& colum
         caretAt = QPoint(TextLeft(), 0);
     } else if (p.y() >= ClientHeight() - rowMargin && topRow_ < doc_->LineCount() - 1) {
         ++row;
-        caretAt = QPoint(TextLeft(), std::max(0, ClientHeight() - lineHeight_));
+        caretAt = QPoint(TextLeft(), std::max(0, ClientHeight() - layout_.LineHeight()));
     } else if (p.x() < TextLeft() + columnMargin && leftColumn_ > 0) {
         --column;
         caretAt = QPoint(TextLeft(), p.y());

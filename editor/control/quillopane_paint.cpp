@@ -107,10 +107,10 @@ int HighestBit(uint16_t bits)
 TCustomQuillopane::TRenderMetrics TCustomQuillopane::ScreenMetrics()
 {
     TRenderMetrics m;
-    m.Cell = std::max(1, charWidth_);
-    m.LineHeight = std::max(1, lineHeight_);
-    m.TextHeight = textHeight_;
-    m.Fixed = fixedPitch_;
+    m.Cell = std::max(1, layout_.CharWidth());
+    m.LineHeight = std::max(1, layout_.LineHeight());
+    m.TextHeight = layout_.TextHeight();
+    m.Fixed = layout_.FixedPitch();
     return m;
 }
 
@@ -127,7 +127,7 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
             const QColor c = Inverse(ColorToQColor(uint32_t(StyleBack(*settingsInUse_, 0)), palette()));
             painter.setPen(c);
             painter.drawLine(TextLeft(), y, ClientWidth(), y);
-            painter.drawLine(TextLeft(), y + lineHeight_ - 1, ClientWidth(), y + lineHeight_ - 1);
+            painter.drawLine(TextLeft(), y + layout_.LineHeight() - 1, ClientWidth(), y + layout_.LineHeight() - 1);
         }
     }
     PaintCaret(painter);
@@ -142,7 +142,7 @@ void TCustomQuillopane::RenderScreen(QPainter& painter, const QRect& area)
 {
     {
         // The rows on the screen get their tokens first, where a paused pass has not reached them yet.
-        const int32_t last = topRow_ + std::max(0, area.bottom()) / std::max(1, lineHeight_) + 1;
+        const int32_t last = topRow_ + std::max(0, area.bottom()) / std::max(1, layout_.LineHeight()) + 1;
         FinishTokensTo(last < doc_->LineCount() ? doc_->RowStart(last) : INT32_MAX);
     }
     StyleFont(0);
@@ -547,7 +547,7 @@ void TCustomQuillopane::PaintRangeMarks(QPainter& painter, const TRowPaint& rp)
 void TCustomQuillopane::PaintMarginLines(QPainter& painter, int32_t top)
 {
     const TQP_Settings& s = *settingsInUse_;
-    const int32_t lh = std::max(1, lineHeight_);
+    const int32_t lh = std::max(1, layout_.LineHeight());
     auto visible = [&](int32_t column) { return column >= leftColumn_ && column <= leftColumn_ + visibleColumns_; };
     const QColor silver = ColorToQColor(clSilver, palette());
     if (s.HasOption(qpoShowRMargin) && visible(s.RightMargin())) {
@@ -576,7 +576,7 @@ QRect TCustomQuillopane::CaretRect()
     int32_t width = 2;
     if (!dropping && !insertMode_ && settingsInUse_->HasOption(qpoBlockOverwriteCursor)) {
         const TRowPosition at = doc_->RowAt(sel_.Caret());
-        width = charWidth_;
+        width = layout_.CharWidth();
         if (at.Row && !sel_.BeyondEnd()) {
             const int32_t i = sel_.Caret() - at.RowStart;
             const int32_t content = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
@@ -589,7 +589,7 @@ QRect TCustomQuillopane::CaretRect()
     }
     if (x < TextLeft() || x >= viewport()->width() || y < 0 || y >= viewport()->height())
         return QRect();
-    return QRect(x, y, width, lineHeight_);
+    return QRect(x, y, width, layout_.LineHeight());
 }
 
 void TCustomQuillopane::SetCaretBlinking(bool on)
@@ -647,7 +647,7 @@ QVariant TCustomQuillopane::inputMethodQuery(Qt::InputMethodQuery query) const
         QRect r = self->CaretRect();
         if (r.isEmpty()) {
             const QPoint p = self->OffsetToPoint(sel_.Caret());
-            r = QRect(p.x(), p.y(), 2, lineHeight_);
+            r = QRect(p.x(), p.y(), 2, layout_.LineHeight());
         }
         return r.translated(viewport()->pos());
     }
@@ -661,7 +661,7 @@ void TCustomQuillopane::RepaintRow(int32_t row)
     const int32_t slot = row - topRow_;
     if (slot < 0 || slot > visibleRows_ + 1 || !redraw_ || updateLock_)
         return;
-    viewport()->update(QRect(0, slot * lineHeight_, viewport()->width(), lineHeight_));
+    viewport()->update(QRect(0, slot * layout_.LineHeight(), viewport()->width(), layout_.LineHeight()));
 }
 
 void TCustomQuillopane::RepaintMarkedRows()
