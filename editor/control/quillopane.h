@@ -3,6 +3,7 @@
 #include "editor/control/line_layout.h"
 #include "editor/control/quillopane_caret.h"
 #include "editor/control/quillopane_types.h"
+#include "editor/control/row_renderer.h"
 #include "editor/control/selection_state.h"
 #include "editor/core/lang/macro_keywords.h"
 #include "editor/core/lang/qp_settings.h"
@@ -313,7 +314,7 @@ public:
     // page after the first newPage(n) moves canvas onto the device of page n (it ends and begins it again).
     // Returns the number of pages. The canvas is left translated and clipped to the last page's rect.
     int32_t RenderPages(QPainter& canvas, const QRect& rect, const std::function<void(int32_t page)>& newPage);
-    bool Printing() const { return printing_; }
+    bool Printing() const { return printJobs_ > 0; }
     // Where the caret is drawn in the viewport (at the drop point while text is dragged over the editor);
     // empty while it is not shown.
     QRect CaretRect();
@@ -622,27 +623,20 @@ private:
     std::string StoreFormOf(std::string_view text) const;
     void ApplyShownDocument();
 
-    // Painting and printing.
-    struct TRenderRequest;
-    struct TRenderMetrics;
-    struct TRowPaint;
-    TRenderMetrics ScreenMetrics();
-    void RenderScreen(QPainter& painter, const QRect& area);
-    void PaintGutter(QPainter& painter, const TRowPaint& row, int32_t lineNumber, bool firstOfLine);
-    void PaintRowText(QPainter& painter, TRowPaint& row);
-    void PaintRangeMarks(QPainter& painter, const TRowPaint& row);
-    void PaintMarginLines(QPainter& painter, int32_t top);
+    // Painting and printing: the screen's renderer; each printout makes its own.
+    TRowRenderer renderer_{*this};
     void PaintCaret(QPainter& painter);
     void CaretTick();
-    void BeginPrinting(int dpi);
     void RunPrintJob(bool selection);
-    static void SelectedRows(const TTextStore& store, int32_t anchor, int32_t caret, TRenderRequest& request);
-    TRenderMetrics PrintMetrics();
-    void RenderPrint(TRenderRequest& request);
-    static void PreparePageCanvas(QPainter& canvas, const QRect& page);
-    void RestoreScreenState();
-    bool printing_ = false;
-    bool foreignCanvas_ = false;
+    // Printouts under way, each counted for its scope's life.
+    struct TPrintScope {
+        int32_t& Count;
+        explicit TPrintScope(int32_t& count) : Count(count) { ++count; }
+        ~TPrintScope() { --Count; }
+        TPrintScope(const TPrintScope&) = delete;
+        TPrintScope& operator=(const TPrintScope&) = delete;
+    };
+    int32_t printJobs_ = 0;
     QTimer* caretTimer_ = nullptr;
     bool caretBlinking_ = true;
     bool caretOn_ = true;

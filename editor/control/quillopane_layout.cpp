@@ -3,13 +3,10 @@
 #include "editor/control/quillopane.h"
 #include "editor/control/quillopane_fonts.h"
 #include "editor/core/text/tab_stops.h"
-#include "platform/codepage.h"
-#include <QFontMetricsF>
-#include <QScrollBar>
+#include "editor/core/text/text_store.h"
 #include <QStyle>
 #include <algorithm>
-#include <climits>
-#include <cmath>
+#include <cstdint>
 
 // ---- metrics ----
 
