@@ -616,13 +616,13 @@ void TCustomQuillopane::ShowDocument(std::shared_ptr<TTextStore> document)
 {
     if (!document || document == doc_)
         return;
-    const bool wasRedraw = redraw_;
-    redraw_ = false;
-    doc_->DetachView(this);
-    doc_ = std::move(document);
-    doc_->AttachView(this);
-    ApplyShownDocument();
-    redraw_ = wasRedraw;
+    {
+        TFlagScope quiet(redraw_, false);
+        doc_->DetachView(this);
+        doc_ = std::move(document);
+        doc_->AttachView(this);
+        ApplyShownDocument();
+    }
     changeFlags_ |= cfRepaintAll;
     Repaint();
 }

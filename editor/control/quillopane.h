@@ -645,13 +645,17 @@ private:
     std::shared_ptr<TTextStore> doc_;
     // Set while this editor changes the store's text itself: it places its caret on its own.
     bool editingStore_ = false;
-    struct TStoreEditScope {
+    // A flag holding a value for the scope's life, then the one it had.
+    struct TFlagScope {
         bool& Flag;
         const bool Was;
-        explicit TStoreEditScope(bool& flag) : Flag(flag), Was(flag) { flag = true; }
-        ~TStoreEditScope() { Flag = Was; }
-        TStoreEditScope(const TStoreEditScope&) = delete;
-        TStoreEditScope& operator=(const TStoreEditScope&) = delete;
+        TFlagScope(bool& flag, bool value) : Flag(flag), Was(flag) { flag = value; }
+        ~TFlagScope() { Flag = Was; }
+        TFlagScope(const TFlagScope&) = delete;
+        TFlagScope& operator=(const TFlagScope&) = delete;
+    };
+    struct TStoreEditScope : TFlagScope {
+        explicit TStoreEditScope(bool& flag) : TFlagScope(flag, true) {}
     };
     std::unique_ptr<TQP_Settings> ownSettings_;
     TQP_Settings* settingsInUse_ = nullptr;

@@ -272,20 +272,20 @@ std::string TCustomQuillopane::Fill(int32_t from, int32_t to)
 
 void TCustomQuillopane::Clear()
 {
-    const bool wasRedraw = redraw_;
-    redraw_ = false;
     {
-        TStoreEditScope editing(editingStore_);
-        doc_->SetText({});
+        TFlagScope quiet(redraw_, false);
+        {
+            TStoreEditScope editing(editingStore_);
+            doc_->SetText({});
+        }
+        sel_.Collapse(*doc_, 0);
+        topRow_ = leftColumn_ = 0;
+        sel_.SetBeyondEnd(false, 0);
+        dirtyRow_ = -1;
+        changeFlags_ |= cfText | cfCaret | cfRepaintAll;
+        DoTextChange(0, 0);
+        EmptyUndoBuffer();
     }
-    sel_.Collapse(*doc_, 0);
-    topRow_ = leftColumn_ = 0;
-    sel_.SetBeyondEnd(false, 0);
-    dirtyRow_ = -1;
-    changeFlags_ |= cfText | cfCaret | cfRepaintAll;
-    DoTextChange(0, 0);
-    EmptyUndoBuffer();
-    redraw_ = wasRedraw;
     DoChange();
     Repaint();
 }

@@ -20,18 +20,6 @@ public:
     QPrinter Printer;
 };
 
-// Saves the painter's state and brings it back however the scope ends.
-class TPainterState {
-public:
-    explicit TPainterState(QPainter& painter) : painter_(painter) { painter_.save(); }
-    ~TPainterState() { painter_.restore(); }
-    TPainterState(const TPainterState&) = delete;
-    TPainterState& operator=(const TPainterState&) = delete;
-
-private:
-    QPainter& painter_;
-};
-
 // The rows holding the selection, 1-based; a selection that ends where a row starts leaves that row out.
 void SelectedRows(const TTextStore& store, const TQP_SelectionPair& sel, TRowRenderer::TRequest& request)
 {
@@ -94,13 +82,7 @@ bool TCustomQuillopane::RenderPage(QPainter& canvas, const QRect& rect, int32_t 
         SelectedRows(*doc_, GetSel(), request);
     TPrintScope printing(printJobs_);
     TRowRenderer renderer(*this, DeviceDpi(canvas));
-    {
-        TPainterState state(canvas);
-        canvas.translate(rect.topLeft());
-        canvas.setClipRect(request.Rect, Qt::IntersectClip);
-        canvas.fillRect(request.Rect, Qt::white);
-        renderer.RenderPrint(request);
-    }
+    renderer.RenderPageAt(rect.topLeft(), request);
     return doc_->TextLength() > 0 && request.PageCounter != -1;
 }
 

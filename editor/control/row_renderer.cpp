@@ -630,6 +630,16 @@ void TRowRenderer::PaintCaret(QPainter& painter, const QRect& caret)
 
 // ---- printouts ----
 
+void TRowRenderer::RenderPageAt(QPoint at, TRequest& request)
+{
+    QPainter& canvas = *request.Canvas;
+    TPainterState state(canvas);
+    canvas.translate(at);
+    canvas.setClipRect(request.Rect, Qt::IntersectClip);
+    canvas.fillRect(request.Rect, Qt::white);
+    RenderPrint(request);
+}
+
 TRowRenderer::TMetrics TRowRenderer::PrintMetrics() const
 {
     TMetrics m;

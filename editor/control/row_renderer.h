@@ -4,6 +4,7 @@
 #include "editor/core/lang/qp_settings.h"
 #include "editor/core/text/tab_stops.h"
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,8 @@ public:
     void PaintCaret(QPainter& painter, const QRect& caret);
     // The printout, page after page.
     void RenderPrint(TRequest& request);
+    // The request's page of a foreign canvas, drawn at `at` on white; the canvas's state comes back after.
+    void RenderPageAt(QPoint at, TRequest& request);
     TMetrics PrintMetrics() const;
     // The font line numbers are drawn in.
     static QFont GutterFont(const TQP_FontData& data);
