@@ -41,7 +41,7 @@ TCustomQuillopane::TCustomQuillopane(QWidget* parent)
     SetScrollBars(ssBoth);
     ownSettings_->AddUser(this);
     ComputeMetrics();
-    rememberedCell_ = charWidth_;
+    rememberedCell_ = layout_.CharWidth();
     InitScrolling();
     InitInput();
 }
@@ -96,8 +96,8 @@ void TCustomQuillopane::AutoReplaceEvent(TCustomEdStream& stream, bool& allowed,
 std::unique_ptr<TMacroPickList> TCustomQuillopane::CreateMacroPickList(TMacroKeywords& owner)
 {
     return std::make_unique<TMacroPickListAdapter>(owner, viewport(), [this] {
-        const QPoint at = OffsetToPoint(caret_);
-        return QRect(at.x(), at.y(), 2, lineHeight_);
+        const QPoint at = OffsetToPoint(sel_.Caret());
+        return QRect(at.x(), at.y(), 2, layout_.LineHeight());
     });
 }
 
@@ -342,7 +342,7 @@ void TCustomQuillopane::SetGutterFont(const TQP_FontData& font)
 
 void TCustomQuillopane::SetMargin(int32_t width)
 {
-    if (width < 0 || width > charWidth_)
+    if (width < 0 || width > layout_.CharWidth())
         return;
     settingsInUse_->SetMargin(width);
     SettingsPropertyChanged();
@@ -471,10 +471,10 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
     if (wrap != HasOption(rememberedOptions_, qpoWordWrap) ||
         (wrap && (settingsInUse_->HasOption(qpoWrapOverride) != HasOption(rememberedOptions_, qpoWrapOverride) ||
                   settingsInUse_->WrapAtColumn() != rememberedWrapColumn_ ||
-                  settingsInUse_->WrapOverride() != rememberedWrapOverride_ || charWidth_ != rememberedCell_)))
+                  settingsInUse_->WrapOverride() != rememberedWrapOverride_ || layout_.CharWidth() != rememberedCell_)))
         relayoutPending_ = true;
     RememberWrapSettings();
-    rememberedCell_ = charWidth_;
+    rememberedCell_ = layout_.CharWidth();
     changeFlags_ |= cfRepaintAll;
     if (dropTokens)
         DropAllTokens();
@@ -491,7 +491,7 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
 void TCustomQuillopane::RefreshLayout()
 {
     RewrapRows(0, -1);
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     changeFlags_ |= cfLayout;
     DoChange();
     Repaint();
@@ -510,8 +510,8 @@ void TCustomQuillopane::Resized()
 {
     if (loading_ || destroying_)
         return;
-    visibleColumns_ = std::max(0, (ClientWidth() - TextLeft()) / charWidth_);
-    visibleRows_ = std::max(0, ClientHeight() / lineHeight_);
+    visibleColumns_ = std::max(0, (ClientWidth() - TextLeft()) / layout_.CharWidth());
+    visibleRows_ = std::max(0, ClientHeight() / layout_.LineHeight());
     if (WordWrap() && WrapAtColumn() == 0 && width() != wrappedWidth_) {
         wrappedWidth_ = width();
         RewrapRows(0, -1);
@@ -583,7 +583,7 @@ void TCustomQuillopane::FontChanged()
     ComputeMetrics();
     if (WordWrap())
         RewrapRows(0, -1);
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     DoChange();
 }
 
@@ -616,13 +616,13 @@ void TCustomQuillopane::ShowDocument(std::shared_ptr<TTextStore> document)
 {
     if (!document || document == doc_)
         return;
-    const bool wasRedraw = redraw_;
-    redraw_ = false;
-    doc_->DetachView(this);
-    doc_ = std::move(document);
-    doc_->AttachView(this);
-    ApplyShownDocument();
-    redraw_ = wasRedraw;
+    {
+        TFlagScope quiet(redraw_, false);
+        doc_->DetachView(this);
+        doc_ = std::move(document);
+        doc_->AttachView(this);
+        ApplyShownDocument();
+    }
     changeFlags_ |= cfRepaintAll;
     Repaint();
 }
@@ -634,19 +634,9 @@ void TCustomQuillopane::StoreEdited(int32_t position, int32_t deleted, int32_t i
         return;
     // Text inserted where a selection starts goes before it; text inserted at a caret or where a selection
     // ends stays behind it.
-    const auto follow = [&](int32_t offset, bool startOfSelection) {
-        if (offset < position || (offset == position && !startOfSelection))
-            return offset;
-        return offset < position + deleted ? position : offset - deleted + inserted;
-    };
-    const bool anchorFirst = anchor_ < caret_;
-    const bool caretFirst = caret_ < anchor_;
-    anchor_ = follow(anchor_, anchorFirst);
-    caret_ = follow(caret_, caretFirst);
-    if (dropOffset_ >= 0)
-        dropOffset_ = follow(dropOffset_, false);
-    if (droppedHere_)
-        dropInsertedAt_ = follow(dropInsertedAt_, true);
+    sel_.Follow(position, deleted, inserted);
+    if (droppedHere_ && dropInsertedAt_ >= position)
+        dropInsertedAt_ = dropInsertedAt_ < position + deleted ? position : dropInsertedAt_ - deleted + inserted;
     // The rows changed under the view: its row numbers are kept where they still exist.
     const int32_t rows = doc_->LineCount();
     topRow_ = std::clamp(topRow_, 0, std::max(0, rows - 1));
@@ -661,8 +651,6 @@ void TCustomQuillopane::ApplyShownDocument()
 {
     dirtyRow_ = -1;
     openBlock_.reset();
-    const int32_t length = doc_->TextLength();
-    anchor_ = std::clamp(anchor_, 0, length);
-    caret_ = std::clamp(caret_, 0, length);
+    sel_.Limit(*doc_);
     topRow_ = std::clamp(topRow_, 0, std::max(0, doc_->LineCount() - 1));
 }

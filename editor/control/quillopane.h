@@ -1,7 +1,10 @@
 // The syntax-highlighting editor control: TCustomQuillopane carries the behaviour, TQuillopane publishes it.
 #pragma once
+#include "editor/control/line_layout.h"
 #include "editor/control/quillopane_caret.h"
 #include "editor/control/quillopane_types.h"
+#include "editor/control/row_renderer.h"
+#include "editor/control/selection_state.h"
 #include "editor/core/lang/macro_keywords.h"
 #include "editor/core/lang/qp_settings.h"
 #include "editor/core/text/quillopane_view.h"
@@ -26,6 +29,7 @@
 class QDialog;
 class QDrag;
 class QMimeData;
+class TQuillopaneFonts;
 class TQuillopaneParser;
 class TQuillopaneStrings;
 struct THighlightResume;
@@ -50,9 +54,9 @@ public:
 
     // ---- what the editor core asks of an editor ----
     TTextStore& Store() const override { return *doc_; }
-    int32_t CaretPosition() const override { return caret_; }
-    int32_t SelectionStart() const override { return anchor_; }
-    int32_t SelectionEnd() const override { return caret_; }
+    int32_t CaretPosition() const override { return sel_.Caret(); }
+    int32_t SelectionStart() const override { return sel_.Anchor(); }
+    int32_t SelectionEnd() const override { return sel_.Caret(); }
     void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
     // One step of undo group `group`, then the end of the edit cycle.
     void ReplaceSelection(std::string_view text, int32_t group) override;
@@ -135,7 +139,7 @@ public:
     // ---- selection and text ----
     // Limits both ends to the text and to whole UTF-8 sequences; repaint = the full edit cycle.
     void SetSel(int32_t anchor, int32_t caret, bool repaint);
-    TQP_SelectionPair GetSel() const { return {anchor_, caret_}; }
+    TQP_SelectionPair GetSel() const { return {sel_.Anchor(), sel_.Caret()}; }
     void SelectAll() { SetSel(0, doc_->TextLength(), true); }
     std::string GetSelText();
     void SetSelText(std::string_view text);
@@ -184,13 +188,13 @@ public:
     // Beyond-end mode: a fixed-pitch font with qpoCaretAfterEOL; the caret may then stand past a row's end
     // at a virtual display column while its offset stays at the row's end.
     bool BeyondEndMode() const;
-    bool BeyondEnd() const { return beyondEnd_; }
-    int32_t VirtualColumn() const { return virtualColumn_; }
+    bool BeyondEnd() const { return sel_.BeyondEnd(); }
+    int32_t VirtualColumn() const { return sel_.VirtualColumn(); }
     void SetBeyondEnd(bool on, int32_t virtualColumn);
     // The display column vertical moves keep (column tracking).
-    int32_t RememberedColumn() const { return rememberedColumn_; }
-    void SetRememberedColumn(int32_t column) { rememberedColumn_ = column; }
-    void SetVerticalMovePending(bool on) { verticalMovePending_ = on; }
+    int32_t RememberedColumn() const { return sel_.RememberedColumn(); }
+    void SetRememberedColumn(int32_t column) { sel_.SetRememberedColumn(column); }
+    void SetVerticalMovePending(bool on) { sel_.SetVerticalMovePending(on); }
     // The display column the caret shows at and its pixel position in the viewport.
     int32_t CaretDisplayColumn();
     QPoint CaretPoint();
@@ -273,11 +277,11 @@ public:
     // ---- line layout ----
     // Measures the control's font on the viewport: cell width, heights, fixed pitch, visible columns and rows.
     void ComputeMetrics();
-    int32_t LineHeight() const { return lineHeight_; }
-    int32_t TextHeight() const { return textHeight_; }
-    int32_t Leading() const { return leading_; }
-    int32_t WWidth() const { return wWidth_; }
-    bool FixedPitch() const { return fixedPitch_; }
+    int32_t LineHeight() const { return layout_.LineHeight(); }
+    int32_t TextHeight() const { return layout_.TextHeight(); }
+    int32_t Leading() const { return layout_.Leading(); }
+    int32_t WWidth() const { return layout_.WWidth(); }
+    bool FixedPitch() const { return layout_.FixedPitch(); }
     // Margin plus, with qpoShowGutter, Gutter: where the text area starts.
     int32_t TextLeft() const;
     // The zones left of the text: the gutter, then the margin strip.
@@ -314,7 +318,7 @@ public:
     // page after the first newPage(n) moves canvas onto the device of page n (it ends and begins it again).
     // Returns the number of pages. The canvas is left translated and clipped to the last page's rect.
     int32_t RenderPages(QPainter& canvas, const QRect& rect, const std::function<void(int32_t page)>& newPage);
-    bool Printing() const { return printing_; }
+    bool Printing() const { return printJobs_ > 0; }
     // Where the caret is drawn in the viewport (at the drop point while text is dragged over the editor);
     // empty while it is not shown.
     QRect CaretRect();
@@ -454,7 +458,7 @@ public:
     void SetVisiblePropEdPages(TPropEdPages pages) { visiblePropEdPages_ = pages; }
     int32_t ClientWidth() const;
     int32_t ClientHeight() const;
-    int32_t CharWidth() const { return charWidth_; }
+    int32_t CharWidth() const { return layout_.CharWidth(); }
     int32_t VisibleRows() const { return visibleRows_; }
     int32_t VisibleColumns() const { return visibleColumns_; }
     // The keys the window wants for itself: RETURN with WantReturns (CM_WANTSPECIALKEY).
@@ -515,7 +519,7 @@ public:
     // Drags the selection out (a press inside the selection that moves, with qpoOLEDragSource).
     void StartSelectionDrag();
     // Where dropped data would go while a drag is over the editor (the drop caret); -1 when none is.
-    int32_t DropOffset() const { return dropOffset_; }
+    int32_t DropOffset() const { return sel_.DropOffset(); }
     // The drop handling: text from the drop target with its effect (deCopy/deMove) and source types;
     // false when the drop is refused.
     bool DropText(std::string text, uint32_t effect, uint32_t sourceTypes);
@@ -581,8 +585,10 @@ private:
         std::optional<std::string> OldText;
         std::optional<std::string> NewText;
     };
-    struct TWrapRule;
-    TWrapRule MakeWrapRule();
+    TLineLayout::TWrapRule MakeWrapRule();
+    TLineLayout::TRowOrigin RowOrigin() const;
+    // The fonts hit-testing measures a row in: none with a fixed pitch.
+    TQuillopaneFonts* MeasuringFonts();
     // What rewrapping lines found: the longest length must be counted again; the first new row whose
     // characters had no token bytes (-1: none).
     struct TRewrapTally {
@@ -590,24 +596,8 @@ private:
         int32_t FirstWithoutTokens = -1;
     };
     // Rewraps the logical line starting at row `first`; returns the row after it.
-    TLineNode* RewrapLine(const TWrapRule& rule, TLineNode* first, int32_t firstStart, int32_t& firstIndex,
+    TLineNode* RewrapLine(const TLineLayout::TWrapRule& rule, TLineNode* first, int32_t firstStart, int32_t& firstIndex,
                           TRewrapTally& tally);
-    int32_t CutPiece(const TWrapRule& rule, const char* text, int32_t length, int32_t start);
-    int32_t WordBreak(const char* text, int32_t length, int32_t start, int32_t cut, int32_t cap);
-    // With a proportional font: the x of every byte index of a row from the row's start (a character's
-    // bytes share its x; the last entry is the row's width), in the advances painting uses. Measured once
-    // per row and fonts: the few rows hit-tested last are kept.
-    struct TRowGlyphs {
-        const void* Fonts = nullptr;
-        uint64_t Generation = 0;
-        const TLineNode* Row = nullptr;
-        std::string Text;   // what the row held when measured: a freed row's place may hold another one
-        std::string Tokens;
-        std::vector<double> X;
-    };
-    const std::vector<double>& RowGlyphX(const TLineNode& row);
-    std::array<TRowGlyphs, 4> rowGlyphs_;
-    size_t nextRowGlyphs_ = 0;
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
     // How far a pass may go past through before it pauses at a row end: bytes and then time (zero: at once).
     struct TPassAllowance {
@@ -645,27 +635,20 @@ private:
     std::string StoreFormOf(std::string_view text) const;
     void ApplyShownDocument();
 
-    // Painting and printing.
-    struct TRenderRequest;
-    struct TRenderMetrics;
-    struct TRowPaint;
-    TRenderMetrics ScreenMetrics();
-    void RenderScreen(QPainter& painter, const QRect& area);
-    void PaintGutter(QPainter& painter, const TRowPaint& row, int32_t lineNumber, bool firstOfLine);
-    void PaintRowText(QPainter& painter, TRowPaint& row);
-    void PaintRangeMarks(QPainter& painter, const TRowPaint& row);
-    void PaintMarginLines(QPainter& painter, int32_t top);
+    // Painting and printing: the screen's renderer; each printout makes its own.
+    TRowRenderer renderer_{*this};
     void PaintCaret(QPainter& painter);
     void CaretTick();
-    void BeginPrinting(int dpi);
     void RunPrintJob(bool selection);
-    static void SelectedRows(const TTextStore& store, int32_t anchor, int32_t caret, TRenderRequest& request);
-    TRenderMetrics PrintMetrics();
-    void RenderPrint(TRenderRequest& request);
-    static void PreparePageCanvas(QPainter& canvas, const QRect& page);
-    void RestoreScreenState();
-    bool printing_ = false;
-    bool foreignCanvas_ = false;
+    // Printouts under way, each counted for its scope's life.
+    struct TPrintScope {
+        int32_t& Count;
+        explicit TPrintScope(int32_t& count) : Count(count) { ++count; }
+        ~TPrintScope() { --Count; }
+        TPrintScope(const TPrintScope&) = delete;
+        TPrintScope& operator=(const TPrintScope&) = delete;
+    };
+    int32_t printJobs_ = 0;
     QTimer* caretTimer_ = nullptr;
     bool caretBlinking_ = true;
     bool caretOn_ = true;
@@ -674,13 +657,17 @@ private:
     std::shared_ptr<TTextStore> doc_;
     // Set while this editor changes the store's text itself: it places its caret on its own.
     bool editingStore_ = false;
-    struct TStoreEditScope {
+    // A flag holding a value for the scope's life, then the one it had.
+    struct TFlagScope {
         bool& Flag;
         const bool Was;
-        explicit TStoreEditScope(bool& flag) : Flag(flag), Was(flag) { flag = true; }
-        ~TStoreEditScope() { Flag = Was; }
-        TStoreEditScope(const TStoreEditScope&) = delete;
-        TStoreEditScope& operator=(const TStoreEditScope&) = delete;
+        TFlagScope(bool& flag, bool value) : Flag(flag), Was(flag) { flag = value; }
+        ~TFlagScope() { Flag = Was; }
+        TFlagScope(const TFlagScope&) = delete;
+        TFlagScope& operator=(const TFlagScope&) = delete;
+    };
+    struct TStoreEditScope : TFlagScope {
+        explicit TStoreEditScope(bool& flag) : TFlagScope(flag, true) {}
     };
     std::unique_ptr<TQP_Settings> ownSettings_;
     TQP_Settings* settingsInUse_ = nullptr;
@@ -688,27 +675,17 @@ private:
     int32_t rememberedWrapColumn_ = 0;
     bool relayoutPending_ = false;
 
-    int32_t anchor_ = 0;
-    int32_t caret_ = 0;
+    TSelectionState sel_;
     int32_t topRow_ = 0;
     int32_t leftColumn_ = 0;
     std::string rememberedWrapOverride_;
     int32_t rememberedCell_ = 0;
     int32_t wrappedWidth_ = -1;
-    int32_t charWidth_ = 7;
-    int32_t wWidth_ = 8;
-    int32_t textHeight_ = 17;
-    int32_t leading_ = 0;
-    int32_t lineHeight_ = 17;
-    bool fixedPitch_ = false;
+    TLineLayout layout_;
     int32_t visibleColumns_ = 80;
     int32_t visibleRows_ = 40;
     bool insertMode_ = true;
-    bool beyondEnd_ = false;
-    int32_t virtualColumn_ = 0;
-    int32_t rememberedColumn_ = 0;
     // Caret, selection and scrolling.
-    bool verticalMovePending_ = false;
     bool updatingScrollBars_ = false;
     int32_t wheelRemainder_ = 0;
     TQP_CaretControl caretControl_{*this};
@@ -842,7 +819,6 @@ private:
     bool droppedHere_ = false;
     int32_t dropInsertedAt_ = 0;
     uint32_t offeredTypes_ = 0;
-    int32_t dropOffset_ = -1;
     QPoint dropPoint_;
 
     // Find and replace.

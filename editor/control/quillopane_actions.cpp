@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kMaxVirtualColumn = 2047;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 } // namespace
@@ -26,8 +24,8 @@ int32_t TCustomQuillopane::RowEndColumn(const TRowPosition& at)
 void TCustomQuillopane::MoveCaretTo(int32_t caret, bool extend)
 {
     changeFlags_ |= cfCaret;
-    const int32_t anchor = extend ? anchor_ : caret;
-    if (beyondEnd_)
+    const int32_t anchor = extend ? sel_.Anchor() : caret;
+    if (sel_.BeyondEnd())
         ScrollCaretIntoView(caret);
     PutSelection(anchor, caret, true);
 }
@@ -41,20 +39,20 @@ int32_t TCustomQuillopane::VerticalTarget(int32_t row, bool extend)
     const TRowPosition at = doc_->RowByIndex(row);
     if (BeyondEndMode()) {
         const int32_t end = RowEndColumn(at);
-        if (virtualColumn_ > end && (at.Row->EndsInCR() || !at.Row->Next)) {
-            beyondEnd_ = true;
+        if (sel_.VirtualColumn() > end && (at.Row->EndsInCR() || !at.Row->Next)) {
+            sel_.SetBeyondEnd(true);
             return RowEndPosition(at);
         }
-        beyondEnd_ = false;
-        return OffsetAtColumn(row, virtualColumn_);
+        sel_.SetBeyondEnd(false);
+        return OffsetAtColumn(row, sel_.VirtualColumn());
     }
     int32_t target;
-    if (fixedPitch_ && settingsInUse_->HasOption(qpoColumnTrack))
-        target = OffsetAtColumn(row, DisplayColumn(caret_));
+    if (layout_.FixedPitch() && settingsInUse_->HasOption(qpoColumnTrack))
+        target = OffsetAtColumn(row, DisplayColumn(sel_.Caret()));
     else
         target = std::min(at.RowStart + PixelToCharIndex(row, CaretPoint().x()), RowEndPosition(at));
     if (!extend)
-        verticalMovePending_ = true;
+        sel_.SetVerticalMovePending(true);
     return target;
 }
 
@@ -64,41 +62,40 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         return;
     const bool mode = BeyondEndMode();
     const int32_t length = doc_->TextLength();
-    const int32_t caretRow = CaretRow(caret_);
-    const TRowPosition at = doc_->RowAt(caret_);
+    const int32_t caretRow = CaretRow(sel_.Caret());
+    const TRowPosition at = doc_->RowAt(sel_.Caret());
     const bool afterFinalCR = at.Row && caretRow != at.RowIndex;
-    const bool empty = anchor_ == caret_;
+    const bool empty = sel_.Anchor() == sel_.Caret();
     // The horizontal moves leave the virtual column on the caret unless the caret stays beyond the end.
     auto horizontalDone = [&] {
-        if (!beyondEnd_)
-            virtualColumn_ = DisplayColumn(caret_);
+        if (!sel_.BeyondEnd())
+            sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
     };
     auto editDone = [&] {
-        beyondEnd_ = false;
-        virtualColumn_ = DisplayColumn(caret_);
+        sel_.SetBeyondEnd(false);
+        sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
     };
 
     switch (code) {
     case ecLeft:
     case ecRight: {
         const bool left = code == ecLeft;
-        int32_t target = left ? PrevCharPos(caret_) : NextCharPos(caret_);
+        int32_t target = left ? PrevCharPos(sel_.Caret()) : NextCharPos(sel_.Caret());
         if (mode && at.Row && !afterFinalCR) {
             const bool rowEnds = at.Row->EndsInCR() || !at.Row->Next;
-            if (beyondEnd_) {
+            if (sel_.BeyondEnd()) {
                 // Beyond the end only the virtual column moves; coming back inside lands on the row's end.
-                target = caret_;
-                virtualColumn_ = std::clamp(virtualColumn_ + (left ? -1 : 1), 0, kMaxVirtualColumn);
-                if (left && virtualColumn_ <= RowEndColumn(at)) {
-                    beyondEnd_ = false;
+                target = sel_.Caret();
+                sel_.SetBeyondEnd(true, sel_.VirtualColumn() + (left ? -1 : 1));
+                if (left && sel_.VirtualColumn() <= RowEndColumn(at)) {
+                    sel_.SetBeyondEnd(false);
                     target = RowEndPosition(at);
                 }
-            } else if (left && caret_ <= at.RowStart) {
-                target = caret_; // at column 0 Left does not go back over the line end
-            } else if (!left && rowEnds && caret_ == RowEndPosition(at)) {
-                beyondEnd_ = true;
-                virtualColumn_ = std::min(RowEndColumn(at) + 1, kMaxVirtualColumn);
-                target = caret_;
+            } else if (left && sel_.Caret() <= at.RowStart) {
+                target = sel_.Caret(); // at column 0 Left does not go back over the line end
+            } else if (!left && rowEnds && sel_.Caret() == RowEndPosition(at)) {
+                sel_.SetBeyondEnd(true, RowEndColumn(at) + 1);
+                target = sel_.Caret();
             }
         }
         MoveCaretTo(target, extend);
@@ -106,14 +103,14 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         break;
     }
     case ecLineStart:
-        beyondEnd_ = false;
-        virtualColumn_ = 0;
+        sel_.SetBeyondEnd(false);
+        sel_.SetVirtualColumn(0);
         if (!afterFinalCR)
             MoveCaretTo(at.Row ? at.RowStart : 0, extend);
         horizontalDone();
         break;
     case ecLineEnd: {
-        beyondEnd_ = false;
+        sel_.SetBeyondEnd(false);
         if (at.Row && !afterFinalCR) {
             int32_t end = RowEndPosition(at);
             if (settingsInUse_->HasOption(qpoEndIgnoresTrailingSpace))
@@ -126,10 +123,10 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
     }
     case ecUp:
         if (afterFinalCR) {
-            beyondEnd_ = false;
+            sel_.SetBeyondEnd(false);
             MoveCaretTo(at.RowStart, extend);
-            rememberedColumn_ = 0;
-            virtualColumn_ = 0;
+            sel_.SetRememberedColumn(0);
+            sel_.SetVirtualColumn(0);
         } else if (caretRow > 0) {
             MoveCaretTo(VerticalTarget(caretRow - 1, extend), extend);
         }
@@ -139,7 +136,7 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
             if (caretRow + 1 < doc_->LineCount())
                 MoveCaretTo(VerticalTarget(caretRow + 1, extend), extend);
             else if (at.Row->EndsInCR()) {
-                beyondEnd_ = false;
+                sel_.SetBeyondEnd(false);
                 MoveCaretTo(length, extend);
             }
         }
@@ -162,7 +159,7 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         } else {
             target = doc_->RowStart(row);
             if (!extend)
-                verticalMovePending_ = true;
+                sel_.SetVerticalMovePending(true);
         }
         topRow_ = std::clamp(topRow_ + (up ? -page : page), 0, std::max(0, rows - 1));
         changeFlags_ |= cfScrolled | cfRepaintAll;
@@ -171,23 +168,23 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         break;
     }
     case ecWordLeft:
-        beyondEnd_ = false;
+        sel_.SetBeyondEnd(false);
         MoveCaretTo(std::max(0, WordLeftPosition()), extend);
         horizontalDone();
         break;
     case ecWordRight:
-        beyondEnd_ = false;
+        sel_.SetBeyondEnd(false);
         MoveCaretTo(WordRightPosition(), extend);
         horizontalDone();
         break;
     case ecDocumentStart:
-        beyondEnd_ = false;
+        sel_.SetBeyondEnd(false);
         MoveCaretTo(0, extend);
         horizontalDone();
         break;
     case ecDocumentEnd:
-        if (caret_ != length || beyondEnd_) {
-            beyondEnd_ = false;
+        if (sel_.Caret() != length || sel_.BeyondEnd()) {
+            sel_.SetBeyondEnd(false);
             MoveCaretTo(length, extend);
         }
         horizontalDone();
@@ -202,7 +199,7 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
     case ecDeleteLastChar:
         if (readOnly_)
             break;
-        if (mode && beyondEnd_ && empty)
+        if (mode && sel_.BeyondEnd() && empty)
             ExecuteAction(ecLeft, 0, false);
         else
             DeleteCharacter(false);
@@ -233,11 +230,10 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
     case ecDeleteLine:
         if (readOnly_ || !empty || !at.Row || afterFinalCR)
             break;
-        beyondEnd_ = false;
-        anchor_ = at.RowStart;
-        caret_ = at.RowStart + at.Row->Length;
+        sel_.SetBeyondEnd(false);
+        sel_.Set(*doc_, at.RowStart, at.RowStart + at.Row->Length);
         ReplaceSelection(std::string_view(), ugDelete);
-        virtualColumn_ = DisplayColumn(caret_);
+        sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
         break;
     case ecUndo:
         if (!readOnly_)
@@ -253,7 +249,7 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
             break;
         const bool back = code == ecDeleteLastWord;
         const int32_t target = back ? std::max(0, WordLeftPosition()) : WordRightPosition();
-        if (target == caret_)
+        if (target == sel_.Caret())
             break;
         TGroupScope group(*this, back ? ugDeletePrevWord : ugDeleteNextWord);
         lines_->BeginUpdate();
@@ -272,15 +268,15 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
     case ecScrollUp:
         if (topRow_ > 0) {
             ScrollTo(leftColumn_, topRow_ - 1, true);
-            const int32_t y = (caretRow - topRow_) * lineHeight_;
-            if (y + textHeight_ >= ClientHeight())
+            const int32_t y = (caretRow - topRow_) * layout_.LineHeight();
+            if (y + layout_.TextHeight() >= ClientHeight())
                 ExecuteAction(ecUp, 0, extend);
         }
         break;
     case ecScrollDown:
         if (topRow_ < doc_->LineCount() - 1) {
-            const int32_t y = (caretRow - topRow_) * lineHeight_;
-            if (y <= textHeight_ && caretRow == topRow_)
+            const int32_t y = (caretRow - topRow_) * layout_.LineHeight();
+            if (y <= layout_.TextHeight() && caretRow == topRow_)
                 ExecuteAction(ecDown, 0, extend);
             ScrollTo(leftColumn_, topRow_ + 1, true);
         }
@@ -296,22 +292,22 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
 
 void TCustomQuillopane::DeleteCharacter(bool forward)
 {
-    auto something = [&] { return anchor_ != caret_ || (forward ? caret_ < doc_->TextLength() : caret_ > 0); };
-    const bool fill = forward && BeyondEndMode() && beyondEnd_ && anchor_ == caret_;
+    auto something = [&] { return sel_.Anchor() != sel_.Caret() || (forward ? sel_.Caret() < doc_->TextLength() : sel_.Caret() > 0); };
+    const bool fill = forward && BeyondEndMode() && sel_.BeyondEnd() && sel_.Anchor() == sel_.Caret();
     if (fill || something()) {
         TGroupScope group(*this, ugDelete);
         if (fill)
             ReplaceSelection(std::string_view()); // the fill up to the virtual column
         if (something()) {
-            if (anchor_ == caret_)
-                anchor_ = forward ? NextCharPos(caret_) : PrevCharPos(caret_);
+            if (sel_.Anchor() == sel_.Caret())
+                sel_.Set(*doc_, forward ? NextCharPos(sel_.Caret()) : PrevCharPos(sel_.Caret()), sel_.Caret());
             ReplaceSelection(std::string_view());
         }
         changeFlags_ |= cfUserEdit | cfText | cfCaret;
     }
-    beyondEnd_ = false;
-    virtualColumn_ = DisplayColumn(caret_);
-    ScrollCaretIntoView(caret_);
+    sel_.SetBeyondEnd(false);
+    sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
+    ScrollCaretIntoView(sel_.Caret());
     DoChange();
     Repaint();
 }
@@ -337,12 +333,12 @@ void TCustomQuillopane::SetBookmark(int32_t n, int32_t row, int32_t column)
         throw EQuillopane("Bookmark index range error");
     // The target: the caret's row or the row given, under word wrap the first row of its logical line.
     TRowPosition target;
-    int32_t offset = caret_;
+    int32_t offset = sel_.Caret();
     if (row > 0) {
         target = RowByIndex(row - 1);
         offset = -1;
     } else {
-        target = doc_->RowAt(caret_);
+        target = doc_->RowAt(sel_.Caret());
     }
     if (!target.Row)
         return;
@@ -389,12 +385,12 @@ void TCustomQuillopane::GotoBookmark(int32_t n)
     }
     const int32_t column = std::max(1, int32_t(doc_->GetBookmarkColumn(n)));
     const int32_t offset = std::min(at.RowStart + column - 1, RowEndPosition(end));
-    beyondEnd_ = false;
+    sel_.SetBeyondEnd(false);
     PutSelection(offset, offset, false);
-    virtualColumn_ = DisplayColumn(caret_);
-    const int32_t rowsInClient = ClientHeight() / std::max(1, lineHeight_);
-    ScrollTo(leftColumn_, CaretRow(caret_) - rowsInClient / 2, true);
-    ScrollCaretIntoView(caret_);
+    sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
+    const int32_t rowsInClient = ClientHeight() / std::max(1, layout_.LineHeight());
+    ScrollTo(leftColumn_, CaretRow(sel_.Caret()) - rowsInClient / 2, true);
+    ScrollCaretIntoView(sel_.Caret());
     changeFlags_ |= cfCaret;
     DoChange();
     Repaint();

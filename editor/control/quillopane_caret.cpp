@@ -70,21 +70,20 @@ int32_t TCustomQuillopane::OffsetAtColumn(int32_t row, int32_t column)
 
 // ---- the beyond-end state ----
 
-bool TCustomQuillopane::BeyondEndMode() const { return fixedPitch_ && settingsInUse_->HasOption(qpoCaretAfterEOL); }
+bool TCustomQuillopane::BeyondEndMode() const { return layout_.FixedPitch() && settingsInUse_->HasOption(qpoCaretAfterEOL); }
 
 void TCustomQuillopane::SetBeyondEnd(bool on, int32_t virtualColumn)
 {
-    beyondEnd_ = on;
-    virtualColumn_ = std::clamp(virtualColumn, 0, kMaxRowLength);
+    sel_.SetBeyondEnd(on, virtualColumn);
 }
 
-int32_t TCustomQuillopane::CaretDisplayColumn() { return beyondEnd_ ? virtualColumn_ : DisplayColumn(caret_); }
+int32_t TCustomQuillopane::CaretDisplayColumn() { return sel_.BeyondEnd() ? sel_.VirtualColumn() : DisplayColumn(sel_.Caret()); }
 
 QPoint TCustomQuillopane::CaretPoint()
 {
-    QPoint at = OffsetToPoint(caret_);
-    if (beyondEnd_ && at.y() >= 0)
-        at.setX(DisplayColToPixel(virtualColumn_));
+    QPoint at = OffsetToPoint(sel_.Caret());
+    if (sel_.BeyondEnd() && at.y() >= 0)
+        at.setX(DisplayColToPixel(sel_.VirtualColumn()));
     return at;
 }
 
@@ -93,40 +92,38 @@ QPoint TCustomQuillopane::CaretPoint()
 void TCustomQuillopane::SetSel(int32_t anchor, int32_t caret, bool repaint)
 {
     // A caret put somewhere else from outside leaves the virtual column behind.
-    if (beyondEnd_ && std::clamp(caret, 0, doc_->TextLength()) != caret_)
-        beyondEnd_ = false;
+    if (sel_.BeyondEnd() && std::clamp(caret, 0, doc_->TextLength()) != sel_.Caret())
+        sel_.SetBeyondEnd(false);
     PutSelection(anchor, caret, repaint);
 }
 
 void TCustomQuillopane::PutSelection(int32_t anchor, int32_t caret, bool repaint)
 {
     const int32_t length = doc_->TextLength();
-    anchor = CharStartAtOrBefore(std::clamp(anchor, 0, length));
-    caret = CharStartAtOrBefore(std::clamp(caret, 0, length));
+    anchor = TSelectionState::CharStartAtOrBefore(*doc_, std::clamp(anchor, 0, length));
+    caret = TSelectionState::CharStartAtOrBefore(*doc_, std::clamp(caret, 0, length));
     topRow_ = std::clamp(topRow_, 0, std::max(0, doc_->LineCount() - 1));
     if (!settingsInUse_->HasOption(qpoCaretAfterEOL)) {
-        if (verticalMovePending_ && settingsInUse_->HasOption(qpoColumnTrack)) {
+        if (sel_.VerticalMovePending() && settingsInUse_->HasOption(qpoColumnTrack)) {
             const bool empty = anchor == caret;
-            caret = OffsetAtColumn(CaretRow(caret), rememberedColumn_);
+            caret = OffsetAtColumn(CaretRow(caret), sel_.RememberedColumn());
             if (empty)
                 anchor = caret;
         } else {
-            rememberedColumn_ = DisplayColumn(caret);
+            sel_.SetRememberedColumn(DisplayColumn(caret));
         }
     }
-    verticalMovePending_ = false;
-    const bool same = std::min(anchor, caret) == std::min(anchor_, caret_) &&
-                      std::max(anchor, caret) == std::max(anchor_, caret_);
-    anchor_ = anchor;
-    caret_ = caret;
+    sel_.SetVerticalMovePending(false);
+    const bool same = sel_.SameRange(anchor, caret);
+    sel_.Set(*doc_, anchor, caret);
     if (!repaint || !redraw_)
         return;
     if (same)
         HighlightFrom(dirtyRow_);
     else
         changeFlags_ |= cfCaret;
-    if (!beyondEnd_)
-        ScrollCaretIntoView(caret_);
+    if (!sel_.BeyondEnd())
+        ScrollCaretIntoView(sel_.Caret());
     DoChange();
     Repaint();
 }
@@ -142,20 +139,20 @@ void TCustomQuillopane::ScrollCaretIntoView(int32_t offset)
     const int32_t oldTop = topRow_, oldLeft = leftColumn_;
     // Vertically: the least scrolling that shows the caret's row whole (one row at a time, taken at once).
     const int32_t row = CaretRow(offset);
-    const int32_t fit = ClientHeight() / std::max(1, lineHeight_);
+    const int32_t fit = ClientHeight() / std::max(1, layout_.LineHeight());
     if (row < topRow_)
         topRow_ = row;
-    else if (lineHeight_ < ClientHeight() && row - topRow_ + 1 > fit)
+    else if (layout_.LineHeight() < ClientHeight() && row - topRow_ + 1 > fit)
         topRow_ = std::min(rows - 1, row - fit + 1);
 
     // Horizontally in steps of eight columns.
     const TRowPosition at = doc_->RowAt(offset);
     const bool afterFinalCR = row != at.RowIndex;
-    const int32_t c = beyondEnd_ ? virtualColumn_ : (afterFinalCR ? 0 : DisplayColumn(offset));
+    const int32_t c = sel_.BeyondEnd() ? sel_.VirtualColumn() : (afterFinalCR ? 0 : DisplayColumn(offset));
     const int32_t rowColumns = afterFinalCR ? 0 : RowColumnAt(*at.Row, RowEndPosition(at) - at.RowStart,
                                                               settingsInUse_->TabStops());
     auto caretX = [&] {
-        if (beyondEnd_ || afterFinalCR || fixedPitch_)
+        if (sel_.BeyondEnd() || afterFinalCR || layout_.FixedPitch())
             return DisplayColToPixel(c);
         return CharIndexToPixel(at.RowIndex, offset - at.RowStart);
     };
@@ -272,8 +269,8 @@ void TCustomQuillopane::ScrollBarAction(Qt::Orientation bar, int action)
 void TCustomQuillopane::ScrollBarRequest(Qt::Orientation bar, int32_t request, int32_t thumb)
 {
     int32_t column = leftColumn_, row = topRow_;
-    const int32_t page = bar == Qt::Horizontal ? (ClientWidth() - TextLeft()) / std::max(1, charWidth_)
-                                               : ClientHeight() / std::max(1, lineHeight_);
+    const int32_t page = bar == Qt::Horizontal ? (ClientWidth() - TextLeft()) / std::max(1, layout_.CharWidth())
+                                               : ClientHeight() / std::max(1, layout_.LineHeight());
     int32_t& value = bar == Qt::Horizontal ? column : row;
     switch (request) {
     case SB_LINEDOWN: ++value; break;
@@ -337,12 +334,12 @@ char CharAtOffset(const TTextStore& store, int32_t offset)
 
 int32_t TCustomQuillopane::WordLeftPosition()
 {
-    if (caret_ <= 0)
+    if (sel_.Caret() <= 0)
         return 0;
     const TTextStore& store = *doc_;
     auto in = [&](int32_t i) { return CharIsInWord(CharAtOffset(store, i)); };
     auto starts = [&](int32_t i) { return CharStartsWord(CharAtOffset(store, i)); };
-    int32_t i = caret_ < store.TextLength() && in(caret_) ? caret_ - 1 : std::min(caret_, store.TextLength() - 1);
+    int32_t i = sel_.Caret() < store.TextLength() && in(sel_.Caret()) ? sel_.Caret() - 1 : std::min(sel_.Caret(), store.TextLength() - 1);
     while (i >= 0 && !in(i) && !starts(i))
         --i;
     if (i < 0)
@@ -359,7 +356,7 @@ int32_t TCustomQuillopane::WordRightPosition()
 {
     const TTextStore& store = *doc_;
     const int32_t length = store.TextLength();
-    int32_t i = caret_;
+    int32_t i = sel_.Caret();
     if (i < length && CharStartsWord(CharAtOffset(store, i)))
         ++i;
     while (i < length && CharIsInWord(CharAtOffset(store, i)))
@@ -371,13 +368,13 @@ int32_t TCustomQuillopane::WordRightPosition()
 
 void TCustomQuillopane::SelectWordAtCaret()
 {
-    const TRowPosition at = doc_->RowAt(caret_);
-    beyondEnd_ = false;
+    const TRowPosition at = doc_->RowAt(sel_.Caret());
+    sel_.SetBeyondEnd(false);
     if (!at.Row)
         return;
     const char* t = at.Row->Text;
     const int32_t length = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
-    const int32_t i = std::clamp(caret_ - at.RowStart, 0, length);
+    const int32_t i = std::clamp(sel_.Caret() - at.RowStart, 0, length);
     auto in = [&](int32_t k) { return k >= 0 && k < length && CharIsInWord(t[k]); };
     int32_t start;
     if (!in(i - 1) && in(i)) {

@@ -9,53 +9,24 @@
 
 int32_t TCustomQuillopane::CharStartAtOrBefore(int32_t offset)
 {
-    const int32_t length = doc_->TextLength();
-    if (offset <= 0)
-        return 0;
-    if (offset >= length)
-        return length;
-    const TRowPosition at = doc_->RowAt(offset);
-    const auto* text = reinterpret_cast<const unsigned char*>(at.Row->Text);
-    const int32_t i = offset - at.RowStart;
-    if (!IsUtf8Continuation(text[i]))
-        return offset;
-    int32_t lead = i;
-    while (lead > 0 && i - lead < 3 && IsUtf8Continuation(text[lead]))
-        --lead;
-    if (lead + Utf8SequenceLength(text + lead, size_t(at.Row->Length - lead)) > i)
-        return at.RowStart + lead;
-    return offset;
+    return TSelectionState::CharStartAtOrBefore(*doc_, offset);
 }
 
-int32_t TCustomQuillopane::NextCharPos(int32_t offset)
-{
-    const int32_t length = doc_->TextLength();
-    if (offset >= length)
-        return length;
-    if (offset < 0)
-        return 0;
-    const TRowPosition at = doc_->RowAt(offset);
-    const int32_t i = offset - at.RowStart;
-    const auto* text = reinterpret_cast<const unsigned char*>(at.Row->Text);
-    return offset + Utf8SequenceLength(text + i, size_t(at.Row->Length - i));
-}
+int32_t TCustomQuillopane::NextCharPos(int32_t offset) { return TSelectionState::NextCharPos(*doc_, offset); }
 
-int32_t TCustomQuillopane::PrevCharPos(int32_t offset)
-{
-    return offset <= 0 ? 0 : CharStartAtOrBefore(std::min(offset, doc_->TextLength()) - 1);
-}
+int32_t TCustomQuillopane::PrevCharPos(int32_t offset) { return TSelectionState::PrevCharPos(*doc_, offset); }
 
 int32_t TCustomQuillopane::LineFromChar(int32_t offset) const
 {
     if (offset < 0)
-        offset = caret_;
+        offset = sel_.Caret();
     return doc_->FirstLine() ? doc_->RowFromChar(offset) : 0;
 }
 
 int32_t TCustomQuillopane::LineIndex(int32_t row) const
 {
     if (row < 0)
-        row = LineFromChar(caret_);
+        row = LineFromChar(sel_.Caret());
     const int32_t start = doc_->RowStart(row);
     return start < 0 ? doc_->TextLength() : start;
 }
@@ -63,7 +34,7 @@ int32_t TCustomQuillopane::LineIndex(int32_t row) const
 int32_t TCustomQuillopane::LineLength(int32_t offset)
 {
     if (offset < 0)
-        offset = caret_;
+        offset = sel_.Caret();
     if (!doc_->FirstLine())
         return 0;
     const TRowPosition at = doc_->RowAt(offset);
@@ -81,11 +52,11 @@ std::string TCustomQuillopane::GetLine(int32_t row, int32_t maxCount)
 
 // ---- selection ----
 
-int32_t TCustomQuillopane::GetSelStart() { return std::min(anchor_, caret_); }
+int32_t TCustomQuillopane::GetSelStart() { return std::min(sel_.Anchor(), sel_.Caret()); }
 
 int32_t TCustomQuillopane::GetSelLength()
 {
-    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     int32_t length = end - start;
     if (SelLineStyle() == lsCRLF && length > 0) {
         TRowPosition at = doc_->RowAt(start);
@@ -102,7 +73,7 @@ void TCustomQuillopane::SetSelStart(int32_t start) { SetSel(start, start, true);
 
 void TCustomQuillopane::SetSelLength(int32_t length)
 {
-    const int32_t start = std::min(anchor_, caret_);
+    const int32_t start = std::min(sel_.Anchor(), sel_.Caret());
     SetSel(start, start + length, true);
 }
 
@@ -143,8 +114,8 @@ void TCustomQuillopane::DeleteSelection()
     if (readOnly_)
         return;
     const int32_t length = doc_->TextLength();
-    const int32_t start = std::clamp(std::min(anchor_, caret_), 0, length);
-    const int32_t end = std::clamp(std::max(anchor_, caret_), 0, length);
+    const int32_t start = std::clamp(std::min(sel_.Anchor(), sel_.Caret()), 0, length);
+    const int32_t end = std::clamp(std::max(sel_.Anchor(), sel_.Caret()), 0, length);
     if (start >= end || length == 0)
         return;
     const int32_t row = doc_->RowFromChar(start);
@@ -153,7 +124,7 @@ void TCustomQuillopane::DeleteSelection()
         doc_->SetText({});
         topRow_ = 0;
         dirtyRow_ = -1;
-        anchor_ = caret_ = 0;
+        sel_.Collapse(*doc_, 0);
         changeFlags_ |= cfText | cfRepaintAll;
         DoTextChange(0, 0);
     } else {
@@ -161,7 +132,7 @@ void TCustomQuillopane::DeleteSelection()
         NoteEditedRow(row);
         topRow_ = std::min(topRow_, std::max(0, doc_->LineCount() - 1));
     }
-    anchor_ = caret_ = start;
+    sel_.Collapse(*doc_, start);
     DoTextChange(start, -(end - start));
     RewrapEdited(row, row);
 }
@@ -183,42 +154,41 @@ void TCustomQuillopane::InsertStoreText(std::string_view text)
 {
     if (text.empty())
         return;
-    const int32_t at = std::clamp(caret_, 0, doc_->TextLength());
+    const int32_t at = std::clamp(sel_.Caret(), 0, doc_->TextLength());
     const int32_t rowsBefore = doc_->LineCount();
     const int32_t row = doc_->FirstLine() ? doc_->RowFromChar(at) : 0;
     {
         TStoreEditScope editing(editingStore_);
         doc_->InsertText(at, text);
     }
-    caret_ = at + int32_t(text.size());
+    sel_.Set(*doc_, sel_.Anchor(), at + int32_t(text.size()));
     NoteEditedRow(row);
     // Rows below moved: everything under the edit is painted again.
     if (doc_->LineCount() != rowsBefore)
         changeFlags_ |= cfRepaintAll;
     DoTextChange(at, int32_t(text.size()));
-    RewrapEdited(row, doc_->RowFromChar(caret_));
+    RewrapEdited(row, doc_->RowFromChar(sel_.Caret()));
 }
 
 void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text)
 {
-    const int32_t start = std::min(anchor_, caret_);
-    const int32_t end = std::max(anchor_, caret_);
+    const int32_t start = std::min(sel_.Anchor(), sel_.Caret());
+    const int32_t end = std::max(sel_.Anchor(), sel_.Caret());
     if (start < end) {
         const bool spansRows = doc_->RowFromChar(start) != doc_->RowFromChar(end);
         DeleteSelection();
         if (spansRows)
             changeFlags_ |= cfRepaintAll;
     }
-    anchor_ = caret_ = std::min(start, doc_->TextLength());
+    sel_.Collapse(*doc_, std::min(start, doc_->TextLength()));
     InsertStoreText(text);
-    anchor_ = caret_;
-    rememberedColumn_ = DisplayColumn(caret_);
+    sel_.Collapse(*doc_, sel_.Caret());
+    sel_.SetRememberedColumn(DisplayColumn(sel_.Caret()));
 }
 
 void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_view storeText)
 {
-    anchor_ = start;
-    caret_ = end;
+    sel_.Set(*doc_, start, end);
     ReplaceSelectionRaw(storeText);
 }
 
@@ -245,16 +215,16 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
     } close{*this};
 
     std::string text(storeText);
-    if (beyondEnd_ && anchor_ == caret_) {
-        text = Fill(DisplayColumn(caret_), virtualColumn_) + text;
-        beyondEnd_ = false;
+    if (sel_.BeyondEnd() && sel_.Anchor() == sel_.Caret()) {
+        text = Fill(DisplayColumn(sel_.Caret()), sel_.VirtualColumn()) + text;
+        sel_.SetBeyondEnd(false);
     }
     if (!openBlock_ && !undoRunning_ && logging_) {
-        const auto [start, end] = NormalizeRange({anchor_, caret_});
+        const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
         std::optional<std::string> old;
         if (start < end)
             old = doc_->GetText(start, end - start);
-        OpenUndoBlock({anchor_, caret_}, std::move(old),
+        OpenUndoBlock({sel_.Anchor(), sel_.Caret()}, std::move(old),
                       text.empty() ? std::nullopt : std::optional<std::string>(text));
         close.opened = true;
     }
@@ -278,7 +248,7 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
     } end{*this, group};
     ReplaceSelectionCore(text);
     changeFlags_ |= cfCaret | cfText;
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     DoChange();
     Repaint();
 }
@@ -289,7 +259,7 @@ void TCustomQuillopane::SetSelText(std::string_view text)
     if (redraw_) {
         changeFlags_ |= cfCaret | cfText;
         DoChange();
-        ScrollCaretIntoView(caret_);
+        ScrollCaretIntoView(sel_.Caret());
         Repaint();
         UpdateScrollBars();
     }
@@ -302,21 +272,20 @@ std::string TCustomQuillopane::Fill(int32_t from, int32_t to)
 
 void TCustomQuillopane::Clear()
 {
-    const bool wasRedraw = redraw_;
-    redraw_ = false;
     {
-        TStoreEditScope editing(editingStore_);
-        doc_->SetText({});
+        TFlagScope quiet(redraw_, false);
+        {
+            TStoreEditScope editing(editingStore_);
+            doc_->SetText({});
+        }
+        sel_.Collapse(*doc_, 0);
+        topRow_ = leftColumn_ = 0;
+        sel_.SetBeyondEnd(false, 0);
+        dirtyRow_ = -1;
+        changeFlags_ |= cfText | cfCaret | cfRepaintAll;
+        DoTextChange(0, 0);
+        EmptyUndoBuffer();
     }
-    anchor_ = caret_ = 0;
-    topRow_ = leftColumn_ = 0;
-    beyondEnd_ = false;
-    virtualColumn_ = 0;
-    dirtyRow_ = -1;
-    changeFlags_ |= cfText | cfCaret | cfRepaintAll;
-    DoTextChange(0, 0);
-    EmptyUndoBuffer();
-    redraw_ = wasRedraw;
     DoChange();
     Repaint();
 }
@@ -396,10 +365,10 @@ int32_t LeadingBlankBytes(const TLineNode& row, int32_t offset, int32_t n)
 
 void TCustomQuillopane::IndentLines(int32_t count, const std::string& fill, bool indent)
 {
-    const auto [selStart, selEnd] = NormalizeRange({anchor_, caret_});
+    const auto [selStart, selEnd] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     if (selStart >= selEnd || !doc_->FirstLine())
         return;
-    const bool caretAtEnd = caret_ >= anchor_;
+    const bool caretAtEnd = sel_.Caret() >= sel_.Anchor();
     const int32_t group = indent ? ugBlockIndent : ugBlockUnindent;
     int32_t start = selStart, end = selEnd;
     int32_t line = LogicalLineStart(selStart);
@@ -436,7 +405,7 @@ void TCustomQuillopane::IndentLines(int32_t count, const std::string& fill, bool
                 changeFlags_ |= cfCaret | cfText;
             }
             if (indent) {
-                anchor_ = caret_ = line;
+                sel_.Collapse(*doc_, line);
                 InsertStoreText(fill);
                 PushEditBlock({line, line}, std::nullopt, fill, {line + delta, line + delta});
             } else {
@@ -457,7 +426,7 @@ void TCustomQuillopane::IndentLines(int32_t count, const std::string& fill, bool
         return;
     end = std::max(end, start);
     SetSel(caretAtEnd ? start : end, caretAtEnd ? end : start, false);
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     RewrapEdited(LineFromChar(start), LineFromChar(end));
     changeFlags_ |= cfRepaintAll;
     Repaint();
@@ -467,7 +436,7 @@ void TCustomQuillopane::IndentLines(int32_t count, const std::string& fill, bool
 
 std::string TCustomQuillopane::GetSelText()
 {
-    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     TMemoryStream out;
     WriteRange(SelLineStyle() == lsCRLF ? 1 : 0, out, start, end);
     return std::move(out.Data());

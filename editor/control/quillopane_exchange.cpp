@@ -136,7 +136,7 @@ void TCustomQuillopane::WriteRich(int32_t mode, int32_t start, int32_t end,
 
 void TCustomQuillopane::Copy()
 {
-    if (anchor_ == caret_)
+    if (sel_.Anchor() == sel_.Caret())
         return;
     QClipboard* clipboard = QApplication::clipboard();
     if (!(clipCopyFormats_ & (qpTEXT | qpRTF))) {
@@ -169,7 +169,7 @@ void TCustomQuillopane::Cut()
         ~End() { e.EndUndoGroup(ugCut); }
     } end{*this};
     Copy();
-    if (anchor_ != caret_)
+    if (sel_.Anchor() != sel_.Caret())
         ReplaceSelection(std::string_view());
 }
 
@@ -204,7 +204,7 @@ void TCustomQuillopane::Paste()
         ~End() { e.EndUndoGroup(ugPaste); }
     } end{*this};
     Perform(QM_INSERTSTREAM, 0, reinterpret_cast<intptr_t>(&stream));
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
 }
 
 void TCustomQuillopane::CutToClipboard() { Perform(WM_CUT, 0, 0); }
@@ -227,7 +227,7 @@ void TCustomQuillopane::UpdateDropPoint(QPoint at)
     QPoint caretAt;
     if (AutoScrollTarget(at, true, column, row, caretAt))
         ScrollTo(column, row, true);
-    dropOffset_ = PointToOffset(at);
+    sel_.SetDropOffset(*doc_, PointToOffset(at));
     changeFlags_ |= cfRepaintAll;
     viewport()->update();
 }
@@ -265,7 +265,7 @@ void TCustomQuillopane::dragMoveEvent(QDragMoveEvent* event)
 
 void TCustomQuillopane::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    dropOffset_ = -1;
+    sel_.ClearDropOffset();
     offeredTypes_ = 0;
     viewport()->update();
     event->accept();
@@ -293,7 +293,7 @@ void TCustomQuillopane::dropEvent(QDropEvent* event)
         std::string text = ReadDropped(*data, left, kind);
         taken = DropText(std::move(text), effect, options | kind);
     }
-    dropOffset_ = -1;
+    sel_.ClearDropOffset();
     viewport()->update();
     if (!taken) {
         event->ignore();
@@ -318,8 +318,8 @@ bool TCustomQuillopane::DropText(std::string text, uint32_t effect, uint32_t sou
         }
     }
     text = ExtractHtmlFragment(text, sourceTypes);
-    const auto [selStart, selEnd] = NormalizeRange({anchor_, caret_});
-    int32_t at = std::clamp(dropOffset_ < 0 ? caret_ : dropOffset_, 0, doc_->TextLength());
+    const auto [selStart, selEnd] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
+    int32_t at = std::clamp(sel_.DropOffset() < 0 ? sel_.Caret() : sel_.DropOffset(), 0, doc_->TextLength());
     const bool move = (effect & deMove) != 0;
     // Own text dropped into itself goes nowhere; a move onto its own edge would change nothing either.
     if (own && selStart < selEnd && ((at > selStart && at < selEnd) || (move && (at == selStart || at == selEnd))))
@@ -343,7 +343,7 @@ bool TCustomQuillopane::DropText(std::string text, uint32_t effect, uint32_t sou
     }
     Rehighlight();
     EndUndoGroup(ugDragDrop);
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     DoChange();
     Repaint();
     return true;
@@ -353,7 +353,7 @@ bool TCustomQuillopane::DropText(std::string text, uint32_t effect, uint32_t sou
 
 void TCustomQuillopane::StartSelectionDrag()
 {
-    if (anchor_ == caret_ || dragging_)
+    if (sel_.Anchor() == sel_.Caret() || dragging_)
         return;
     TMemoryStream plain;
     WriteSelection(1, plain);
@@ -383,18 +383,18 @@ void TCustomQuillopane::StartSelectionDrag()
 
 void TCustomQuillopane::FinishOwnDrag(Qt::DropAction action)
 {
-    dropOffset_ = -1;
+    sel_.ClearDropOffset();
     if (droppedHere_) {
         droppedHere_ = false;
         // The moved or copied text ends selected.
-        SetSel(dropInsertedAt_, caret_, false);
+        SetSel(dropInsertedAt_, sel_.Caret(), false);
         changeFlags_ |= cfUserEdit | cfText | cfCaret;
         EndUndoGroup(ugDragDrop);
-        ScrollCaretIntoView(caret_);
+        ScrollCaretIntoView(sel_.Caret());
         DoChange();
         Repaint();
         return;
     }
-    if (action == Qt::MoveAction && !readOnly_ && anchor_ != caret_)
+    if (action == Qt::MoveAction && !readOnly_ && sel_.Anchor() != sel_.Caret())
         ReplaceSelection(std::string_view(), ugDragDrop);
 }

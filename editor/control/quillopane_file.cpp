@@ -87,7 +87,7 @@ int32_t SaveMode(TSaveFormat format, TSelLineStyle style)
 
 int64_t TCustomQuillopane::WriteSelection(int32_t mode, TStream& stream)
 {
-    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     return WriteRange(mode, stream, start, end);
 }
 
@@ -138,11 +138,8 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
     dirtyRow_ = -1;
     if (WordWrap())
         RewrapRows(0, -1);
-    anchor_ = caret_ = 0;
+    sel_.Reset();
     topRow_ = leftColumn_ = 0;
-    beyondEnd_ = false;
-    virtualColumn_ = 0;
-    rememberedColumn_ = 0;
     DoTextChange(0, 0);
     if (length > 0)
         DoTextChange(0, length);

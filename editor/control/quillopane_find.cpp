@@ -183,7 +183,7 @@ intptr_t TCustomQuillopane::Find(uint32_t flags, const char* text)
     TFindState& st = FindState();
     if (!(flags & qfNoDialog)) {
         st.RegExpr = flags & qfRegExpr;
-        const auto [start, end] = NormalizeRange({anchor_, caret_});
+        const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
         std::string shown;
         if (text)
             shown = text;
@@ -208,10 +208,10 @@ intptr_t TCustomQuillopane::Find(uint32_t flags, const char* text)
         return -1;
     const std::string pattern(text);
     const bool backward = flags & qfBackwards;
-    const auto [selStart, selEnd] = NormalizeRange({anchor_, caret_});
+    const auto [selStart, selEnd] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     if ((backward && selStart == 0) || (!backward && selEnd >= length))
         return -1;
-    const int32_t from = anchor_ == caret_ ? caret_ : (backward ? selStart : selEnd);
+    const int32_t from = sel_.Anchor() == sel_.Caret() ? sel_.Caret() : (backward ? selStart : selEnd);
     TEdStream& stream = st.StreamAt(from);
     try {
         if (flags & qfRegExpr) {
@@ -242,7 +242,7 @@ void TCustomQuillopane::OpenReplaceDialog(uint32_t flags)
 {
     TFindState& st = FindState();
     st.RegExpr = flags & qfRegExpr;
-    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     st.LastMatch = -1;
     if (st.Find)
         st.Find->close();
@@ -283,7 +283,7 @@ void TCustomQuillopane::FindNext()
     const std::string& pattern = st.LastText;
     const bool up = st.LastFlags & qfBackwards;
     const int32_t length = doc_->TextLength();
-    const auto [selStart, selEnd] = NormalizeRange({anchor_, caret_});
+    const auto [selStart, selEnd] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     auto done = [this] {
         DoChange();
     };
@@ -363,7 +363,7 @@ void TCustomQuillopane::ReplaceEvent(bool all)
     };
 
     // A selected match is offered first; the search goes on after each answer, never into a replacement.
-    int32_t from = std::min(anchor_, caret_);
+    int32_t from = std::min(sel_.Anchor(), sel_.Caret());
     bool confirming = !all;
     const QPoint place = dialog->pos() - QPoint(10, 10);
     while (confirming) {
@@ -391,7 +391,7 @@ void TCustomQuillopane::ReplaceEvent(bool all)
             continue;
         }
         ReplaceSelection(match.Text, ugReplace);
-        from = caret_;
+        from = sel_.Caret();
         if (match.End == match.Start)
             from = NextCharPos(from);
         if (answer == mrAll)
@@ -429,13 +429,13 @@ void TCustomQuillopane::ReplaceEvent(bool all)
         lastStart = match.Start + shift;
         SetSel(lastStart, match.End + shift, false);
         ReplaceSelection(match.Text);
-        shift = caret_ - match.End;
+        shift = sel_.Caret() - match.End;
     }
     Rehighlight();
-    const int32_t end = st.RegExpr ? caret_ : lastStart;
+    const int32_t end = st.RegExpr ? sel_.Caret() : lastStart;
     SetSel(end, end, false);
     changeFlags_ |= cfCaret | cfText | cfRepaintAll;
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     DoChange();
     Repaint();
 }

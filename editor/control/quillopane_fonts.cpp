@@ -22,10 +22,18 @@ QFont SettingsFont(const TQP_Settings& settings, uint8_t fontStyle, int pixelHei
     return font;
 }
 
-void TQuillopaneFonts::Rebuild(const TQP_Settings& settings)
+void TQuillopaneFonts::Rebuild(const TQP_Settings& settings) { Build(settings, settings.PrinterFonts()); }
+
+void TQuillopaneFonts::RebuildForPrinter(const TQP_Settings& settings, int dpi)
+{
+    SetPrinterResolution(dpi);
+    Build(settings, true);
+}
+
+void TQuillopaneFonts::Build(const TQP_Settings& settings, bool printer)
 {
     const int size = settings.FontSize() > 0 ? settings.FontSize() : 10;
-    const int pixels = settings.PrinterFonts() ? std::max(1, int(std::lround(size * printerDpi_ / 72.0))) : 0;
+    const int pixels = printer ? std::max(1, int(std::lround(size * printerDpi_ / 72.0))) : 0;
     // Every editor that attaches the settings rebuilds them: entries that share a font style share its font,
     // unused entries are left alone (they paint in entry 0's font), and measures are made again on first use.
     std::array<int, 256> firstOfStyle;

@@ -18,6 +18,9 @@ enum TShowAllGlyph { sgLineEnd, sgTab, sgWrap };
 class TQuillopaneFonts final : public TStyleFonts {
 public:
     void Rebuild(const TQP_Settings& settings) override;
+    // Fonts of the settings' styles made for a printer of that many vertical pixels per inch, whatever the
+    // settings' printer-fonts flag says: a printout's own fonts.
+    void RebuildForPrinter(const TQP_Settings& settings, int dpi);
     // The font of style entry i; an entry that is not used paints in the default style's font.
     const QFont& Font(int i) const { return fonts_[Slot(i)]; }
     bool Made(int i) const { return made_[size_t(uint8_t(i))]; }
@@ -41,6 +44,7 @@ private:
         bool AsciiMade = false;
     };
     TMeasure& Measure(int i);
+    void Build(const TQP_Settings& settings, bool printer);
     void MakeShowAllGlyphs(const TQP_Settings& settings);
 
     std::array<QFont, 256> fonts_;

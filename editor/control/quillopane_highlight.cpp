@@ -38,7 +38,7 @@ void TCustomQuillopane::NoteCaretRowForCaps()
         capsCaretRow_ = -1;
         return;
     }
-    const int32_t row = doc_->RowFromChar(caret_);
+    const int32_t row = doc_->RowFromChar(sel_.Caret());
     const int32_t left = capsCaretRow_;
     capsCaretRow_ = row;
     if (left < 0 || left == row)
@@ -180,7 +180,7 @@ void TCustomQuillopane::RunPass(TQuillopaneParser& scheme, const TRowPosition* d
     const bool caps = settings.HasOption(qpoApplyCaps) && !scheme.CaseSensitive();
     int32_t caretRowStart = -1, caretRowEnd = -1;
     if (caps) {
-        const int32_t row = LineFromChar(caret_);
+        const int32_t row = LineFromChar(sel_.Caret());
         caretRowStart = LineIndex(row);
         caretRowEnd = LineIndex(row + 1) - 1;
     }
@@ -450,7 +450,7 @@ int32_t TCustomQuillopane::CharUnderPoint(QPoint point)
 {
     if (point.y() < 0 || point.x() < TextLeft())
         return -1;
-    const int32_t row = topRow_ + point.y() / std::max(1, lineHeight_);
+    const int32_t row = topRow_ + point.y() / std::max(1, layout_.LineHeight());
     const TRowPosition at = doc_->RowByIndex(row);
     if (!at.Row)
         return -1;

@@ -215,7 +215,7 @@ void TCustomQuillopane::KeyPress(const QKeyEvent& event)
     } else if (first >= 32 && first != 127) {
         TypeText(text);
     }
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     UpdateScrollBars();
     // DoChange repaints what the key changed.
     DoChange();
@@ -227,7 +227,7 @@ void TCustomQuillopane::inputMethodEvent(QInputMethodEvent* event)
     if (!text.empty() && static_cast<unsigned char>(text[0]) >= 32) {
         changeFlags_ |= cfUserEdit;
         TypeText(text);
-        ScrollCaretIntoView(caret_);
+        ScrollCaretIntoView(sel_.Caret());
         UpdateScrollBars();
         DoChange();
     }
@@ -246,11 +246,11 @@ int32_t TCustomQuillopane::RowIndentColumn(const TRowPosition& at, int32_t upTo,
 
 int32_t TCustomQuillopane::MeasureIndent()
 {
-    const TRowPosition at = doc_->RowAt(caret_);
-    if (!at.Row || CaretRow(caret_) != at.RowIndex)
+    const TRowPosition at = doc_->RowAt(sel_.Caret());
+    if (!at.Row || CaretRow(sel_.Caret()) != at.RowIndex)
         return 0; // the empty row after a final CR
     bool blank = false;
-    const int32_t column = RowIndentColumn(at, caret_ - at.RowStart, blank);
+    const int32_t column = RowIndentColumn(at, sel_.Caret() - at.RowStart, blank);
     const bool indented = at.Row->Length > 0 && IsBlank(at.Row->Text[0]);
     // A row with text but no blanks before it has no indentation; an empty or blank row counts its blanks.
     return indented || blank ? column : -1;
@@ -263,13 +263,12 @@ void TCustomQuillopane::TypeText(std::string_view text)
     TGroupScope group(*this, ugTyping);
     changeFlags_ |= cfCaret | cfText | cfUserEdit;
     const bool ret = text == "\r";
-    const int32_t returnRow = CaretRow(caret_);
+    const int32_t returnRow = CaretRow(sel_.Caret());
     const int32_t indent = ret && settingsInUse_->HasOption(qpoAutoIndent) ? MeasureIndent() : -1;
-    if (!insertMode_ && !ret && anchor_ == caret_ && caret_ < doc_->TextLength()) {
-        const TRowPosition at = doc_->RowAt(caret_);
-        if (at.Row->Text[caret_ - at.RowStart] != '\r') {
-            anchor_ = caret_;
-            caret_ = NextCharPos(caret_);
+    if (!insertMode_ && !ret && sel_.Anchor() == sel_.Caret() && sel_.Caret() < doc_->TextLength()) {
+        const TRowPosition at = doc_->RowAt(sel_.Caret());
+        if (at.Row->Text[sel_.Caret() - at.RowStart] != '\r') {
+            sel_.Set(*doc_, sel_.Caret(), NextCharPos(sel_.Caret()));
         }
     }
     ReplaceSelection(text);
@@ -291,8 +290,8 @@ void TCustomQuillopane::TypeText(std::string_view text)
     if (column > 0)
         ReplaceSelection(Fill(0, column));
     else
-        PutSelection(anchor_, caret_, false);
-    virtualColumn_ = DisplayColumn(caret_);
+        PutSelection(sel_.Anchor(), sel_.Caret(), false);
+    sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
 }
 
 void TCustomQuillopane::TabToColumn()
@@ -303,7 +302,7 @@ void TCustomQuillopane::TabToColumn()
     int32_t target = NextTabColumn(c);
     if (settingsInUse_->HasOption(qpoTabToColumn)) {
         // The start of the next word after column c in the nearest row above that reaches past c.
-        const int32_t row = CaretRow(caret_);
+        const int32_t row = CaretRow(sel_.Caret());
         for (int32_t r = row - 1; r >= 0 && r >= row - kRowsLookedBack; --r) {
             const TRowPosition at = doc_->RowByIndex(r);
             const int32_t length = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
@@ -323,7 +322,7 @@ void TCustomQuillopane::TabToColumn()
     changeFlags_ |= cfCaret | cfText | cfUserEdit;
     if (target > c)
         ReplaceSelection(Fill(c, target));
-    virtualColumn_ = DisplayColumn(caret_);
+    sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
 }
 
 // ---- the mouse ----
@@ -350,7 +349,7 @@ bool TCustomQuillopane::MouseAllowed() const
 int32_t TCustomQuillopane::RowAtY(int32_t y) const
 {
     const int32_t rows = std::max(1, doc_->LineCount());
-    return std::clamp(topRow_ + y / std::max(1, lineHeight_), 0, rows - 1);
+    return std::clamp(topRow_ + y / std::max(1, layout_.LineHeight()), 0, rows - 1);
 }
 
 int32_t TCustomQuillopane::MarkerColumnAt(QPoint point)
@@ -405,7 +404,7 @@ void TCustomQuillopane::UpdateCursor(QPoint point)
             return;
         }
     }
-    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     const int32_t offset = PointToOffset(point);
     if (overMarker_)
         ApplyCursor(crHSplit);
@@ -417,9 +416,9 @@ void TCustomQuillopane::UpdateCursor(QPoint point)
 
 void TCustomQuillopane::SetVirtualColumnFromPoint(QPoint point, int32_t offset)
 {
-    if (!fixedPitch_)
+    if (!layout_.FixedPitch())
         return;
-    const int32_t column = std::clamp((point.x() - TextLeft()) / std::max(1, charWidth_) + leftColumn_, 0,
+    const int32_t column = std::clamp((point.x() - TextLeft()) / std::max(1, layout_.CharWidth()) + leftColumn_, 0,
                                       kMaxRowLength);
     const TRowPosition at = doc_->RowAt(offset);
     const bool rowEnds = at.Row && (at.Row->EndsInCR() || !at.Row->Next) && CaretRow(offset) == at.RowIndex;
@@ -427,8 +426,8 @@ void TCustomQuillopane::SetVirtualColumnFromPoint(QPoint point, int32_t offset)
         SetBeyondEnd(true, column);
         return;
     }
-    beyondEnd_ = false;
-    virtualColumn_ = DisplayColumn(offset);
+    sel_.SetBeyondEnd(false);
+    sel_.SetVirtualColumn(DisplayColumn(offset));
 }
 
 void TCustomQuillopane::mousePressEvent(QMouseEvent* event)
@@ -471,7 +470,7 @@ void TCustomQuillopane::LeftPress(QPoint point, Qt::KeyboardModifiers modifiers,
     }
     if (InMarginStrip(x)) {
         const TRowPosition at = RowByIndex(row);
-        beyondEnd_ = false;
+        sel_.SetBeyondEnd(false);
         if (at.Row)
             PutSelection(at.RowStart, at.RowStart + at.Row->Length, true);
         selecting_ = true;
@@ -486,14 +485,14 @@ void TCustomQuillopane::LeftPress(QPoint point, Qt::KeyboardModifiers modifiers,
     }
     const int32_t offset = PointToOffset(point);
     SetVirtualColumnFromPoint(point, offset);
-    rememberedColumn_ = DisplayColumn(offset);
+    sel_.SetRememberedColumn(DisplayColumn(offset));
     if (modifiers & Qt::ShiftModifier) {
         changeFlags_ |= cfCaret;
-        PutSelection(anchor_, offset, true);
+        PutSelection(sel_.Anchor(), offset, true);
         selecting_ = true;
         return;
     }
-    const auto [start, end] = NormalizeRange({anchor_, caret_});
+    const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
     if ((clickState_ == 1 || clickState_ == 4) && start < end && offset >= start && offset < end) {
         dragPending_ = true;
         pressPoint_ = point;
@@ -508,7 +507,7 @@ void TCustomQuillopane::LeftPress(QPoint point, Qt::KeyboardModifiers modifiers,
             OnTripleClick(*this, point, offset);
         } else if (settingsInUse_->HasOption(qpoTripleClickSel)) {
             const TRowPosition at = RowByIndex(row);
-            beyondEnd_ = false;
+            sel_.SetBeyondEnd(false);
             if (at.Row)
                 PutSelection(at.RowStart, at.RowStart + at.Row->Length, true);
         }
@@ -588,8 +587,8 @@ void TCustomQuillopane::FollowMouse(QPoint point)
     // The caret follows inside the view; outside it the auto-scroll sets the pace.
     if (point.x() < TextLeft() && !markerDrag_)
         point.setX(TextLeft());
-    const int32_t wholeRows = ClientHeight() / std::max(1, lineHeight_);
-    point.setY(std::clamp(point.y(), 0, std::max(0, wholeRows * lineHeight_ - 1)));
+    const int32_t wholeRows = ClientHeight() / std::max(1, layout_.LineHeight());
+    point.setY(std::clamp(point.y(), 0, std::max(0, wholeRows * layout_.LineHeight() - 1)));
     if (dragging_) {
         Repaint();
     } else if (markerDrag_) {
@@ -599,16 +598,16 @@ void TCustomQuillopane::FollowMouse(QPoint point)
         const int32_t offset = PointToOffset(point);
         SetVirtualColumnFromPoint(point, offset);
         changeFlags_ |= cfCaret;
-        PutSelection(anchor_, offset, true);
+        PutSelection(sel_.Anchor(), offset, true);
     }
 }
 
 bool TCustomQuillopane::AutoScrollTarget(QPoint p, bool dragging, int32_t& column, int32_t& row, QPoint& caretAt)
 {
     // Dragged text scrolls the view already within two rows or columns of an edge.
-    const int32_t rowMargin = dragging ? 2 * lineHeight_ : 0;
-    const int32_t columnMargin = dragging || markerDrag_ ? 2 * charWidth_ : 0;
-    const int32_t rightMargin = dragging || (markerDrag_ && markerIsRightMargin_) ? 2 * charWidth_ : 0;
+    const int32_t rowMargin = dragging ? 2 * layout_.LineHeight() : 0;
+    const int32_t columnMargin = dragging || markerDrag_ ? 2 * layout_.CharWidth() : 0;
+    const int32_t rightMargin = dragging || (markerDrag_ && markerIsRightMargin_) ? 2 * layout_.CharWidth() : 0;
     column = leftColumn_;
     row = topRow_;
     caretAt = QPoint(-1, -1);
@@ -617,7 +616,7 @@ bool TCustomQuillopane::AutoScrollTarget(QPoint p, bool dragging, int32_t& colum
         caretAt = QPoint(TextLeft(), 0);
     } else if (p.y() >= ClientHeight() - rowMargin && topRow_ < doc_->LineCount() - 1) {
         ++row;
-        caretAt = QPoint(TextLeft(), std::max(0, ClientHeight() - lineHeight_));
+        caretAt = QPoint(TextLeft(), std::max(0, ClientHeight() - layout_.LineHeight()));
     } else if (p.x() < TextLeft() + columnMargin && leftColumn_ > 0) {
         --column;
         caretAt = QPoint(TextLeft(), p.y());
@@ -641,7 +640,7 @@ bool TCustomQuillopane::AutoScrollStep()
     ScrollTo(column, row, true, true);
     if (selecting_ && !dragging_ && caretAt.x() >= 0) {
         changeFlags_ |= cfCaret;
-        PutSelection(anchor_, PointToOffset(caretAt), true);
+        PutSelection(sel_.Anchor(), PointToOffset(caretAt), true);
     }
     return true;
 }

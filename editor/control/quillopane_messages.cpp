@@ -91,9 +91,9 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         return DialogCode();
     case EM_GETSEL:
         if (int32_t* a = Ptr<int32_t>(intptr_t(wParam)))
-            *a = anchor_;
+            *a = sel_.Anchor();
         if (int32_t* c = Ptr<int32_t>(lParam))
-            *c = caret_;
+            *c = sel_.Caret();
         return 0;
     case EM_SETSEL:
         // Only (0, -1) means everything; other values are limited to the text like any selection.
@@ -106,7 +106,7 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         ScrollTo(leftColumn_ + int32_t(intptr_t(wParam)), topRow_ + int32_t(lParam), true);
         return 1;
     case EM_SCROLLCARET:
-        SetSel(anchor_, caret_, true);
+        SetSel(sel_.Anchor(), sel_.Caret(), true);
         return 1;
     case EM_GETMODIFY:
         return Modified();
@@ -189,7 +189,7 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         if (!pair)
             return 0;
         if (!set) {
-            *pair = {anchor_, caret_};
+            *pair = {sel_.Anchor(), sel_.Caret()};
             return 0;
         }
         if (pair->Anchor == -1)
@@ -213,7 +213,7 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
             RewrapRows(0, -1);
         RememberWrapSettings();
         if (!quiet) {
-            ScrollCaretIntoView(caret_);
+            ScrollCaretIntoView(sel_.Caret());
             changeFlags_ |= cfLayout | cfRepaintAll;
             SettingsPropertyChanged();
             DoChange();
@@ -227,7 +227,7 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         if (!quiet && redraw_) {
             changeFlags_ |= cfCaret | cfText;
             DoChange();
-            ScrollCaretIntoView(caret_);
+            ScrollCaretIntoView(sel_.Caret());
             Repaint();
             UpdateScrollBars();
         }
@@ -250,8 +250,8 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         if (!quiet) {
             changeFlags_ |= cfCaret | cfText;
             DoChange();
-            SetSel(anchor_, caret_, true);
-            ScrollCaretIntoView(caret_);
+            SetSel(sel_.Anchor(), sel_.Caret(), true);
+            ScrollCaretIntoView(sel_.Caret());
             Repaint();
         }
         return 0;
@@ -287,7 +287,7 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         return 0;
     case WM_CUT:
         Cut();
-        ScrollCaretIntoView(caret_);
+        ScrollCaretIntoView(sel_.Caret());
         changeFlags_ |= cfText | cfUserEdit;
         DoChange();
         UpdateScrollBars();
@@ -295,7 +295,7 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         return 0;
     case WM_PASTE:
         Paste();
-        ScrollCaretIntoView(caret_);
+        ScrollCaretIntoView(sel_.Caret());
         changeFlags_ |= cfText | cfUserEdit;
         DoChange();
         Repaint();

@@ -121,7 +121,7 @@ void TCustomQuillopane::CloseUndoBlock(int32_t editType)
         FailUndoLog("Bad transaction log entry");
     const UndoBlock block = std::move(*openBlock_);
     openBlock_.reset();
-    PushEditBlock(block.Before, block.OldText, block.NewText, {anchor_, caret_});
+    PushEditBlock(block.Before, block.OldText, block.NewText, {sel_.Anchor(), sel_.Caret()});
 }
 
 void TCustomQuillopane::PushEditBlock(const TQP_SelectionPair& before, const std::optional<std::string>& oldText,
@@ -144,7 +144,7 @@ void TCustomQuillopane::PushGroupRecords(int32_t id, int32_t value)
 {
     TUndoStack& stack = doc_->UndoStack();
     PushRecord(stack, ukMarker, value, id, 0);
-    PushRecord(stack, ukSelection, 0, anchor_, caret_);
+    PushRecord(stack, ukSelection, 0, sel_.Anchor(), sel_.Caret());
     PushRecord(stack, ukMarker, value, id, 0);
 }
 
@@ -292,7 +292,7 @@ void TCustomQuillopane::Replay(bool back)
         }
     }
     Rehighlight();
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     changeFlags_ |= cfCaret | cfText;
     DoChange();
 }
@@ -430,7 +430,7 @@ void TCustomQuillopane::SetUpdateLock(bool on, bool quiet)
     if (on || quiet)
         return;
     MarkAllRowsChanged();
-    ScrollCaretIntoView(caret_);
+    ScrollCaretIntoView(sel_.Caret());
     changeFlags_ |= cfRepaintAll;
     DoChange();
     Repaint();

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -291,4 +293,90 @@ TEST_F(QuillopanePrint, ShowAllCharactersArePrintedAsTheyAreShown)
     const int plain = ink(false);
     EXPECT_GT(plain, 0);
     EXPECT_GT(ink(true), plain);
+}
+
+namespace {
+
+// What the screen shows and the state it is drawn from.
+struct TScreen {
+    QImage Image;
+    int32_t Top = 0, Left = 0, Cell = 0, Height = 0, Text = 0, Rows = 0, Columns = 0;
+    int Vertical = 0, Horizontal = 0;
+    QFont Font;
+    bool PrinterFonts = false;
+};
+
+TScreen Screen(TQuillopane& e)
+{
+    TScreen s;
+    s.Image = e.viewport()->grab().toImage();
+    s.Top = e.TopRow();
+    s.Left = e.LeftColumn();
+    s.Cell = e.CharWidth();
+    s.Height = e.LineHeight();
+    s.Text = e.TextHeight();
+    s.Rows = e.VisibleRows();
+    s.Columns = e.VisibleColumns();
+    s.Vertical = e.verticalScrollBar()->value();
+    s.Horizontal = e.horizontalScrollBar()->value();
+    s.Font = e.StyleFont(0);
+    s.PrinterFonts = e.SettingsInUse().PrinterFonts();
+    return s;
+}
+
+void ExpectSameScreen(const TScreen& a, const TScreen& b)
+{
+    EXPECT_TRUE(a.Image == b.Image) << "the screen's rendering changed";
+    EXPECT_EQ(a.Top, b.Top);
+    EXPECT_EQ(a.Left, b.Left);
+    EXPECT_EQ(a.Cell, b.Cell);
+    EXPECT_EQ(a.Height, b.Height);
+    EXPECT_EQ(a.Text, b.Text);
+    EXPECT_EQ(a.Rows, b.Rows);
+    EXPECT_EQ(a.Columns, b.Columns);
+    EXPECT_EQ(a.Vertical, b.Vertical);
+    EXPECT_EQ(a.Horizontal, b.Horizontal);
+    EXPECT_EQ(a.Font, b.Font);
+    EXPECT_EQ(a.PrinterFonts, b.PrinterFonts);
+}
+
+} // namespace
+
+TEST_F(QuillopanePrint, PrintoutsLeaveTheScreenAsItWas)
+{
+    Options({qpoShowGutter, qpoLineNumbers, qpoSyntaxHighlight, qpoPrintLineNos}, {qpoWordWrap});
+    SetStoreText(e, Lines(200, "a long line of text that runs past the right edge "));
+    e.resize(420, 260);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.SetCaretBlinking(false);
+    e.SetSel(10, 30, true);
+    e.ScrollTo(3, 40, true);
+    QCoreApplication::processEvents();
+    const TScreen before = Screen(e);
+    ASSERT_EQ(before.Top, 40);
+    ASSERT_EQ(before.Left, 3);
+
+    // While a printout is drawn the screen still paints as before: its fonts and settings are not lent to it.
+    std::vector<TScreen> during;
+    e.OnPrintHeaderFooter = [&](TCustomQuillopane&, QPainter&, QRect&, bool&) {
+        if (during.size() < 3)
+            during.push_back(Screen(e));
+    };
+    e.Print();
+    QImage page = PageImage();
+    {
+        QPainter painter(&page);
+        e.RenderPage(painter, page.rect(), 2);
+    }
+    QImage sheet(page.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&sheet);
+        EXPECT_GT(e.RenderPages(painter, sheet.rect(), [](int32_t) {}), 1);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(during.empty());
+    for (const TScreen& s : during)
+        ExpectSameScreen(s, before);
+    ExpectSameScreen(Screen(e), before);
 }
