@@ -5,6 +5,7 @@
 #include "app/main/assist_windows.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
+#include "app/main/main_parts.h"
 #include "app/main/text_aids_commands.h"
 #include "assist/changes/chg_func.h"
 #include "assist/colors/frame/frame_ass_color.h"
@@ -32,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -183,8 +185,8 @@ void SetCustomColorsText(const std::vector<std::string>& items)
 
 // ---- the panels ----
 
-TAssistPanels::TAssistPanels(TMainForm& form, TAssistWindows& windows)
-    : QObject(&form), form_(form), windows_(windows), tagPages_(std::make_unique<THTMLPageCollection>())
+TAssistPanels::TAssistPanels(TMainParts& parts, TAssistWindows& windows, QLabel* clipboardPanel)
+    : QObject(&parts.Window), parts_(parts), windows_(windows), clipboardPanel_(clipboardPanel), tagPages_(std::make_unique<THTMLPageCollection>())
 {
     ScriptRunner = ReportScriptNotRun;
     BuildTagSheets();
@@ -202,7 +204,7 @@ TAssistPanels::TAssistPanels(TMainForm& form, TAssistWindows& windows)
     TabEntities->setObjectName(QStringLiteral("TabEntities"));
     windows_.AddSheet(TabEntities, Tr(Phrase("Entities")));
 
-    menu_htmltags = new QMenu(Tr(Phrase("&Tags/Snippets")), &form_);
+    menu_htmltags = new QMenu(Tr(Phrase("&Tags/Snippets")), &parts_.Window);
     menu_htmltags->setObjectName(QStringLiteral("menu_htmltags"));
     qApp->installEventFilter(this);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
@@ -308,10 +310,10 @@ bool TAssistPanels::LoadTagButtons(const std::string& fileName, const std::funct
 void TAssistPanels::BuildViews()
 {
     ClearViews();
-    const std::string language = form_.PhraseTranslator->LanguageID();
+    const std::string language = parts_.Translator.LanguageID();
     // The names in use, read once: the window holds thousands of objects once the menus are built.
     QSet<QString> used;
-    for (const QObject* o : form_.findChildren<QObject*>())
+    for (const QObject* o : parts_.Window.findChildren<QObject*>())
         if (!o->objectName().isEmpty())
             used.insert(o->objectName().toLower());
     int nextBand = 1;
@@ -411,7 +413,7 @@ bool TAssistPanels::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     // Keys of this main window only, not of its dialogs nor of other windows.
-    if (!widget || widget->window() != &form_ || QApplication::activeModalWidget())
+    if (!widget || widget->window() != &parts_.Window || QApplication::activeModalWidget())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const uint16_t shortcut = KeyEventToShortCut(*key);
@@ -447,12 +449,12 @@ void TAssistPanels::ShowTagsOverview()
     std::vector<std::string> codes;
     FrameEntity->EntityPanel()->GetEntityList(&codes);
     const std::string title = Phrases().Translate("Tags / Snippets");
-    const std::string html = BuildTagsOverview(*tagPages_, form_.PhraseTranslator->LanguageID(), title,
+    const std::string html = BuildTagsOverview(*tagPages_, parts_.Translator.LanguageID(), title,
                                                TMainForm::kApplicationTitle, codes);
-    if (html.empty() || !form_.Workspace)
+    if (html.empty())
         return;
-    const int profile = form_.FileProfiles->IndexOfProfileName("HTML");
-    auto* text = qobject_cast<THTMLChildForm*>(CreateDocumentWindow(*form_.Workspace, dkText, title));
+    const int profile = parts_.Profiles.IndexOfProfileName("HTML");
+    auto* text = qobject_cast<THTMLChildForm*>(CreateDocumentWindow(parts_.Workspace, dkText, title));
     if (!text)
         return;
     text->ProfileIndex = profile < 0 ? 0 : profile;
@@ -464,7 +466,7 @@ void TAssistPanels::ShowTagsOverview()
 
 THTMLChildForm* TAssistPanels::ActiveText() const
 {
-    return form_.Actions ? qobject_cast<THTMLChildForm*>(form_.Actions->ActiveDocument()) : nullptr;
+    return qobject_cast<THTMLChildForm*>(parts_.Actions.ActiveDocument());
 }
 
 void TAssistPanels::CaretTagChanged(const std::string& tag)
@@ -489,13 +491,13 @@ void TAssistPanels::RunInspectorDialog(int index, std::string& value)
         break;
     }
     case 1: {
-        const TMDIChildForm* doc = form_.Actions ? form_.Actions->ActiveDocument() : nullptr;
+        const TMDIChildForm* doc = parts_.Actions.ActiveDocument();
         std::string base;
         std::error_code ec;
         if (doc && !doc->FilePath().empty() && std::filesystem::is_directory(doc->FilePath(), ec))
             base = doc->FilePath();
         else
-            base = form_.CurrentBrowserDir();
+            base = parts_.Host.CurrentBrowserDir();
         if (!base.empty() && base.back() != '/')
             base += '/';
         const std::string resolved = ResolveRelativeUrl(base, value);
@@ -505,7 +507,7 @@ void TAssistPanels::RunInspectorDialog(int index, std::string& value)
         if (OpenFileDialog) {
             chosen = OpenFileDialog(path.parent_path().string(), proposed);
         } else {
-            QFileDialog dialog(&form_, QString(), Q(path.parent_path().string()));
+            QFileDialog dialog(&parts_.Window, QString(), Q(path.parent_path().string()));
             dialog.setObjectName(QStringLiteral("OpenDlg_Inspector"));
             // "*": "*.*" would hide the names without a dot.
             dialog.setNameFilter(Tr(Phrase("All files")) + QStringLiteral(" (*)"));
@@ -527,15 +529,15 @@ void TAssistPanels::RunInspectorDialog(int index, std::string& value)
         break;
     }
     case 2:
-        if (TTopStyleBridge* bridge = form_.TopStyle())
-            bridge->TopStyleEditAttribute(value, &form_);
+        if (TTopStyleBridge* bridge = parts_.Host.TopStyle())
+            bridge->TopStyleEditAttribute(value, &parts_.Window);
         break;
     case 3: {
         std::optional<std::string> fonts;
         if (FontDialog) {
             fonts = FontDialog(value);
         } else {
-            TFontDlgForm dialog(&form_);
+            TFontDlgForm dialog(&parts_.Window);
             dialog.SetFontList(value);
             if (dialog.exec() == QDialog::Accepted)
                 fonts = dialog.GetFontList();
@@ -553,8 +555,8 @@ void TAssistPanels::RunInspectorDialog(int index, std::string& value)
 
 void TAssistPanels::ClipboardChanged()
 {
-    QLabel* panel = form_.StatusPanels[5];
-    if (!panel || !form_.isVisible())
+    QLabel* panel = clipboardPanel_;
+    if (!panel || !parts_.Window.isVisible())
         return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasText()) {
@@ -609,7 +611,7 @@ std::optional<TColor> TAssistPanels::ChooseColor(TColor initial)
 {
     if (ColorDialog)
         return ColorDialog(initial);
-    QColorDialog dialog(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), &form_);
+    QColorDialog dialog(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), &parts_.Window);
     dialog.setObjectName(QStringLiteral("ColorDlg"));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -621,7 +623,7 @@ std::optional<std::string> TAssistPanels::ChoosePaletteFile(const std::string& f
 {
     if (PaletteDialog)
         return PaletteDialog(filter);
-    QFileDialog dialog(&form_);
+    QFileDialog dialog(&parts_.Window);
     dialog.setObjectName(QStringLiteral("OpenPalDlg"));
     dialog.setNameFilter(Q(filter));
     dialog.setDefaultSuffix(Q(defaultExt));
@@ -631,7 +633,7 @@ std::optional<std::string> TAssistPanels::ChoosePaletteFile(const std::string& f
     return QStringToBytes(dialog.selectedFiles().front());
 }
 
-std::vector<std::string>& TAssistPanels::PaletteFiles() { return form_.AutoOptions->PalFiles; }
+std::vector<std::string>& TAssistPanels::PaletteFiles() { return parts_.AutoOptions.PalFiles; }
 
 bool TAssistPanels::InsertBeforeSelection(const std::string& text)
 {
@@ -643,4 +645,4 @@ bool TAssistPanels::InsertBeforeSelection(const std::string& text)
     return true;
 }
 
-void TAssistPanels::HexNumbersChanged(bool on) { form_.AutoOptions->Entities = on; }
+void TAssistPanels::HexNumbersChanged(bool on) { parts_.AutoOptions.Entities = on; }

@@ -27,7 +27,7 @@ class TFrameAssColor;
 class THTMLChildForm;
 class THTMLHelper;
 class THTMLTagInspector;
-class TMainForm;
+struct TMainParts;
 class TMDIChildForm;
 
 // The entry prefix of the n-th menu item: "&1 " … "&Z " for the first 36, then nothing.
@@ -56,7 +56,8 @@ class TAssistPanels : public QObject,
                       public TEntityHost {
     Q_OBJECT
 public:
-    TAssistPanels(TMainForm& form, TAssistWindows& windows);
+    // clipboardPanel: the status panel that shows what the clipboard holds.
+    TAssistPanels(TMainParts& parts, TAssistWindows& windows, QLabel* clipboardPanel);
     ~TAssistPanels() override;
 
     // ---- Tags/Snippets ----
@@ -136,8 +137,9 @@ private:
     THTMLChildForm* ActiveText() const;
     void OpenHelpLink(const QUrl& url);
 
-    TMainForm& form_;
+    TMainParts& parts_;
     TAssistWindows& windows_;
+    QLabel* clipboardPanel_;
     std::unique_ptr<THTMLPageCollection> tagPages_;
     TSnippetKeys keys_;
 };

@@ -4,11 +4,14 @@
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
+#include "app/documents/document_creation.h"
 #include "integrations/compare/ui/diff_form.h"
 #include "integrations/cvs/ui/cvs_progress_form.h"
 #include "settings/auto_options.h"
 #include "settings/file_profiles.h"
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 namespace {
@@ -22,11 +25,15 @@ TCompareDocument Described(THTMLChildForm& window)
 
 } // namespace
 
-TMainCompareHost::TMainCompareHost(TMainForm& form) : QObject(&form), form_(form) {}
+TMainCompareHost::TMainCompareHost(QMainWindow& window, TDocumentWorkspace& workspace, TMainActions& actions,
+                                   TDocumentCommands& commands)
+    : QObject(&window), window_(window), workspace_(workspace), actions_(actions), commands_(commands)
+{
+}
 
 std::optional<std::string> TMainCompareHost::ShowCompare(const TCompareRequest& request)
 {
-    TDiffForm diff(this, &form_.AutoOptions->DiffWin, &form_);
+    TDiffForm diff(this, &workspace_.AutoOptions.DiffWin, &window_);
     diff.SetTabSize(request.TabWidth);
     diff.LoadSide(request.RightText, request.RightCaption, true);
     if (!request.LeftFile.empty())
@@ -40,13 +47,13 @@ std::optional<std::string> TMainCompareHost::ShowCompare(const TCompareRequest& 
 
 std::unique_ptr<TCVSProgressForm> TMainCompareHost::CreateCVSRunner()
 {
-    return std::make_unique<TCVSProgressForm>(*form_.ManualOptions, form_.AutoOptions->CVSCommitMsg, this);
+    return std::make_unique<TCVSProgressForm>(workspace_.Options, workspace_.AutoOptions.CVSCommitMsg, this);
 }
 
 std::vector<TCompareDocument> TMainCompareHost::TextDocuments()
 {
     std::vector<TCompareDocument> documents;
-    for (QMdiSubWindow* sub : form_.MDIArea->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow* sub : workspace_.Area.subWindowList(QMdiArea::CreationOrder))
         if (auto* window = qobject_cast<THTMLChildForm*>(sub))
             documents.push_back(Described(*window));
     return documents;
@@ -54,27 +61,31 @@ std::vector<TCompareDocument> TMainCompareHost::TextDocuments()
 
 std::optional<TCompareDocument> TMainCompareHost::ActiveTextDocument()
 {
-    if (auto* window = qobject_cast<THTMLChildForm*>(form_.Actions ? form_.Actions->ActiveDocument() : nullptr))
+    if (auto* window = qobject_cast<THTMLChildForm*>(actions_.ActiveDocument()))
         return Described(*window);
     return std::nullopt;
 }
 
 std::optional<std::string> TMainCompareHost::ChooseFile()
 {
-    if (!form_.Commands || !form_.Commands->ExecuteOpenDialog)
+    if (!commands_.ExecuteOpenDialog)
         return std::nullopt;
-    const std::vector<std::string> files = form_.Commands->ExecuteOpenDialog({form_.Commands->OpenDialogFilter(), {}});
+    const std::vector<std::string> files = commands_.ExecuteOpenDialog({commands_.OpenDialogFilter(), {}});
     if (files.empty())
         return std::nullopt;
     return files.front();
 }
 
-void TMainCompareHost::OpenFile(const std::string& fileName) { form_.OpenFile(fileName); }
+void TMainCompareHost::OpenFile(const std::string& fileName)
+{
+    if (commands_.OpenFile)
+        commands_.OpenFile(fileName);
+}
 
 THTMLChildForm* TMainCompareHost::TextDocumentOf(const std::string& fileName)
 {
     const std::string wanted = ExpandDocFileName(fileName);
-    for (QMdiSubWindow* sub : form_.MDIArea->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow* sub : workspace_.Area.subWindowList(QMdiArea::CreationOrder))
         if (auto* window = qobject_cast<THTMLChildForm*>(sub); window && window->FileName() == wanted)
             return window;
     return nullptr;
@@ -85,14 +96,14 @@ bool TMainCompareHost::BringTextDocumentToFront(const std::string& fileName)
     THTMLChildForm* window = TextDocumentOf(fileName);
     if (!window)
         return false;
-    form_.MDIArea->setActiveSubWindow(window);
+    workspace_.Area.setActiveSubWindow(window);
     return true;
 }
 
 bool TMainCompareHost::CompareWithText(const std::string& fileName, const std::string& caption, const std::string& text)
 {
     THTMLChildForm* window = TextDocumentOf(fileName);
-    if (!window || !form_.Actions || form_.Actions->ActiveDocument() != window)
+    if (!window || actions_.ActiveDocument() != window)
         return false;
     window->CompareWithText(caption, text);
     return true;
@@ -100,7 +111,7 @@ bool TMainCompareHost::CompareWithText(const std::string& fileName, const std::s
 
 bool TMainCompareHost::ProfileKnowsFile(const std::string& fileName)
 {
-    return form_.FileProfiles && form_.FileProfiles->IndexOfFile(fileName) >= 0;
+    return workspace_.Profiles.IndexOfFile(fileName) >= 0;
 }
 
 std::optional<std::string> TMainForm::ShowCompare(const TCompareRequest& request)

@@ -10,14 +10,18 @@
 
 class TCVSProgressForm;
 class THTMLChildForm;
-class TMainForm;
+class QMainWindow;
+class TDocumentCommands;
+class TMainActions;
 struct TCompareRequest;
+struct TDocumentWorkspace;
 
 class TMainCompareHost : public QObject, public TCompareHost, public TCVSRunnerHost {
     Q_OBJECT
 public:
     // A child of the window, which outlives nothing it made.
-    explicit TMainCompareHost(TMainForm& form);
+    TMainCompareHost(QMainWindow& window, TDocumentWorkspace& workspace, TMainActions& actions,
+                     TDocumentCommands& commands);
 
     // The modal compare window on a request of a text window; the right pane's text after OK.
     std::optional<std::string> ShowCompare(const TCompareRequest& request);
@@ -36,6 +40,8 @@ public:
     THTMLChildForm* TextDocumentOf(const std::string& fileName);
 
 private:
-
-    TMainForm& form_;
+    QMainWindow& window_;
+    TDocumentWorkspace& workspace_;
+    TMainActions& actions_;
+    TDocumentCommands& commands_;
 };

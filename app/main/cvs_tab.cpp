@@ -3,7 +3,8 @@
 #include "app/documents/html_child_form.h"
 #include "app/main/compare_host.h"
 #include "app/main/main_actions.h"
-#include "app/main/main_form.h"
+#include "app/main/main_parts.h"
+#include "app/browser/file_browser.h"
 #include "app/main/scheme_commands.h"
 #include "integrations/cvs/ui/cvs_progress_form.h"
 #include "platform/codepage.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QStyle>
 #include <QToolBar>
@@ -73,9 +75,11 @@ QIcon WithOverlay(const QIcon& base, int overlay)
 
 } // namespace
 
-TCVSTab::TCVSTab(TMainForm& form, TMainActions& actions) : QObject(&form), form_(form), actions_(actions)
+TCVSTab::TCVSTab(TMainParts& parts, TMainCompareHost& compare, TFileBrowser& browser, const TImageList& fileImages)
+    : QObject(&parts.Window), parts_(parts), actions_(parts.Actions), compare_(compare), browser_(browser),
+      fileImages_(fileImages)
 {
-    DockCVS = new QDockWidget(Tr(Phrase("CVS")), &form_);
+    DockCVS = new QDockWidget(Tr(Phrase("CVS")), &parts_.Window);
     DockCVS->setObjectName(QStringLiteral("DockCVS"));
     BottomTabCVS = new QWidget(DockCVS);
     BottomTabCVS->setObjectName(QStringLiteral("BottomTabCVS"));
@@ -83,8 +87,8 @@ TCVSTab::TCVSTab(TMainForm& form, TMainActions& actions) : QObject(&form), form_
     ToolbarCVS->setObjectName(QStringLiteral("ToolbarCVS"));
     ToolbarCVS->setOrientation(Qt::Vertical);
     ToolbarCVS->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ToolbarCVS->addActions({actions.Act_CVSUpdateFolder, actions.Act_CVSUpdateFile, actions.Act_CVSCommitFile,
-                            actions.Act_CVSDiffFile, actions.Act_CVSAddFile, actions.Act_CVSRefresh});
+    ToolbarCVS->addActions({actions_.Act_CVSUpdateFolder, actions_.Act_CVSUpdateFile, actions_.Act_CVSCommitFile,
+                            actions_.Act_CVSDiffFile, actions_.Act_CVSAddFile, actions_.Act_CVSRefresh});
     PanelCVSHeader = new QLabel(BottomTabCVS);
     PanelCVSHeader->setObjectName(QStringLiteral("PanelCVSHeader"));
     PanelCVSHeader->setTextFormat(Qt::PlainText);
@@ -105,8 +109,8 @@ TCVSTab::TCVSTab(TMainForm& form, TMainActions& actions) : QObject(&form), form_
     layout->addWidget(ToolbarCVS);
     layout->addLayout(right, 1);
     DockCVS->setWidget(BottomTabCVS);
-    form_.addDockWidget(Qt::BottomDockWidgetArea, DockCVS);
-    DockCVS->setVisible(form_.ManualOptions->Integration);
+    parts_.Window.addDockWidget(Qt::BottomDockWidgetArea, DockCVS);
+    DockCVS->setVisible(parts_.Options.Integration);
 
     CVS.OnDirectoryChanged = [this](TqvCVS&) { CVSDirectoryChanged(); };
     connect(ListViewCVS, &QTreeWidget::currentItemChanged, this, [this] { ListViewCVSChange(); });
@@ -154,7 +158,7 @@ TCVSTab::TCVSTab(TMainForm& form, TMainActions& actions) : QObject(&form), form_
 
 TCVSTab::~TCVSTab() { CVS.OnDirectoryChanged = nullptr; }
 
-std::string TCVSTab::BrowserFolder() { return form_.CurrentBrowserDir(); }
+std::string TCVSTab::BrowserFolder() { return browser_.CurrentBrowserDir(); }
 
 void TCVSTab::FollowBrowser()
 {
@@ -231,8 +235,8 @@ QIcon TCVSTab::RowIcon(const TCVSEntry& entry) const
     } else if (entry.CVSState == cvsMissing) {
         image = kMissingImage;
     } else {
-        const int profile = form_.FileProfiles->IndexOfFile(entry.FileName);
-        TFileProfileCollectionItem* item = profile >= 0 ? form_.FileProfiles->ProfileItem(profile) : nullptr;
+        const int profile = parts_.Profiles.IndexOfFile(entry.FileName);
+        TFileProfileCollectionItem* item = profile >= 0 ? parts_.Profiles.ProfileItem(profile) : nullptr;
         image = item ? item->SmallIcon : 0;
     }
     const int overlay = entry.CVSState == cvsMissing ? -1 : StateOverlay(entry.CVSState);
@@ -240,7 +244,7 @@ QIcon TCVSTab::RowIcon(const TCVSEntry& entry) const
     const auto key = std::make_pair(image * 2 + (entry.isFolder() ? 1 : 0), overlay);
     if (const auto found = icons_.find(key); found != icons_.end())
         return found->second;
-    const TImageList& images = form_.SchemeCommands->ImagesFile;
+    const TImageList& images = fileImages_;
     QIcon base;
     if (images.Valid(image) && image > 0)
         base = images.Icon(image);
@@ -268,7 +272,7 @@ std::string TCVSTab::SelectedPath() const
 
 bool TCVSTab::DocumentModified(const std::string& path) const
 {
-    THTMLChildForm* text = form_.CompareHost ? form_.CompareHost->TextDocumentOf(path) : nullptr;
+    THTMLChildForm* text = compare_.TextDocumentOf(path);
     return text && text->FileName() == path && (text->GetState() & StateBit(dsModified)) != 0;
 }
 
@@ -318,10 +322,10 @@ void TCVSTab::ListViewCVSDblClick()
 {
     const std::string path = SelectedPath();
     if (IsExistingFile(path)) {
-        form_.OpenFile(path);
+        parts_.OpenFile(path, true);
     } else if (IsExistingFolder(path)) {
         // The browser goes there, and the reader follows the browser.
-        form_.SetBrowserFolder(BytesToQString(path));
+        browser_.SetBrowserFolder(BytesToQString(path));
     }
 }
 
@@ -329,7 +333,7 @@ void TCVSTab::Run(bool reread,
                   const std::function<bool(TCVSProgressForm&, const std::string&, const TCVSEntry&)>& command,
                   bool needsRow)
 {
-    if (running_ || !form_.CompareHost || CVS.Directory().empty())
+    if (running_ || CVS.Directory().empty())
         return;
     const TCVSEntry* selected = SelectedEntry();
     if (needsRow && !selected)
@@ -340,7 +344,7 @@ void TCVSTab::Run(bool reread,
     running_ = true;
     reread_.stop();
     try {
-        std::unique_ptr<TCVSProgressForm> runner = form_.CompareHost->CreateCVSRunner();
+        std::unique_ptr<TCVSProgressForm> runner = compare_.CreateCVSRunner();
         command(*runner, path, entry);
     } catch (const std::exception&) {
         // The runner reported what it could; the list is read again all the same.

@@ -17,8 +17,11 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCVSProgressForm;
+class TFileBrowser;
+class TImageList;
 class TMainActions;
-class TMainForm;
+class TMainCompareHost;
+struct TMainParts;
 
 class TCVSTab : public QObject {
     Q_OBJECT
@@ -28,7 +31,8 @@ public:
     static constexpr int kEntryRole = Qt::UserRole;     // the entry's index in the reader
     static constexpr int kStateRole = Qt::UserRole + 1; // its TCVSFileState
 
-    TCVSTab(TMainForm& form, TMainActions& actions);
+    // fileImages: the file profiles' pictures, which the rows show.
+    TCVSTab(TMainParts& parts, TMainCompareHost& compare, TFileBrowser& browser, const TImageList& fileImages);
     ~TCVSTab() override;
 
     TqvCVS CVS;
@@ -65,8 +69,11 @@ private:
     bool DocumentModified(const std::string& path) const;
     QIcon RowIcon(const TCVSEntry& entry) const;
 
-    TMainForm& form_;
+    TMainParts& parts_;
     TMainActions& actions_;
+    TMainCompareHost& compare_;
+    TFileBrowser& browser_;
+    const TImageList& fileImages_;
     QFileSystemWatcher watcher_;
     QTimer reread_;
     bool running_ = false;

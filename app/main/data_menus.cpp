@@ -1,10 +1,11 @@
 #include "data_menus.h"
 #include "main_actions.h"
-#include "main_form.h"
+#include "main_parts.h"
 #include "text_aids_commands.h"
 #include "assist_panels.h"
 #include "document_commands.h"
 #include "app/documents/document_creation.h"
+#include "app/documents/document_host.h"
 #include "app/documents/file_filter.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
@@ -38,6 +39,7 @@
 #include "settings/ui/phrase_translator.h"
 #include <QFile>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMenu>
@@ -99,12 +101,12 @@ bool OpenLocalFile(const std::string& path)
     return false;
 }
 
-TDataMenus::TDataMenus(TMainForm& form)
-    : QObject(&form), TemplatesMenu(NamedMenu(&form, "menu_templates", Phrase("Templates"))),
-      FavoritesMenu(NamedMenu(&form, "btn_favorites", Phrase("Favorites"))),
-      ProgramsMenu(NamedMenu(&form, "btn_browser", Phrase("External Programs"))),
-      LanguagesMenu(NamedMenu(&form, "menu_option_languages", Phrase("&Languages"))), ScriptRunner(ReportScriptNotRun),
-      form_(form)
+TDataMenus::TDataMenus(TMainParts& parts)
+    : QObject(&parts.Window), TemplatesMenu(NamedMenu(&parts.Window, "menu_templates", Phrase("Templates"))),
+      FavoritesMenu(NamedMenu(&parts.Window, "btn_favorites", Phrase("Favorites"))),
+      ProgramsMenu(NamedMenu(&parts.Window, "btn_browser", Phrase("External Programs"))),
+      LanguagesMenu(NamedMenu(&parts.Window, "menu_option_languages", Phrase("&Languages"))),
+      ScriptRunner(ReportScriptNotRun), parts_(parts)
 {
     FavoritesMenu->menuAction()->setToolTip(Tr(Phrase("Favorite folders")));
     BuildMenus();
@@ -114,7 +116,7 @@ TDataMenus::TDataMenus(TMainForm& form)
 
 void TDataMenus::BuildMenus()
 {
-    TMainActions& a = *form_.Actions;
+    TMainActions& a = parts_.Actions;
     for (QAction* action : {a.Act_FileNew, a.Act_FileNewBlank, a.Act_HelpShow, a.Act_FileExecProg})
         action->setEnabled(true);
     connect(a.Act_FileNew, &QAction::triggered, this, [this] { FileNew(); });
@@ -123,7 +125,7 @@ void TDataMenus::BuildMenus()
     connect(a.Act_FileExecProg, &QAction::triggered, this, [this] { RunDefaultBrowser(); });
     a.Act_FileExecProg->setMenu(ProgramsMenu);
 
-    if (auto* main = form_.findChild<QToolBar*>(QStringLiteral("ToolbarMain"))) {
+    if (auto* main = parts_.Window.findChild<QToolBar*>(QStringLiteral("ToolbarMain"))) {
         if (auto* button = qobject_cast<QToolButton*>(main->widgetForAction(a.Act_FileNewBlank))) {
             button->setMenu(TemplatesMenu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -134,7 +136,7 @@ void TDataMenus::BuildMenus()
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
-    QMenuBar* bar = form_.menuBar();
+    QMenuBar* bar = parts_.Window.menuBar();
     if (auto* extras = bar->findChild<QMenu*>(QStringLiteral("menu_extras"))) {
         extras->addSeparator();
         connect(NamedAction(extras, "menu_extras_htmlbuttons", Phrase("&Tags / Snippets")), &QAction::triggered, this,
@@ -156,18 +158,18 @@ void TDataMenus::BuildMenus()
     }
     if (auto* help = bar->findChild<QMenu*>(QStringLiteral("menu_help"))) {
         connect(NamedAction(help, "menu_help_html", Phrase("HT&ML-Help")), &QAction::triggered, this,
-                [this] { OpenHelpDocument(form_.ManualOptions->HTMLDoc); });
+                [this] { OpenHelpDocument(parts_.Options.HTMLDoc); });
         connect(NamedAction(help, "menu_help_php", Phrase("&PHP-Manual")), &QAction::triggered, this,
-                [this] { OpenHelpDocument(form_.ManualOptions->PHPDoc); });
+                [this] { OpenHelpDocument(parts_.Options.PHPDoc); });
         help->addSeparator();
         connect(NamedAction(help, "menu_help_info", Phrase("In&fo")), &QAction::triggered, this, [this] {
-            TInfoForm info(&form_);
+            TInfoForm info(&parts_.Window);
             Run(info);
         });
     }
     connect(LanguagesMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* item : LanguagesMenu->actions())
-            item->setChecked(item->data().toString() == BytesToQString(form_.PhraseTranslator->Dictionary));
+            item->setChecked(item->data().toString() == BytesToQString(parts_.Translator.Dictionary));
     });
     FavoritesMenu->addSeparator();
     connect(NamedAction(FavoritesMenu, "menu_editfavdirs", Phrase("&Edit Favorites")), &QAction::triggered, this,
@@ -181,7 +183,7 @@ int TDataMenus::Run(QDialog& dialog) { return RunDialog ? RunDialog(dialog) : di
 void TDataMenus::BuildLanguageMenu()
 {
     LanguagesMenu->clear();
-    const std::string folder = form_.LibraryDir("lang");
+    const std::string folder = parts_.Folders.LibraryDir("lang");
     for (const std::string& entry : ReadLanguageList(folder, 0).Entries) {
         const std::string name = EntryFileName(entry);
         const std::string path = folder + name;
@@ -197,14 +199,14 @@ void TDataMenus::BuildLanguageMenu()
 
 void TDataMenus::LoadDataGroups()
 {
-    const TStartUpOptions& start = *form_.StartUpOptions;
+    const TStartUpOptions& start = parts_.StartUp;
     templatesOn_ = !start.Skips(skTemplates);
     favoritesOn_ = !start.Skips(skFavorites);
     programsOn_ = !start.Skips(skPrograms);
     snippetsOn_ = !start.Skips(skSnippets);
     entitiesOn_ = !start.Skips(skEntities);
     tagInspOn_ = !start.Skips(skTagInsp);
-    form_.Actions->Act_FileNew->setEnabled(templatesOn_);
+    parts_.Actions.Act_FileNew->setEnabled(templatesOn_);
     // An editor whose file the start did not read stays shut: its OK would write over a file never shown.
     const std::pair<const char*, bool> editors[] = {
         {"menu_extras_templates", templatesOn_},  {"menu_option_programs", programsOn_},
@@ -212,7 +214,7 @@ void TDataMenus::LoadDataGroups()
         {"menu_extras_entities", entitiesOn_},    {"menu_extras_htmlhelper", tagInspOn_},
         {"menu_options_taginsp", tagInspOn_}};
     for (const auto& [name, on] : editors)
-        if (QAction* item = form_.findChild<QAction*>(QString::fromLatin1(name)))
+        if (QAction* item = parts_.Window.findChild<QAction*>(QString::fromLatin1(name)))
             item->setEnabled(on);
     BuildTemplateMenu();
     BuildFavoritesMenu();
@@ -226,7 +228,7 @@ void TDataMenus::BuildTemplateMenu()
         return;
     THTMLTemplatePageCollection pages;
     try {
-        pages.LoadFromFile(form_.LibraryFile("template.xml", "snippet"));
+        pages.LoadFromFile(parts_.Folders.LibraryFile("template.xml", "snippet"));
     } catch (const std::exception&) {
         return;
     }
@@ -252,7 +254,7 @@ void TDataMenus::BuildFavoritesMenu()
         return;
     TFavoritesGroupCollection groups;
     try {
-        groups.LoadFromFile(form_.ConfigFile("favorite.xml"));
+        groups.LoadFromFile(parts_.Folders.ConfigFile("favorite.xml"));
     } catch (const std::exception&) {
         return;
     }
@@ -285,7 +287,7 @@ void TDataMenus::BuildProgramMenu()
         return;
     TProgramCollection programs;
     try {
-        programs.LoadFromFile(form_.ConfigFile("programs.xml"));
+        programs.LoadFromFile(parts_.Folders.ConfigFile("programs.xml"));
     } catch (const std::exception&) {
         return;
     }
@@ -304,34 +306,32 @@ void TDataMenus::BuildProgramMenu()
 
 THTMLChildForm* TDataMenus::NewDocument(const std::string& profile, const std::string* text)
 {
-    if (!form_.Workspace)
-        return nullptr;
     auto* window = qobject_cast<THTMLChildForm*>(
-        CreateDocumentWindow(*form_.Workspace, dkText, Phrases().Translate("New Document")));
+        CreateDocumentWindow(parts_.Workspace, dkText, Phrases().Translate("New Document")));
     if (!window)
         return nullptr;
-    const int index = form_.FileProfiles->IndexOfProfileName(profile);
-    if (index >= 0 && index < form_.FileProfiles->Count()) {
+    const int index = parts_.Profiles.IndexOfProfileName(profile);
+    if (index >= 0 && index < parts_.Profiles.Count()) {
         window->ProfileIndex = index;
         window->ApplyFileProfile();
     }
     if (text)
         window->SetDocumentText(*text);
-    if (form_.Taskbar)
-        form_.Taskbar->UpdateTaskCaptions();
-    form_.UpdateDocumentUI(false);
+    if (parts_.Workspace.Taskbar)
+        parts_.Workspace.Taskbar->UpdateTaskCaptions();
+    parts_.Host.UpdateDocumentUI(false);
     return window;
 }
 
-void TDataMenus::FileNewBlank() { NewDocument(form_.ManualOptions->DefaultProfile, nullptr); }
+void TDataMenus::FileNewBlank() { NewDocument(parts_.Options.DefaultProfile, nullptr); }
 
 void TDataMenus::FileNew()
 {
-    TTemplateForm chooser(&form_);
-    chooser.LoadFromFile(form_.LibraryFile("template.xml", "snippet"));
+    TTemplateForm chooser(&parts_.Window);
+    chooser.LoadFromFile(parts_.Folders.LibraryFile("template.xml", "snippet"));
     if (Run(chooser) != QDialog::Accepted)
         return;
-    if (const std::optional<std::string> text = chooser.GetSelectedTemplateText(form_.ProgramDir, *this))
+    if (const std::optional<std::string> text = chooser.GetSelectedTemplateText(parts_.Folders.Program, *this))
         NewDocument(chooser.GetSelectedFileProfile(), &*text);
 }
 
@@ -340,7 +340,7 @@ void TDataMenus::NewFromTemplate(int index)
     // The file may have changed since the menu was built.
     THTMLTemplatePageCollection pages;
     try {
-        pages.LoadFromFile(form_.LibraryFile("template.xml", "snippet"));
+        pages.LoadFromFile(parts_.Folders.LibraryFile("template.xml", "snippet"));
     } catch (const std::exception& e) {
         Dialogs().MessageDlg(e.what(), mtError, Btn(mbOK), 0);
         return;
@@ -348,7 +348,7 @@ void TDataMenus::NewFromTemplate(int index)
     if (pages.Count() == 0 || index < 0 || index >= pages.GetItem(0).HTMLTemplates().Count())
         return;
     const THTMLTemplateCollectionItem& item = pages.GetItem(0).HTMLTemplates().GetItem(index);
-    if (const std::optional<std::string> text = GetTemplateText(&item, form_.ProgramDir, *this))
+    if (const std::optional<std::string> text = GetTemplateText(&item, parts_.Folders.Program, *this))
         NewDocument(item.FileProfile, &*text);
 }
 
@@ -357,7 +357,7 @@ void TDataMenus::NewFromTemplate(int index)
 std::string TDataMenus::DocumentUrl(TMDIChildForm* window)
 {
     const auto fileToUrl = [this](const std::string& file) {
-        return form_.Dir2URLs ? form_.Dir2URLs->FileToURL(file) : file;
+        return parts_.Dir2URLs.FileToURL(file);
     };
     const std::string file = window->FileName();
     if (auto* text = qobject_cast<THTMLChildForm*>(window))
@@ -367,7 +367,7 @@ std::string TDataMenus::DocumentUrl(TMDIChildForm* window)
 
 void TDataMenus::RunProgram(const TShellMenuItem& item)
 {
-    TMDIChildForm* window = form_.Actions->ActiveDocument();
+    TMDIChildForm* window = parts_.Actions.ActiveDocument();
     if (!window)
         return;
     if (!item.Run(DocumentUrl(window), window->FileName()))
@@ -376,7 +376,7 @@ void TDataMenus::RunProgram(const TShellMenuItem& item)
 
 void TDataMenus::RunDefaultBrowser()
 {
-    TMDIChildForm* window = form_.Actions->ActiveDocument();
+    TMDIChildForm* window = parts_.Actions.ActiveDocument();
     if (!window)
         return;
     const std::string url = DocumentUrl(window);
@@ -393,15 +393,15 @@ void TDataMenus::ChooseLanguage(const std::string& path)
     if (!Exists(path))
         return;
     const std::string name = std::filesystem::path(path).filename().string();
-    form_.ManualOptions->Language = name;
-    form_.PhraseTranslator->Dictionary = form_.LibraryFile(name, "lang");
+    parts_.Options.Language = name;
+    parts_.Translator.Dictionary = parts_.Folders.LibraryFile(name, "lang");
     Dialogs().MessageDlg("You need to restart the program.", mtInformation, Btn(mbOK), 0);
 }
 
 void TDataMenus::HelpShow()
 {
     for (const char* name : {"bmhelp.chm", "bmhelp.htm", "bmhelp.pdf"})
-        if (const std::string path = form_.ProgramDir + name; Exists(path)) {
+        if (const std::string path = parts_.Folders.Program + name; Exists(path)) {
             OpenLocalFile(path);
             return;
         }
@@ -420,8 +420,8 @@ void TDataMenus::EditTemplates()
 {
     if (!templatesOn_)
         return;
-    TTemplEdForm editor(*this, form_.ProgramDir, &form_);
-    if (editor.LoadFromFile(form_.LibraryFile("template.xml", "snippet")) && Run(editor) == QDialog::Accepted)
+    TTemplEdForm editor(*this, parts_.Folders.Program, &parts_.Window);
+    if (editor.LoadFromFile(parts_.Folders.LibraryFile("template.xml", "snippet")) && Run(editor) == QDialog::Accepted)
         BuildTemplateMenu();
 }
 
@@ -429,9 +429,9 @@ void TDataMenus::EditFavorites()
 {
     if (!favoritesOn_)
         return;
-    TFavEdForm editor(&form_);
-    editor.ShowFolder(form_.CurrentBrowserDir());
-    if (editor.LoadFromFile(form_.ConfigFile("favorite.xml")) && Run(editor) == QDialog::Accepted)
+    TFavEdForm editor(&parts_.Window);
+    editor.ShowFolder(parts_.Host.CurrentBrowserDir());
+    if (editor.LoadFromFile(parts_.Folders.ConfigFile("favorite.xml")) && Run(editor) == QDialog::Accepted)
         BuildFavoritesMenu();
 }
 
@@ -439,50 +439,49 @@ void TDataMenus::EditPrograms()
 {
     if (!programsOn_)
         return;
-    TFormExtProgs editor(&form_);
-    if (editor.LoadFromFile(form_.ConfigFile("programs.xml")) && Run(editor) == QDialog::Accepted)
+    TFormExtProgs editor(&parts_.Window);
+    if (editor.LoadFromFile(parts_.Folders.ConfigFile("programs.xml")) && Run(editor) == QDialog::Accepted)
         BuildProgramMenu();
 }
 
 void TDataMenus::EditTagButtons()
 {
-    if (!snippetsOn_ || !form_.AssistPanels)
+    if (!snippetsOn_ || !AssistPanels)
         return;
-    const std::string file = form_.LibraryFile("htmlbtn.xml", "snippet");
-    THTMLButtonForm editor(&form_);
-    editor.Languages = form_.InternalOptions->LanguageCodes;
+    const std::string file = parts_.Folders.LibraryFile("htmlbtn.xml", "snippet");
+    THTMLButtonForm editor(&parts_.Window);
+    editor.Languages = parts_.InternalOptions.LanguageCodes;
     for (const auto& [name, installed] : ::ScriptEngines())
         editor.ScriptEngines.push_back({name, installed});
     // A tag's file is kept relative to the folder that snippet files are found from.
-    editor.DataDir = form_.AssistPanels->SnippetDataDir;
-    if (form_.Commands)
-        editor.OpenFilter = QStringToBytes(FilterToNameFilters(form_.Commands->OpenDialogFilter()).join(QStringLiteral(";;")));
-    editor.Settings = form_.AutoOptions.get();
+    editor.DataDir = AssistPanels->SnippetDataDir;
+    editor.OpenFilter = QStringToBytes(FilterToNameFilters(parts_.Commands.OpenDialogFilter()).join(QStringLiteral(";;")));
+    editor.Settings = &parts_.AutoOptions;
     if (editor.LoadFromFile(file) && Run(editor) == QDialog::Accepted)
-        form_.AssistPanels->LoadTagButtons(file);
+        AssistPanels->LoadTagButtons(file);
 }
 
 void TDataMenus::EditEntities()
 {
-    if (!entitiesOn_ || !form_.AssistPanels)
+    if (!entitiesOn_ || !AssistPanels)
         return;
-    TEntityPanel& panel = *form_.AssistPanels->FrameEntity->EntityPanel();
+    TEntityPanel& panel = *AssistPanels->FrameEntity->EntityPanel();
     const std::string file = panel.EntityFile();
-    TEntityEdForm editor(&form_);
+    TEntityEdForm editor(&parts_.Window);
     if (!file.empty() && editor.LoadFromFile(file) && Run(editor) == QDialog::Accepted)
         panel.ReloadEntities();
 }
 
 void TDataMenus::EditTagHelp()
 {
-    if (!tagInspOn_ || !form_.AssistPanels)
+    if (!tagInspOn_ || !AssistPanels)
         return;
-    const std::string file = form_.LibraryFile("htmlhelp.xml", "html");
-    THelperEditForm editor(&form_);
+    const std::string file = parts_.Folders.LibraryFile("htmlhelp.xml", "html");
+    THelperEditForm editor(&parts_.Window);
     editor.LoadFromFile(file);
     if (Run(editor) != QDialog::Accepted)
         return;
-    THTMLHelper& helper = *form_.AssistPanels->HTMLHelper;
+    THTMLHelper& helper = *AssistPanels->HTMLHelper;
     if (helper.HelperFile() == file)
         helper.ReloadHelperFile();
     else
@@ -491,24 +490,24 @@ void TDataMenus::EditTagHelp()
 
 void TDataMenus::EditTagInspector()
 {
-    if (!tagInspOn_ || !form_.AssistPanels)
+    if (!tagInspOn_ || !AssistPanels)
         return;
-    const std::string tags = form_.LibraryFile("htmltags.xml", "html");
-    const std::string lists = form_.LibraryFile("taglists.xml", "html");
-    TTagInspEditForm editor(&form_);
+    const std::string tags = parts_.Folders.LibraryFile("htmltags.xml", "html");
+    const std::string lists = parts_.Folders.LibraryFile("taglists.xml", "html");
+    TTagInspEditForm editor(&parts_.Window);
     editor.LoadFromFiles(tags, lists);
     if (Run(editor) != QDialog::Accepted)
         return;
     // The lists after the tags: the tags name them.
-    form_.AssistPanels->HTMLTagInspector->ReloadTagDefinitions(tags);
-    form_.AssistPanels->HTMLTagInspector->ReloadListDefinitions(lists);
+    AssistPanels->HTMLTagInspector->ReloadTagDefinitions(tags);
+    AssistPanels->HTMLTagInspector->ReloadListDefinitions(lists);
 }
 
 // ---- the host of the lists ----
 
 bool TDataMenus::OpenFileDialog(std::string& file)
 {
-    const QString name = QFileDialog::getOpenFileName(&form_, Tr(Phrase("Open")), BytesToQString(form_.ProgramDir));
+    const QString name = QFileDialog::getOpenFileName(&parts_.Window, Tr(Phrase("Open")), BytesToQString(parts_.Folders.Program));
     if (name.isEmpty())
         return false;
     file = QFile::encodeName(name).toStdString();
@@ -532,7 +531,7 @@ void TDataMenus::RunScriptFile(const std::string& fileName, const std::string& e
 std::vector<std::string> TDataMenus::FileProfileNames()
 {
     std::vector<std::string> names;
-    for (int i = 0; i < form_.FileProfiles->Count(); ++i)
-        names.push_back(form_.FileProfiles->GetItem(i).Profile().Name);
+    for (int i = 0; i < parts_.Profiles.Count(); ++i)
+        names.push_back(parts_.Profiles.GetItem(i).Profile().Name);
     return names;
 }

@@ -10,7 +10,8 @@
 
 class QDialog;
 class QMenu;
-class TMainForm;
+class TAssistPanels;
+struct TMainParts;
 class TMDIChildForm;
 class THTMLChildForm;
 struct TShellMenuItem;
@@ -18,7 +19,7 @@ struct TShellMenuItem;
 class TDataMenus : public QObject, public TUserListsHost {
     Q_OBJECT
 public:
-    explicit TDataMenus(TMainForm& form);
+    explicit TDataMenus(TMainParts& parts);
 
     QMenu* TemplatesMenu; // the drop-down of btn_new
     QMenu* FavoritesMenu; // btn_favorites: the groups, then "Edit Favorites"
@@ -31,6 +32,8 @@ public:
     std::function<void(const std::string& folder)> SetBrowserFolder = [](const std::string&) {};
     // How a script file runs with an engine; until scripting exists every engine is missing.
     std::function<void(const std::string& fileName, const std::string& engine)> ScriptRunner;
+    // The assistant panels, whose files the editors write and the panels read again; none until they exist.
+    TAssistPanels* AssistPanels = nullptr;
     // Runs a modal dialog; exec() unless replaced.
     std::function<int(QDialog&)> RunDialog;
 
@@ -78,7 +81,7 @@ private:
     int Run(QDialog& dialog);
     std::string DocumentUrl(TMDIChildForm* window);
 
-    TMainForm& form_;
+    TMainParts& parts_;
     bool templatesOn_ = false, favoritesOn_ = false, programsOn_ = false;
     bool snippetsOn_ = false, entitiesOn_ = false, tagInspOn_ = false;
 };

@@ -3,7 +3,8 @@
 #include "app/main/debugger_connections.h"
 #include "app/main/locals_model.h"
 #include "app/main/main_actions.h"
-#include "app/main/main_form.h"
+#include "app/main/main_parts.h"
+#include "app/documents/document_creation.h"
 #include "app/main/php_assistant.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "platform/codepage.h"
@@ -88,8 +89,8 @@ bool IsLoopbackPeer(const std::string& address)
     return host.isLoopback();
 }
 
-TDebuggerTab::TDebuggerTab(TMainForm& form, TMainActions& actions)
-    : QObject(&form), form_(form), actions_(actions), locals_(std::make_unique<TLocalsModel>())
+TDebuggerTab::TDebuggerTab(TMainParts& parts, TPHPAssistant& php)
+    : QObject(&parts.Window), parts_(parts), actions_(parts.Actions), php_(php), locals_(std::make_unique<TLocalsModel>())
 {
     locals_->Images = &actions_.Images();
     BuildPage();
@@ -124,7 +125,7 @@ TDebuggerTab::~TDebuggerTab()
 
 void TDebuggerTab::BuildPage()
 {
-    DockDebug = new QDockWidget(Tr(Phrase("Debugger")), &form_);
+    DockDebug = new QDockWidget(Tr(Phrase("Debugger")), &parts_.Window);
     DockDebug->setObjectName(QStringLiteral("DockDebug"));
     BottomTabDebug = new QWidget(DockDebug);
     BottomTabDebug->setObjectName(QStringLiteral("BottomTabDebug"));
@@ -175,8 +176,8 @@ void TDebuggerTab::BuildPage()
     layout->addWidget(ToolbarDebug);
     layout->addWidget(PageXdebug, 1);
     DockDebug->setWidget(BottomTabDebug);
-    form_.addDockWidget(Qt::BottomDockWidgetArea, DockDebug);
-    DockDebug->setVisible(form_.ManualOptions->Show);
+    parts_.Window.addDockWidget(Qt::BottomDockWidgetArea, DockDebug);
+    DockDebug->setVisible(parts_.Options.Show);
 
     connect(TreeXdebug_Locals->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { LocalsSelectionChanged(); });
@@ -199,13 +200,13 @@ void TDebuggerTab::BuildPage()
 void TDebuggerTab::BuildMenu()
 {
     TMainActions& a = actions_;
-    menu_xdebug = new QMenu(Tr(Phrase("X&debug")), &form_);
+    menu_xdebug = new QMenu(Tr(Phrase("X&debug")), &parts_.Window);
     menu_xdebug->setObjectName(QStringLiteral("menu_xdebug"));
     menu_xdebugsessions = new QMenu(Tr(Phrase("S&essions")), menu_xdebug);
     menu_xdebugsessions->setObjectName(QStringLiteral("menu_xdebugsessions"));
     sessionGroup_ = new QActionGroup(menu_xdebugsessions);
     sessionGroup_->setExclusive(true);
-    Act_Xdb_Connections = new QAction(Tr(Phrase("&Connections...")), &form_);
+    Act_Xdb_Connections = new QAction(Tr(Phrase("&Connections...")), &parts_.Window);
     Act_Xdb_Connections->setObjectName(QStringLiteral("Act_Xdb_Connections"));
 
     a.Act_xdebugactivate->setCheckable(true);
@@ -228,13 +229,13 @@ void TDebuggerTab::BuildMenu()
     ToolbarDebug->addActions({a.Act_Xdb_addbreak, a.Act_Xdb_delbreak});
 
     // Before the Window menu, as the other tool menus.
-    QMenuBar* bar = form_.menuBar();
+    QMenuBar* bar = parts_.Window.menuBar();
     QAction* before = nullptr;
     for (QAction* item : bar->actions())
         if (item->menu() && item->menu()->title() == Tr(Phrase("&Window")))
             before = item;
     bar->insertMenu(before, menu_xdebug);
-    menu_xdebug->menuAction()->setVisible(form_.ManualOptions->Show);
+    menu_xdebug->menuAction()->setVisible(parts_.Options.Show);
 
     connect(menu_xdebugsessions, &QMenu::aboutToShow, this, [this] {
         // Captions and images only: the views stay as they are.
@@ -339,11 +340,11 @@ void TDebuggerTab::BindComponent()
     // A debugger on this machine names the files as they are here.
     x.OnRequestLocalFilename = [this](TCustomXdebug&, const std::string& ip, std::string& name) {
         if (!IsLoopbackPeer(ip))
-            name = form_.Dir2URLs->ServerPathToFile(name, ip);
+            name = parts_.Dir2URLs.ServerPathToFile(name, ip);
     };
     x.OnRequestServerFilename = [this](TCustomXdebug&, const std::string& ip, std::string& name) {
         if (!IsLoopbackPeer(ip))
-            name = form_.Dir2URLs->FileToServerPath(name);
+            name = parts_.Dir2URLs.FileToServerPath(name);
     };
 }
 
@@ -585,7 +586,7 @@ void TDebuggerTab::RebuildBreakpoints()
 
 void TDebuggerTab::RefreshDocumentMarks()
 {
-    for (QMdiSubWindow* sub : form_.MDIArea->subWindowList())
+    for (QMdiSubWindow* sub : parts_.Workspace.Area.subWindowList())
         if (auto* text = qobject_cast<THTMLChildForm*>(sub))
             text->RefreshBreakpointMarks();
 }
@@ -605,7 +606,7 @@ void TDebuggerTab::ShowSourceLine(const std::string& fileName, int32_t line, boo
         Dialogs().MessageDlgFmt("File \"%s\" not Found!", {fileName}, mtError, Btn(mbOK), 0);
         return;
     }
-    form_.OpenFileEx(fileName, true);
+    parts_.OpenFile(fileName, true);
     auto* text = qobject_cast<THTMLChildForm*>(actions_.ActiveDocument());
     if (!text)
         return;
@@ -658,9 +659,9 @@ void TDebuggerTab::AddFunctionBreakpoint()
 
 void TDebuggerTab::AddSelectedFunctionBreakpoint()
 {
-    if (!form_.PHPAssistant || form_.PHPAssistant->ShownFunction().empty())
+    if (php_.ShownFunction().empty())
         return;
-    Xdebugger.AddFunctionBreakpoint(form_.PHPAssistant->ShownFunction());
+    Xdebugger.AddFunctionBreakpoint(php_.ShownFunction());
     RebuildBreakpoints();
 }
 
@@ -682,8 +683,8 @@ void TDebuggerTab::DeleteBreakpoint()
 
 std::vector<std::string> TDebuggerTab::AcceptedPeers() const
 {
-    std::vector<std::string> peers = form_.ManualOptions->AllowedPeers;
-    for (const std::string& ip : DebuggerMapAddresses(*form_.Dir2URLs))
+    std::vector<std::string> peers = parts_.Options.AllowedPeers;
+    for (const std::string& ip : DebuggerMapAddresses(parts_.Dir2URLs))
         if (std::find(peers.begin(), peers.end(), ip) == peers.end())
             peers.push_back(ip);
     return peers;
@@ -691,7 +692,7 @@ std::vector<std::string> TDebuggerTab::AcceptedPeers() const
 
 void TDebuggerTab::UpdateDebuggerPeers()
 {
-    const TManualOptions& o = *form_.ManualOptions;
+    const TManualOptions& o = parts_.Options;
     Xdebugger.SetAllowedPeers(AcceptedPeers());
     Xdebugger.Server().MaxConnections = o.MaxConnections > 0 ? o.MaxConnections : 1;
     Xdebugger.Server().IdleTimeoutMs = o.IdleTimeout > 0 ? o.IdleTimeout * 1000 : 0;
@@ -710,7 +711,7 @@ void TDebuggerTab::Activate()
         ShowActivation();
         return;
     }
-    Xdebugger.SetPort(form_.ManualOptions->Port);
+    Xdebugger.SetPort(parts_.Options.Port);
     UpdateDebuggerPeers();
     StartListening();
 }
@@ -741,11 +742,11 @@ void TDebuggerTab::ShowActivation()
 
 void TDebuggerTab::ShowConnections()
 {
-    TDebuggerConnectionsForm dialog(*form_.ManualOptions, DebuggerMapAddresses(*form_.Dir2URLs), &form_);
+    TDebuggerConnectionsForm dialog(parts_.Options, DebuggerMapAddresses(parts_.Dir2URLs), &parts_.Window);
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
-        form_.ManualOptions->Save(form_.ConfigFile("manconf.ini"));
+        parts_.Options.Save(parts_.Folders.ConfigFile("manconf.ini"));
     } catch (const std::exception& e) {
         Dialogs().MessageDlg(e.what(), mtError, Btn(mbOK), 0);
     }

@@ -25,7 +25,8 @@ class QTreeWidget;
 class THTMLChildForm;
 class TLocalsModel;
 class TMainActions;
-class TMainForm;
+class TPHPAssistant;
+struct TMainParts;
 
 // Whether a peer address is this machine's loopback (127.0.0.0/8, ::1 and their IPv4-mapped forms).
 bool IsLoopbackPeer(const std::string& address);
@@ -39,7 +40,8 @@ public:
     // once, when the turn ends.
     static constexpr int kProtocolLinesAtOnce = 16;
 
-    TDebuggerTab(TMainForm& form, TMainActions& actions);
+    // php: the PHP function tab, whose function a function breakpoint takes.
+    TDebuggerTab(TMainParts& parts, TPHPAssistant& php);
     ~TDebuggerTab() override;
 
     TXdebug Xdebugger;
@@ -105,8 +107,9 @@ private:
     void HideExecutionLine();
     void ShowLine();
 
-    TMainForm& form_;
+    TMainParts& parts_;
     TMainActions& actions_;
+    TPHPAssistant& php_;
     QActionGroup* sessionGroup_;
     std::unique_ptr<TLocalsModel> locals_;
     QPointer<THTMLChildForm> executionDocument_;

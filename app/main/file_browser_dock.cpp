@@ -1,7 +1,9 @@
 #include "file_browser_dock.h"
 #include "image_tag.h"
 #include "main_actions.h"
-#include "main_form.h"
+#include "main_parts.h"
+#include "app/documents/document_creation.h"
+#include "app/documents/document_host.h"
 #include "app/browser/thumbs_list_view.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/mdi_child_form.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,8 +47,10 @@ TMDIChildForm* WindowOnFile(QMdiArea& area, const std::string& fileName)
 
 } // namespace
 
-TMainFileBrowser::TMainFileBrowser(TMainForm& window) : QObject(&window), window_(window)
+TMainFileBrowser::TMainFileBrowser(TMainParts& parts, QProgressBar* progress)
+    : QObject(&parts.Window), parts_(parts), progress_(progress)
 {
+    QMainWindow& window = parts.Window;
     BrowserDock = new QDockWidget(Tr(Phrase("Filebrowser")), &window);
     BrowserDock->setObjectName("FileBrowserDock");
     Browser = new TFileBrowser(*this, BrowserDock);
@@ -57,8 +62,8 @@ TMainFileBrowser::TMainFileBrowser(TMainForm& window) : QObject(&window), window
         Browser->FillMenu(sub);
     }
 
-    Browser->SetViewStyle(window.AutoOptions->DirTreeStyle);
-    const QString folder = BytesToQString(window.AutoOptions->DirTree);
+    Browser->SetViewStyle(parts.AutoOptions.DirTreeStyle);
+    const QString folder = BytesToQString(parts.AutoOptions.DirTree);
     // A first start begins where the program was started (a site's folder, most often).
     Browser->SetBrowserFolder(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
 }
@@ -67,10 +72,10 @@ TMainFileBrowser::~TMainFileBrowser() = default;
 
 void TMainFileBrowser::SaveState()
 {
-    window_.AutoOptions->DirTreeStyle = Browser->ViewStyle();
+    parts_.AutoOptions.DirTreeStyle = Browser->ViewStyle();
     const std::string folder = Browser->CurrentBrowserDir();
     if (!folder.empty())
-        window_.AutoOptions->DirTree = folder;
+        parts_.AutoOptions.DirTree = folder;
 }
 
 void TMainFileBrowser::AddFavoritesButton(QMenu* favorites)
@@ -87,26 +92,26 @@ void TMainFileBrowser::AddFavoritesButton(QMenu* favorites)
     }
 }
 
-void TMainFileBrowser::OpenFile(const std::string& fileName) { window_.OpenFile(fileName); }
+void TMainFileBrowser::OpenFile(const std::string& fileName) { parts_.OpenFile(fileName, true); }
 
 std::string TMainFileBrowser::FileReference(const std::string& fileName, bool textOnly)
 {
-    TMDIChildForm* active = window_.Actions ? window_.Actions->ActiveDocument() : nullptr;
+    TMDIChildForm* active = parts_.Actions.ActiveDocument();
     if (textOnly && !qobject_cast<THTMLChildForm*>(active))
         active = nullptr;
     return ::FileReference(fileName, active ? active->FilePath() : std::string());
 }
 
-std::string TMainFileBrowser::MakeImageTag(const std::string& fileName) { return window_.MakeImageTag(fileName); }
+std::string TMainFileBrowser::MakeImageTag(const std::string& fileName) { return parts_.Host.MakeImageTag(fileName); }
 
 bool TMainFileBrowser::ProfileClaims(const std::string& fileName)
 {
-    return window_.FileProfiles && window_.FileProfiles->IndexOfFile(fileName) >= 0;
+    return parts_.Profiles.IndexOfFile(fileName) >= 0;
 }
 
 std::string TMainFileBrowser::DocumentFolder()
 {
-    const TMDIChildForm* active = window_.Actions ? window_.Actions->ActiveDocument() : nullptr;
+    const TMDIChildForm* active = parts_.Actions.ActiveDocument();
     return active ? active->FilePath() : std::string();
 }
 
@@ -114,37 +119,37 @@ void TMainFileBrowser::FolderChanged(const std::string& folder) { emit BrowserFo
 
 void TMainFileBrowser::ScanProgress(int percent)
 {
-    if (window_.MainProgressBar)
-        window_.MainProgressBar->setValue(percent);
+    if (progress_)
+        progress_->setValue(percent);
 }
 
-int TMainFileBrowser::ThumbsSize() { return window_.ManualOptions->Size; }
+int TMainFileBrowser::ThumbsSize() { return parts_.Options.Size; }
 
 std::string TMainFileBrowser::BrowserFolder() { return Browser->CurrentBrowserDir(); }
 
 void TMainFileBrowser::BeginBatch()
 {
-    window_.setEnabled(false);
+    parts_.Window.setEnabled(false);
     BatchProgress(0);
 }
 
 void TMainFileBrowser::BatchProgress(int percent)
 {
-    if (window_.MainProgressBar) {
-        window_.MainProgressBar->setValue(percent);
-        window_.MainProgressBar->repaint();
+    if (progress_) {
+        progress_->setValue(percent);
+        progress_->repaint();
     }
 }
 
 void TMainFileBrowser::EndBatch()
 {
     BatchProgress(0);
-    window_.setEnabled(true);
+    parts_.Window.setEnabled(true);
 }
 
 void TMainFileBrowser::FileRenamed(const std::string& from, const std::string& to)
 {
-    if (TMDIChildForm* window = WindowOnFile(*window_.MDIArea, from)) {
+    if (TMDIChildForm* window = WindowOnFile(parts_.Workspace.Area, from)) {
         window->SetFileName(to);
         window->RememberFileTime();
     }
@@ -153,13 +158,13 @@ void TMainFileBrowser::FileRenamed(const std::string& from, const std::string& t
 TIncludeRefresh TMainFileBrowser::IncludeRefresh()
 {
     TIncludeRefresh how;
-    how.SiteRoot = [this](const std::string& folder) { return SiteRootOf(window_.Dir2URLs.get(), folder); };
+    how.SiteRoot = [this](const std::string& folder) { return SiteRootOf(&parts_.Dir2URLs, folder); };
     how.RefreshOpen = [this](const std::string& file, const std::string& root,
                              std::vector<std::string>& refused) -> std::optional<int> {
-        TMDIChildForm* window = WindowOnFile(*window_.MDIArea, file);
+        TMDIChildForm* window = WindowOnFile(parts_.Workspace.Area, file);
         if (!window)
             return std::nullopt;
-        window_.MDIArea->setActiveSubWindow(window);
+        parts_.Workspace.Area.setActiveSubWindow(window);
         auto* text = qobject_cast<THTMLChildForm*>(window);
         if (!text)
             return std::nullopt;

@@ -7,13 +7,15 @@
 
 class QDockWidget;
 class QMenu;
-class TMainForm;
+class QProgressBar;
+struct TMainParts;
 
 class TMainFileBrowser : public QObject, public TFileBrowserHost, public TLowerFileHost {
     Q_OBJECT
 public:
     // Builds the dock and shows the folder of [StdValues] DirTree (home when it is gone) in its style.
-    explicit TMainFileBrowser(TMainForm& window);
+    // progress: the status bar's bar that a scan and the batch tools fill.
+    TMainFileBrowser(TMainParts& parts, QProgressBar* progress);
     ~TMainFileBrowser() override;
 
     QDockWidget* BrowserDock;
@@ -48,5 +50,6 @@ signals:
     void BrowserFolderChanged(const QString& folder);
 
 private:
-    TMainForm& window_;
+    TMainParts& parts_;
+    QProgressBar* progress_;
 };

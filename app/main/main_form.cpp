@@ -17,6 +17,7 @@
 #include "app/main/document_commands.h"
 #include "app/main/application.h"
 #include "app/main/main_actions.h"
+#include "app/main/main_parts.h"
 #include "app/main/options_commands.h"
 #include "app/main/program_icon.h"
 #include "app/main/script_host.h"
@@ -81,12 +82,6 @@ bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-void MakeFolder(const std::string& path)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec); // a failure shows when the folder is used
-}
-
 } // namespace
 
 TMainForm* MainForm() { return gMainForm; }
@@ -138,6 +133,8 @@ TMainForm::~TMainForm()
     // The windows go before the lists they use.
     for (QMdiSubWindow* window : MDIArea->subWindowList())
         delete window;
+    if (OptionsCommands)
+        OptionsCommands->Peers = {};
     delete SearchCommands;
     SearchCommands = nullptr;
     delete DebuggerTab;
@@ -190,21 +187,11 @@ void TMainForm::BuildInterface()
 
 std::string TMainForm::ConfigFolderPath() const { return UserDataDir + "conf/"; }
 
-std::string TMainForm::ConfigDir(const std::string& sub)
-{
-    const std::string dir = ConfigFolderPath() + (sub.empty() ? std::string() : AddTrailingDelimiter(sub));
-    MakeFolder(dir);
-    return dir;
-}
+std::string TMainForm::ConfigDir(const std::string& sub) { return TMainFolders{ProgramDir, UserDataDir}.ConfigDir(sub); }
 
 std::string TMainForm::ConfigFile(const std::string& name) { return ConfigDir() + name; }
 
-std::string TMainForm::LibraryDir(const std::string& sub)
-{
-    const std::string dir = ProgramDir + "lib/" + (sub.empty() ? std::string() : AddTrailingDelimiter(sub));
-    MakeFolder(dir);
-    return dir;
-}
+std::string TMainForm::LibraryDir(const std::string& sub) { return TMainFolders{ProgramDir, UserDataDir}.LibraryDir(sub); }
 
 std::string TMainForm::LibraryFile(const std::string& name, const std::string& sub) { return LibraryDir(sub) + name; }
 
@@ -250,21 +237,24 @@ void TMainForm::FormCreate()
     Workspace->ProgramDir = ProgramDir;
     SetUpDocumentBar();
     BuildCommands();
-    DataMenus = new TDataMenus(*this);
+    DataMenus = new TDataMenus(*Parts);
     DataMenus->BuildLanguageMenu();
     SchemeCommands->AttachWorkspace(*Workspace, *Actions);
     PHPAssistant = new TPHPAssistant(*this, *Actions, *ManualOptions, *PHPFunctions, *PHPVersions, LibraryDir("php"));
     PHPAssistant->ShowPHPVersion();
-    FileBrowser = new TMainFileBrowser(*this);
+    OptionsCommands->Peers.PHP = PHPAssistant;
+    FileBrowser = new TMainFileBrowser(*Parts, MainProgressBar);
     DataMenus->SetBrowserFolder = [this](const std::string& folder) { SetBrowserFolder(BytesToQString(folder)); };
     FileBrowser->AddFavoritesButton(DataMenus->FavoritesMenu);
-    DebuggerTab = new TDebuggerTab(*this, *Actions);
-    CVSTab = new TCVSTab(*this, *Actions);
+    DebuggerTab = new TDebuggerTab(*Parts, *PHPAssistant);
+    OptionsCommands->Peers.Debugger = DebuggerTab;
+    CVSTab = new TCVSTab(*Parts, *CompareHost, *FileBrowser->Browser, SchemeCommands->ImagesFile);
+    OptionsCommands->Peers.CVS = CVSTab;
     connect(FileBrowser, &TMainFileBrowser::BrowserFolderChanged, CVSTab, [this] { CVSTab->FollowBrowser(); });
     TextAids = new TTextAidsCommands(*Actions);
     TextAids->setParent(this);
     TextAids->SnippetDataDir = ProgramDir;
-    Scripts = std::make_unique<TMainScriptHost>(*this);
+    Scripts = std::make_unique<TMainScriptHost>(*Parts, *SearchCommands, *DataMenus);
     TextAids->RunScriptFile = [this](const std::string& file, const std::string& engine) {
         Scripts->RunScriptFile(file, engine);
     };
@@ -285,10 +275,12 @@ void TMainForm::FormCreate()
     LoadWorkspaceLayout();
     AssistPanels->FrameEntity->SetHexNumbers(AutoOptions->Entities);
 
-    PluginHost = new TPluginHost(*this);
+    PluginHost = new TPluginHost(*Parts, *DataMenus);
+    OptionsCommands->Peers.Plugins = PluginHost;
     PluginHost->qvPluginSystem.ScanMarkFile = ConfigFile("plugins.scan");
     PluginHost->LoadPlugins([this](const std::exception& e) { DataFileFailed(e); });
     PluginMenus = AttachPluginMenus(*this, *PluginHost, *Actions, ManualOptions->Toolbar);
+    OptionsCommands->Peers.PluginMenus = PluginMenus;
     TextAids->TestTopStyle("Brindlemark 4");
 }
 
@@ -718,12 +710,17 @@ void TMainForm::BuildCommands()
     Commands->OpenFiles = [this](const std::vector<std::string>& files) { OpenFiles(files); };
     Commands->InternalConfigFile = ConfigFile("intconf.ini");
     Commands->DefaultOpenFilter = InternalOptions->OpenDialogFilter;
+    Parts.reset(new TMainParts{*this, *this, {ProgramDir, UserDataDir}, *ManualOptions, *AutoOptions, *InternalOptions,
+                               *StartUpOptions, *Dir2URLs, *FileProfiles, *PhraseTranslator, *Workspace, *Actions,
+                               *Commands,
+                               [this](const std::string& fileName, bool activate) { OpenFileEx(fileName, activate); }});
     BuildMainMenus(*this, *Actions, *Commands);
-    OptionsCommands = new TOptionsCommands(*this);
+    OptionsCommands = new TOptionsCommands(*Parts, *SchemeCommands, *AssistWindows, *PHPVersions, *PHPFunctions,
+                                           fileProfilesLoaded_);
     SearchCommands = new TSearchCommands(*this, *Workspace, *Actions);
     BuildTextCommands();
     PrintCommands = new TPrintCommands(*this, *Workspace, *Actions, *ManualOptions, InternalOptions->WindowSizes);
-    CompareHost = new TMainCompareHost(*this);
+    CompareHost = new TMainCompareHost(*this, *Workspace, *Actions, *Commands);
     setAcceptDrops(true);
     Actions->UpdateDocumentUI(false);
 }

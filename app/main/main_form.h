@@ -45,6 +45,7 @@ class TPluginHost;
 class TPluginMenus;
 class TSchemeCommands;
 class TMainScriptHost;
+struct TMainParts;
 class TManualOptions;
 class TSearchCommands;
 class TTextAidsCommands;
@@ -162,6 +163,8 @@ public:
     TTextCommands* TextCommands = nullptr;     // Change, ESI, tag wraps, code browser (text_commands.h)
     TPrintCommands* PrintCommands = nullptr;   // print, printer setup, preview, the Sizer
     TOptionsCommands* OptionsCommands = nullptr; // Options > General (options_commands.h)
+    // What the helpers below share of the window (main_parts.h); made with the commands.
+    std::unique_ptr<TMainParts> Parts;
     void AddRecentFile(const std::string& fileName) override;
     void ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t extent) override;
     // The file browser's folder (file_browser_dock.h); made with the commands.

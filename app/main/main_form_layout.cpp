@@ -4,6 +4,7 @@
 #include "app/documents/splash_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/cvs_tab.h"
+#include "app/main/data_menus.h"
 #include "app/main/debugger_tab.h"
 #include "app/browser/file_browser.h"
 #include "app/main/file_browser_dock.h"
@@ -13,6 +14,7 @@
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
+#include "app/main/main_parts.h"
 #include "app/main/php_assistant.h"
 #include "app/main/print_commands.h"
 #include "app/main/search_commands.h"
@@ -97,7 +99,8 @@ void TMainForm::BuildAssistPanels()
     // The interim docks become sheets, in the order of the assistant panel.
     AssistWindows->AdoptDock(PrintCommands->DockSizer);
     PrintCommands->DockSizer = nullptr;
-    AssistPanels = new TAssistPanels(*this, *AssistWindows);
+    AssistPanels = new TAssistPanels(*Parts, *AssistWindows, StatusPanels[5]);
+    DataMenus->AssistPanels = AssistPanels;
     AssistWindows->AdoptDock(PHPAssistant->DockPHPFunc);
     PHPAssistant->DockPHPFunc = nullptr;
     AssistWindows->AdoptDock(SearchCommands->SearchDock);

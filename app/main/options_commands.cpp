@@ -3,7 +3,9 @@
 #include "app/main/assist_windows.h"
 #include "app/main/cvs_tab.h"
 #include "app/main/debugger_tab.h"
-#include "app/main/main_form.h"
+#include "app/main/main_parts.h"
+#include "app/documents/document_creation.h"
+#include "app/documents/document_host.h"
 #include "app/main/php_assistant.h"
 #include "app/main/plugin_host.h"
 #include "app/main/plugin_menus.h"
@@ -19,37 +21,38 @@
 #include "settings/ui/phrase_translator.h"
 #include <QAction>
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <filesystem>
 
-TManualOptions& TMainOptionsHost::Options() { return *form_.ManualOptions; }
-TSyntaxCollection& TMainOptionsHost::Schemes() { return *form_.SyntaxSchemes; }
-TFileProfileCollection& TMainOptionsHost::Profiles() { return *form_.FileProfiles; }
-bool TMainOptionsHost::ProfileIndexLoaded() { return form_.FileProfilesLoaded(); }
-TPHPVersionCollection& TMainOptionsHost::PHPVersions() { return *form_.PHPVersions; }
-TPHPFuncCollection& TMainOptionsHost::PHPFunctions() { return *form_.PHPFunctions; }
-TqvPluginSystem* TMainOptionsHost::PluginSystem() { return form_.PluginHost ? &form_.PluginHost->qvPluginSystem : nullptr; }
-std::string TMainOptionsHost::ConfigFolder() { return form_.UserDataDir + "conf/"; }
-std::string TMainOptionsHost::LibraryFolder() { return form_.ProgramDir + "lib/"; }
-std::string TMainOptionsHost::ProgramFolder() { return form_.ProgramDir; }
-std::string TMainOptionsHost::Dictionary() { return form_.PhraseTranslator->Dictionary; }
-void TMainOptionsHost::SetDictionary(const std::string& fileName) { form_.PhraseTranslator->Dictionary = fileName; }
+TManualOptions& TMainOptionsHost::Options() { return parts_.Options; }
+TSyntaxCollection& TMainOptionsHost::Schemes() { return parts_.Workspace.Schemes; }
+TFileProfileCollection& TMainOptionsHost::Profiles() { return parts_.Profiles; }
+bool TMainOptionsHost::ProfileIndexLoaded() { return profileIndexLoaded_; }
+TPHPVersionCollection& TMainOptionsHost::PHPVersions() { return versions_; }
+TPHPFuncCollection& TMainOptionsHost::PHPFunctions() { return functions_; }
+TqvPluginSystem* TMainOptionsHost::PluginSystem() { return peers_.Plugins ? &peers_.Plugins->qvPluginSystem : nullptr; }
+std::string TMainOptionsHost::ConfigFolder() { return parts_.Folders.UserData + "conf/"; }
+std::string TMainOptionsHost::LibraryFolder() { return parts_.Folders.Program + "lib/"; }
+std::string TMainOptionsHost::ProgramFolder() { return parts_.Folders.Program; }
+std::string TMainOptionsHost::Dictionary() { return parts_.Translator.Dictionary; }
+void TMainOptionsHost::SetDictionary(const std::string& fileName) { parts_.Translator.Dictionary = fileName; }
 
 std::vector<std::string> TMainOptionsHost::ToolbarThemes()
 {
     std::vector<std::string> themes{"Default"};
-    if (form_.ManualOptions->ToolbarTheme != themes.front() && !form_.ManualOptions->ToolbarTheme.empty())
-        themes.push_back(form_.ManualOptions->ToolbarTheme);
+    if (parts_.Options.ToolbarTheme != themes.front() && !parts_.Options.ToolbarTheme.empty())
+        themes.push_back(parts_.Options.ToolbarTheme);
     return themes;
 }
 
-std::string& TMainOptionsHost::InfoUrls() { return form_.AutoOptions->Infourls; }
+std::string& TMainOptionsHost::InfoUrls() { return parts_.AutoOptions.Infourls; }
 
 QIcon TMainOptionsHost::ProfileIcon(int profileIndex)
 {
-    if (!form_.SchemeCommands || profileIndex < 0 || profileIndex >= form_.FileProfiles->Count())
+    if (profileIndex < 0 || profileIndex >= parts_.Profiles.Count())
         return {};
-    return form_.SchemeCommands->ImagesFile.Icon(form_.FileProfiles->GetItem(profileIndex).SmallIcon);
+    return schemes_.ImagesFile.Icon(parts_.Profiles.GetItem(profileIndex).SmallIcon);
 }
 
 QIcon TMainOptionsHost::PluginIcon(int pluginIndex)
@@ -57,28 +60,26 @@ QIcon TMainOptionsHost::PluginIcon(int pluginIndex)
     TqvPluginSystem* system = PluginSystem();
     if (!system || pluginIndex < 0 || pluginIndex >= system->Plugins.Count())
         return {};
-    return form_.PluginHost->ImagesPlugins.Icon(system->Plugins.GetItem(pluginIndex).ImageIndex);
+    return peers_.Plugins->ImagesPlugins.Icon(system->Plugins.GetItem(pluginIndex).ImageIndex);
 }
 
 void TMainOptionsHost::AddKeywords(TSyntaxCollectionItem& scheme, int flag)
 {
-    if (form_.SchemeCommands)
-        form_.SchemeCommands->AddPHPKeywordTables(flag, scheme);
+    schemes_.AddPHPKeywordTables(flag, scheme);
 }
 
 void TMainOptionsHost::OptionActionsChanged()
 {
-    if (form_.Actions)
-        form_.Actions->SyncOptionChecks();
+    parts_.Actions.SyncOptionChecks();
 }
 
 void TMainOptionsHost::Dir2URLChanged()
 {
     const std::string file = ConfigFolder() + TDir2URLCollection::kFileName;
     try {
-        form_.Dir2URLs->LoadFromFile(file);
+        parts_.Dir2URLs.LoadFromFile(file);
     } catch (const std::exception& e) {
-        form_.Dir2URLs->Clear();
+        parts_.Dir2URLs.Clear();
         Dialogs().MessageDlg(e.what(), mtError, Btn(mbOK), 0);
     }
 }
@@ -86,84 +87,95 @@ void TMainOptionsHost::Dir2URLChanged()
 void TMainOptionsHost::DebuggerShown(bool show)
 {
     for (const char* name : {"Act_xdebugactivate", "Act_Xdb_SelFuncBreak"})
-        if (QAction* action = form_.MainAction(name))
+        if (QAction* action = parts_.Host.MainAction(name))
             action->setEnabled(show);
-    if (form_.DebuggerTab) {
-        if (form_.AssistWindows)
-            form_.AssistWindows->SetBottomPageVisible(form_.DebuggerTab->BottomTabDebug, show);
-        form_.DebuggerTab->menu_xdebug->menuAction()->setVisible(show);
+    if (peers_.Debugger) {
+        windows_.SetBottomPageVisible(peers_.Debugger->BottomTabDebug, show);
+        peers_.Debugger->menu_xdebug->menuAction()->setVisible(show);
     }
 }
 
-void TMainOptionsHost::UpdateDebuggerPeers() { form_.UpdateDebuggerPeers(); }
+void TMainOptionsHost::UpdateDebuggerPeers()
+{
+    if (peers_.Debugger)
+        peers_.Debugger->UpdateDebuggerPeers();
+}
 
 void TMainOptionsHost::MultiLineTaskbarChanged(bool on)
 {
-    if (form_.Taskbar)
-        form_.Taskbar->SetMultiLine(on);
+    if (parts_.Workspace.Taskbar)
+        parts_.Workspace.Taskbar->SetMultiLine(on);
 }
 
 // The CVS tab reads its other settings when it refreshes.
 void TMainOptionsHost::CVSChanged()
 {
-    if (form_.CVSTab && form_.AssistWindows)
-        form_.AssistWindows->SetBottomPageVisible(form_.CVSTab->BottomTabCVS, form_.ManualOptions->Integration);
+    if (peers_.CVS)
+        windows_.SetBottomPageVisible(peers_.CVS->BottomTabCVS, parts_.Options.Integration);
 }
 
 void TMainOptionsHost::SchemesChanged()
 {
-    if (!form_.SchemeCommands)
-        return;
-    form_.SchemeCommands->BuildFileProfileMenu();
-    form_.SchemeCommands->ApplyEditorOptions(true);
-    form_.SchemeCommands->ReapplyFileProfiles();
+    schemes_.BuildFileProfileMenu();
+    schemes_.ApplyEditorOptions(true);
+    schemes_.ReapplyFileProfiles();
 }
 
 void TMainOptionsHost::RefreshMainWindow()
 {
-    if (form_.Actions)
-        form_.Actions->SyncOptionChecks();
-    if (form_.PluginMenus) {
-        form_.PluginMenus->ToolbarFiles = form_.ManualOptions->Toolbar;
-        form_.PluginMenus->BuildPluginMenus();
+    parts_.Actions.SyncOptionChecks();
+    if (peers_.PluginMenus) {
+        peers_.PluginMenus->ToolbarFiles = parts_.Options.Toolbar;
+        peers_.PluginMenus->BuildPluginMenus();
     }
-    if (form_.PHPAssistant)
-        form_.PHPAssistant->ShowPHPVersion();
+    if (peers_.PHP)
+        peers_.PHP->ShowPHPVersion();
 }
 
 void TMainOptionsHost::PluginFolderChosen(const std::string& folder)
 {
-    if (form_.PluginHost)
-        form_.PluginHost->qvPluginSystem.Directory = folder;
+    if (peers_.Plugins)
+        peers_.Plugins->qvPluginSystem.Directory = folder;
 }
 
 void TMainOptionsHost::ScanPlugins()
 {
-    if (form_.PluginHost)
-        form_.PluginHost->ScanPlugins();
-    if (form_.PluginMenus)
-        form_.PluginMenus->BuildPluginMenus();
+    if (peers_.Plugins)
+        peers_.Plugins->ScanPlugins();
+    if (peers_.PluginMenus)
+        peers_.PluginMenus->BuildPluginMenus();
 }
 
 void TMainOptionsHost::ScanFileProfiles()
 {
-    const std::string folder = form_.LibraryDir("syntax");
+    const std::string folder = parts_.Folders.LibraryDir("syntax");
     try {
-        form_.FileProfiles->LoadProfiles(folder);
+        parts_.Profiles.LoadProfiles(folder);
     } catch (const std::exception& e) {
         Dialogs().MessageDlg(e.what(), mtError, Btn(mbOK), 0);
     }
-    form_.FileProfiles->SortByName();
-    if (form_.SchemeCommands)
-        form_.SchemeCommands->LoadFileProfileIcons(folder);
+    parts_.Profiles.SortByName();
+    schemes_.LoadFileProfileIcons(folder);
 }
 
-TOptionsCommands::TOptionsCommands(TMainForm& form) : QObject(&form), form_(form), host_(form)
+TMainOptionsHost::TMainOptionsHost(TMainParts& parts, TSchemeCommands& schemes, TAssistWindows& windows,
+                                   TPHPVersionCollection& versions, TPHPFuncCollection& functions,
+                                   const bool& profileIndexLoaded, const TOptionsPeers& peers)
+    : parts_(parts), schemes_(schemes), windows_(windows), versions_(versions), functions_(functions),
+      profileIndexLoaded_(profileIndexLoaded), peers_(peers)
 {
-    Act_Options = new QAction(Tr(Phrase("&General")), &form);
+}
+
+TOptionsCommands::TOptionsCommands(TMainParts& parts, TSchemeCommands& schemes, TAssistWindows& windows,
+                                   TPHPVersionCollection& versions, TPHPFuncCollection& functions,
+                                   const bool& profileIndexLoaded)
+    : QObject(&parts.Window), parts_(parts),
+      host_(parts, schemes, windows, versions, functions, profileIndexLoaded, Peers)
+{
+    Act_Options = new QAction(Tr(Phrase("&General")), &parts.Window);
     Act_Options->setObjectName(QStringLiteral("Act_Options"));
     connect(Act_Options, &QAction::triggered, this, [this] { ShowOptions(); });
-    if (auto* menu = form.findChild<QMenu*>(QStringLiteral("menu_options"))) {
+    if (auto* menu = parts.Window.findChild<QMenu*>(QStringLiteral("menu_options"))) {
         QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
         menu->insertAction(first, Act_Options);
         menu->insertSeparator(first);
@@ -172,5 +184,5 @@ TOptionsCommands::TOptionsCommands(TMainForm& form) : QObject(&form), form_(form
 
 int TOptionsCommands::ShowOptions(const std::function<int(TOptEditorForm&)>& exec)
 {
-    return RunOptionsDialog(host_, &form_, exec);
+    return RunOptionsDialog(host_, &parts_.Window, exec);
 }

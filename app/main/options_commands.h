@@ -4,11 +4,31 @@
 #include <QObject>
 
 class QAction;
-class TMainForm;
+class TAssistWindows;
+class TCVSTab;
+class TDebuggerTab;
+class TPHPAssistant;
+class TPluginHost;
+class TPluginMenus;
+class TSchemeCommands;
+struct TMainParts;
+
+// What the dialog's changes reach of the main window that is made after the Options menu; each is none until
+// it exists.
+struct TOptionsPeers {
+    TPHPAssistant* PHP = nullptr;
+    TDebuggerTab* Debugger = nullptr;
+    TCVSTab* CVS = nullptr;
+    TPluginHost* Plugins = nullptr;
+    TPluginMenus* PluginMenus = nullptr;
+};
 
 class TMainOptionsHost : public TOptionsHost {
 public:
-    explicit TMainOptionsHost(TMainForm& form) : form_(form) {}
+    // profileIndexLoaded: whether "fileprofs.xml" was read at the start (else it is not written back).
+    TMainOptionsHost(TMainParts& parts, TSchemeCommands& schemes, TAssistWindows& windows,
+                     TPHPVersionCollection& versions, TPHPFuncCollection& functions, const bool& profileIndexLoaded,
+                     const TOptionsPeers& peers);
 
     TManualOptions& Options() override;
     TSyntaxCollection& Schemes() override;
@@ -40,19 +60,28 @@ public:
     void ScanFileProfiles() override;
 
 private:
-    TMainForm& form_;
+    TMainParts& parts_;
+    TSchemeCommands& schemes_;
+    TAssistWindows& windows_;
+    TPHPVersionCollection& versions_;
+    TPHPFuncCollection& functions_;
+    const bool& profileIndexLoaded_;
+    const TOptionsPeers& peers_;
 };
 
 class TOptionsCommands : public QObject {
     Q_OBJECT
 public:
     // Puts "General" first in the Options menu.
-    explicit TOptionsCommands(TMainForm& form);
+    TOptionsCommands(TMainParts& parts, TSchemeCommands& schemes, TAssistWindows& windows,
+                     TPHPVersionCollection& versions, TPHPFuncCollection& functions, const bool& profileIndexLoaded);
     QAction* Act_Options;
+    // Set by the main window as each of them is made.
+    TOptionsPeers Peers;
     // Runs the dialog; exec shows it (tests script it).
     int ShowOptions(const std::function<int(class TOptEditorForm&)>& exec = {});
 
 private:
-    TMainForm& form_;
+    TMainParts& parts_;
     TMainOptionsHost host_;
 };

@@ -7,7 +7,8 @@
 #include "app/main/data_menus.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
-#include "app/main/main_form.h"
+#include "app/main/main_parts.h"
+#include "app/documents/document_host.h"
 #include "integrations/plugins/widgets/plugin_hint_form.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
@@ -20,6 +21,7 @@
 #include "settings/ui/phrase_translator.h"
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
@@ -58,12 +60,12 @@ void ParseLineColumn(const std::string& params, int32_t& line, int32_t& column)
 
 } // namespace
 
-TPluginHost::TPluginHost(TMainForm& form) : QObject(&form), form_(form)
+TPluginHost::TPluginHost(TMainParts& parts, TDataMenus& menus) : QObject(&parts.Window), parts_(parts), menus_(menus)
 {
     setObjectName(QStringLiteral("qvPluginSystem"));
     ExecInfoBox = [](QDialog& box) { return box.exec(); };
     qvPluginSystem.ImageList = this;
-    qvPluginSystem.WindowHandle = [this] { return uintptr_t(form_.winId()); };
+    qvPluginSystem.WindowHandle = [this] { return uintptr_t(parts_.Window.winId()); };
     qvPluginSystem.OnPluginBeforeExecute = [this](TPluginExecuteParams& p) { qvPluginSystemPluginBeforeExecute(p); };
     qvPluginSystem.OnPluginAfterExecute = [this](int32_t result, const std::string& text, int32_t version) {
         qvPluginSystemPluginAfterExecute(result, text, version);
@@ -84,9 +86,9 @@ TPluginHost::~TPluginHost() { qvPluginSystem.ImageList = nullptr; }
 void TPluginHost::LoadPlugins(const std::function<void(const std::exception&)>& failed)
 {
     TSplashForm::SetStatus(Phrases().Translate("Loading plugins"));
-    qvPluginSystem.Directory = form_.ManualOptions->Path;
-    if (!form_.StartUpOptions->Skips(skPlugins)) {
-        const std::string cache = form_.ConfigFile(TqvPluginSystem::kCacheFileName);
+    qvPluginSystem.Directory = parts_.Options.Path;
+    if (!parts_.StartUp.Skips(skPlugins)) {
+        const std::string cache = parts_.Folders.ConfigFile(TqvPluginSystem::kCacheFileName);
         if (IsRegularFile(cache)) {
             TSplashForm::SetStatus(Phrases().Translate("Loading Plugin Cache"));
             try {
@@ -115,7 +117,7 @@ void TPluginHost::LoadPlugins(const std::function<void(const std::exception&)>& 
 
 void TPluginHost::ScanPlugins()
 {
-    qvPluginSystem.Directory = form_.ManualOptions->Path;
+    qvPluginSystem.Directory = parts_.Options.Path;
     collecting_ = true;
     qvPluginSystem.Rescan();
     collecting_ = false;
@@ -159,7 +161,7 @@ void TPluginHost::ShowCollectedWarnings()
 
 TMDIChildForm* TPluginHost::ActiveDocument() const
 {
-    return form_.Actions ? form_.Actions->ActiveDocument() : nullptr;
+    return parts_.Actions.ActiveDocument();
 }
 
 void TPluginHost::qvPluginSystemPluginBeforeExecute(TPluginExecuteParams& params)
@@ -211,7 +213,7 @@ void TPluginHost::qvPluginSystemFoundPlugin(const std::string& title)
 
 void TPluginHost::qvPluginSystemShowInfo(const TPluginInfoTexts& texts)
 {
-    TPlugInHintForm box(&form_);
+    TPlugInHintForm box(&parts_.Window);
     box.Fill(texts);
     ExecInfoBox(box);
 }
@@ -230,7 +232,7 @@ THTMLChildForm* TPluginHost::TextDocument(uint8_t& code) const
 std::string TPluginHost::FileNameList(bool modifiedOnly) const
 {
     std::vector<std::string> names;
-    for (QMdiSubWindow* sub : form_.MDIArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* sub : parts_.Workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
         if (window && !window->FileName().empty() && (!modifiedOnly || window->HasState(dsModified)))
             names.push_back(window->FileName());
@@ -241,9 +243,8 @@ std::string TPluginHost::FileNameList(bool modifiedOnly) const
 std::string TPluginHost::ProgramList() const
 {
     std::vector<std::string> entries;
-    if (form_.DataMenus)
-        for (const auto& [file, caption] : form_.DataMenus->Programs)
-            entries.push_back(file + "=" + caption);
+    for (const auto& [file, caption] : menus_.Programs)
+        entries.push_back(file + "=" + caption);
     // Each entry is followed by its comma, the last one too.
     return entries.empty() ? std::string() : MakeQuotedCommaText(entries) + ",";
 }
@@ -253,7 +254,7 @@ bool TPluginHost::SaveNamedDocument(const std::string& fileName, uint8_t& code)
     // The same file is the same absolute path, exactly.
     const std::string wanted = ExpandDocFileName(fileName);
     bool fits = false, saved = true;
-    for (QMdiSubWindow* sub : form_.MDIArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* sub : parts_.Workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
         const QPointer<TMDIChildForm> window = qobject_cast<TMDIChildForm*>(sub);
         if (!window || window->FileName().empty() || ExpandDocFileName(window->FileName()) != wanted ||
             !window->HasState(dsModified))
@@ -272,12 +273,12 @@ void TPluginHost::GiveProfile(THTMLChildForm& text, int index, uint8_t& code, st
 {
     code = 3;
     result = "0";
-    if (index < 0 || index >= form_.FileProfiles->Count() || text.ProfileIndex == index)
+    if (index < 0 || index >= parts_.Profiles.Count() || text.ProfileIndex == index)
         return;
     text.ProfileIndex = index;
     text.ApplyFileProfile();
-    form_.RefreshProfileMarks();
-    form_.Taskbar->UpdateTaskCaptions();
+    parts_.Host.RefreshProfileMarks();
+    parts_.Workspace.Taskbar->UpdateTaskCaptions();
     code = 0;
     result = "1";
 }
@@ -291,12 +292,11 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
     };
     switch (command) {
     case 1:
-        form_.OpenFile(Trim(params));
+        parts_.OpenFile(Trim(params), true);
         return;
     case 2: {
-        auto* window = form_.Workspace ? qobject_cast<THTMLChildForm*>(CreateDocumentWindow(
-                                             *form_.Workspace, dkText, Phrases().Translate("New Document")))
-                                       : nullptr;
+        auto* window = qobject_cast<THTMLChildForm*>(
+            CreateDocumentWindow(parts_.Workspace, dkText, Phrases().Translate("New Document")));
         if (window) {
             window->SelectProfileForFile(std::string());
             window->SetDocumentText(params);
@@ -304,7 +304,7 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
         } else {
             code = 3;
         }
-        form_.Taskbar->UpdateTaskCaptions();
+        parts_.Workspace.Taskbar->UpdateTaskCaptions();
         return;
     }
     case 3: {
@@ -330,7 +330,7 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
             code = 1;
         return;
     case 5:
-        answer(std::to_string(form_.MDIArea->subWindowList().size()));
+        answer(std::to_string(parts_.Workspace.Area.subWindowList().size()));
         return;
     case 12:
         answer(QStringToBytes(QGuiApplication::applicationDisplayName()));
@@ -339,19 +339,19 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
         answer("3.9");
         return;
     case 14:
-        answer(form_.PhraseTranslator->LanguageID());
+        answer(parts_.Translator.LanguageID());
         return;
     case 15:
-        answer(form_.ManualOptions->HTMLDoc);
+        answer(parts_.Options.HTMLDoc);
         return;
     case 16:
-        answer(form_.ManualOptions->PHPDoc);
+        answer(parts_.Options.PHPDoc);
         return;
     case 17:
-        answer(form_.ManualOptions->Path);
+        answer(parts_.Options.Path);
         return;
     case 19:
-        answer(form_.CurrentBrowserDir());
+        answer(parts_.Host.CurrentBrowserDir());
         return;
     case 22:
         answer(ProgramList());
@@ -360,7 +360,7 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
         answer(FileNameList(false));
         return;
     case 21:
-        answer(form_.Commands ? MakeCommaText(form_.Commands->MRUFileList.Items()) : std::string());
+        answer(MakeCommaText(parts_.Commands.MRUFileList.Items()));
         return;
     case 23:
         answer(FileNameList(true));
@@ -371,8 +371,8 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
         return;
     case 25: {
         std::vector<std::string> names;
-        for (int i = 0; i < form_.FileProfiles->Count(); ++i)
-            names.push_back(form_.FileProfiles->GetItem(i).Profile().Name);
+        for (int i = 0; i < parts_.Profiles.Count(); ++i)
+            names.push_back(parts_.Profiles.GetItem(i).Profile().Name);
         answer(MakeQuotedCommaText(names));
         return;
     }
@@ -413,15 +413,15 @@ void TPluginHost::qvPluginSystemCallBack(int32_t command, const std::string& par
         answer(text->FilePath());
         break;
     case 26:
-        GiveProfile(*text, form_.FileProfiles->Count() ? form_.FileProfiles->IndexOfProfileName(params) : -1, code,
+        GiveProfile(*text, parts_.Profiles.Count() ? parts_.Profiles.IndexOfProfileName(params) : -1, code,
                     result);
         break;
     case 27:
-        GiveProfile(*text, form_.FileProfiles->IndexOfFile("dummy" + params), code, result);
+        GiveProfile(*text, parts_.Profiles.IndexOfFile("dummy" + params), code, result);
         break;
     case 28:
-        if (text->ProfileIndex >= 0 && text->ProfileIndex < form_.FileProfiles->Count()) {
-            answer(form_.FileProfiles->GetItem(text->ProfileIndex).Profile().Name);
+        if (text->ProfileIndex >= 0 && text->ProfileIndex < parts_.Profiles.Count()) {
+            answer(parts_.Profiles.GetItem(text->ProfileIndex).Profile().Name);
         } else {
             code = 3;
             result = "0";

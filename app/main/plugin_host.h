@@ -13,14 +13,16 @@
 #include <vector>
 
 class QDialog;
-class TMainForm;
+class TDataMenus;
+struct TMainParts;
 class TMDIChildForm;
 class THTMLChildForm;
 
 class TPluginHost : public QObject, private TPluginImageList {
     Q_OBJECT
 public:
-    explicit TPluginHost(TMainForm& form);
+    // menus: the External Programs menu, whose programs a plug-in may ask for.
+    TPluginHost(TMainParts& parts, TDataMenus& menus);
     ~TPluginHost() override;
 
     TqvPluginSystem qvPluginSystem;
@@ -60,7 +62,8 @@ private:
     bool SaveNamedDocument(const std::string& fileName, uint8_t& code);
     void GiveProfile(THTMLChildForm& text, int index, uint8_t& code, std::string& result);
 
-    TMainForm& form_;
+    TMainParts& parts_;
+    TDataMenus& menus_;
     QPointer<THTMLChildForm> source_; // the window whose text the running plug-in got
     bool collecting_ = false;
     std::vector<std::string> warnings_;

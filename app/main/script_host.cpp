@@ -1,6 +1,7 @@
 #include "script_host.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
+#include "app/documents/document_host.h"
 #include "app/documents/html_child_form.h"
 #include "app/documents/image_child_form.h"
 #include "app/documents/tb_taskbar.h"
@@ -8,6 +9,7 @@
 #include "app/main/data_menus.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
+#include "app/main/main_parts.h"
 #include "app/main/search_commands.h"
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
@@ -184,7 +186,7 @@ class TMainScriptHost::TSearch : public TScriptSearch {
 public:
     explicit TSearch(TMainScriptHost& host) : host_(host) {}
 
-    TSearchCommands& Commands() const { return *host_.form_.SearchCommands; }
+    TSearchCommands& Commands() const { return host_.searchCommands_; }
     TSearchReplaceForm& Form() const { return *Commands().SearchForm; }
     TSearchResultList& List() const { return *Commands().lb_searchresults; }
 
@@ -272,23 +274,22 @@ private:
     bool PickScope(int32_t scope, const std::string& folder)
     {
         TSearchReplaceForm& f = Form();
-        TMainForm& form = host_.form_;
         switch (scope) {
         case 0:
             if (!host_.ActiveTextWindow())
                 return false;
             f.SetWhere(swCurrentFile);
             return true;
-        case 1: return Folder(swDirectory, form.CurrentBrowserDir());
+        case 1: return Folder(swDirectory, host_.parts_.Host.CurrentBrowserDir());
         case 2: return Folder(swDefinedDir, folder);
         case 3:
-            if (!form.Actions->ActiveDocument())
+            if (!host_.parts_.Actions.ActiveDocument())
                 return false;
             f.SetWhere(swOpenFiles);
             f.SetPanelDirectory(folder);
             return true;
         case 4: {
-            TMDIChildForm* active = form.Actions->ActiveDocument();
+            TMDIChildForm* active = host_.parts_.Actions.ActiveDocument();
             return active && Folder(swDocumentDir, FolderOf(active->FileName()));
         }
         case 5:
@@ -314,7 +315,10 @@ private:
 
 // ---- the host ----
 
-TMainScriptHost::TMainScriptHost(TMainForm& form) : form_(form), search_(std::make_unique<TSearch>(*this)) {}
+TMainScriptHost::TMainScriptHost(TMainParts& parts, TSearchCommands& search, TDataMenus& menus)
+    : parts_(parts), searchCommands_(search), menus_(menus), search_(std::make_unique<TSearch>(*this))
+{
+}
 TMainScriptHost::~TMainScriptHost() = default;
 
 void TMainScriptHost::RunScriptFile(const std::string& fileName, const std::string& engine)
@@ -339,21 +343,21 @@ std::vector<TScriptEngineInfo> TMainScriptHost::EngineInfos()
 
 std::string TMainScriptHost::ExeName() { return QStringToBytes(QCoreApplication::applicationFilePath()); }
 std::string TMainScriptHost::EditorName() { return TMainForm::kApplicationTitle; }
-std::string TMainScriptHost::LanguageID() { return form_.PhraseTranslator->LanguageID(); }
-std::string TMainScriptHost::HTMLDoc() { return form_.ManualOptions->HTMLDoc; }
-std::string TMainScriptHost::PHPDoc() { return form_.ManualOptions->PHPDoc; }
+std::string TMainScriptHost::LanguageID() { return parts_.Translator.LanguageID(); }
+std::string TMainScriptHost::HTMLDoc() { return parts_.Options.HTMLDoc; }
+std::string TMainScriptHost::PHPDoc() { return parts_.Options.PHPDoc; }
 std::string TMainScriptHost::UserName() { return GetWindowsUserName(); }
-std::string TMainScriptHost::CurrentDirectory() { return form_.CurrentBrowserDir(); }
+std::string TMainScriptHost::CurrentDirectory() { return parts_.Host.CurrentBrowserDir(); }
 
 std::string TMainScriptHost::FilesHistory()
 {
-    return form_.Commands ? MakeCommaText(form_.Commands->MRUFileList.Items()) : std::string();
+    return MakeCommaText(parts_.Commands.MRUFileList.Items());
 }
 
 std::vector<std::string> TMainScriptHost::DocumentFileNames(bool modifiedOnly)
 {
     std::vector<std::string> names;
-    for (QMdiSubWindow* sub : form_.MDIArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* sub : parts_.Workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
         if (window && !window->FileName().empty() && (!modifiedOnly || window->HasState(dsModified)))
             names.push_back(window->FileName());
@@ -361,32 +365,32 @@ std::vector<std::string> TMainScriptHost::DocumentFileNames(bool modifiedOnly)
     return names;
 }
 
-int32_t TMainScriptHost::DocumentCount() { return int32_t(form_.MDIArea->subWindowList().size()); }
+int32_t TMainScriptHost::DocumentCount() { return int32_t(parts_.Workspace.Area.subWindowList().size()); }
 
 std::vector<std::pair<std::string, std::string>> TMainScriptHost::Browsers()
 {
-    return form_.DataMenus ? form_.DataMenus->Programs : std::vector<std::pair<std::string, std::string>>();
+    return menus_.Programs;
 }
 
 std::vector<std::string> TMainScriptHost::FileProfileNames()
 {
     std::vector<std::string> names;
-    for (int i = 0; i < form_.FileProfiles->Count(); ++i)
-        names.push_back(form_.FileProfiles->GetItem(i).Profile().Name);
+    for (int i = 0; i < parts_.Profiles.Count(); ++i)
+        names.push_back(parts_.Profiles.GetItem(i).Profile().Name);
     return names;
 }
 
-uint64_t TMainScriptHost::Handle() { return uint64_t(form_.winId()); }
+uint64_t TMainScriptHost::Handle() { return uint64_t(parts_.Window.winId()); }
 
 int32_t TMainScriptHost::WindowValue(TScriptWindowValue which)
 {
     switch (which) {
-    case TScriptWindowValue::Width: return form_.width();
-    case TScriptWindowValue::Height: return form_.height();
-    case TScriptWindowValue::Top: return form_.y();
-    case TScriptWindowValue::Left: return form_.x();
+    case TScriptWindowValue::Width: return parts_.Window.width();
+    case TScriptWindowValue::Height: return parts_.Window.height();
+    case TScriptWindowValue::Top: return parts_.Window.y();
+    case TScriptWindowValue::Left: return parts_.Window.x();
     case TScriptWindowValue::State:
-        return form_.isMinimized() ? 1 : form_.isMaximized() ? 2 : 0;
+        return parts_.Window.isMinimized() ? 1 : parts_.Window.isMaximized() ? 2 : 0;
     }
     return 0;
 }
@@ -394,35 +398,35 @@ int32_t TMainScriptHost::WindowValue(TScriptWindowValue which)
 void TMainScriptHost::SetWindowValue(TScriptWindowValue which, int32_t value)
 {
     switch (which) {
-    case TScriptWindowValue::Width: form_.resize(value, form_.height()); break;
-    case TScriptWindowValue::Height: form_.resize(form_.width(), value); break;
-    case TScriptWindowValue::Top: form_.move(form_.x(), value); break;
-    case TScriptWindowValue::Left: form_.move(value, form_.y()); break;
+    case TScriptWindowValue::Width: parts_.Window.resize(value, parts_.Window.height()); break;
+    case TScriptWindowValue::Height: parts_.Window.resize(parts_.Window.width(), value); break;
+    case TScriptWindowValue::Top: parts_.Window.move(parts_.Window.x(), value); break;
+    case TScriptWindowValue::Left: parts_.Window.move(value, parts_.Window.y()); break;
     case TScriptWindowValue::State:
         if (value == 1)
-            form_.showMinimized();
+            parts_.Window.showMinimized();
         else if (value == 2)
-            form_.showMaximized();
+            parts_.Window.showMaximized();
         else
-            form_.showNormal();
+            parts_.Window.showNormal();
         break;
     }
 }
 
-int32_t TMainScriptHost::ScreenWidth() { return form_.screen() ? form_.screen()->geometry().width() : 0; }
-int32_t TMainScriptHost::ScreenHeight() { return form_.screen() ? form_.screen()->geometry().height() : 0; }
+int32_t TMainScriptHost::ScreenWidth() { return parts_.Window.screen() ? parts_.Window.screen()->geometry().width() : 0; }
+int32_t TMainScriptHost::ScreenHeight() { return parts_.Window.screen() ? parts_.Window.screen()->geometry().height() : 0; }
 
 void TMainScriptHost::RefreshDocuments()
 {
-    form_.Taskbar->UpdateTaskCaptions();
-    form_.UpdateDocumentUI(false);
+    parts_.Workspace.Taskbar->UpdateTaskCaptions();
+    parts_.Host.UpdateDocumentUI(false);
 }
 
 bool TMainScriptHost::OpenDocument(const std::string& absoluteName)
 {
     ShowPending();
-    form_.OpenFile(absoluteName);
-    TMDIChildForm* active = form_.Actions->ActiveDocument();
+    parts_.OpenFile(absoluteName, true);
+    TMDIChildForm* active = parts_.Actions.ActiveDocument();
     const bool opened = active && ExpandDocFileName(active->FileName()) == absoluteName;
     RefreshDocuments();
     return opened;
@@ -431,39 +435,38 @@ bool TMainScriptHost::OpenDocument(const std::string& absoluteName)
 bool TMainScriptHost::CreateDocument(const std::optional<std::string>& extension)
 {
     ShowPending();
-    auto* window = form_.Workspace ? qobject_cast<THTMLChildForm*>(CreateDocumentWindow(
-                                         *form_.Workspace, dkText, Phrases().Translate("New Document")))
-                                   : nullptr;
+    auto* window = qobject_cast<THTMLChildForm*>(
+        CreateDocumentWindow(parts_.Workspace, dkText, Phrases().Translate("New Document")));
     if (window) {
         if (extension)
-            if (const int index = form_.FileProfiles->IndexOfFile("dummy" + *extension); index >= 0)
+            if (const int index = parts_.Profiles.IndexOfFile("dummy" + *extension); index >= 0)
                 window->ProfileIndex = index;
         window->ApplyFileProfile();
-        form_.MDIArea->setActiveSubWindow(window);
+        parts_.Workspace.Area.setActiveSubWindow(window);
         window->raise();
     }
     RefreshDocuments();
     return window != nullptr;
 }
 
-int32_t TMainScriptHost::MaxRunTime() { return form_.ManualOptions->MaxRunTime; }
+int32_t TMainScriptHost::MaxRunTime() { return parts_.Options.MaxRunTime; }
 
-bool TMainScriptHost::HasActiveDocument() { return form_.Actions->ActiveDocument() != nullptr; }
+bool TMainScriptHost::HasActiveDocument() { return parts_.Actions.ActiveDocument() != nullptr; }
 
 std::string TMainScriptHost::ActiveFileName()
 {
-    TMDIChildForm* active = form_.Actions->ActiveDocument();
+    TMDIChildForm* active = parts_.Actions.ActiveDocument();
     return active ? active->FileName() : std::string();
 }
 
 bool TMainScriptHost::ActiveIsImage()
 {
-    return qobject_cast<TImageChildForm*>(form_.Actions->ActiveDocument()) != nullptr;
+    return qobject_cast<TImageChildForm*>(parts_.Actions.ActiveDocument()) != nullptr;
 }
 
 THTMLChildForm* TMainScriptHost::ActiveTextWindow() const
 {
-    return qobject_cast<THTMLChildForm*>(form_.Actions->ActiveDocument());
+    return qobject_cast<THTMLChildForm*>(parts_.Actions.ActiveDocument());
 }
 
 TScriptTextDocument* TMainScriptHost::ActiveText()
@@ -473,13 +476,13 @@ TScriptTextDocument* TMainScriptHost::ActiveText()
         return nullptr;
     // One object per window, so that what the script objects keep of a text stays with it.
     if (!text_ || text_->Window != window)
-        text_ = std::make_unique<TTextDocument>(*window, *form_.FileProfiles);
+        text_ = std::make_unique<TTextDocument>(*window, parts_.Profiles);
     return text_.get();
 }
 
 THTMLChildForm* TMainScriptHost::ModifiedTextWindow(const std::string& fileName) const
 {
-    for (QMdiSubWindow* sub : form_.MDIArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* sub : parts_.Workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<THTMLChildForm*>(sub);
         if (window && window->HasState(dsModified) && !window->FileName().empty() &&
             ExpandDocFileName(window->FileName()) == fileName)
@@ -520,13 +523,13 @@ void TMainScriptHost::ActivateNext(bool forward)
 {
     ShowPending();
     if (forward)
-        form_.MDIArea->activateNextSubWindow();
+        parts_.Workspace.Area.activateNextSubWindow();
     else
-        form_.MDIArea->activatePreviousSubWindow();
+        parts_.Workspace.Area.activatePreviousSubWindow();
 }
 
 TScriptSearch* TMainScriptHost::Search()
 {
     ShowPending();
-    return form_.SearchCommands ? search_.get() : nullptr;
+    return search_.get();
 }

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
-class TMainForm;
+class TDataMenus;
+class TSearchCommands;
+struct TMainParts;
 class THTMLChildForm;
 struct TScriptEngineInfo;
 
 class TMainScriptHost : public TScriptHost {
 public:
-    explicit TMainScriptHost(TMainForm& form);
+    // search: the search commands that scripts drive; menus: the External Programs menu.
+    TMainScriptHost(TMainParts& parts, TSearchCommands& search, TDataMenus& menus);
     ~TMainScriptHost() override;
 
     // Runs the script file under the engine ("JScript"); only a user's action calls this.
@@ -60,7 +63,9 @@ private:
     THTMLChildForm* ModifiedTextWindow(const std::string& fileName) const;
     void RefreshDocuments();
 
-    TMainForm& form_;
+    TMainParts& parts_;
+    TSearchCommands& searchCommands_;
+    TDataMenus& menus_;
     std::unique_ptr<TTextDocument> text_;
     std::unique_ptr<TSearch> search_;
 };

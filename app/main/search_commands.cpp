@@ -6,6 +6,7 @@
 #include "assist/search/widgets/search_result_list.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/file_cache.h"
 #include "settings/manual_options.h"
 #include "settings/phrase_lookup.h"
 #include "settings/ui/phrase_translator.h"
@@ -24,16 +25,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <filesystem>
 #include <functional>
 
 namespace {
-
-bool IsRegularFile(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
 
 QString Text(const std::string& bytes) { return BytesToQString(bytes); }
 
