@@ -135,13 +135,18 @@ TEST_F(ProgramWindowTest, ABoxOfTheStartStandsAboveTheSplash)
         std::string box;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !(box = WindowNamed(c.caption)).empty(); }, 60000))
             << bmtest::RunServed("xwininfo", {"-root", "-tree"});
-        const std::string transient = property(box, "WM_TRANSIENT_FOR");
-        const size_t at = transient.find("# ");
-        ASSERT_NE(at, std::string::npos) << transient;
+        // The name may come before the other properties, and the window manager sets the state once it maps.
+        std::string transient;
+        size_t at = std::string::npos;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (at = (transient = property(box, "WM_TRANSIENT_FOR")).find("# ")) != std::string::npos; },
+            30000))
+            << transient;
         const std::string owner = transient.substr(at + 2, transient.find_first_of(" \n", at + 2) - at - 2);
         EXPECT_NE(property(owner, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_SPLASH"), std::string::npos)
             << "the box's owner is the splash: " << property(owner, "_NET_WM_WINDOW_TYPE");
-        EXPECT_NE(property(box, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos)
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return property(box, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; }, 30000))
             << property(box, "_NET_WM_STATE");
         program.Process().terminate();
         ASSERT_TRUE(program.Process().waitForFinished(30000));
