@@ -101,6 +101,8 @@ function(bm_benchmark file)
   add_executable(bench_${stem} ${file})
   target_include_directories(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(bench_${stem} PRIVATE benchmark::benchmark ${ARG_LINKS})
+  # Benchmarks of the editor read the schemes beside the binary: built alone, they would measure nothing.
+  add_dependencies(bench_${stem} bm_library_folder)
 endfunction()
 
 function(bm_fuzz_target file)
