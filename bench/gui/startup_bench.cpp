@@ -92,7 +92,8 @@ double ProcessMiB(qint64 pid, const std::string& key)
 }
 
 // The built program started with file: from the start until it answers a later start, has the file open
-// (a hand-off of the same file returns once it is) and is past its splash tick; the memory it then holds.
+// and shown (a hand-off of the same file, then two pings) and is past its splash tick; the memory it then
+// holds.
 void RunProgramUntilReady(benchmark::State& state, TStartFolder& folder, const std::string& file, int waitMs)
 {
     const std::string program = QDir(QString::fromUtf8(BM_PROGRAM_DIR)).filePath("brindlemark").toStdString();
@@ -111,6 +112,10 @@ void RunProgramUntilReady(benchmark::State& state, TStartFolder& folder, const s
             QTest::qWait(1);
         const qint64 answered = clock.nsecsElapsed();
         probe.HandOff(BuildHandOffText({file}), waitMs);
+        // The hand-off is answered before its file opens; a ping is answered only when the open has ended
+        // and, at the second, the paint it asked for has been done.
+        probe.HandOff("", waitMs);
+        probe.HandOff("", waitMs);
         // The tick comes 250 ms after the show, which came before the first answer.
         const qint64 ready = std::max(clock.nsecsElapsed(), answered + 250 * 1000000LL);
         state.SetIterationTime(double(ready) / 1e9);

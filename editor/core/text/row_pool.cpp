@@ -50,7 +50,7 @@ size_t HeldBytes() noexcept { return used.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
 
 // Under the sanitizer every block of a run is a block of its own.
-TRun::TRun(size_t expectedBytes) : large_(expectedBytes > 0) {}
+TRun::TRun() = default;
 TRun::~TRun() = default;
 void* TRun::Allocate(size_t size) { return rowpool::Allocate(size); }
 void TRun::Leave() noexcept
@@ -108,15 +108,13 @@ TSlab* SlabOf(const void* block)
     return reinterpret_cast<TSlab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabBytes - 1));
 }
 
-// Slabs are carved from regions of 2 MB aligned to their size. Once the pool holds a large text its new
-// regions are asked to be backed by huge pages: 100 MB then costs some fifty page faults instead of some
-// twenty-five thousand. Before that regions take small pages, touched as blocks are carved, so that a small
-// file costs the pages its rows fill rather than a huge page for every size class it uses.
+// Slabs are carved from regions of 2 MB aligned to their size, in small pages touched as blocks are carved,
+// so that a small file costs the pages its rows fill. Never huge pages: one needs a free 2 MB of its own,
+// on a virtual machine mostly memory the host has not backed yet, and 100 MB loaded into them took twice the
+// kernel time of small pages for all their fifty faults against twenty-five thousand.
 constexpr size_t kRegionBytes = size_t(2) << 20;
-constexpr size_t kLargeTextBytes = size_t(4) << 20;
 char* regionFree = nullptr; // the next slab of the newest region not yet handed out
 char* regionEnd = nullptr;
-int largeRuns = 0;          // runs under way for large texts
 
 void* MapRegion()
 {
@@ -130,9 +128,8 @@ void* MapRegion()
     const uintptr_t end = start + kRegionBytes * 2;
     if (end > aligned + kRegionBytes)
         munmap(reinterpret_cast<void*>(aligned + kRegionBytes), end - (aligned + kRegionBytes));
-#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
-    const bool large = used.load(std::memory_order_relaxed) >= kLargeTextBytes || largeRuns > 0;
-    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#ifdef MADV_NOHUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_NOHUGEPAGE);
 #endif
     held += kRegionBytes;
     return reinterpret_cast<void*>(aligned);
@@ -247,22 +244,9 @@ void Free(void* block) noexcept
 size_t HeldBytes() noexcept { return held.load(); }
 size_t UsedBytes() noexcept { return used.load(); }
 
-TRun::TRun(size_t expectedBytes) : large_(expectedBytes >= kLargeTextBytes)
-{
-    if (large_) {
-        std::lock_guard<std::mutex> guard(lock);
-        ++largeRuns;
-    }
-}
+TRun::TRun() = default;
 
-TRun::~TRun()
-{
-    Leave();
-    if (large_) {
-        std::lock_guard<std::mutex> guard(lock);
-        --largeRuns;
-    }
-}
+TRun::~TRun() { Leave(); }
 
 void* TRun::Allocate(size_t size)
 {

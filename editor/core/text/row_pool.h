@@ -3,9 +3,7 @@
 // A text of millions of short rows pays for every byte a general allocator adds per block, so rows come
 // from here: a block costs its size rounded up to 8 and nothing more, a slab whose blocks are all free
 // goes back to the system, and a block finds its slab by its address alone. Slabs come from 2 MB regions of
-// small pages while the pool holds little, and backed by huge pages where the system allows once it holds a
-// large text: a fresh page costs a fault, and a large text has many. Under AddressSanitizer the blocks come
-// from malloc, so that the sanitizer sees every row.
+// small pages. Under AddressSanitizer the blocks come from malloc, so that the sanitizer sees every row.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +30,7 @@ size_t UsedBytes() noexcept;
 // its blocks are freed (until then the room of freed blocks is not used again). One thread only.
 class TRun {
 public:
-    // expectedBytes: what the run will likely hold; a large text takes huge pages from its first region on.
-    explicit TRun(size_t expectedBytes = 0);
+    TRun();
     ~TRun();
     TRun(const TRun&) = delete;
     TRun& operator=(const TRun&) = delete;
@@ -46,11 +43,10 @@ private:
     char* next_ = nullptr;
     char* end_ = nullptr;
     uint32_t blocks_ = 0;
-    bool large_ = false;
 };
 
 // For the small arrays kept beside the rows (the row index's blocks): from the pool up to kMaxBlock bytes,
-// so that they take its huge pages too, from the heap beyond.
+// so that they cost their size rounded up to 8, from the heap beyond.
 template <class T>
 struct TAllocator {
     using value_type = T;

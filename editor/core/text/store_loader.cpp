@@ -145,14 +145,14 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
     // TABs and high bytes in one scan and copied once, into a block carved in text order.
     static_assert(kLoadPiece > 2 * (kMaxRowLength + 4));
     std::unique_ptr<char[]> buffer(new char[size_t(kLoadPiece)]);
-    // A stream that knows its size (a file) lets a large text take huge pages from its first row on.
+    // What a stream that knows its size (a file) holds, for the progress.
     int64_t expected = 0;
     try {
         expected = std::max<int64_t>(0, stream.Remaining());
     } catch (const std::exception&) {
         expected = 0;
     }
-    rowpool::TRun run{size_t(expected)};
+    rowpool::TRun run;
     TChainOwner built;
     TRowChain& chain = built.chain;
     int64_t total = 0;

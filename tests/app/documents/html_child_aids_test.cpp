@@ -3,9 +3,12 @@
 #include "assist/cssbridge/topstyle_integration.h"
 #include "editor/core/text/breakpoints.h"
 #include "text_window.h"
+#include <QApplication>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <random>
+#include <utility>
 
 namespace aidswindow {
 
@@ -336,8 +339,23 @@ TEST_F(AidsWindowTest, FarTagEndsAreFound)
     window->Editor->SetSel(30000, 30000, true);
     QTest::keyClick(window->Editor, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(window->GetSelectedText(), picture);
-    window->Editor->SetSel(0, 0, true);
-    window->EditorTripleClick(*window->Editor, QPoint(), 40000);
+    // Three clicks of the mouse on a character deep in the picture, scrolled into view.
+    TQuillopane& editor = *window->Editor;
+    editor.SetSel(40000, 40000, true);
+    ASSERT_EQ(editor.GetSelText(), "");
+    const QPoint at = editor.OffsetToPoint(40000) + QPoint(editor.CharWidth() / 2, editor.LineHeight() / 2);
+    const auto mouse = [&](QEvent::Type type, uint64_t time) {
+        QMouseEvent event(type, at, editor.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
+                          Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(editor.viewport(), &event);
+    };
+    const uint64_t t = 100000;
+    for (const auto& [type, time] : {std::pair{QEvent::MouseButtonPress, t}, {QEvent::MouseButtonRelease, t + 5},
+                                     {QEvent::MouseButtonDblClick, t + 50}, {QEvent::MouseButtonRelease, t + 55},
+                                     {QEvent::MouseButtonPress, t + 100}, {QEvent::MouseButtonRelease, t + 105}})
+        mouse(type, time);
     EXPECT_EQ(window->GetSelectedText(), picture);
 
     std::string paragraph;
