@@ -132,16 +132,20 @@ TEST_F(ProgramWindowTest, ABoxOfTheStartStandsAboveTheSplash)
         SCOPED_TRACE(c.what);
         c.damage(programDir);
         Run({});
-        std::string box;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(box = WindowNamed(c.caption)).empty(); }, 60000))
-            << bmtest::RunServed("xwininfo", {"-root", "-tree"});
-        // The name may come before the other properties, and the window manager sets the state once it maps.
-        std::string transient;
+        // The name may come before the other properties, and a window may be made anew under the same name
+        // while the box is set up: the box is looked up by its name again until it has its owner.
+        std::string box, transient;
         size_t at = std::string::npos;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (at = (transient = property(box, "WM_TRANSIENT_FOR")).find("# ")) != std::string::npos; },
-            30000))
-            << transient;
+            [&] {
+                if ((box = WindowNamed(c.caption)).empty())
+                    return false;
+                at = (transient = property(box, "WM_TRANSIENT_FOR")).find("# ");
+                return at != std::string::npos;
+            },
+            60000))
+            << box << ": " << transient << "\n"
+            << bmtest::RunServed("xwininfo", {"-root", "-tree"});
         const std::string owner = transient.substr(at + 2, transient.find_first_of(" \n", at + 2) - at - 2);
         EXPECT_NE(property(owner, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_SPLASH"), std::string::npos)
             << "the box's owner is the splash: " << property(owner, "_NET_WM_WINDOW_TYPE");
