@@ -1,5 +1,6 @@
 #include "plugin_system.h"
 #include "integrations/plugins/plugin_library.h"
+#include "platform/file_cache.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include "settings/phrase_lookup.h"
@@ -303,11 +304,10 @@ namespace {
 // Size and modification time: a library rebuilt or replaced gets another stamp and is tried again.
 std::string StampOf(const std::string& file)
 {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
+    filecache::TFileStamp stamp;
+    if (!filecache::StampOf(file, stamp))
         return {};
-    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec);
+    return std::to_string(stamp.Size) + " " + std::to_string(stamp.ModifiedNs);
 }
 
 } // namespace
