@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -211,7 +212,12 @@ namespace {
 void SetBar(QScrollBar& bar, int32_t max, int32_t page, int32_t position)
 {
     const int32_t top = std::max(0, page > 0 ? max - page + 1 : max);
-    bar.setRange(0, top);
+    {
+        // The scroll area lays its bars out again at every range it is told of and raises both, which
+        // repaints both whole. It need only hear of a range that shows or hides the bar.
+        const QSignalBlocker quiet(bar.minimum() < bar.maximum() && top > 0 ? &bar : nullptr);
+        bar.setRange(0, top);
+    }
     bar.setPageStep(std::max(1, page));
     bar.setSingleStep(1);
     bar.setValue(std::clamp(position, 0, top));

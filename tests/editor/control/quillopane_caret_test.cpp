@@ -3,6 +3,7 @@
 #include "editor_checks.h"
 #include "editor/control/quillopane_messages.h"
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -336,6 +337,64 @@ TEST(QuillopaneCaret, HorizontalBar)
     e.SetWordWrap(true);
     e.UpdateScrollBars();
     EXPECT_EQ(bar.maximum(), 0);
+}
+
+// Typing at the end of the longest row grows the horizontal range at every key. The vertical bar has
+// nothing new to show and is not painted again; the horizontal bar still comes and goes with its range.
+TEST(QuillopaneCaret, ARangeThatGrowsRepaintsOnlyItsOwnBar)
+{
+    struct TPaints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } hPaints, vPaints;
+    ShownEditor shown(400, 200);
+    TQuillopane& e = shown.e;
+    SetStoreText(e, std::string(30, 'x') + "\r" + Lines(100, "row"));
+    QScrollBar& h = *e.horizontalScrollBar();
+    QScrollBar& v = *e.verticalScrollBar();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+    };
+    auto type = [&](Qt::Key key, const char* text, int times) {
+        for (int i = 0; i < times; ++i) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text ? QString(text) : QString());
+            QApplication::sendEvent(&e, &press);
+            settle();
+        }
+    };
+    e.SetSel(30, 30, true);
+    settle();
+    ASSERT_TRUE(v.isVisible());
+    ASSERT_FALSE(h.isVisible()) << "30 columns fit";
+
+    // Typed past the right edge: the bar shows.
+    type(Qt::Key_Y, "y", e.VisibleColumns());
+    EXPECT_TRUE(h.isVisible());
+    h.installEventFilter(&hPaints);
+    v.installEventFilter(&vPaints);
+    const int before = h.maximum();
+    type(Qt::Key_Y, "y", 5);
+    EXPECT_EQ(h.maximum(), before + 5);
+    EXPECT_GT(hPaints.count, 0);
+    EXPECT_EQ(vPaints.count, 0) << "the vertical bar was painted again";
+
+    // No range (word wrap): the bar goes, and comes back with its range.
+    e.SetWordWrap(true);
+    e.UpdateScrollBars();
+    settle();
+    EXPECT_FALSE(h.isVisible());
+    e.SetWordWrap(false);
+    e.UpdateScrollBars();
+    settle();
+    EXPECT_EQ(h.maximum(), before + 5);
+    EXPECT_TRUE(h.isVisible());
 }
 
 TEST(QuillopaneCaret, WheelScrollsByTheSystemsLines)
