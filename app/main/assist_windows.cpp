@@ -267,16 +267,29 @@ TAssistPages* TAssistWindows::CreateAssistWindow(QPoint globalPos, QWidget* shee
     layout->addWidget(pages);
     dock->setWidget(panel);
     window_.addDockWidget(model ? window_.dockWidgetArea(model) : Qt::LeftDockWidgetArea, dock);
-    dock->setFloating(true);
-    dock->move(globalPos);
-    connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdateChecked(); });
+    // Kept off the screen before it floats: floating shows the window, and the attribute set on a shown
+    // window unmaps it again at once, which a window manager still handling the map may lose it by.
     if (!window_.isVisible()) {
         dock->setAttribute(Qt::WA_DontShowOnScreen);
         madeAtStart_.push_back(dock);
     }
+    dock->setFloating(true);
+    dock->move(globalPos);
+    connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdateChecked(); });
     MoveTabSheet(pages, sheet);
     dock->show();
     return pages;
+}
+
+void TAssistWindows::HoldWindowsOffScreen()
+{
+    if (window_.isVisible())
+        return;
+    for (QDockWidget* dock : window_.findChildren<QDockWidget*>())
+        if (!dock->isVisible() && !dock->testAttribute(Qt::WA_DontShowOnScreen)) {
+            dock->setAttribute(Qt::WA_DontShowOnScreen);
+            madeAtStart_.push_back(dock);
+        }
 }
 
 void TAssistWindows::ShowWindowsMadeAtStart()

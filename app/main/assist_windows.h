@@ -96,9 +96,11 @@ public:
     // A floating window that a layout brought back hidden is placed anew by the toolkit on its first
     // show: it takes the place it was given once it shows.
     void KeepPlaceUntilShown(QDockWidget* dock);
-    // The windows made before the main window shows reach the screen only now, each shown once: the
-    // layout's state hides and shows them again while it is restored, and a window manager that gets an
-    // unmap before it has handled the map loses the window for good.
+    // Before the main window shows, every dock of it is kept off the screen: the layout's state, restored
+    // once at the start and once more when the window shows, hides and shows a floating dock again, and a
+    // window manager that gets the unmap before it has handled the map loses the window for good.
+    void HoldWindowsOffScreen();
+    // The windows held off the screen reach it only now, each floating one shown once.
     void ShowWindowsMadeAtStart();
 
     std::string HideDockPanels();

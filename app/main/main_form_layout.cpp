@@ -202,6 +202,7 @@ void TMainForm::LoadAssistData()
 
 void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
 {
+    AssistWindows->HoldWindowsOffScreen();
     Step([&] { AssistWindows->LoadAssistTabs(ini); });
     Step([&] {
         for (TCollapsibleBand* band : findChildren<TCollapsibleBand*>())

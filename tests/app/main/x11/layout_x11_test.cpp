@@ -128,6 +128,35 @@ TEST_F(LayoutX11Test, TheBuiltProgramEndedByTheDesktopKeepsTheLayout)
 
 namespace {
 
+// The window's own assistant panel floated by the user: held off the screen like the windows made for
+// sheets while the layout is restored, then on the screen at its place.
+TEST_F(LayoutX11Test, AFloatingPanelOfTheWindowComesBackOnTheScreenAtItsPlace)
+{
+    Start();
+    QDockWidget* panel = Dock("AssistWindow0");
+    ASSERT_NE(panel, nullptr);
+    panel->setFloating(true);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10000));
+    panel->setGeometry(floatAt);
+    ASSERT_TRUE(Until([&] { return panel->geometry() == floatAt; }))
+        << panel->x() << "," << panel->y() << " " << panel->width() << "x" << panel->height();
+    ASSERT_TRUE(Close());
+    Start();
+    QDockWidget* again = Dock("AssistWindow0");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isFloating());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(again, 10000));
+    EXPECT_TRUE(Until([&] { return again->isVisible() && again->geometry() == floatAt; }))
+        << "visible " << again->isVisible() << " at " << again->x() << "," << again->y() << " " << again->width()
+        << "x" << again->height();
+    EXPECT_FALSE(again->testAttribute(Qt::WA_DontShowOnScreen));
+}
+
+} // namespace
+
+namespace {
+
 TEST_F(LayoutX11Test, AFloatingWindowHiddenByTheUserComesBackHiddenAndShowsAtItsPlace)
 {
     std::string opened, shut;
@@ -152,9 +181,7 @@ TEST_F(LayoutX11Test, AFloatingWindowHiddenByTheUserComesBackHiddenAndShowsAtIts
 
 namespace {
 
-// Disabled: on two cores about one run in five still finds a floating window made at start that openbox never
-// maps, a race the start's double restore of the dock state leaves; run it with --gtest_also_run_disabled_tests.
-TEST_F(LayoutX11Test, DISABLED_ADamagedSheetListKeepsEverySheetInAWindowThatShows)
+TEST_F(LayoutX11Test, ADamagedSheetListKeepsEverySheetInAWindowThatShows)
 {
     for (const TDamagedSheetList& c : kDamagedSheetLists) {
         SCOPED_TRACE(c.what);
