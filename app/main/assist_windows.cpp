@@ -269,10 +269,8 @@ TAssistPages* TAssistWindows::CreateAssistWindow(QPoint globalPos, QWidget* shee
     window_.addDockWidget(model ? window_.dockWidgetArea(model) : Qt::LeftDockWidgetArea, dock);
     // Kept off the screen before it floats: floating shows the window, and the attribute set on a shown
     // window unmaps it again at once, which a window manager still handling the map may lose it by.
-    if (!window_.isVisible()) {
-        dock->setAttribute(Qt::WA_DontShowOnScreen);
-        madeAtStart_.push_back(dock);
-    }
+    if (!window_.isVisible())
+        HoldOffScreen(dock);
     dock->setFloating(true);
     dock->move(globalPos);
     connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdateChecked(); });
@@ -286,10 +284,14 @@ void TAssistWindows::HoldWindowsOffScreen()
     if (window_.isVisible())
         return;
     for (QDockWidget* dock : window_.findChildren<QDockWidget*>())
-        if (!dock->isVisible() && !dock->testAttribute(Qt::WA_DontShowOnScreen)) {
-            dock->setAttribute(Qt::WA_DontShowOnScreen);
-            madeAtStart_.push_back(dock);
-        }
+        if (!dock->isVisible() && !dock->testAttribute(Qt::WA_DontShowOnScreen))
+            HoldOffScreen(dock);
+}
+
+void TAssistWindows::HoldOffScreen(QDockWidget* dock)
+{
+    dock->setAttribute(Qt::WA_DontShowOnScreen);
+    madeAtStart_.push_back(dock);
 }
 
 void TAssistWindows::ShowWindowsMadeAtStart()

@@ -133,6 +133,8 @@ protected:
 private:
     bool OverBottomPanel(QPoint windowPos) const;
     void ReleaseEmptied(TAssistPages* from);
+    // Off the screen until ShowWindowsMadeAtStart puts it there.
+    void HoldOffScreen(QDockWidget* dock);
     void FreeEmptied();
     void RebuildMenuItems();
     void MenuItemClicked(QWidget* sheet);
