@@ -161,6 +161,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {"function", "class", "interface", "trait"},
                    {},
                    {}},
+        // A comment or a string that ends in "function" names nothing on the next line; neither does
+        // a "function" keyword whose name would stand on another line.
+        TCtagsCase{"PhpFunctionAtALineEnd", "php", "PHP",
+                   "<?php\n"
+                   "// Call the callback function\n"
+                   "if ($ready) { run(); }\n"
+                   "/* Wraps the old API in a function\n"
+                   " */\n"
+                   "foreach ($items as $item) {}\n"
+                   "    # the static function\n"
+                   "    while (false) {}\n"
+                   "$doc = 'a public function';\n"
+                   "define('X', 'function');\n"
+                   "function real($a) {}\n"
+                   "final class Holder {\n"
+                   "    public static function make() {}\n"
+                   "}\n",
+                   {"Function", "Method", "Class"},
+                   {"function", "class"},
+                   {},
+                   {}},
+        TCtagsCase{"JavaScriptFunctionAtALineEnd", "javascript", "JavaScript",
+                   "// Wrap it in a function\n"
+                   "if (ready) { run(); }\n"
+                   "var name = 'function'\n"
+                   "switch (x) {}\n"
+                   "function real(a) {}\n",
+                   {"Function", "Class"},
+                   {"function", "class"},
+                   {},
+                   {}},
         TCtagsCase{"JavaScript", "javascript", "JavaScript",
                    "function alpha(a) { return a; }\n"
                    "var beta = function () {};\n"
