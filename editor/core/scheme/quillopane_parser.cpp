@@ -31,6 +31,7 @@ void TQuillopaneParser::Clear()
     tables_.Clear();
     keywords_ = std::make_unique<TSyntaxKeywords>();
     stack_.Clear();
+    label_.clear();
     settings_->Reset();
     ++generation_;
     inContainer_ = false;

@@ -137,6 +137,7 @@ public:
         TStateSet States;
         std::vector<TStateSet> Stack;
         bool TriggerPending = false;
+        std::string Label;
     };
     TScanState SaveScanState() const;
     void RestoreScanState(const TScanState& state);
@@ -160,6 +161,8 @@ public:
     const TStateSet& CurrentStates() const;
     void SetCurrentStates(const TStateSet& states);
     const TRTStack& StateStack() const { return stack_; }
+    // The name the label recognisers remembered (a here-document's), empty after ResetState.
+    const std::string& Label() const { return label_; }
     bool InContainer() const { return inContainer_; }
     TQuillopaneView* CurrentEditor() const { return currentEditor_; }
 
@@ -205,6 +208,7 @@ private:
     bool pendingContainer_ = false;
     bool triggerPending_ = false;
     bool tolerantPop_ = false;
+    std::string label_;
 
     // Built from the tables when they change: group id -> characters, and per first character the states
     // in which a keyword of the scheme's table can start with it.

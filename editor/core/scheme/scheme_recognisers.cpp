@@ -261,6 +261,121 @@ bool RecogniseJsLineComment(TEdStream& s, int32_t& length)
     return true;
 }
 
+namespace {
+
+inline bool IsNameStart(char c) { return IsLetter(c) || c == '_' || uint8_t(c) >= 0x80; }
+inline bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+
+inline void TakeBlanks(TEdStream& s, int32_t& length)
+{
+    while (Cur(s) == ' ' || Cur(s) == '\t')
+        Take(s, length);
+}
+
+// A name into name; false when none starts here or it is too long to be a label.
+bool TakeName(TEdStream& s, int32_t& length, std::string& name)
+{
+    if (s.Eof() || !IsNameStart(s.CurChar()))
+        return false;
+    name.clear();
+    while (!s.Eof() && IsNameChar(s.CurChar())) {
+        if (name.size() == kMaxLabelLength)
+            return false;
+        name += s.CurChar();
+        Take(s, length);
+    }
+    return true;
+}
+
+// Runs a recogniser that leaves the stream and the length where they were when it fails.
+template <class Read> bool Whole(TEdStream& s, int32_t& length, Read read)
+{
+    const int32_t position = s.GetPosition();
+    const int32_t before = length;
+    if (read())
+        return true;
+    s.SetPosition(position);
+    length = before;
+    return false;
+}
+
+inline bool AtLineEnd(const TEdStream& s) { return s.Eof() || s.CurChar() == '\r'; }
+
+} // namespace
+
+bool RecogniseHeredocLabel(TEdStream& s, int32_t& length, std::string& label)
+{
+    std::string name;
+    const bool ok = Whole(s, length, [&] {
+        TakeBlanks(s, length);
+        const bool quoted = Cur(s) == '"';
+        if (quoted)
+            Take(s, length);
+        if (!TakeName(s, length, name))
+            return false;
+        if (quoted) {
+            if (Cur(s) != '"')
+                return false;
+            Take(s, length);
+        }
+        return AtLineEnd(s);
+    });
+    if (ok)
+        label = std::move(name);
+    return ok;
+}
+
+bool RecogniseNowdocLabel(TEdStream& s, int32_t& length, std::string& label)
+{
+    std::string name;
+    const bool ok = Whole(s, length, [&] {
+        if (!TakeName(s, length, name) || Cur(s) != '\'')
+            return false;
+        Take(s, length);
+        return AtLineEnd(s);
+    });
+    if (ok)
+        label = std::move(name);
+    return ok;
+}
+
+bool RecogniseClosingLabel(TEdStream& s, int32_t& length, const std::string& label)
+{
+    if (label.empty())
+        return false;
+    return Whole(s, length, [&] {
+        TakeBlanks(s, length);
+        for (char c : label) {
+            if (Cur(s) != c)
+                return false;
+            Take(s, length);
+        }
+        return s.Eof() || !IsNameChar(s.CurChar());
+    });
+}
+
+bool RecogniseNumberTail(TEdStream& s, int32_t& length)
+{
+    const bool hex = Cur(s) == 'x' || Cur(s) == 'X';
+    char previous = '\0';
+    while (!s.Eof()) {
+        const char c = s.CurChar();
+        if (IsIdentChar(c) || c == '.') {
+            Take(s, length);
+        } else if ((c == '+' || c == '-') && !hex && (previous == 'e' || previous == 'E')) {
+            Take(s, length);
+            if (!IsDigit(Cur(s))) {
+                GiveBack(s, length);
+                break;
+            }
+        } else {
+            break;
+        }
+        previous = c;
+    }
+    return true;
+}
+
 TRecogniser BuiltInRecogniser(int32_t number)
 {
     static const TRecogniser table[kRecogniserCount] = {

@@ -3,7 +3,9 @@
 #include "editor/core/base/state_set.h"
 #include "editor/core/scheme/scheme_tables.h"
 #include "editor/core/text/ed_stream.h"
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A recogniser consumes characters from the stream position, adding 1 to length for each, and
 // says whether it recognised something. Nothing is consumed at the end of the text.
@@ -25,6 +27,11 @@ enum TRecogniserNumber : int32_t {
     rnHtmlString = 11,
     rnJsLineComment = 12,
     rnCStringSingleQuoted = 13, // read as a C character
+    // Our own (kFirstOwnRecogniser on).
+    rnHeredocLabel = 21,   // blanks, then a name, bare or in double quotes, before the line end: remembered
+    rnNowdocLabel = 22,    // after the opening quote: a name and the closing quote before the line end: remembered
+    rnClosingLabel = 23,   // blanks, then the remembered name, not followed by a name character
+    rnNumberTail = 24,     // the rest of a number after its first character
 };
 
 // Recogniser n (0..13), nil for any other number.
@@ -45,3 +52,13 @@ bool RecogniseDigits(TEdStream& s, int32_t& length);            // 9, class 16
 bool RecogniseMailUrl(TEdStream& s, int32_t& length);           // 10, class 17
 bool RecogniseHtmlString(TEdStream& s, int32_t& length);        // 11, class 18
 bool RecogniseJsLineComment(TEdStream& s, int32_t& length);     // 12, class 19
+
+// A name (letters, digits, "_" and the bytes 128-255, not starting with a digit) of at most this many
+// characters can be remembered as a label: a longer one is no label.
+constexpr size_t kMaxLabelLength = 255;
+bool RecogniseHeredocLabel(TEdStream& s, int32_t& length, std::string& label);  // 21
+bool RecogniseNowdocLabel(TEdStream& s, int32_t& length, std::string& label);   // 22
+bool RecogniseClosingLabel(TEdStream& s, int32_t& length, const std::string& label); // 23
+// Letters, digits, "_" and "."; a sign right after an "e" or "E" when a digit follows, unless the tail
+// starts with "x" or "X" (a hexadecimal number, where "e" is a digit).
+bool RecogniseNumberTail(TEdStream& s, int32_t& length);        // 24

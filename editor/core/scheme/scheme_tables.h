@@ -14,6 +14,11 @@ constexpr int32_t kRecogniserCount = 14;
 constexpr bool IsRecogniserClass(int32_t value) { return value >= kFirstRecogniserClass && value <= kLastRecogniserClass; }
 constexpr int32_t RecogniserOfClass(int32_t cls) { return cls - kRecogniserClassOffset; }
 constexpr int32_t ClassOfRecogniser(int32_t number) { return number + kRecogniserClassOffset; }
+// Recognisers of our own beyond the fourteen, numbered past the classes so that a handler body can name
+// them too (a handler reads 10..20 as classes). The label ones read and write the scanning state.
+constexpr int32_t kFirstOwnRecogniser = 21;
+constexpr int32_t kLastRecogniser = 24;
+constexpr bool IsOwnRecogniser(int32_t value) { return value >= kFirstOwnRecogniser && value <= kLastRecogniser; }
 
 // Push/pop flags of a state record.
 constexpr uint8_t sfPushBefore = 1;

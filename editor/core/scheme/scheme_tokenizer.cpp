@@ -102,13 +102,14 @@ void TQuillopaneParser::ResetState(uint8_t token)
     pendingContainer_ = false;
     containerEnd_ = 0;
     stack_.Clear();
+    label_.clear();
     SelectTokenTable();
     CopyStatesToExtraTables();
 }
 
 TQuillopaneParser::TScanState TQuillopaneParser::SaveScanState() const
 {
-    return TScanState{keywords_->CurrentStates, stack_.States(), triggerPending_};
+    return TScanState{keywords_->CurrentStates, stack_.States(), triggerPending_, label_};
 }
 
 void TQuillopaneParser::RestoreScanState(const TScanState& state)
@@ -116,6 +117,7 @@ void TQuillopaneParser::RestoreScanState(const TScanState& state)
     keywords_->CurrentStates = state.States;
     stack_.Assign(state.Stack);
     triggerPending_ = state.TriggerPending;
+    label_ = state.Label;
     ResetScan();
 }
 
@@ -145,9 +147,15 @@ void TQuillopaneParser::ApplyTriggerState(uint8_t token, uint8_t value)
 bool TQuillopaneParser::CallRecogniser(int32_t number, TEdStream& s, int32_t& length)
 {
     // Numbers come from scripts and loaded tables; one that names no recogniser recognises nothing.
-    if (number < 0 || number >= kRecogniserCount || !Recognisers[number])
-        return false;
-    return Recognisers[number](s, length);
+    if (number >= 0 && number < kRecogniserCount)
+        return Recognisers[number] && Recognisers[number](s, length);
+    switch (number) {
+    case rnHeredocLabel: return RecogniseHeredocLabel(s, length, label_);
+    case rnNowdocLabel: return RecogniseNowdocLabel(s, length, label_);
+    case rnClosingLabel: return RecogniseClosingLabel(s, length, label_);
+    case rnNumberTail: return RecogniseNumberTail(s, length);
+    default: return false;
+    }
 }
 
 bool TQuillopaneParser::CallCustomParse(int32_t id, TEdStream& s, int32_t& length, int32_t& value)

@@ -45,6 +45,11 @@ private:
     uint32_t Sum();
     uint32_t Term();
     static int32_t RangeChecked(uint32_t value, int32_t low, int32_t high);
+    // A recogniser of a token record's body or end: one of the fourteen, or one of our own.
+    static int32_t RecogniserNumber(uint32_t value)
+    {
+        return IsOwnRecogniser(int32_t(value)) ? int32_t(value) : RangeChecked(value, 0, kRecogniserCount - 1);
+    }
     uint8_t ByteExpression() { return uint8_t(RangeChecked(Expression(), 0, 255)); }
     TStateSet StateSet();
     // S (when a "[" stands here) or a single E in 0..255.
@@ -612,7 +617,8 @@ void TSchemeCompiler::Handlers()
             h->Body.Group = SingleGroup(String(true));
         } else {
             // A recogniser number, or a recogniser class run once.
-            h->Body.Value = RangeChecked(Expression(), 0, kLastRecogniserClass);
+            const uint32_t body = Expression();
+            h->Body.Value = IsOwnRecogniser(int32_t(body)) ? int32_t(body) : RangeChecked(body, 0, kLastRecogniserClass);
             h->Body.NotGroup = true;
         }
         if (Tok() == tkQuestion) {
@@ -682,7 +688,7 @@ void TSchemeCompiler::TokenEntry(TTokenTable& table, const TStateSet& baseStates
             if (Tok() == tkString)
                 rec.Body.Group = SingleGroup(String(true));
             else {
-                rec.Body.Value = RangeChecked(Expression(), 0, kRecogniserCount - 1);
+                rec.Body.Value = RecogniserNumber(Expression());
                 rec.Body.NotGroup = true;
             }
             if (Tok() == tkQuestion) {
@@ -700,7 +706,7 @@ void TSchemeCompiler::TokenEntry(TTokenTable& table, const TStateSet& baseStates
             } else if (Tok() == tkString) {
                 GroupsEnd(String(true), rec.End);
             } else {
-                rec.End.Value = RangeChecked(Expression(), 0, kRecogniserCount - 1);
+                rec.End.Value = RecogniserNumber(Expression());
                 rec.End.NotGroup = true;
             }
             rec.End.Include = Expression() != 0;

@@ -285,3 +285,52 @@ TEST(SchemeTokenizer, ResetStateAndTriggerQueries)
     scheme->ApplyTriggerState(3, 1);
     EXPECT_EQ(scheme->CurrentStates(), TStateSet{5});
 }
+
+TEST(SchemeTokenizer, NumberTailRecogniser)
+{
+    // The rest of a number after its first character: a sign belongs to it only right after the
+    // exponent's "e" and before a digit, and never in a hexadecimal number.
+    ExpectGolden("%%tokens 1 '[0-9]' 24 '' 0",
+                 {{"1e-5", "1111"}, {"1.5E+3", "111111"}, {"0xE-1", "11101"}, {"0x1e+1", "111101"},
+                  {"2e-x", "1100"}, {"7-1", "101"}, {"1_000n", "111111"}, {"5", "1"}, {"3e+", "110"}});
+    ExpectGolden("%%words '.' '[0-9]' 2 %%handlers 2 24", {{".5e-3 .", "2222200"}});
+}
+
+// "<<<" and a label open text that a line end followed by the same label closes.
+const char kLabelScript[] =
+    "%%words '<<<' '' 1 '<<<\\'' '' 2 '\\n' '' 3 [5]\r"
+    "%%handlers 1 21 2 22 3 23\r"
+    "%%states 1 ( -[0] +[5] ) 2 ( -[0] +[5] ) 3 ( -[5] +[0] )\r"
+    "%%tokens InState 5 ( 4 '[^\\n]' '[^\\n]' ? '\\n' 0 4 '\\n' '' ? '' 0 )\r";
+
+TEST(SchemeTokenizer, LabelRecognisers)
+{
+    ExpectGolden(kLabelScript,
+                 {{"<<<A\rx\r A;", "1111443330"},
+                  // Only the label itself, not a longer name, and not another label.
+                  {"<<<A\rAB\rB\rA", "11114444433"},
+                  {"<<< \"Q\"\rQ", "111111133"},
+                  {"<<<'N'\r\tN", "222222333"},
+                  // No label, or more after it on its line: no opening.
+                  {"<<< \r", "00000"},
+                  {"<<<A x\r", "0000000"},
+                  {"<<<'N\r", "000000"}});
+}
+
+TEST(SchemeTokenizer, TheLabelIsPartOfTheScanningState)
+{
+    auto scheme = Compile(kLabelScript);
+    TPlainStoreView view;
+    view.SetRawText("<<<Label\r");
+    auto stream = CreateEdStreamAt(&view, 0);
+    scheme->ResetState(0);
+    int32_t length = 0;
+    EXPECT_EQ(scheme->NextToken(&view, *stream, length), 1);
+    EXPECT_EQ(scheme->Label(), "Label");
+    const TQuillopaneParser::TScanState saved = scheme->SaveScanState();
+    scheme->ResetState(0);
+    EXPECT_EQ(scheme->Label(), "");
+    scheme->RestoreScanState(saved);
+    EXPECT_EQ(scheme->Label(), "Label");
+    EXPECT_EQ(scheme->CurrentStates(), TStateSet{5});
+}

@@ -226,6 +226,21 @@ TEST(SchemeCompiler, HandlerRecords)
     EXPECT_FALSE(Compile("%%handlers 1 'a'")->Tables().UsesCustomParse);
 }
 
+TEST(SchemeCompiler, OwnRecognisersInBodiesAndEnds)
+{
+    // Past the classes, so that a handler can name them as well as a token record.
+    auto p = Compile("%%handlers 1 21 2 24 ? '%' 1\r"
+                     "%%tokens 3 'a' 24 '' 0 4 'b' 'c' 23 0\r");
+    const TSchemeTables& t = p->Tables();
+    EXPECT_TRUE(t.Handlers[1]->Body.NotGroup);
+    EXPECT_EQ(t.Handlers[1]->Body.Value, 21);
+    EXPECT_EQ(t.Handlers[2]->Body.Value, 24);
+    EXPECT_EQ(t.DefaultTokens['a']->Body.Value, 24);
+    EXPECT_TRUE(t.DefaultTokens['b']->End.NotGroup);
+    EXPECT_EQ(t.DefaultTokens['b']->End.Value, 23);
+    EXPECT_EQ(CompileError("%%tokens 1 'a' 'b' 20 0"), "Range error, value outwith 0 .. 13");
+}
+
 TEST(SchemeCompiler, TokenRecords)
 {
     auto p = Compile("%%tokens\r"
@@ -442,7 +457,7 @@ TEST(SchemeCompiler, ErrorMessages)
         {"%%language startstate = [5 .. 3]", "Range error, value outwith 5 .. 255"},
         {"%%language indentstep = 21", "Range error, value outwith 0 .. 20"},
         {"%%words 'a' '' 300", "Range error, value outwith 0 .. 255"},
-        {"%%handlers 1 21", "Range error, value outwith 0 .. 20"},
+        {"%%handlers 1 25", "Range error, value outwith 0 .. 20"},
         {"%%tokens 1 'a' 'b' 14 0", "Range error, value outwith 0 .. 13"},
         {"%%keys 48 (1)", "Range error, value outwith 0 .. 47"},
         {"%%keys 1 (256)", "Range error, value outwith 0 .. 255"},
