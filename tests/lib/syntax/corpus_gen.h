@@ -166,18 +166,23 @@ inline std::string CssSheet(TRng& r, size_t target)
 
 inline std::string JsExpr(TRng& r, int depth = 0)
 {
-    switch (r.Below(depth > 1 ? 6 : 12)) {
+    switch (r.Below(depth > 1 ? 6 : 13)) {
     case 0: return Ident(r);
-    case 1: return Num(r);
+    case 1: return r.Chance(20) ? std::to_string(r.Below(10)) + ".5e-" + std::to_string(r.Below(10)) : Num(r);
     case 2: return "'" + std::string(r.Pick(kText)) + "'";
     case 3: return "\"" + Word(r) + "-\" + " + Ident(r);
     case 4: return Ident(r) + "." + Word(r);
     case 5: return std::to_string(r.Below(10)) + "." + std::to_string(r.Below(100));
     case 6: return JsExpr(r, depth + 1) + " / " + JsExpr(r, depth + 1);
     case 7: return "(" + JsExpr(r, depth + 1) + " + " + JsExpr(r, depth + 1) + ") * 2";
-    case 8: return "`" + Word(r) + ": ${" + Ident(r) + "} of ${" + Ident(r) + ".length}`";
+    case 8:
+        // Templates nest inside their "${...}".
+        return "`" + Word(r) + ": ${" +
+               (r.Chance(40) ? Ident(r) + " ? `<b>${" + JsExpr(r, depth + 1) + "}</b>` : ''" : Ident(r)) + "} of ${" +
+               Ident(r) + ".length}`";
     case 9: return std::string(r.Pick({"/^\\d+$/", "/[a-z]+/gi", "/\\s*,\\s*/", "/['\"]/g", "/^\\/[^/]+\\//"})) + ".test(" + Ident(r) + ")";
     case 10: return Ident(r) + ".replace(/" + Word(r) + "/g, '" + Word(r) + "')";
+    case 11: return "`${ {" + Word(r) + ": " + Num(r) + "}." + Word(r) + " } ${" + Ident(r) + ".map(x => `${x}`).join('')}`";
     default: return "document.getElementById('" + Word(r) + "')";
     }
 }
@@ -264,7 +269,7 @@ inline std::string PhpExpr(TRng& r, int depth = 0)
     case 1: return Num(r);
     case 2: return PhpString(r);
     case 3: return PhpVar(r) + "->" + Word(r);
-    case 4: return std::string(r.Pick({"0x1F", "1_000_000", "3.14", "0b1010", "017", "2.5e3", ".5", "1E10"}));
+    case 4: return std::string(r.Pick({"0x1F", "1_000_000", "3.14", "0b1010", "017", "2.5e3", ".5", "1E10", "1e-5", "1.5E+3"}));
     case 5: return std::string(r.Pick(kPhpFuncs)) + "(" + PhpExpr(r, depth + 1) + ")";
     case 6: return PhpExpr(r, depth + 1) + " . " + PhpExpr(r, depth + 1);
     case 7: return "[" + PhpExpr(r, depth + 1) + ", '" + Word(r) + "' => " + PhpExpr(r, depth + 1) + "]";
@@ -298,8 +303,14 @@ inline std::string PhpStatement(TRng& r, int indent, int depth)
     case 5: return in + PhpVar(r) + "[] = " + PhpExpr(r) + "; /* " + r.Pick(kText) + " */\n";
     case 6: return in + "if (" + PhpVar(r) + " > " + Num(r) + " && !empty(" + PhpVar(r) + ")) {\n" + PhpBlock(r, indent + 1, depth) + in + "} elseif (" + PhpVar(r) + " === null) {\n" + PhpBlock(r, indent + 1, depth) + in + "}\n";
     case 7: return in + "foreach (" + PhpVar(r) + " as $key => $" + Word(r) + ") {\n" + PhpBlock(r, indent + 1, depth) + in + "}\n";
-    case 8: return in + "$" + Word(r) + " = <<<EOT\n" + in + Word(r) + " $" + Word(r) + " {$" + Word(r) + "['x']}\n" + in + r.Pick(kText) + "\n" + in + "EOT;\n";
-    case 9: return in + "$" + Word(r) + " = <<<'SQL'\n" + in + "SELECT * FROM " + Word(r) + " WHERE id = $id\n" + in + "SQL;\n";
+    case 8: {
+        // Lines that look like an end inside; the end is the label alone, whatever follows it.
+        const std::string label = r.Pick({"EOT", "HTML", "SQL_1"});
+        return in + "$" + Word(r) + " = <<<" + label + "\n" + in + Word(r) + " $" + Word(r) + " {$" + Word(r) +
+               "['x']}\n" + in + Word(r) + r.Pick({";", ",", ")", "]"}) + " " + label + "X\n" + in + r.Pick(kText) +
+               "\n" + in + label + (r.Chance(30) ? "\n" + in + ";\n" : std::string(r.Pick({";\n", " . 'x';\n"})));
+    }
+    case 9: return in + "$" + Word(r) + " = " + r.Pick({"<<<'SQL'", "<<< 'SQL'"}) + "\n" + in + "SELECT * FROM " + Word(r) + " WHERE id = $id;\n" + in + "SQL;\n";
     case 10: return in + "try {\n" + PhpBlock(r, indent + 1, depth) + in + "} catch (\\Exception $e) {\n" + in + "    error_log($e->getMessage());\n" + in + "}\n";
     case 11: return in + "$" + Word(r) + " = match (" + PhpVar(r) + ") {\n" + in + "    1, 2 => 'low',\n" + in + "    default => " + PhpExpr(r) + ",\n" + in + "};\n";
     case 12: return in + "/*\n" + in + " * " + r.Pick(kText) + "\n" + in + " */\n";

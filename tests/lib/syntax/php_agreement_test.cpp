@@ -6,49 +6,14 @@
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace syntaxtest;
 
 namespace {
-
-// Runs a program with arguments (no shell) and returns what it wrote to its standard output.
-bool RunProgram(const std::vector<std::string>& args, std::string& out, int& status)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        return false;
-    }
-    if (pid == 0) {
-        dup2(pipeFd[1], 1);
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFd[1]);
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(pipeFd[0], buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    close(pipeFd[0]);
-    waitpid(pid, &status, 0);
-    return true;
-}
 
 // What PHP's categories are called among a scheme's editable styles (in lower case).
 const std::map<std::string, char>& CategoryOfStyleName()
@@ -62,21 +27,12 @@ const std::map<std::string, char>& CategoryOfStyleName()
 // The category of every style of the scheme; in the HTML scheme only the PHP styles count.
 std::array<char, 256> StyleCategories(const TQuillopaneParser& scheme, const std::string& prefix)
 {
-    std::array<char, 256> cat;
-    cat.fill('.');
-    const TQP_Settings& s = scheme.Settings();
-    for (int n = 1; n <= 50 && !s.GetEditableStyle(n).Name.empty(); ++n) {
-        const TQP_EditableStyle e = s.GetEditableStyle(n);
-        if (e.Name.rfind(prefix, 0) != 0)
-            continue;
-        std::string name = e.Name.substr(prefix.size());
-        for (char& c : name)
-            c = char(std::tolower(uint8_t(c)));
-        auto it = CategoryOfStyleName().find(name);
-        if (it != CategoryOfStyleName().end())
-            cat[e.StyleIndex] = it->second;
-    }
-    return cat;
+    return StyleClasses(scheme, [&prefix](const std::string& name) {
+        if (name.rfind(prefix, 0) != 0)
+            return '.';
+        auto it = CategoryOfStyleName().find(name.substr(prefix.size()));
+        return it != CategoryOfStyleName().end() ? it->second : '.';
+    });
 }
 
 struct TAgreement {
@@ -168,12 +124,12 @@ TEST(PhpAgreement, TheHtmlSchemeOnPagesWithPhp)
     auto files = FromCorpus({"template", "class", "script"});
     for (auto& f : HandWritten({"edge_cases.php", "guestbook.php"}))
         files.push_back(std::move(f));
-    Report("HTML scheme", Agreement("html.syn", "PHP ", files));
+    Report("HTML scheme", Agreement("html.syn", "php ", files));
 }
 
 TEST(PhpAgreement, HandWrittenFilesAloneStayAbove99Percent)
 {
     Report("PHP scheme, hand-written", Agreement("php.syn", "", HandWritten({"edge_cases.php"})));
     Report("HTML scheme, hand-written",
-           Agreement("html.syn", "PHP ", HandWritten({"edge_cases.php", "guestbook.php"})));
+           Agreement("html.syn", "php ", HandWritten({"edge_cases.php", "guestbook.php"})));
 }

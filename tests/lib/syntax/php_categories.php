@@ -1,20 +1,22 @@
 <?php
 // Prints one letter per byte of the file named on the command line, saying what PHP's own
 // tokenizer makes of it: c comment, s string, v variable, n number, t open or close tag,
-// . anything else.
+// . anything else; with --inline first, h for text outside PHP.
 //
 // The open tag's trailing blank or line end and the close tag's line end are not part of the
 // tag as a reader sees it, so they count as ".". Inside a string with variables, which PHP hands
 // out in several tokens, the variables count as "v" and everything else as "s"; a "${...}" counts
 // as "v" whole.
 
-if ($argc !== 2) {
-    fwrite(STDERR, "usage: php php_categories.php FILE\n");
+$inline = $argc === 3 && $argv[1] === '--inline';
+if ($argc !== 2 && !$inline) {
+    fwrite(STDERR, "usage: php php_categories.php [--inline] FILE\n");
     exit(2);
 }
-$text = file_get_contents($argv[1]);
+$file = $argv[$argc - 1];
+$text = file_get_contents($file);
 if ($text === false) {
-    fwrite(STDERR, "cannot read {$argv[1]}\n");
+    fwrite(STDERR, "cannot read $file\n");
     exit(2);
 }
 
@@ -49,6 +51,9 @@ foreach (token_get_all($text) as $token) {
             break;
         case T_OPEN_TAG_WITH_ECHO:
             $out .= str_repeat('t', $n);
+            break;
+        case T_INLINE_HTML:
+            $out .= str_repeat($inline ? 'h' : '.', $n);
             break;
         case T_COMMENT:
         case T_DOC_COMMENT:

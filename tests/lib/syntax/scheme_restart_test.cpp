@@ -20,6 +20,7 @@ std::vector<TStateSet> StackOf(const TQuillopaneParser& scheme)
 struct TRowEnd {
     TStateSet States;
     std::vector<TStateSet> Stack;
+    std::string Label;
     bool operator==(const TRowEnd&) const = default;
 };
 
@@ -39,7 +40,7 @@ void ExpectRestartProperty(TQuillopaneParser& scheme, const std::string& text, c
         THighlightScan full(scheme, view);
         full.CommitRow = [&](TLineNode& row, const uint8_t*, bool, bool) {
             index[&row] = int(ends.size());
-            ends.push_back({scheme.CurrentStates(), StackOf(scheme)});
+            ends.push_back({scheme.CurrentStates(), StackOf(scheme), scheme.Label()});
             return true;
         };
         full.HighlightAll();
@@ -60,7 +61,8 @@ void ExpectRestartProperty(TQuillopaneParser& scheme, const std::string& text, c
                 mismatch = true;
                 badRow = i;
             }
-            return !(mismatch || (i > r && ends[size_t(i)] == TRowEnd{scheme.CurrentStates(), StackOf(scheme)}));
+            return !(mismatch ||
+                     (i > r && ends[size_t(i)] == TRowEnd{scheme.CurrentStates(), StackOf(scheme), scheme.Label()}));
         };
         const TRestartPoint rp = scan.Pass(dirty.Row, dirty.RowStart);
         EXPECT_TRUE(scheme.GetAnchorStates().Contains(rp.Token) || rp.Position() == 0) << label << " row " << r;

@@ -30,40 +30,46 @@ TEST(SchemeStyles, Php)
     {"<?php echo strlen($name) . 'x\\'y' . \"a $b {$c->d}\\n\"; ?>\n"
      "Text outside <?= $x ?> and <?php\n"
      ,
-     "TTTTT.KKKK.FFFFFF+$$$$$+.+.ssssss.+.sss$$ss$$sssssss+.TTi"
+     "TTTTT.KKKK.FFFFFF+$$$$$+.+.ssssss.+.sss$$ss$$sssssss+.TT."
      "iiiiiiiiiiiiiTTT.$$.TTiiiiiTTTTT."},
-    {"$n = 0x1F + 1_000 + 2.5 + .5; // note ?> after\n"
+    {"<?php $n = 0x1F + 1_000 + 2.5 + .5; // note ?> after\n"
      "<?php # hash ?> #[Attr(1)] /* block ?> */\n"
      ,
-     "$$.+.9999.+.99999.+.999.+.99+.xxxxxxxxTTiiiiiii"
+     "TTTTT.$$.+.9999.+.99999.+.999.+.99+.xxxxxxxxTTiiiiiii"
      "TTTTT.xxxxxxxTTiiiiiiiiiiiiiiiiiiiiiiiiiii"},
-    {"/** Sums.\n"
+    {"<?php /** Sums.\n"
      " * @param int $x the @foo value\n"
      " */\n"
      "function f(int $a = NULL): void { return mysql_query(E_ALL); }\n"
      ,
-     "DDDDDDDDDD"
+     "TTTTT.DDDDDDDDDD"
      "DDDggggggDDDDDDDDDDDDDDDDDDDDDDD"
      "DDD."
      "KKKKKKKK..+YYY.$$.+.ZZZZ++.YYYY.+.KKKKKK.GGGGGGGGGGG+ZZZZZ++.+."},
-    {"$h = <<<EOT\n"
+    {"<?php $h = <<<EOT\n"
      "  text $v and {$w['k']} EOT x\n"
      "  EOT;\n"
      "$n = <<<'N'\n"
      "  raw $v\n"
      "  N;\n"
      ,
-     "$$.+.sssssss"
+     "TTTTT.$$.+.sssssss"
      "sssssss$$ssssss$$sssssssssssss"
      "sssss+."
      "$$.+.sssssss"
      "sssssssss"
      "sss+."},
-    {"$s = \"${name} and $$var\" . `ls $dir` . 'multi\n"
+    // Short tags: "<?" before a blank; an XML declaration is text.
+    {"<?xml version=\"1.0\"?>\n"
+     "<? echo 1 ?><?\techo 2 ?>\n"
+     ,
+     "iiiiiiiiiiiiiiiiiiiiii"
+     "TT.KKKK.9.TTTT.KKKK.9.TT."},
+    {"<?php $s = \"${name} and $$var\" . `ls $dir` . 'multi\n"
      "line';\n"
      "\n"
      ,
-     "$$.+.s$$$$$$$ssssss$$$$s.+.ssss$$$$s.+.sssssss"
+     "TTTTT.$$.+.s$$$$$$$ssssss$$$$s.+.ssss$$$$s.+.sssssss"
      "sssss+."
      "."},
     });
@@ -96,9 +102,15 @@ TEST(SchemeStyles, Html)
      "</script><p>\n"
      ,
      "<<<<<<<<aaaavvvvvvvvvvvvvvvvvv<j"
-     "kkkjjjjojrrrrrrjojjjjjjojjjojnojmmmmmmmmmj"
+     "kkkjjjjojrrrrrrrojjjjjjojjjojnojmmmmmmmmmj"
      "jjojqqqqqqqqjojqqqoojoqjojqTTTp$$pTTqoj"
      "<<<<<<<<<<<<."},
+    // A string typed into url() of a style attribute ends with the attribute.
+    {"<p style=\"background: url('x.png\">text</p>\n"
+     "<i style='b: url(\"y z'>i</i><b>b</b>\n"
+     ,
+     "<<<aaaaaavPPPPPPPPPP;;VVVVQQQQQQv<....<<<<."
+     "<<<aaaaaavP;;VVVVQQQQv<.<<<<<<<.<<<<."},
     {"<style>\n"
      "a:hover, #m .n { color: #fff; background: url(<?= $u ?>) !important; }\n"
      "@media print { p { margin: -2px } } /* c */\n"
@@ -162,9 +174,9 @@ TEST(SchemeStyles, JavaScript)
      "if (x) y = (z) / 2; else re = /x/;\n"
      "s = 'it\\'s' + \"q \\\"x\\\"\" + `t ${a + 'b'} u`;\n"
      ,
-     "kkk....o.rrrrrrrr.o......o...o.n.o..o.mmmmmmm."
+     "kkk....o.rrrrrrrrro......o...o.n.o..o.mmmmmmm."
      "kk.o.o...o.o.o.o.no.kkkk....o.rrro."
-     "..o.qqqqqqq.o.qqqqqqqqq.o.qqqoo....qqqoqqqo."},
+     "..o.qqqqqqq.o.qqqqqqqqq.o.qqqoo..o.qqqoqqqo."},
     {"/* block\n"
      "   comment */ return typeof x === \"function\" && this !== null;\n"
      "const n = 0x1F + 1.5e3 + .5; // <!-- --> <b>\n"

@@ -1,6 +1,9 @@
 #include "syntax_test_support.h"
 #include "editor/core/lang/qp_settings.h"
+#include <cctype>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace syntaxtest {
 
@@ -113,6 +116,62 @@ std::string StyleLetters(TQuillopaneParser& scheme, const std::string& text, con
         out += style < legend.size() ? legend[style] : '?';
     }
     return out;
+}
+
+std::array<char, 256> StyleClasses(const TQuillopaneParser& scheme,
+                                   const std::function<char(const std::string& name)>& classOf)
+{
+    std::array<char, 256> classes;
+    classes.fill('.');
+    const TQP_Settings& s = scheme.Settings();
+    for (int n = 1; n <= 50 && !s.GetEditableStyle(n).Name.empty(); ++n) {
+        const TQP_EditableStyle e = s.GetEditableStyle(n);
+        std::string name = e.Name;
+        for (char& c : name)
+            c = char(std::tolower(uint8_t(c)));
+        classes[e.StyleIndex] = classOf(name);
+    }
+    return classes;
+}
+
+std::string ClassLetters(TQuillopaneParser& scheme, const std::string& text, const std::array<char, 256>& classes)
+{
+    std::string out;
+    for (char b : TokenBytes(scheme, text))
+        out += classes[scheme.Settings().GetStyleIndex(uint8_t(b))];
+    return out;
+}
+
+bool RunProgram(const std::vector<std::string>& args, std::string& out, int& status)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(pipeFd[1], 1);
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(pipeFd[0], buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    close(pipeFd[0]);
+    waitpid(pid, &status, 0);
+    return true;
 }
 
 } // namespace syntaxtest

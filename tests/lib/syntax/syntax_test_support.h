@@ -6,6 +6,8 @@
 #include "editor/core/text/plain_store_view.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include <gtest/gtest.h>
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,5 +50,15 @@ std::string TokenBytes(TQuillopaneParser& scheme, const std::string& text);
 // Each character's style (the map of the scheme's settings) as a letter of legend, whose n-th
 // character stands for style n ('?' beyond it).
 std::string StyleLetters(TQuillopaneParser& scheme, const std::string& text, const std::string& legend);
+
+// A letter for every style of the scheme, given by classOf from the name of the editable style that
+// edits it (in lower case); '.' for a style that no editable style names.
+std::array<char, 256> StyleClasses(const TQuillopaneParser& scheme,
+                                   const std::function<char(const std::string& name)>& classOf);
+// Each character's letter of classes after a full pass, by its style.
+std::string ClassLetters(TQuillopaneParser& scheme, const std::string& text, const std::array<char, 256>& classes);
+
+// Runs a program with arguments (no shell) and returns what it wrote to its standard output.
+bool RunProgram(const std::vector<std::string>& args, std::string& out, int& status);
 
 } // namespace syntaxtest
