@@ -60,7 +60,8 @@ std::string SampleText()
     return ReadWholeFile(kData + "sample.html") +
            "begin x End \"str\" -- comment\n12; $abc->a ($b, 1.5e3)\nbegin abc End if(x(y)) 'q'\n"
            "<?php /** @param int $x */ function f($x) { return \"a{$x}\" . 'b' . 0x1F; } // c ?>\n"
-           "body { color: #fff; margin: 0 } /* c */ SELECT a, 'b' FROM t WHERE x = 1; -- c\n";
+           "body { color: #fff; margin: 0 } /* c */ SELECT a, 'b' FROM t WHERE x = 1; -- c\n"
+           "<?php $h = <<<EOT\n  a; $x\n  EOT;\n$n = <<<'N'\nN\n. 1e-5; ?>\nx = `a${`b${c}`}` / /r/g + 1.5E+3;\n";
 }
 
 // The test fixtures and the program's own schemes.
