@@ -32,15 +32,7 @@ TPage& Page()
 
 void BM_FullPassOverMixedPage(benchmark::State& state)
 {
-    TQuillopane& editor = Page().Editor;
-    const int64_t size = editor.Store().TextLength();
-    for (auto _ : state) {
-        state.PauseTiming();
-        editor.DropAllTokens();
-        state.ResumeTiming();
-        editor.HighlightAll();
-    }
-    state.SetBytesProcessed(state.iterations() * size);
+    RunFullPasses(state, Page().Editor);
 }
 BENCHMARK(BM_FullPassOverMixedPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -48,18 +40,7 @@ BENCHMARK(BM_FullPassOverMixedPage)->Unit(benchmark::kMillisecond)->Iterations(3
 void BM_KeystrokeInMixedPage(benchmark::State& state)
 {
     TQuillopane& editor = Page().Editor;
-    const int32_t middle = editor.LineIndex(editor.Store().LineCount() / 2) + 2;
-    int64_t rows = 0;
-    for (auto _ : state) {
-        editor.SetSel(middle, middle, false);
-        editor.ReplaceSelection("x", ugTyping);
-        rows += editor.LastPassRows();
-        editor.SetSel(middle, middle + 1, false);
-        editor.ReplaceSelection("", ugDelete);
-        rows += editor.LastPassRows();
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["rows_per_pass"] = double(rows) / double(state.iterations() * 2);
+    RunKeystrokes(state, editor, editor.LineIndex(editor.Store().LineCount() / 2) + 2);
 }
 BENCHMARK(BM_KeystrokeInMixedPage)->Unit(benchmark::kMicrosecond);
 

@@ -42,15 +42,7 @@ TScript& Script()
 
 void BM_FullPassOverMinifiedScript(benchmark::State& state)
 {
-    TQuillopane& editor = Script().Editor;
-    const int64_t size = editor.Store().TextLength();
-    for (auto _ : state) {
-        state.PauseTiming();
-        editor.DropAllTokens();
-        state.ResumeTiming();
-        editor.HighlightAll();
-    }
-    state.SetBytesProcessed(state.iterations() * size);
+    RunFullPasses(state, Script().Editor);
 }
 BENCHMARK(BM_FullPassOverMinifiedScript)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -59,18 +51,7 @@ void BM_KeystrokeInMinifiedScript(benchmark::State& state)
 {
     TQuillopane& editor = Script().Editor;
     const std::string text = editor.Store().GetText();
-    const int32_t at = int32_t(text.find("<b>${", text.size() / 2)) + 3;
-    int64_t rows = 0;
-    for (auto _ : state) {
-        editor.SetSel(at, at, false);
-        editor.ReplaceSelection("x", ugTyping);
-        rows += editor.LastPassRows();
-        editor.SetSel(at, at + 1, false);
-        editor.ReplaceSelection("", ugDelete);
-        rows += editor.LastPassRows();
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["rows_per_pass"] = double(rows) / double(state.iterations() * 2);
+    RunKeystrokes(state, editor, int32_t(text.find("<b>${", text.size() / 2)) + 3);
 }
 BENCHMARK(BM_KeystrokeInMinifiedScript)->Unit(benchmark::kMicrosecond);
 

@@ -301,12 +301,21 @@ template <class Read> bool Whole(TEdStream& s, int32_t& length, Read read)
 
 inline bool AtLineEnd(const TEdStream& s) { return s.Eof() || s.CurChar() == '\r'; }
 
+// A label read by read (into its name), which the line end must follow, is remembered.
+template <class Read> bool RememberLabel(TEdStream& s, int32_t& length, std::string& label, Read read)
+{
+    std::string name;
+    if (!Whole(s, length, [&] { return read(name) && AtLineEnd(s); }))
+        return false;
+    label = std::move(name);
+    return true;
+}
+
 } // namespace
 
 bool RecogniseHeredocLabel(TEdStream& s, int32_t& length, std::string& label)
 {
-    std::string name;
-    const bool ok = Whole(s, length, [&] {
+    return RememberLabel(s, length, label, [&](std::string& name) {
         TakeBlanks(s, length);
         const bool quoted = Cur(s) == '"';
         if (quoted)
@@ -318,25 +327,18 @@ bool RecogniseHeredocLabel(TEdStream& s, int32_t& length, std::string& label)
                 return false;
             Take(s, length);
         }
-        return AtLineEnd(s);
+        return true;
     });
-    if (ok)
-        label = std::move(name);
-    return ok;
 }
 
 bool RecogniseNowdocLabel(TEdStream& s, int32_t& length, std::string& label)
 {
-    std::string name;
-    const bool ok = Whole(s, length, [&] {
+    return RememberLabel(s, length, label, [&](std::string& name) {
         if (!TakeName(s, length, name) || Cur(s) != '\'')
             return false;
         Take(s, length);
-        return AtLineEnd(s);
+        return true;
     });
-    if (ok)
-        label = std::move(name);
-    return ok;
 }
 
 bool RecogniseClosingLabel(TEdStream& s, int32_t& length, const std::string& label)

@@ -58,6 +58,35 @@ void ExpectSameClasses(const std::string& label, const std::string& text, const 
     EXPECT_EQ(mine, peer) << label << ":\n" << Differences(text, peer, mine);
 }
 
+// How a language's scheme is held to the peer: its own scheme, and the HTML scheme, whose styles of
+// the language are named with Prefix, on the case put between Open and Close.
+struct TLanguage {
+    const char* Scheme;
+    bool Php;
+    char (*ClassOf)(const std::string& styleName);
+    std::string Prefix;
+    char OtherInHtml; // the class of the HTML scheme's other styles
+    std::string Open, Close;
+};
+
+void ExpectClassesOfThePeer(const TLanguage& language, const TClassCase& c, const std::string& peer)
+{
+    auto scheme = LoadScheme(language.Scheme, language.Php);
+    ExpectSameClasses(std::string(language.Scheme), c.Text, peer,
+                      ClassLetters(*scheme, c.Text, StyleClasses(*scheme, language.ClassOf)));
+    if (!c.AlsoInHtml)
+        return;
+    auto html = LoadScheme("html.syn", true);
+    const auto classes = StyleClasses(*html, [&language](const std::string& name) {
+        if (name + " " == language.Prefix)
+            return language.ClassOf(std::string());
+        return name.rfind(language.Prefix, 0) == 0 ? language.ClassOf(name.substr(language.Prefix.size()))
+                                                  : language.OtherInHtml;
+    });
+    const std::string page = ClassLetters(*html, language.Open + c.Text + language.Close, classes);
+    ExpectSameClasses("html.syn", c.Text, peer, page.substr(language.Open.size(), c.Text.size()));
+}
+
 // ---- PHP ----
 
 // s string  c comment (doc comments too)  v variable  n number  t open or close tag
@@ -87,16 +116,7 @@ TEST_P(PhpClasses, AgreeWithTokenGetAll)
     const std::string script = std::string(BM_SOURCE_DIR) + "/tests/lib/syntax/php_categories.php";
     // Short tags as the schemes take them: "<?" before a blank or a line end opens PHP.
     const std::string php = PeerClasses({"php", "-d", "short_open_tag=1", script, "--inline"}, c.Text);
-
-    auto phpScheme = LoadScheme("php.syn", true);
-    ExpectSameClasses("PHP scheme", c.Text, php, ClassLetters(*phpScheme, c.Text, StyleClasses(*phpScheme, PhpClass)));
-    if (!c.AlsoInHtml)
-        return;
-    auto htmlScheme = LoadScheme("html.syn", true);
-    const auto htmlClasses = StyleClasses(*htmlScheme, [](const std::string& name) {
-        return name.rfind("php ", 0) == 0 ? PhpClass(name.substr(4)) : 'h';
-    });
-    ExpectSameClasses("HTML scheme", c.Text, php, ClassLetters(*htmlScheme, c.Text, htmlClasses));
+    ExpectClassesOfThePeer({"php.syn", true, PhpClass, "php ", 'h', "", ""}, c, php);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhpClasses, ::testing::Values(
@@ -189,20 +209,8 @@ TEST_P(JsClasses, AgreeWithAJavaScriptTokenizer)
     const TClassCase& c = GetParam();
     const std::string script = std::string(BM_SOURCE_DIR) + "/tests/lib/syntax/js_classes.js";
     const std::string peer = PeerClasses({"node", script}, c.Text);
-
-    auto js = LoadScheme("js.syn", false);
-    ExpectSameClasses("JavaScript scheme", c.Text, peer, ClassLetters(*js, c.Text, StyleClasses(*js, JsClass)));
-
-    // The same code in a <script> of a page.
-    auto html = LoadScheme("html.syn", true);
-    const auto htmlClasses = StyleClasses(*html, [](const std::string& name) {
-        if (name == "javascript")
-            return '.';
-        return name.rfind("javascript ", 0) == 0 ? JsClass(name.substr(11)) : '?';
-    });
-    const std::string open = "<script>\n";
-    const std::string page = ClassLetters(*html, open + c.Text + "</script>\n", htmlClasses);
-    ExpectSameClasses("HTML scheme", c.Text, peer, page.substr(open.size(), c.Text.size()));
+    // In a page, the code stands in a <script>.
+    ExpectClassesOfThePeer({"js.syn", false, JsClass, "javascript ", '?', "<script>\n", "</script>\n"}, c, peer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsClasses, ::testing::Values(
