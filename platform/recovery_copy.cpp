@@ -1,4 +1,5 @@
 #include "recovery_copy.h"
+#include "private_file.h"
 #include "safe_file.h"
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <random>
 #include <unistd.h>
 
 namespace {
@@ -82,62 +82,6 @@ bool MakeCopyFolder(const std::string& folder, std::string& why)
     return true;
 }
 
-// A new file of this user alone under a name nobody can guess or take ahead; -1 with errno.
-int CreateCopyFile(const std::string& folder, const std::string& prefix, std::string& path)
-{
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char digits[17];
-        std::snprintf(digits, sizeof digits, "%08x%08x", unsigned(random()), unsigned(random()));
-        path = folder + "/" + prefix + digits;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, 0600); // whatever the umask
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-// The file opened for reading without following a link, and only when it is a regular file of this user
-// with one link; -1 with why.
-int OpenCopyFile(const std::string& path, std::string& why)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = path + ": " + std::strerror(errno);
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
-        why = path + ": not a private file of this user";
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool ReadCopyFile(int fd, std::string& bytes, int64_t maxSize)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (int64_t(bytes.size()) + n > maxSize) {
-            errno = EFBIG;
-            return false;
-        }
-        bytes.append(buffer, size_t(n));
-    }
-}
-
 void SyncCopyFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -185,7 +129,7 @@ std::string WriteRecoveryCopy(const TRecoveryCopy& copy, std::string& why, const
     if (!MakeCopyFolder(folder, why))
         return {};
     std::string part;
-    const int fd = CreateCopyFile(folder, kPartialPrefix, part);
+    const int fd = CreatePrivateFile(folder, kPartialPrefix, "", part);
     if (fd < 0) {
         why = folder + ": " + std::strerror(errno);
         return {};
@@ -238,11 +182,13 @@ std::vector<std::string> FindRecoveryCopies(const std::string& folder)
 
 bool ReadRecoveryCopy(const std::string& path, TRecoveryCopy& copy, std::string& why)
 {
-    const int fd = OpenCopyFile(path, why);
-    if (fd < 0)
+    const int fd = OpenPrivateFile(path, nullptr, why);
+    if (fd < 0) {
+        why = path + ": " + why;
         return false;
+    }
     std::string bytes;
-    const bool read = ReadCopyFile(fd, bytes, kMaxWholeFileSize);
+    const bool read = ReadPrivateFile(fd, bytes, kMaxWholeFileSize);
     const int error = errno;
     ::close(fd);
     if (!read) {

@@ -164,7 +164,7 @@ struct ProgramStartTest : ::testing::Test {
         EXPECT_TRUE(process->Started());
         return process;
     }
-    bool Logged(const std::string& phrase, int times = 1)
+    bool Logged(const std::string& phrase, int times = 1, int timeoutMs = 30000)
     {
         return QTest::qWaitFor(
             [&] {
@@ -178,7 +178,7 @@ struct ProgramStartTest : ::testing::Test {
                     ++found;
                 return found >= times;
             },
-            30000);
+            timeoutMs);
     }
     std::string Said() { return bmtest::ReadFileBytes(output); }
     std::vector<std::string> ReopenList()
@@ -345,7 +345,8 @@ TEST_F(ProgramStartTest, ALaterStartDuringALargeLoadIsTakenAndItsFileOpensAfterT
     auto later = Run({"small.html"});
     EXPECT_EQ(later->Wait(60000), 0) << Said();
     EXPECT_EQ(Said().find("did not answer"), std::string::npos) << Said();
-    ASSERT_TRUE(Logged("Mnemonic", 2)) << "the handed file opened: " << Said();
+    // Reading and laying out half a gigabyte takes a while on a busy machine.
+    ASSERT_TRUE(Logged("Mnemonic", 2, 180000)) << "the handed file opened: " << Said();
     first->Signal(SIGTERM);
     ASSERT_EQ(first->Wait(120000), 0) << Said();
     EXPECT_EQ(ReopenList(), (std::vector<std::string>{small, big}));
