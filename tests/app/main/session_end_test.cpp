@@ -1,6 +1,7 @@
 // The end of a session in the window itself: what an end from outside keeps, how the next start offers it,
 // a later start whose hand-off comes while Exit asks, and names of no file.
 #include "main_window.h"
+#include "later_start.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/application.h"
 #include "app/main/data_menus.h"
@@ -9,8 +10,6 @@
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
 #include <QEventLoop>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -170,15 +169,7 @@ TEST_F(SessionTest, AHandOffWhileExitAsksStopsTheExitAndItsFileOpens)
     boxes.During = [&] {
         QEventLoop box;
         QTimer::singleShot(0, &box, [&] {
-            QProcess later;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-            later.setProcessEnvironment(env);
-            later.start(QString::fromLatin1(BM_PROGRAM), {QString::fromStdString(handed)});
-            if (later.waitForStarted(10000) &&
-                QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 60000))
-                code = later.exitCode();
+            code = RunLaterStart(runtime.path().string(), handed);
             box.quit();
         });
         box.exec();
