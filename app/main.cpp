@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -77,6 +78,13 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, st
         else
             result = app.Run();
         ready = nullptr;
+        if (app.TerminationRequested()) {
+            // The session is going and will kill what is left: the settings and the lock, and no time on
+            // taking the windows down.
+            form.FormDestroy();
+            instance.Release();
+            std::_Exit(result);
+        }
         app.OnForcedEnd = nullptr;
         app.OnTerminate = nullptr;
         app.OnSessionEnd = nullptr;

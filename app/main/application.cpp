@@ -130,9 +130,9 @@ void TBrindlemarkApplication::TerminationSignalled()
     if (!first)
         return;
     // A caller whose box was cancelled may ask again; a desktop kills the program a few seconds on.
-    closer_ = new QTimer(this);
-    connect(closer_, &QTimer::timeout, this, &TBrindlemarkApplication::CloseQuestions);
-    closer_->start(50);
+    auto* closer = new QTimer(this);
+    connect(closer, &QTimer::timeout, this, &TBrindlemarkApplication::CloseQuestions);
+    closer->start(50);
     QTimer::singleShot(kForcedEndMs, this, [this] {
         if (OnForcedEnd)
             OnForcedEnd();

@@ -77,5 +77,4 @@ private:
     bool started_ = false;
     bool running_ = false; // inside Run's exec
     bool sessionEnded_ = false;
-    QTimer* closer_ = nullptr; // closes the boxes that come after the signal
 };
