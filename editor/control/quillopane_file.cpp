@@ -136,8 +136,10 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
         doc_->SetRows(chain, length);
     }
     dirtyRow_ = -1;
+    // The loader cut the rows as a text without word wrap has them.
+    layoutFrom_ = -1;
     if (WordWrap())
-        RewrapRows(0, -1);
+        RewrapAll();
     sel_.Reset();
     topRow_ = leftColumn_ = 0;
     DoTextChange(0, 0);
