@@ -509,7 +509,8 @@ public:
     TNotifyEvent OnLoseFocus;
     TAfterPaintEvent OnAfterPaint;
     // While LoadFromStream reads its text: the bytes read and expected (store_loader.h); false ends the load
-    // with ELoadCancelled before the text changes.
+    // with ELoadCancelled before the text changes. Once the text is read it is told on (with everything read)
+    // while the rows are indexed and the screen laid out; its answer then no longer ends the load.
     TLoadProgress OnLoadProgress;
     TBookmarkEvent OnBookmarkClear;   // never raised
     TSpellWordEvent OnSpellWord;      // never raised

@@ -42,6 +42,7 @@ TLineNode* NewLineNode(const char* text, int32_t length)
         std::memcpy(node->Text, text, size_t(length));
     node->Text[length] = '\0';
     node->Length = length;
+    node->Flags = lfChanged | lfRepaint;
     if (RowNeedsLayout(text, length))
         node->Flags |= lfHasTab;
     return node;

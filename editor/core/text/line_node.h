@@ -36,8 +36,8 @@ static_assert(sizeof(TLineNode) == 40);
 
 // Whether a row of this text needs its columns laid out (a TAB or a byte of a multi-byte character).
 bool RowNeedsLayout(const char* text, int32_t length);
-// A new unlinked row holding text (with its NUL); flags say TAB when RowNeedsLayout. std::length_error
-// beyond kMaxRowLength characters.
+// A new unlinked row holding text (with its NUL), marked changed and to be repainted, and TAB when
+// RowNeedsLayout. std::length_error beyond kMaxRowLength characters.
 TLineNode* NewLineNode(const char* text, int32_t length);
 // Gives the row Length token bytes copied from tokens (its block is kept when it has one).
 void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens);

@@ -184,6 +184,7 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
                 node->Text[raw.n] = '\r';
             node->Text[stored] = '\0';
             node->Length = stored;
+            node->Flags = lfChanged | lfRepaint;
             if (raw.special)
                 node->Flags |= lfHasTab;
             if (continuation)
