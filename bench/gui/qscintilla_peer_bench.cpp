@@ -501,7 +501,15 @@ BENCHMARK(BM_LoopOpeningComment10Mb)->Iterations(6)->Unit(benchmark::kMillisecon
 std::string PhpWithDocComments(size_t bytes)
 {
     schemecorpus::TRng r(9);
-    std::string text = "<?php\n/**\n * Orders of the shop and their lines.\n *\n * @package Shop\n */\n";
+    // A file's header as sites' files have them: apostrophes, quotes and a link, which the key turns into code.
+    std::string text = "<?php\n/**\n * The base settings of the shop\n *\n"
+                       " * The shop's set-up script uses this file while it installs.\n"
+                       " * You need not use the web pages: copy this file to \"settings.php\"\n"
+                       " * and fill in the values. A theme calls <?php shop_head(); ?> in its <head>.\n *\n"
+                       " * This file holds the following settings:\n *\n"
+                       " * * Database settings\n * * Secret keys\n * * Table prefix\n * * ROOTPATH\n *\n"
+                       " * @link https://example.org/docs/article/editing-settings/\n *\n"
+                       " * @package Shop\n */\n";
     while (text.size() < bytes) {
         const std::string file = schemecorpus::detail::PhpClassFile(r, 8192 + size_t(r.Below(32 * 1024)));
         text.append(file, file.find('\n') + 1);
@@ -517,7 +525,7 @@ std::string PhpWithDocComments(size_t bytes)
 void BM_LoopSlashBeforeDocComment1Mb(benchmark::State& state)
 {
     const std::string text = PhpWithDocComments(size_t(1) << 20);
-    TPair slash, star;
+    TPair slash, star, rows;
     TEditorPair editors(text);
     Alternate(state, slash, [&](bool peer) {
         TEditorUnderTest& e = editors[peer];
@@ -525,6 +533,8 @@ void BM_LoopSlashBeforeDocComment1Mb(benchmark::State& state)
         FlushPaint(e.Widget());
         const int paints = e.Painted.Paints;
         const double ms = e.KeyThroughLoop(Qt::Key_Slash, "/");
+        if (!peer)
+            rows.Add(peer, e.KeyPassRows());
         star.Add(peer, e.KeyThroughLoop(Qt::Key_Asterisk, "*"));
         if (e.Painted.Paints < paints + 2)
             state.SkipWithError("a keystroke painted nothing");
@@ -535,6 +545,7 @@ void BM_LoopSlashBeforeDocComment1Mb(benchmark::State& state)
     });
     slash.Report(state, "\"/\" before the doc comment at line 2 of 1 MB of PHP, through the event loop");
     star.Report(state, "  then \"*\" there", "ms", "star_ms");
+    rows.Report(state, "  rows the \"/\" key's pass went through", "rows", "pass_rows");
 }
 BENCHMARK(BM_LoopSlashBeforeDocComment1Mb)->Iterations(10)->Unit(benchmark::kMillisecond);
 
