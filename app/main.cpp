@@ -4,13 +4,17 @@
 #include "app/main/application.h"
 #include "app/main/main_form.h"
 #include "app/main/single_instance.h"
+#include "platform/dialog_service.h"
+#include "settings/ui/phrase_translator.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,12 +30,21 @@ std::vector<std::string> Arguments(int argc, char** argv)
 
 int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, std::vector<std::string> args)
 {
-    // A later start is answered at once, even while the start shows a box; its files open once no box is up.
+    // A later start is answered at once, even while the start shows a box or a file loads; its files open
+    // once no box is up. Those that come before the window exists wait for it.
     TMainForm* ready = nullptr;
-    instance.OnOpenCommandLine = [&app, &ready](const std::string& text) {
-        app.RunWhenUnwound([&ready, text] {
-            if (ready)
-                ready->WMOpenCommandLine(text);
+    std::vector<std::string> early;
+    instance.OnOpenCommandLine = [&app, &ready, &early](const std::string& text) {
+        if (ready)
+            ready->QueueHandOff(text);
+        else
+            early.push_back(text);
+        app.RunWhenUnwound([&ready, &early] {
+            if (!ready)
+                return;
+            for (const std::string& waiting : std::exchange(early, {}))
+                ready->QueueHandOff(waiting);
+            ready->OpenHandedOff();
         });
     };
     instance.Listen();
@@ -42,7 +55,18 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, st
         // Before the first document window: the reopen list opens when the form is shown.
         InstallWebEnginePreviews({form.Dir2URLs.get(), form.ProgramDir, "", {}});
         app.OnException = [&form](const std::exception& e) { form.ApplicationException(e); };
+        form.WhileLoading = [&instance] { instance.AnswerPending(); };
+        app.OnSessionEnd = [&form, &early] {
+            for (const std::string& waiting : std::exchange(early, {}))
+                form.QueueHandOff(waiting);
+            form.EndSession();
+        };
         app.OnTerminate = [&form] { form.close(); };
+        // The copies and the reopen list are kept already; the settings and the lock go as at a normal end.
+        app.OnForcedEnd = [&form, &instance] {
+            form.FormDestroy();
+            instance.Release();
+        };
         // exit, not quit: quit closes every window first, and the floating assistant windows would be
         // saved as hidden.
         QObject::connect(
@@ -54,12 +78,41 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, st
         else
             result = app.Run();
         ready = nullptr;
+        if (app.TerminationRequested()) {
+            // The session is going and will kill what is left: the settings and the lock, and no time on
+            // taking the windows down.
+            form.FormDestroy();
+            instance.Release();
+            std::_Exit(result);
+        }
+        app.OnForcedEnd = nullptr;
         app.OnTerminate = nullptr;
+        app.OnSessionEnd = nullptr;
         app.OnException = nullptr;
     } // the settings are written here, while the lock is still held
     instance.OnOpenCommandLine = nullptr;
     instance.Release();
     return result;
+}
+
+// A start that cannot go on says why in a box too: started from a file manager, it has no terminal.
+void Tell(const char* format, const TFormatArgs& args)
+{
+    TPhraseTranslator dialogs;
+    dialogs.ApplicationTitle = TMainForm::kApplicationTitle;
+    TDialogService* previous = SetDialogService(&dialogs);
+    dialogs.MessageDlgFmt(format, args, mtError, Btn(mbOK), 0);
+    SetDialogService(previous);
+}
+
+// The names a later start was given, each on a line of its own.
+std::string FileList(const std::vector<std::string>& args)
+{
+    std::string list;
+    for (const std::string& arg : args)
+        if (!arg.starts_with("--"))
+            list += "\n" + arg;
+    return list;
 }
 
 // A later start: its files handed to the running instance, which answers at once (it may still be starting
@@ -77,6 +130,8 @@ int HandOffToFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instan
     } while (!deadline.hasExpired());
     std::cerr << "brindlemark: the running instance did not answer on " << instance.SocketPath()
               << "; nothing was handed over\n";
+    Tell("The running program did not answer on \"%s\"; nothing was handed over.%s",
+         {instance.SocketPath(), FileList(args)});
     return 1;
 }
 
@@ -93,6 +148,7 @@ int main(int argc, char** argv)
     const std::string runtime = InstanceRuntimeDir(&why);
     if (runtime.empty()) {
         std::cerr << "brindlemark: no private runtime folder for the single-instance lock (" << why << ")\n";
+        Tell("There is no private runtime folder for the program's lock (%s).", {why});
         return 1;
     }
     TSingleInstance instance(runtime);
@@ -105,5 +161,6 @@ int main(int argc, char** argv)
         break;
     }
     std::cerr << "brindlemark: cannot make the lock " << instance.LockPath() << "\n";
+    Tell("Cannot make the program's lock \"%s\".", {instance.LockPath()});
     return 1;
 }

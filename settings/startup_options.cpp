@@ -34,7 +34,13 @@ void TStartUpOptions::ParseArguments(const std::vector<std::string>& args)
             }
         }
         std::error_code ec;
-        if (!arg.empty() && std::filesystem::exists(arg, ec) && !std::filesystem::is_directory(arg, ec))
-            Files.push_back(arg);
+        if (arg.empty())
+            continue;
+        if (std::filesystem::exists(arg, ec)) {
+            if (!std::filesystem::is_directory(arg, ec))
+                Files.push_back(arg);
+        } else if (!arg.starts_with("--")) {
+            Missing.push_back(arg);
+        }
     }
 }

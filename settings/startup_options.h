@@ -21,5 +21,7 @@ public:
     bool Skips(TStartUpSkip word) const { return Skip[word]; }
 
     std::vector<std::string> Files;
+    // Names that are neither a start-up word nor anything that exists, as given (trimmed).
+    std::vector<std::string> Missing;
     std::array<bool, skCount> Skip{};
 };

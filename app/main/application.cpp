@@ -16,6 +16,7 @@ namespace {
 // the event loop, a long step asks the flag.
 int gTerminationPipe[2] = {-1, -1};
 volatile sig_atomic_t gTerminationSignalled = 0;
+TBrindlemarkApplication* gApplication = nullptr;
 
 void OnTerminationSignal(int)
 {
@@ -24,9 +25,17 @@ void OnTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
 }
 
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
+
+void DefaultEndSignals()
+{
+    for (const int sig : kEndSignals)
+        ::signal(sig, SIG_DFL);
+}
+
 void EndByTermination()
 {
-    ::signal(SIGTERM, SIG_DFL);
+    DefaultEndSignals();
     ::raise(SIGTERM);
     std::_Exit(128 + SIGTERM);
 }
@@ -86,14 +95,18 @@ TBrindlemarkApplication::TBrindlemarkApplication(int& argc, char** argv) : QAppl
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
+        for (const int sig : kEndSignals)
+            ::sigaction(sig, &action, nullptr);
     }
+    gApplication = this;
 }
 
 TBrindlemarkApplication::~TBrindlemarkApplication()
 {
+    if (gApplication == this)
+        gApplication = nullptr;
     if (termination_) {
-        ::signal(SIGTERM, SIG_DFL);
+        DefaultEndSignals();
         delete termination_;
         ::close(gTerminationPipe[0]);
         ::close(gTerminationPipe[1]);
@@ -107,22 +120,50 @@ void TBrindlemarkApplication::TerminationSignalled()
 {
     char byte;
     [[maybe_unused]] const ssize_t got = ::read(gTerminationPipe[1], &byte, 1);
+    const bool first = !terminationRequested_;
     terminationRequested_ = true;
     // A box of the start: nothing is open yet that an end could lose, and the start must not go on.
     if (!started_ && QThread::currentThread()->loopLevel() > 0)
         EndByTermination();
+    EndSession();
     CloseQuestions();
+    if (!first)
+        return;
+    // A caller whose box was cancelled may ask again; a desktop kills the program a few seconds on.
+    auto* closer = new QTimer(this);
+    connect(closer, &QTimer::timeout, this, &TBrindlemarkApplication::CloseQuestions);
+    closer->start(50);
+    QTimer::singleShot(kForcedEndMs, this, [this] {
+        if (OnForcedEnd)
+            OnForcedEnd();
+        std::_Exit(0);
+    });
     RunWhenUnwound([this] {
         if (OnTerminate)
             OnTerminate();
     });
 }
 
+void TBrindlemarkApplication::EndSession()
+{
+    if (sessionEnded_)
+        return;
+    sessionEnded_ = true;
+    if (OnSessionEnd)
+        OnSessionEnd();
+}
+
+void TBrindlemarkApplication::ExitedInLoop()
+{
+    if (gApplication && gApplication->running_)
+        gApplication->EndSession();
+}
+
 void TBrindlemarkApplication::RestoreDefaultTermination()
 {
     if (!termination_)
         return;
-    ::signal(SIGTERM, SIG_DFL);
+    DefaultEndSignals();
     char byte;
     if (::recv(gTerminationPipe[1], &byte, 1, MSG_DONTWAIT) == 1)
         EndByTermination();
@@ -147,8 +188,14 @@ void TBrindlemarkApplication::CloseQuestions()
 int TBrindlemarkApplication::Run()
 {
     started_ = true;
+    // Registered now, so that it runs before the statics made earlier are gone: Qt calls exit when the
+    // display connection breaks, from inside this loop.
+    static const bool registered = std::atexit(&TBrindlemarkApplication::ExitedInLoop) == 0;
+    (void)registered;
     unwound_.SetHomeLevel(QThread::currentThread()->loopLevel() + 1);
+    running_ = true;
     const int result = exec();
+    running_ = false;
     unwound_.SetHomeLevel(-1);
     return result;
 }

@@ -1,5 +1,5 @@
-// The application object: no exception crosses Qt's event loop, SIGTERM asks the program to end as its
-// Exit command does, and work that must not run inside a box waits until every box is gone.
+// The application object: no exception crosses Qt's event loop, SIGTERM and SIGHUP end the program within
+// a second whatever box is up, and work that must not run inside a box waits until every box is gone.
 #pragma once
 #include <QApplication>
 #include <deque>
@@ -38,20 +38,28 @@ public:
 
     // An exception thrown by an event handler; without a handler it is dropped.
     std::function<void(const std::exception& e)> OnException;
-    // SIGTERM arrived: the questions on the screen are closed (as if cancelled), and once their event
-    // loops have returned to the main loop, so that no caller still uses a window the end frees, this runs
-    // on the user-interface thread (after the jobs posted before it). SIGTERM while a box of the start is
-    // up (the main loop has not run yet, nothing is open) ends the process at once; before the main loop
-    // TerminationRequested tells the start to end.
+    // SIGTERM (a desktop logout) or SIGHUP (the terminal or the display going) arrived, or the process
+    // exits from inside the main loop (Qt ends it when the X connection breaks). OnSessionEnd runs once, at
+    // once, in whatever loop is running (also inside a box): it keeps what must survive the end.
+    std::function<void()> OnSessionEnd;
+    // After OnSessionEnd on a signal, every box on the screen is closed (as if cancelled), again as long as
+    // new ones come, and once their event loops have returned to the main loop, so that no caller still
+    // uses a window the end frees, this runs on the user-interface thread (after the jobs posted before it).
+    // A signal while a box of the start is up (the main loop has not run yet, nothing is open) ends the
+    // process at once; before the main loop TerminationRequested tells the start to end.
     std::function<void()> OnTerminate;
+    // When the program has not ended kForcedEndMs after the signal (a loop that never returns), this runs
+    // and the process ends with code 0.
+    std::function<void()> OnForcedEnd;
+    static constexpr int kForcedEndMs = 1200;
     bool TerminationRequested() const { return terminationRequested_; }
-    // A process that runs no event loop (a later start): SIGTERM ends it at once again, also one that
-    // came already.
+    // A process that runs no event loop (a later start): SIGTERM and SIGHUP end it at once again, also one
+    // that came already.
     void RestoreDefaultTermination();
 
     // Runs job once the main loop runs and no box is up; jobs posted after the main loop ended never run.
     void RunWhenUnwound(std::function<void()> job) { unwound_.Post(std::move(job)); }
-    // SIGTERM arrived, also while a long step keeps the event loop from hearing it yet.
+    // SIGTERM or SIGHUP arrived, also while a long step keeps the event loop from hearing it yet.
     static bool TerminationPending();
 
     // The main event loop: exec with the termination's wait for it.
@@ -60,9 +68,13 @@ public:
 private:
     void TerminationSignalled();
     void CloseQuestions();
+    static void ExitedInLoop();
+    void EndSession();
 
     QSocketNotifier* termination_ = nullptr;
     TUnwoundJobs unwound_{this};
     bool terminationRequested_ = false;
     bool started_ = false;
+    bool running_ = false; // inside Run's exec
+    bool sessionEnded_ = false;
 };

@@ -82,6 +82,27 @@ bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The name a document opens under; "" when it names no file.
+std::string DocumentFileName(const std::string& fileName)
+{
+    const std::string file =
+        ExpandDocFileName(fileName.find('~') != std::string::npos ? LongFileName(fileName) : fileName);
+    return !file.empty() && IsFile(file) ? file : std::string();
+}
+
+constexpr const char* kMissingFiles = "These files were not found:%s";
+
+// One box for a list of names, each on a line of its own after the format's text.
+void ReportNames(const char* format, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    std::string list;
+    for (const std::string& name : names)
+        list += "\n" + name;
+    Dialogs().MessageDlgFmt(format, {list}, mtWarning, Btn(mbOK), 0);
+}
+
 } // namespace
 
 TMainForm* MainForm() { return gMainForm; }
@@ -379,14 +400,8 @@ void TMainForm::DataFileFailed(const std::exception& e) { damagedDataFiles_.push
 
 void TMainForm::ReportDamagedDataFiles()
 {
-    if (damagedDataFiles_.empty())
-        return;
-    std::string list;
-    for (const std::string& text : damagedDataFiles_)
-        list += "\n" + text;
-    damagedDataFiles_.clear();
-    Dialogs().MessageDlgFmt("These data files are damaged; the program goes on without them:%s", {list}, mtWarning,
-                            Btn(mbOK), 0);
+    ReportNames("These data files are damaged; the program goes on without them:%s",
+                std::exchange(damagedDataFiles_, {}));
 }
 
 void TMainForm::LoadWorkspaceLayout()
@@ -459,6 +474,7 @@ void TMainForm::SplashTimerTick()
     OpenCommandLineFiles();
     if ((splash = SplashForm()))
         splash->close(); // freed on closing
+    OfferRecoveryCopies();
 }
 
 // ---- shut-down ----
@@ -475,6 +491,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::FormClose()
 {
+    if (sessionEnding_) {
+        CloseForEnd();
+        return true;
+    }
     AutoOptions->ReOpenFiles.clear();
     // The questions of MayClose run event loops in which any window may go.
     std::vector<QPointer<TMDIChildForm>> windows;
@@ -492,7 +512,45 @@ bool TMainForm::FormClose()
             AutoOptions->ReOpenFiles.push_back(ExpandDocFileName(window->FileName()));
         delete window;
     }
+    // A later start came while the questions were up: its files open here rather than go with the exit.
+    if (!handedOff_.empty())
+        return false;
     return MDIArea->subWindowList().isEmpty();
+}
+
+std::vector<std::string> TMainForm::SessionFiles()
+{
+    std::vector<std::string> files;
+    const QList<QMdiSubWindow*> windows = MDIArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (auto* window = qobject_cast<TMDIChildForm*>(*it))
+            if (!window->FileName().empty() && IsFile(window->FileName()))
+                files.push_back(ExpandDocFileName(window->FileName()));
+    for (const std::string& text : handedOff_)
+        for (const std::string& line : SplitHandOffText(text))
+            if (const std::string file = line.starts_with("--") ? std::string() : DocumentFileName(line); !file.empty())
+                files.push_back(file);
+    return files;
+}
+
+void TMainForm::EndSession()
+{
+    if (sessionEnding_)
+        return;
+    sessionEnding_ = true;
+    KeepRecoveryCopies();
+    AutoOptions->ReOpenFiles = SessionFiles();
+    const std::string conf = ConfigFolderPath();
+    ::RunExitSaves(conf, {{"autoconf.ini", [&] { AutoOptions->Save(conf + "autoconf.ini"); }}}, std::cerr);
+}
+
+void TMainForm::CloseForEnd()
+{
+    // Nothing is asked: the text of every modified document is kept already.
+    AutoOptions->ReOpenFiles = SessionFiles();
+    handedOff_.clear();
+    for (QMdiSubWindow* window : MDIArea->subWindowList())
+        delete window;
 }
 
 bool TMainForm::RunExitSaves()
@@ -586,9 +644,8 @@ void TMainForm::OpenFileEx(const std::string& fileName, bool activate)
 {
     if (!Workspace)
         return;
-    const std::string file = ExpandDocFileName(fileName.find('~') != std::string::npos ? LongFileName(fileName)
-                                                                                        : fileName);
-    if (file.empty() || !IsFile(file))
+    const std::string file = DocumentFileName(fileName);
+    if (file.empty())
         return;
     if (IsDocumentOpen(*Workspace, file, activate))
         return;
@@ -611,7 +668,11 @@ void TMainForm::OpenFiles(const std::vector<std::string>& files)
         OpenFileEx(files[i], i + 1 == files.size());
 }
 
-void TMainForm::OpenCommandLineFiles() { OpenFiles(StartUpOptions->Files); }
+void TMainForm::OpenCommandLineFiles()
+{
+    OpenFiles(StartUpOptions->Files);
+    ReportNames(kMissingFiles, StartUpOptions->Missing);
+}
 
 void TMainForm::WMOpenCommandLine(const std::string& text)
 {
@@ -619,8 +680,26 @@ void TMainForm::WMOpenCommandLine(const std::string& text)
         showNormal();
     raise();
     activateWindow();
-    for (const std::string& line : SplitHandOffText(text))
-        OpenFile(line);
+    std::vector<std::string> missing;
+    for (const std::string& line : SplitHandOffText(text)) {
+        if (!line.starts_with("--") && DocumentFileName(line).empty())
+            missing.push_back(line);
+        else
+            OpenFile(line);
+    }
+    ReportNames(kMissingFiles, missing);
+}
+
+void TMainForm::QueueHandOff(const std::string& text) { handedOff_.push_back(text); }
+
+void TMainForm::OpenHandedOff()
+{
+    // Each one out of the list before it opens: opening asks questions, in which more may come.
+    while (!handedOff_.empty() && !sessionEnding_) {
+        const std::string text = handedOff_.front();
+        handedOff_.erase(handedOff_.begin());
+        WMOpenCommandLine(text);
+    }
 }
 
 // ---- the document host ----
@@ -640,8 +719,13 @@ bool TMainForm::LoadProgress(int64_t read, int64_t total)
         loadShownAt_ = 0;
     }
     // A short load shows nothing; a long one paints its progress a few times a second. No event is
-    // processed meanwhile: a hand-off or a timer would run inside this open.
+    // processed meanwhile (a timer would run inside this open); only later starts are answered, and
+    // their files wait for the load's end.
     const qint64 now = loadClock_.elapsed();
+    if (WhileLoading && now - servedAt_ >= 50) {
+        servedAt_ = now;
+        WhileLoading();
+    }
     if (now < 250 || now - loadShownAt_ < 100 || !MainProgressBar)
         return true;
     loadShownAt_ = now;
@@ -658,6 +742,7 @@ void TMainForm::LoadEnded()
     }
     loadClock_.invalidate();
     loadShownAt_ = 0;
+    servedAt_ = 0;
 }
 
 void TMainForm::UpdateDocumentUI(bool closing)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,8 +138,26 @@ public:
     void OpenFileEx(const std::string& fileName, bool activate);
     void OpenFiles(const std::vector<std::string>& files) override;
     void OpenCommandLineFiles();
-    // A later start's hand-off: the window comes forward and opens each line of the text.
+    // A later start's hand-off: the window comes forward and opens each line of the text; names of no
+    // file are told in one box.
     void WMOpenCommandLine(const std::string& text);
+    // A hand-off taken while the window is busy (a box, a load, the questions of an exit): kept until
+    // OpenHandedOff, which the caller runs once no box is up. An exit whose questions it came during
+    // stops there, so that its files open here; an end by a signal keeps them in the reopen list.
+    void QueueHandOff(const std::string& text);
+    void OpenHandedOff();
+    // Called now and then while a long load keeps the event loop from running: answers later starts.
+    std::function<void()> WhileLoading;
+
+    // ---- the end of a session from outside (main_form_session.cpp) ----
+    // A signal or a lost display ends the program: every modified text document's text is kept as a
+    // recovery copy and the reopen list written, before anything may be lost; from then on a close asks
+    // nothing.
+    void EndSession();
+    bool SessionEnding() const { return sessionEnding_; }
+    // The recovery copies a previous end kept, each offered with its document: restored (modified, not
+    // saved) or kept where it is. Stops when the program is asked to end.
+    void OfferRecoveryCopies();
 
     // ---- the document host ----
     void UpdateDocumentUI(bool closing) override;
@@ -273,6 +292,14 @@ private:
     std::string ConfigFolderPath() const;
     void BuildCommands();
     void BuildTextCommands();
+
+    // The files of the open windows, the last window first, then those of hand-offs not yet opened.
+    std::vector<std::string> SessionFiles();
+    void KeepRecoveryCopies();
+    void CloseForEnd();
+    std::vector<std::string> handedOff_;
+    bool sessionEnding_ = false;
+    qint64 servedAt_ = 0; // when WhileLoading last ran in the running load
 
     std::optional<std::vector<std::string>> arguments_;
     TDocumentHost* previousHost_ = nullptr;

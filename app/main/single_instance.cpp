@@ -255,6 +255,7 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket)
             idle->start(IdleTimeoutMs);
         if (kind == kPing) {
             socket->write(Frame(kPing, payload));
+            socket->flush();
         } else if (kind == kOpen) {
             // The sender has its answer first: what the handler does (a question, a box) never holds it.
             socket->write(Frame(kDone, {}));
@@ -279,6 +280,18 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket)
         return;
     }
     buffers_[socket] = buffer;
+}
+
+void TSingleInstance::AnswerPending()
+{
+    if (!server_)
+        return;
+    // A wait of no time takes what is there: each call accepts one connection and reads what came.
+    server_->waitForNewConnection(0);
+    const std::vector<QPointer<QLocalSocket>> open(connections_.begin(), connections_.end());
+    for (const QPointer<QLocalSocket>& socket : open)
+        if (socket && !busy_.contains(socket.data()) && socket->state() == QLocalSocket::ConnectedState)
+            socket->waitForReadyRead(0);
 }
 
 bool TSingleInstance::HandOff(const std::string& text, int timeoutMs)

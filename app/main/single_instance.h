@@ -54,6 +54,9 @@ public:
     // A later start: the ping, then the text, and the running instance's answer that it has the text,
     // all within timeoutMs. False when no instance answered in time.
     bool HandOff(const std::string& text, int timeoutMs = 3000);
+    // The first instance while a long step keeps its event loop from running: takes the connections that
+    // wait and answers what they sent, without running anything else. OnOpenCommandLine runs from here too.
+    void AnswerPending();
     // Stops listening and releases the lock.
     void Release();
 

@@ -33,6 +33,8 @@ TEST(StartUpOptions, ExistingFilesAreCollected)
     o.ParseArguments({" " + plain + " ", dir.file("missing.html"), dir.path().string(), dashed, ""});
     EXPECT_EQ(o.Files, (std::vector<std::string>{plain, dashed}));
     EXPECT_FALSE(o.Skips(skPlugins)); // the whole argument starts with the folder, not with "--"
+    // Told at the start; a folder, a blank and a start-up word are nothing missing.
+    EXPECT_EQ(o.Missing, std::vector<std::string>{dir.file("missing.html")});
 }
 
 TEST(StartUpOptions, AFileNamedLikeAnOptionIsOpenedAndSkips)

@@ -1,6 +1,7 @@
 // Test entry for widget tests: a full application on whatever platform QT_QPA_PLATFORM names, with the faces
 // the environment asks for (font_faces.h) and, without XDG_RUNTIME_DIR, a runtime folder of the process's own
-// instead of Qt's shared "runtime-USER" in the temporary folder, which tests running beside it would race for.
+// instead of Qt's shared "runtime-USER" in the temporary folder, which tests running beside it would race for;
+// the state folder is the process's own too.
 #include "font_faces.h"
 #include "test_support.h"
 #include <QApplication>
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
         return 1;
     }
     bmtest::UseOwnRuntimeDir(QFile::encodeName(own.path()).toStdString());
+    // Recovery copies and kept copies of the user's own are never offered to a test.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(own.path() + "/state"));
     const bmtest::TFontFaces faces = bmtest::RequestedFontFaces();
     std::string error;
     if (!faces.Empty() && !bmtest::UseFontFaces(faces, own.path(), error)) {

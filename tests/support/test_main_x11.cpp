@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     bmtest::TXvfb xvfb;
     if (!xvfb.StartAsQtDisplay())
         return 1;
+    // The programs these tests start never offer recovery copies or kept copies of the user's own.
+    QTemporaryDir state;
+    if (state.isValid())
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -1,8 +1,12 @@
 // The built program's start and end where things go wrong: a name that is not UTF-8, the end asked for
-// while a box is up (also a box of the start), a running instance that does not answer, no runtime folder
-// of the user's, a plug-in that ends the start.
+// while a box is up (also a box of the start), a running instance that does not answer or is busy loading,
+// no runtime folder of the user's, a plug-in that ends the start, names of no file, and the text typed into
+// a document when the session ends from outside (a signal, the display going) and the next start.
 #include "main_window.h"
+#include "x_typist.h"
+#include "xvfb_display.h"
 #include "app/main/single_instance.h"
+#include "platform/recovery_copy.h"
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
 #include <QLocalServer>
@@ -93,7 +97,15 @@ const char* const kProbed[] = {
     "These data files are damaged; the program goes on without them:%s",
     "Can not compile \"%s\".",
     "Some plugins were not loaded:%s",
+    "Save file \"%s\"? %s",
+    "\"%s\" had changes that were not saved when the program was ended. They were kept in \"%s\".%sPut them "
+    "back into the document? (It then holds them, not yet saved.)",
+    "These files were not found:%s",
 };
+constexpr const char* kSaveQuestion = "Save file \"%s\"? %s";
+constexpr const char* kRestoreQuestion = "\"%s\" had changes that were not saved when the program was ended. They "
+                                         "were kept in \"%s\".%sPut them back into the document? (It then holds them, "
+                                         "not yet saved.)";
 
 struct ProgramStartTest : ::testing::Test {
     bmtest::TempDir root;
@@ -155,16 +167,21 @@ struct ProgramStartTest : ::testing::Test {
         EXPECT_TRUE(process->Started());
         return process;
     }
-    bool Logged(const std::string& phrase)
+    bool Logged(const std::string& phrase, int times = 1, int timeoutMs = 30000)
     {
         return QTest::qWaitFor(
             [&] {
                 std::error_code ec;
-                return std::filesystem::exists(programDir + "/lnglog.txt", ec) &&
-                       bmtest::ReadFileBytes(programDir + "/lnglog.txt").find("Not Found: " + phrase) !=
-                           std::string::npos;
+                if (!std::filesystem::exists(programDir + "/lnglog.txt", ec))
+                    return false;
+                const std::string log = bmtest::ReadFileBytes(programDir + "/lnglog.txt");
+                int found = 0;
+                for (size_t at = log.find("Not Found: " + phrase); at != std::string::npos;
+                     at = log.find("Not Found: " + phrase, at + 1))
+                    ++found;
+                return found >= times;
             },
-            30000);
+            timeoutMs);
     }
     std::string Said() { return bmtest::ReadFileBytes(output); }
     std::vector<std::string> ReopenList()
@@ -286,22 +303,6 @@ TEST_F(ProgramStartTest, SigtermDuringEveryStepOfALargeLoadEndsTheProgram)
     }
 }
 
-// A later start that cannot hand its files over says so and fails, rather than dropping them.
-TEST_F(ProgramStartTest, AHandOffThatFailsIsToldAndFails)
-{
-    TSingleInstance holder(runtimeDir);
-    ASSERT_EQ(holder.Acquire(), TSingleInstance::irFirst);
-    // Something listens where the instance would, but never answers.
-    QLocalServer mute;
-    ASSERT_TRUE(mute.listen(QString::fromStdString(holder.SocketPath())));
-    bmtest::WriteFileBytes(work + "/a.php", "<?php ?>");
-    auto later = Run({"a.php"});
-    const int code = later->Wait(60000);
-    EXPECT_NE(code, 0);
-    EXPECT_NE(code, -1);
-    EXPECT_NE(Said().find("did not answer"), std::string::npos) << Said();
-}
-
 // Without XDG_RUNTIME_DIR and with the fallback in the temporary folder taken by another user, the
 // program keeps its lock in a private folder under the user's cache folder.
 TEST_F(ProgramStartTest, WithoutAUsableRuntimeFolderTheCacheFolderServes)
@@ -400,4 +401,256 @@ TEST_F(ProgramStartTest, APluginThatEndsTheScanIsSkippedAtTheNextStart)
     EXPECT_FALSE(std::filesystem::exists(programDir + "/conf/plugins.scan"));
     second->Signal(SIGTERM);
     EXPECT_NE(second->Wait(30000), -1);
+}
+
+// A later start while the running instance reads a large file is answered during the read and ends at once;
+// its file opens once the read is done.
+TEST_F(ProgramStartTest, ALaterStartDuringALargeLoadIsTakenAndItsFileOpensAfterTheLoad)
+{
+    const std::string big = work + "/big.html";
+    bmtest::WriteFileBytes(big, "<p>a large page</p>\n");
+    std::filesystem::resize_file(big, std::uintmax_t(512) << 20);
+    const std::string small = work + "/small.html";
+    bmtest::WriteFileBytes(small, "<p>small</p>");
+    auto first = Run({big});
+    ASSERT_TRUE(Logged("Mnemonic")) << Said(); // its window is made, the read begins
+    auto later = Run({"small.html"});
+    EXPECT_EQ(later->Wait(60000), 0) << Said();
+    EXPECT_EQ(Said().find("did not answer"), std::string::npos) << Said();
+    // Reading and laying out half a gigabyte takes a while on a busy machine.
+    ASSERT_TRUE(Logged("Mnemonic", 2, 180000)) << "the handed file opened: " << Said();
+    first->Signal(SIGTERM);
+    ASSERT_EQ(first->Wait(120000), 0) << Said();
+    EXPECT_EQ(ReopenList(), (std::vector<std::string>{small, big}));
+}
+
+// Names of no file given to a fresh start are told in one box; the file that exists opens.
+TEST_F(ProgramStartTest, NamesOfNoFileAreToldInOneBox)
+{
+    bmtest::WriteFileBytes(work + "/here.html", "<p>here</p>");
+    auto first = Run({"nosuch.html", "here.html", "gone.php"});
+    ASSERT_TRUE(Logged("These files were not found:%s")) << Said();
+    ASSERT_TRUE(Logged("Mnemonic")) << Said();
+    first->Signal(SIGTERM);
+    ASSERT_EQ(first->Wait(30000), 0) << Said();
+    EXPECT_EQ(ReopenList(), std::vector<std::string>{work + "/here.html"});
+    const std::string log = bmtest::ReadFileBytes(programDir + "/lnglog.txt");
+    EXPECT_EQ(log.find("Not Found: These files"), log.rfind("Not Found: These files")) << "one box for both";
+}
+
+namespace {
+
+// The program on an X server of the test's own, with a window manager that gives new windows the keyboard,
+// so that keys are typed into it as a person would.
+struct TTypedSession {
+    bmtest::TXvfb xvfb;
+    int display = -1;
+    pid_t manager = -1;
+    std::unique_ptr<bmtest::TXTypist> keys;
+
+    bool Start(const std::string& folder)
+    {
+        display = xvfb.Start();
+        if (display < 0)
+            return false;
+        manager = ::fork();
+        if (manager == 0) {
+            ::setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        keys = std::make_unique<bmtest::TXTypist>(display);
+        return keys->Connected() && QTest::qWaitFor([&] { return keys->WindowManaged(); }, 20000);
+    }
+    // A window of the program whose title holds text has the keyboard.
+    bool Focused(const std::string& text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const xcb_window_t focus = keys->Focus();
+                return focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
+                       keys->NameOf(focus).find(text) != std::string::npos;
+            },
+            20000);
+    }
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"DISPLAY", ":" + std::to_string(display)}, {"QT_QPA_PLATFORM", "xcb"}};
+    }
+    ~TTypedSession()
+    {
+        keys.reset();
+        if (manager > 0) {
+            ::kill(manager, SIGTERM);
+            ::waitpid(manager, nullptr, 0);
+        }
+    }
+};
+
+struct SessionEndTest : ProgramStartTest {
+    std::string state = root.file("state");
+    std::string copies = state + "/Brindlemark/recovery";
+    std::string page = work + "/page.html";
+    TTypedSession x;
+
+    void SetUp() override
+    {
+        ProgramStartTest::SetUp();
+        bmtest::WriteFileBytes(page, "<p>saved</p>");
+        ASSERT_TRUE(x.Start(root.file("wm"))) << "Xvfb and openbox";
+    }
+    std::unique_ptr<TRawProcess> RunOnDisplay(const std::vector<std::string>& args)
+    {
+        std::map<std::string, std::string> env = x.Environment();
+        env["XDG_STATE_HOME"] = state;
+        return Run(args, env);
+    }
+    std::vector<TRecoveryCopy> Copies()
+    {
+        std::vector<TRecoveryCopy> found;
+        for (const std::string& path : FindRecoveryCopies(copies)) {
+            TRecoveryCopy copy;
+            std::string why;
+            EXPECT_TRUE(ReadRecoveryCopy(path, copy, why)) << why;
+            struct stat st {};
+            EXPECT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+            found.push_back(copy);
+        }
+        return found;
+    }
+    // How long the program took to end after the signal, in milliseconds; -1 when it did not end in time.
+    static qint64 EndsAfter(TRawProcess& program, int& code)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        code = program.Wait(30000);
+        return code == -1 ? -1 : clock.elapsed();
+    }
+};
+
+} // namespace
+
+// A desktop's logout (SIGTERM), a terminal that goes (SIGHUP) or the X server that goes, while Exit asks
+// whether to save: the program ends by itself, the typed text kept as a private recovery copy, the file as
+// it was, the reopen list written.
+TEST_F(SessionEndTest, TheTypedTextIsKeptWhenTheSessionEndsWhateverIsUp)
+{
+    struct Case {
+        const char* what;
+        int signal;         // 0: the X server goes
+        bool answered;      // the question was cancelled before the end came
+        int code; // -1: any
+    };
+    const Case cases[] = {
+        {"SIGTERM while Exit asks", SIGTERM, false, 0},
+        {"SIGHUP while Exit asks", SIGHUP, false, 0},
+        {"SIGTERM after the question was cancelled", SIGTERM, true, 0},
+        {"the display goes while Exit asks", 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state);
+        std::filesystem::remove(programDir + "/lnglog.txt");
+        std::filesystem::remove(programDir + "/conf/autoconf.ini");
+        auto program = RunOnDisplay({page});
+        ASSERT_TRUE(Logged("Mnemonic")) << Said();
+        ASSERT_TRUE(x.Focused("Brindlemark"));
+        ASSERT_TRUE(x.keys->Type("typed "));
+        ASSERT_TRUE(x.keys->Key('e', bmtest::TXTypist::kControl)); // File > Exit
+        ASSERT_TRUE(Logged(kSaveQuestion)) << "the typed text made the document modified: " << Said();
+        if (c.answered)
+            x.keys->Key(bmtest::TXTypist::kEscape);
+        int code = 0;
+        qint64 took = 0;
+        if (c.signal) {
+            program->Signal(c.signal);
+            took = EndsAfter(*program, code);
+        } else {
+            x.keys.reset();
+            x.xvfb.Stop();
+            took = EndsAfter(*program, code);
+            x.display = -1;
+            ::kill(x.manager, SIGTERM);
+            ::waitpid(x.manager, nullptr, 0);
+            x.manager = -1;
+        }
+        ASSERT_NE(took, -1) << "it ended by itself: " << Said();
+        RecordProperty(std::string("ms_") + std::to_string(&c - cases), std::to_string(took));
+        if (c.code != -1) {
+            EXPECT_EQ(code, c.code) << Said();
+        }
+        const std::vector<TRecoveryCopy> kept = Copies();
+        ASSERT_EQ(kept.size(), 1u) << Said();
+        EXPECT_EQ(kept[0].FileName, page);
+        EXPECT_EQ(kept[0].Text, "typed <p>saved</p>");
+        EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>saved</p>");
+        EXPECT_EQ(ReopenList(), std::vector<std::string>{page});
+    }
+}
+
+// The next start offers the copy with its document in front: Yes puts the text back, unsaved (Exit then
+// asks, and a later end keeps it again); the file is untouched.
+TEST_F(SessionEndTest, TheNextStartOffersTheCopyAndYesPutsTheTextBackUnsaved)
+{
+    std::string why;
+    const std::string made = WriteRecoveryCopy({page, "page.html", "", "kept text\n"}, why, copies);
+    ASSERT_FALSE(made.empty()) << why;
+    auto program = RunOnDisplay({});
+    ASSERT_TRUE(Logged(kRestoreQuestion)) << Said();
+    ASSERT_TRUE(x.Focused("Confirmation"));
+    ASSERT_TRUE(x.keys->Key(bmtest::TXTypist::kReturn)); // Yes, the box's first button
+    ASSERT_TRUE(x.Focused("Brindlemark"));
+    ASSERT_TRUE(x.keys->Key('e', bmtest::TXTypist::kControl));
+    ASSERT_TRUE(Logged(kSaveQuestion)) << "the restored document is modified: " << Said();
+    program->Signal(SIGTERM);
+    int code = 0;
+    ASSERT_NE(EndsAfter(*program, code), -1) << Said();
+    EXPECT_EQ(code, 0);
+    const std::vector<TRecoveryCopy> kept = Copies();
+    ASSERT_EQ(kept.size(), 1u) << "kept again, the first copy gone";
+    EXPECT_EQ(kept[0].Text, "kept text\n");
+    EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>saved</p>");
+}
+
+// The end comes while the start offers a copy: the program ends by itself and the copy stays for the next.
+TEST_F(SessionEndTest, AnEndWhileTheStartOffersACopyKeepsTheCopy)
+{
+    std::string why;
+    const std::string made = WriteRecoveryCopy({page, "page.html", "", "kept text\n"}, why, copies);
+    ASSERT_FALSE(made.empty()) << why;
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        std::filesystem::remove(programDir + "/lnglog.txt");
+        auto program = RunOnDisplay({});
+        ASSERT_TRUE(Logged(kRestoreQuestion)) << Said();
+        program->Signal(sig);
+        int code = 0;
+        ASSERT_NE(EndsAfter(*program, code), -1) << Said();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(FindRecoveryCopies(copies), std::vector<std::string>{made});
+        EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>saved</p>");
+    }
+}
+
+// A later start that cannot hand its files over says so, in a box too (started from a file manager it has
+// no terminal), and fails, rather than dropping them.
+TEST_F(SessionEndTest, AHandOffThatFailsIsToldAndFails)
+{
+    TSingleInstance holder(runtimeDir);
+    ASSERT_EQ(holder.Acquire(), TSingleInstance::irFirst);
+    // Something listens where the instance would, but never answers.
+    QLocalServer mute;
+    ASSERT_TRUE(mute.listen(QString::fromStdString(holder.SocketPath())));
+    bmtest::WriteFileBytes(work + "/a.php", "<?php ?>");
+    auto later = RunOnDisplay({"a.php"});
+    ASSERT_TRUE(x.Focused("Error")) << "the box is up: " << Said();
+    EXPECT_NE(Said().find("did not answer"), std::string::npos) << Said();
+    ASSERT_TRUE(x.keys->Key(bmtest::TXTypist::kReturn));
+    const int code = later->Wait(60000);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1);
 }

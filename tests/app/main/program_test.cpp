@@ -1,6 +1,7 @@
 // The built program in processes of its own: one instance per user, the hand-off of a later start (also
 // while the running one shows a box), the settings written at SIGTERM and a lock left by a killed instance.
 #include "main_window.h"
+#include "later_start.h"
 #include "app/documents/mdi_child_form.h"
 #include "app/main/application.h"
 #include "app/main/single_instance.h"
@@ -134,15 +135,8 @@ TEST_F(MainWindowTest, ALaterStartWhileABoxIsUpEndsAndItsFilesOpenOnceTheBoxIsAn
     qsizetype openInTheBox = -1;
     QEventLoop box; // a question on the screen, answered below
     QTimer::singleShot(0, &box, [&] {
-        QProcess later;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        later.setProcessEnvironment(env);
-        later.start(QString::fromLatin1(BM_PROGRAM), {QString::fromStdString(page)});
-        ended = later.waitForStarted(10000) &&
-                QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 60000);
-        code = later.exitCode();
+        code = RunLaterStart(runtime.path().string(), page);
+        ended = code != -1;
         openInTheBox = form->MDIArea->subWindowList().size();
         box.quit();
     });
