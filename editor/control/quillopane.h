@@ -606,7 +606,13 @@ private:
     struct TRewrapTally {
         bool RecountLongest = false;
         int32_t FirstWithoutTokens = -1;
+        // The rows and the top row before it, which stays where its text was.
+        int32_t RowsBefore = 0;
+        int32_t TopBefore = 0;
+        int32_t TopStart = 0;
     };
+    // A new cut begins: the rows carry their token bytes into it, so a pass waiting runs first.
+    TRewrapTally StartRewrap();
     // Where a piece of a logical line starts: its row, the row's offset and number.
     struct TRewrapCursor {
         TLineNode* Row = nullptr;
@@ -627,7 +633,7 @@ private:
     bool LayOutScreen();
     void LayoutEdited(int32_t position, int32_t deleted, int32_t inserted);
     // The bookkeeping after rows were cut anew: the longest row, rows without tokens, the top row, repaints.
-    void RewrapEnded(TRewrapTally& tally, int32_t rowsBefore, int32_t topBefore, int32_t topStart);
+    void RewrapEnded(TRewrapTally& tally);
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
     // How far a pass may go past through before it pauses at a row end: bytes and then time (zero: at once).
     struct TPassAllowance {

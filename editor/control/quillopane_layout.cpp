@@ -318,7 +318,18 @@ TRowPosition TCustomQuillopane::RowAfterLine(int32_t index) const
     return next;
 }
 
-void TCustomQuillopane::RewrapEnded(TRewrapTally& tally, int32_t rowsBefore, int32_t topBefore, int32_t topStart)
+TCustomQuillopane::TRewrapTally TCustomQuillopane::StartRewrap()
+{
+    if (dirtyRow_ >= 0)
+        Rehighlight();
+    TRewrapTally tally;
+    tally.RowsBefore = doc_->LineCount();
+    tally.TopBefore = topRow_;
+    tally.TopStart = doc_->RowStart(std::clamp(topRow_, 0, std::max(0, tally.RowsBefore - 1)));
+    return tally;
+}
+
+void TCustomQuillopane::RewrapEnded(TRewrapTally& tally)
 {
     // While the layout goes on in slices, the longest row is counted once at its end.
     if (tally.RecountLongest && layoutFrom_ >= 0)
@@ -330,11 +341,11 @@ void TCustomQuillopane::RewrapEnded(TRewrapTally& tally, int32_t rowsBefore, int
     // Rows cut from characters that were never highlighted wait for the next pass.
     if (tally.FirstWithoutTokens >= 0 && (dirtyRow_ < 0 || tally.FirstWithoutTokens < dirtyRow_))
         dirtyRow_ = tally.FirstWithoutTokens;
-    topRow_ = doc_->RowFromChar(topStart);
+    topRow_ = doc_->RowFromChar(tally.TopStart);
     relayoutPending_ = false;
     // The rows cut anew are marked for repainting; the others move only when the count or the top did.
     changeFlags_ |= cfLayout;
-    if (doc_->LineCount() != rowsBefore || topRow_ != topBefore)
+    if (doc_->LineCount() != tally.RowsBefore || topRow_ != tally.TopBefore)
         changeFlags_ |= cfRepaintAll;
 }
 
@@ -342,12 +353,8 @@ void TCustomQuillopane::RewrapRows(int32_t firstRow, int32_t lastRow)
 {
     if (!doc_->FirstLine())
         return;
-    // The rows carry their token bytes into the new cut.
-    if (dirtyRow_ >= 0)
-        Rehighlight();
-    const int32_t rows = doc_->LineCount();
-    const int32_t topBefore = topRow_;
-    const int32_t topStart = doc_->RowStart(std::clamp(topRow_, 0, rows - 1));
+    TRewrapTally tally = StartRewrap();
+    const int32_t rows = tally.RowsBefore;
     const bool whole = lastRow < 0 || lastRow >= rows;
     TRowPosition at = doc_->RowByIndex(std::clamp(firstRow, 0, rows - 1));
     // The region ends after the logical line that follows the one holding lastRow; past its edited rows a
@@ -369,7 +376,6 @@ void TCustomQuillopane::RewrapRows(int32_t firstRow, int32_t lastRow)
         --at.RowIndex;
     }
     const TLineLayout::TWrapRule rule = MakeWrapRule();
-    TRewrapTally tally;
     TRewrapCursor cur{at.Row, at.RowStart, at.RowIndex};
     // Rows of a layout still on its way are the slices' work: a region before its pause that reaches it
     // leaves the rest to them from there.
@@ -397,7 +403,7 @@ void TCustomQuillopane::RewrapRows(int32_t firstRow, int32_t lastRow)
     }
     if (handedOver)
         layoutFrom_ = cur.Start;
-    RewrapEnded(tally, rows, topBefore, topStart);
+    RewrapEnded(tally);
 }
 
 void TCustomQuillopane::SetLayoutAllowance(int64_t atOnceBytes, int64_t sliceBytes)
@@ -425,23 +431,17 @@ void TCustomQuillopane::LayOutThrough(int32_t to, const std::function<bool(int32
 {
     if (layoutFrom_ < 0)
         return;
+    TRewrapTally tally = StartRewrap();
     if (!doc_->FirstLine() || layoutFrom_ >= doc_->TextLength()) {
         layoutFrom_ = -1;
-        TRewrapTally none;
-        RewrapEnded(none, doc_->LineCount(), topRow_, doc_->RowStart(std::max(0, topRow_)));
+        RewrapEnded(tally);
         return;
     }
-    if (dirtyRow_ >= 0)
-        Rehighlight();
-    const int32_t rows = doc_->LineCount();
-    const int32_t topBefore = topRow_;
-    const int32_t topStart = doc_->RowStart(std::clamp(topRow_, 0, rows - 1));
     TRowPosition at = doc_->RowAt(layoutFrom_);
     // An edit may have left the pause inside a row: the line is taken from its start.
     if (at.RowStart != layoutFrom_)
         at = doc_->FirstRowOfLine(doc_->LineOfRow(at.RowIndex));
     const TLineLayout::TWrapRule rule = MakeWrapRule();
-    TRewrapTally tally;
     TRewrapCursor cur{at.Row, at.RowStart, at.RowIndex};
     const int32_t from = cur.Start;
     bool stop = false;
@@ -459,7 +459,7 @@ void TCustomQuillopane::LayOutThrough(int32_t to, const std::function<bool(int32
         RewrapSegments(rule, cur, tally, enough);
     }
     layoutFrom_ = cur.Row ? cur.Start : -1;
-    RewrapEnded(tally, rows, topBefore, topStart);
+    RewrapEnded(tally);
 }
 
 bool TCustomQuillopane::LayOutScreen()

@@ -259,13 +259,15 @@ void* TRun::Allocate(size_t size)
         throw std::bad_alloc();
     const size_t bytes = size ? (size + kGrain - 1) & ~(kGrain - 1) : kGrain;
     if (size_t(end_ - next_) < bytes) {
+        const bool filledOne = slab_ != nullptr;
         Leave();
         std::lock_guard<std::mutex> guard(lock);
         const bool fresh = spareCount == 0;
         void* memory = fresh ? MapAligned() : spares[--spareCount];
-        // A run fills its slab: its pages are made in one call, which on a virtual machine costs a third of
-        // the time of a fault per page as the rows first touch them (older kernels refuse; the faults then come).
-        if (fresh)
+        // A run that filled a slab fills the next ones too: their pages are made in one call each, which on a
+        // virtual machine costs a third of the time of a fault per page as the rows first touch them (older
+        // kernels refuse; the faults then come). A small text keeps to the pages its rows touch.
+        if (fresh && filledOne)
             madvise(memory, kSlabBytes, kPopulateWrite);
         TSlab* slab = new (memory) TSlab;
         slab->Used = kRunBias;
