@@ -497,6 +497,58 @@ void BM_LoopOpeningComment10Mb(benchmark::State& state)
 }
 BENCHMARK(BM_LoopOpeningComment10Mb)->Iterations(6)->Unit(benchmark::kMillisecond);
 
+// PHP classes with doc comments to about bytes, a doc comment on the second line.
+std::string PhpWithDocComments(size_t bytes)
+{
+    schemecorpus::TRng r(9);
+    // A file's header as sites' files have them: apostrophes, quotes and a link, which the key turns into code.
+    std::string text = "<?php\n/**\n * The base settings of the shop\n *\n"
+                       " * The shop's set-up script uses this file while it installs.\n"
+                       " * You need not use the web pages: copy this file to \"settings.php\"\n"
+                       " * and fill in the values. A theme calls <?php shop_head(); ?> in its <head>.\n *\n"
+                       " * This file holds the following settings:\n *\n"
+                       " * * Database settings\n * * Secret keys\n * * Table prefix\n * * ROOTPATH\n *\n"
+                       " * @link https://example.org/docs/article/editing-settings/\n *\n"
+                       " * @package Shop\n */\n";
+    while (text.size() < bytes) {
+        const std::string file = schemecorpus::detail::PhpClassFile(r, 8192 + size_t(r.Below(32 * 1024)));
+        text.append(file, file.find('\n') + 1);
+        if (text.size() >= 6 && text.compare(text.size() - 3, 3, "?>\n") == 0)
+            text.resize(text.size() - 3);
+    }
+    return text;
+}
+
+// "/" typed before the "/**" at the start of line 2 of 1 MB of PHP with comments (the doc comment turns
+// into code up to its end), then "*" (a block comment to that same end), each through the event loop until
+// its paint; both taken away again untimed.
+void BM_LoopSlashBeforeDocComment1Mb(benchmark::State& state)
+{
+    const std::string text = PhpWithDocComments(size_t(1) << 20);
+    TPair slash, star, rows;
+    TEditorPair editors(text);
+    Alternate(state, slash, [&](bool peer) {
+        TEditorUnderTest& e = editors[peer];
+        e.GoTo(6);
+        FlushPaint(e.Widget());
+        const int paints = e.Painted.Paints;
+        const double ms = e.KeyThroughLoop(Qt::Key_Slash, "/");
+        if (!peer)
+            rows.Add(peer, e.KeyPassRows());
+        star.Add(peer, e.KeyThroughLoop(Qt::Key_Asterisk, "*"));
+        if (e.Painted.Paints < paints + 2)
+            state.SkipWithError("a keystroke painted nothing");
+        e.Key(Qt::Key_Backspace);
+        e.Key(Qt::Key_Backspace);
+        e.Idle();
+        return ms;
+    });
+    slash.Report(state, "\"/\" before the doc comment at line 2 of 1 MB of PHP, through the event loop");
+    star.Report(state, "  then \"*\" there", "ms", "star_ms");
+    rows.Report(state, "  rows the \"/\" key's pass went through", "rows", "pass_rows");
+}
+BENCHMARK(BM_LoopSlashBeforeDocComment1Mb)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // 30 MB opened, the middle line shown, then 300 letters typed there at once, each through the event loop
 // until its paint: the load's pass is still on its way when they come.
 void BM_LoopKeysRightAfterOpening30Mb(benchmark::State& state)

@@ -480,7 +480,7 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
         DropAllTokens();
     if (relayoutPending_) {
         relayoutPending_ = false;
-        RewrapRows(0, -1);
+        RewrapAll();
     }
     changeFlags_ |= cfColors;
     DoChange();
@@ -490,7 +490,7 @@ void TCustomQuillopane::SettingsChanged(bool dropTokens)
 
 void TCustomQuillopane::RefreshLayout()
 {
-    RewrapRows(0, -1);
+    RewrapAll();
     ScrollCaretIntoView(sel_.Caret());
     changeFlags_ |= cfLayout;
     DoChange();
@@ -514,7 +514,7 @@ void TCustomQuillopane::Resized()
     visibleRows_ = std::max(0, ClientHeight() / layout_.LineHeight());
     if (WordWrap() && WrapAtColumn() == 0 && width() != wrappedWidth_) {
         wrappedWidth_ = width();
-        RewrapRows(0, -1);
+        RewrapAll();
     }
     MarkAllRowsChanged();
     changeFlags_ |= cfRepaintAll;
@@ -582,7 +582,7 @@ void TCustomQuillopane::FontChanged()
     handlingFontChange_ = false;
     ComputeMetrics();
     if (WordWrap())
-        RewrapRows(0, -1);
+        RewrapAll();
     ScrollCaretIntoView(sel_.Caret());
     DoChange();
 }
@@ -630,6 +630,7 @@ void TCustomQuillopane::ShowDocument(std::shared_ptr<TTextStore> document)
 void TCustomQuillopane::StoreEdited(int32_t position, int32_t deleted, int32_t inserted)
 {
     PassEdited(position, deleted, inserted);
+    LayoutEdited(position, deleted, inserted);
     if (editingStore_)
         return;
     // Text inserted where a selection starts goes before it; text inserted at a caret or where a selection

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QDialog;
 class QDrag;
@@ -277,6 +278,16 @@ public:
     // ---- line layout ----
     // Measures the control's font on the viewport: cell width, heights, fixed pitch, visible columns and rows.
     void ComputeMetrics();
+    // A new cut of every line (a load, a change of the wrap settings, width or font): a text of more than
+    // about 4 MB is laid out through the screen at once and the rest follows from the event loop in slices
+    // of about 2 ms, before its highlighting; rows on the screen are laid out before they are painted.
+    // SetLayoutAllowance sets the size laid out at once and bounds the slices by bytes instead of time.
+    void RewrapAll();
+    void SetLayoutAllowance(int64_t atOnceBytes, int64_t sliceBytes);
+    // Whether rows from LayoutPausedAt on still wait for their cut; one slice of them (true while more remain).
+    bool LayoutPending() const { return layoutFrom_ >= 0; }
+    int32_t LayoutPausedAt() const { return layoutFrom_; }
+    bool LayoutSlice();
     int32_t LineHeight() const { return layout_.LineHeight(); }
     int32_t TextHeight() const { return layout_.TextHeight(); }
     int32_t Leading() const { return layout_.Leading(); }
@@ -498,7 +509,8 @@ public:
     TNotifyEvent OnLoseFocus;
     TAfterPaintEvent OnAfterPaint;
     // While LoadFromStream reads its text: the bytes read and expected (store_loader.h); false ends the load
-    // with ELoadCancelled before the text changes.
+    // with ELoadCancelled before the text changes. Once the text is read it is told on (with everything read)
+    // while the rows are indexed and the screen laid out; its answer then no longer ends the load.
     TLoadProgress OnLoadProgress;
     TBookmarkEvent OnBookmarkClear;   // never raised
     TSpellWordEvent OnSpellWord;      // never raised
@@ -594,10 +606,34 @@ private:
     struct TRewrapTally {
         bool RecountLongest = false;
         int32_t FirstWithoutTokens = -1;
+        // The rows and the top row before it, which stays where its text was.
+        int32_t RowsBefore = 0;
+        int32_t TopBefore = 0;
+        int32_t TopStart = 0;
     };
-    // Rewraps the logical line starting at row `first`; returns the row after it.
-    TLineNode* RewrapLine(const TLineLayout::TWrapRule& rule, TLineNode* first, int32_t firstStart, int32_t& firstIndex,
-                          TRewrapTally& tally);
+    // A new cut begins: the rows carry their token bytes into it, so a pass waiting runs first.
+    TRewrapTally StartRewrap();
+    // Where a piece of a logical line starts: its row, the row's offset and number.
+    struct TRewrapCursor {
+        TLineNode* Row = nullptr;
+        int32_t Start = 0;
+        int32_t Index = 0;
+    };
+    // Cuts the line anew from the piece start at, a segment of about 64 kB at a time, so that a line of any
+    // length costs no copy of itself; after each segment that ends inside the line enough(unchanged) may
+    // stop it there (at is then the next piece start). True when the line's end was reached (at is then
+    // the next line's first row).
+    bool RewrapSegments(const TLineLayout::TWrapRule& rule, TRewrapCursor& at, TRewrapTally& tally,
+                        const std::function<bool(bool unchanged)>& enough);
+    // The first row of the line after the one holding row index (Row nil past the last line).
+    TRowPosition RowAfterLine(int32_t index) const;
+    // Rows from the layout's pause on through offset to: cut by the rule (without bound when spent is unset).
+    void LayOutThrough(int32_t to, const std::function<bool(int32_t laidOut)>& spent);
+    // The rows the screen shows get their cut before they are painted.
+    bool LayOutScreen();
+    void LayoutEdited(int32_t position, int32_t deleted, int32_t inserted);
+    // The bookkeeping after rows were cut anew: the longest row, rows without tokens, the top row, repaints.
+    void RewrapEnded(TRewrapTally& tally);
     void PutScheme(int32_t slot, TQuillopaneParser* scheme, bool schemeDying);
     // How far a pass may go past through before it pauses at a row end: bytes and then time (zero: at once).
     struct TPassAllowance {
@@ -674,6 +710,14 @@ private:
     uint32_t rememberedOptions_ = 0;
     int32_t rememberedWrapColumn_ = 0;
     bool relayoutPending_ = false;
+    // Rows from this offset on (a piece start) still wait for their cut; -1 when every row has it.
+    int32_t layoutFrom_ = -1;
+    int64_t layoutAtOnceBytes_ = 4 << 20;
+    int64_t layoutSliceBytes_ = 0; // 0: slices by time
+    bool layoutRecountLongest_ = false;
+    std::pair<int32_t, int32_t> screenCut_{-1, -1}; // the lines last cut for the screen ahead of the slices
+    std::string wrapText_; // a segment's text and token bytes, kept between segments
+    std::vector<uint8_t> wrapBytes_;
 
     TSelectionState sel_;
     int32_t topRow_ = 0;

@@ -348,7 +348,7 @@ namespace {
 // Bytes of the leading blanks (blank, TAB, a lone 160 or the UTF-8 no-break space) of a row, at most n of them.
 int32_t LeadingBlankBytes(const TLineNode& row, int32_t offset, int32_t n)
 {
-    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row.Text));
     int32_t i = offset;
     for (int32_t taken = 0; taken < n && i < row.Length; ++taken) {
         if (text[i] == ' ' || text[i] == '\t' || text[i] == 160)

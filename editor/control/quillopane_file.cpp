@@ -127,17 +127,27 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
     LoadingFlag loading(loading_);
     int32_t length = 0;
     TRowChain chain = ReadRowsFromStream(stream, length, OnLoadProgress);
+    // The handler hears on through the steps after the read (whatever it answers, the text is kept).
+    const auto tell = [this, length] {
+        if (OnLoadProgress)
+            OnLoadProgress(length, length);
+    };
     // From here on nothing throws before the rows belong to the store.
     const bool wasRedraw = redraw_;
     redraw_ = false;
     highlightSuspended_ = true;
     {
         TStoreEditScope editing(editingStore_);
-        doc_->SetRows(chain, length);
+        doc_->SetRows(chain, length, tell);
     }
+    tell();
     dirtyRow_ = -1;
-    if (WordWrap())
-        RewrapRows(0, -1);
+    // The loader cut the rows as a text without word wrap has them.
+    layoutFrom_ = -1;
+    if (WordWrap()) {
+        RewrapAll();
+        tell();
+    }
     sel_.Reset();
     topRow_ = leftColumn_ = 0;
     DoTextChange(0, 0);

@@ -306,7 +306,8 @@ void TCustomQuillopane::ScheduleSlice()
                 ScheduleSlice();
                 return;
             }
-            if (HighlightSlice())
+            // The rows' cut comes before their colours.
+            if (LayoutPending() ? LayoutSlice() || PassPending() || dirtyRow_ >= 0 : HighlightSlice())
                 ScheduleSlice();
         });
         sliceTimer_ = new QTimer(this);

@@ -210,7 +210,7 @@ intptr_t TCustomQuillopane::Perform(uint32_t msg, uintptr_t wParam, intptr_t lPa
         if (wrapChanged)
             leftColumn_ = 0;
         if (wrapChanged || overrideChanged)
-            RewrapRows(0, -1);
+            RewrapAll();
         RememberWrapSettings();
         if (!quiet) {
             ScrollCaretIntoView(sel_.Caret());

@@ -17,6 +17,11 @@ void TCustomQuillopane::paintEvent(QPaintEvent* event)
     // Painting waits while the view is locked or being rebuilt; what is on the screen stays.
     if (!redraw_ || updateLock_ || loading_ || destroying_)
         return;
+    // Rows still waiting for their cut are cut before they are shown; the rest of the view follows.
+    if (LayOutScreen()) {
+        UpdateScrollBars();
+        viewport()->update();
+    }
     QPainter painter(viewport());
     renderer_.RenderScreen(painter, event->rect());
     if (showFocusLine_) {

@@ -11,7 +11,7 @@ int32_t TSelectionState::CharStartAtOrBefore(const TTextStore& store, int32_t of
     if (offset >= length)
         return length;
     const TRowPosition at = store.RowAt(offset);
-    const auto* text = reinterpret_cast<const unsigned char*>(at.Row->Text);
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(at.Row->Text));
     const int32_t i = offset - at.RowStart;
     if (!IsUtf8Continuation(text[i]))
         return offset;
@@ -32,7 +32,7 @@ int32_t TSelectionState::NextCharPos(const TTextStore& store, int32_t offset)
         return 0;
     const TRowPosition at = store.RowAt(offset);
     const int32_t i = offset - at.RowStart;
-    const auto* text = reinterpret_cast<const unsigned char*>(at.Row->Text);
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(at.Row->Text));
     return offset + Utf8SequenceLength(text + i, size_t(at.Row->Length - i));
 }
 

@@ -59,7 +59,7 @@ void ForEachRun(const TTextStore& store, int32_t start, int32_t end, Piece&& pie
     for (const TLineNode* row = at.Row; row && at.RowStart + from < end; row = row->Next, ++index) {
         const int32_t to = std::min(row->Length, end - at.RowStart);
         piece(*row, index);
-        const auto* text = reinterpret_cast<const unsigned char*>(row->Text);
+        const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row->Text));
         int32_t i = from;
         while (i < to) {
             const uint8_t token = row->Tokens ? row->Tokens[i] : 0;
@@ -83,7 +83,7 @@ int32_t Blue(int32_t c) { return (c >> 16) & 0xFF; }
 template <class F>
 void ForEachChar(const TLineNode& row, int32_t from, int32_t to, F&& f)
 {
-    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row.Text));
     for (int32_t i = from; i < to;) {
         const int len = Utf8SequenceLength(text + i, size_t(to - i));
         f(text + i, len);

@@ -115,7 +115,7 @@ void TQP_Settings::SetTabColumns(const std::array<int32_t, kTabColumns>& columns
 void TQP_Settings::ExpandTabs(const TLineNode& row, int32_t selStart, int32_t selEnd, TTabLayout& layout) const
 {
     const int32_t length = row.Length;
-    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row.Text));
     const bool tokens = row.Tokens != nullptr;
     auto reserve = [](auto& buffer, size_t needed) {
         // The buffers grow in steps of 2048 cells.

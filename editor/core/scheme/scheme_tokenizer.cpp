@@ -322,7 +322,7 @@ BM_SCAN_STEP bool TTokenScan::RunGroupLoop(const TSchemeFirstPart& body, const T
             const int32_t offset = s_.Offset();
             const int32_t run = std::min(row->Length - 1 - offset, s_.Length() - 1 - s_.GetPosition());
             if (run > 0) {
-                const auto* text = reinterpret_cast<const uint8_t*>(row->Text) + offset;
+                const auto* text = reinterpret_cast<const uint8_t*>(static_cast<const char*>(row->Text)) + offset;
                 int32_t i = 0;
                 bool ended = false;
                 for (; i < run; ++i) {

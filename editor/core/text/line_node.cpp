@@ -6,13 +6,6 @@
 #include <new>
 #include <stdexcept>
 
-namespace {
-
-// A row's text follows its node in the same block of the row pool.
-char* InlineText(TLineNode* node) { return reinterpret_cast<char*>(node + 1); }
-
-} // namespace
-
 bool RowNeedsLayout(const char* text, int32_t length)
 {
     // Eight bytes at a time: every row of a loaded text passes here.
@@ -37,11 +30,11 @@ TLineNode* NewLineNode(const char* text, int32_t length)
     if (length < 0 || length > kMaxRowLength)
         throw std::length_error("row too long");
     auto* node = new (rowpool::Allocate(sizeof(TLineNode) + size_t(length) + 1)) TLineNode;
-    node->Text = InlineText(node);
     if (length > 0)
         std::memcpy(node->Text, text, size_t(length));
     node->Text[length] = '\0';
     node->Length = length;
+    node->Flags = lfChanged | lfRepaint;
     if (RowNeedsLayout(text, length))
         node->Flags |= lfHasTab;
     return node;

@@ -1,6 +1,7 @@
 // Rows of the text store, the helpers that build and free them, and the store form of text.
 #pragma once
 #include "editor/core/base/state_set.h"
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,26 +19,35 @@ constexpr uint16_t lmContinuation = 4096;
 constexpr uint16_t lmBookmarks = 0x03FF;
 
 // A row and its text share one block of the row pool, and its token bytes take one more once it is
-// highlighted; a row's text never changes (an edit puts new rows in place of old ones). The fields are
-// ordered so that the node takes 40 bytes; the flags use bits 0-4 only, so 16 bits hold them.
+// highlighted; a row's text never changes (an edit puts new rows in place of old ones). The text follows
+// the node, so that a text of millions of short rows pays no pointer for it: the node takes 32 bytes; the
+// flags use bits 0-4 only, so 16 bits hold them.
 struct TLineNode {
-    char* Text = nullptr;     // Length characters and a NUL
+    // Reads as the pointer to the row's text (Length characters and a NUL), which starts where the node ends.
+    struct TInlineText {
+        operator char*() const
+        {
+            return const_cast<char*>(reinterpret_cast<const char*>(this) - offsetof(TLineNode, Text) +
+                                     sizeof(TLineNode));
+        }
+    };
     uint8_t* Tokens = nullptr; // one token value per character once highlighted (SetLineNodeTokens)
     TLineNode* Next = nullptr;
     TLineNode* Prev = nullptr;
     int32_t Length = 0;       // characters, the final CR included when there is one
     uint16_t Flags = 0;
     uint16_t Marks = 0;
+    [[no_unique_address]] TInlineText Text;
 
     bool EndsInCR() const { return Length > 0 && Text[Length - 1] == '\r'; }
     std::string_view View() const { return std::string_view(Text, size_t(Length)); }
 };
-static_assert(sizeof(TLineNode) == 40);
+static_assert(sizeof(TLineNode) == 32);
 
 // Whether a row of this text needs its columns laid out (a TAB or a byte of a multi-byte character).
 bool RowNeedsLayout(const char* text, int32_t length);
-// A new unlinked row holding text (with its NUL); flags say TAB when RowNeedsLayout. std::length_error
-// beyond kMaxRowLength characters.
+// A new unlinked row holding text (with its NUL), marked changed and to be repainted, and TAB when
+// RowNeedsLayout. std::length_error beyond kMaxRowLength characters.
 TLineNode* NewLineNode(const char* text, int32_t length);
 // Gives the row Length token bytes copied from tokens (its block is kept when it has one).
 void SetLineNodeTokens(TLineNode* node, const uint8_t* tokens);

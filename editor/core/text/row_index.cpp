@@ -56,7 +56,7 @@ void TRowIndex::CutBlocks(TLineNode* from, int32_t count, std::vector<TBlock>& o
         out.push_back(CutBlock<TBlock>(row, RowsOfBlock(k, blocks, count)));
 }
 
-void TRowIndex::Build(TLineNode* first, int32_t rows)
+void TRowIndex::Build(TLineNode* first, int32_t rows, const std::function<void()>& tick)
 {
     Clear();
     // Blocks go straight into their chunks: a large text needs no list of all its blocks in between.
@@ -64,6 +64,8 @@ void TRowIndex::Build(TLineNode* first, int32_t rows)
     chunks_.reserve(size_t(blocks) / kChunkBlocks + 1);
     TLineNode* row = first;
     for (int32_t k = 0; k < blocks && row; ++k) {
+        if (tick && k % (65536 / kBlockRows) == 0 && k > 0)
+            tick();
         if (size_t(k) % kChunkBlocks == 0) {
             chunks_.emplace_back();
             chunks_.back().Blocks.reserve(kChunkBlocks);

@@ -11,6 +11,7 @@
 #include "editor/core/text/row_pool.h"
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct TLineNode;
@@ -52,8 +53,9 @@ struct TRowCounts {
 
 class TRowIndex {
 public:
-    // Indexes the chain from first (nil: an empty text), which holds rows rows.
-    void Build(TLineNode* first, int32_t rows);
+    // Indexes the chain from first (nil: an empty text), which holds rows rows; tick is told every 64k
+    // rows (a large text takes a while).
+    void Build(TLineNode* first, int32_t rows, const std::function<void()>& tick = {});
     void Clear();
 
     // The old rows from row index on gave way to the new rows starting at first, already linked into the

@@ -113,6 +113,11 @@ TSlab* SlabOf(const void* block)
 // on a virtual machine mostly memory the host has not backed yet, and 100 MB loaded into them took twice the
 // kernel time of small pages for all their fifty faults against twenty-five thousand.
 constexpr size_t kRegionBytes = size_t(2) << 20;
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 char* regionFree = nullptr; // the next slab of the newest region not yet handed out
 char* regionEnd = nullptr;
 
@@ -254,9 +259,16 @@ void* TRun::Allocate(size_t size)
         throw std::bad_alloc();
     const size_t bytes = size ? (size + kGrain - 1) & ~(kGrain - 1) : kGrain;
     if (size_t(end_ - next_) < bytes) {
+        const bool filledOne = slab_ != nullptr;
         Leave();
         std::lock_guard<std::mutex> guard(lock);
-        void* memory = spareCount > 0 ? spares[--spareCount] : MapAligned();
+        const bool fresh = spareCount == 0;
+        void* memory = fresh ? MapAligned() : spares[--spareCount];
+        // A run that filled a slab fills the next ones too: their pages are made in one call each, which on a
+        // virtual machine costs a third of the time of a fault per page as the rows first touch them (older
+        // kernels refuse; the faults then come). A small text keeps to the pages its rows touch.
+        if (fresh && filledOne)
+            madvise(memory, kSlabBytes, kPopulateWrite);
         TSlab* slab = new (memory) TSlab;
         slab->Used = kRunBias;
         AddUsed(kSlabBytes);

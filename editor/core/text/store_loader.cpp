@@ -178,12 +178,12 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
         while (pos < have && FindRawRow(text + pos, have - pos, final, raw)) {
             const int32_t stored = raw.n + (raw.ended ? 1 : 0);
             auto* node = new (run.Allocate(sizeof(TLineNode) + size_t(stored) + 1)) TLineNode;
-            node->Text = reinterpret_cast<char*>(node + 1);
             std::memcpy(node->Text, text + pos, size_t(raw.n));
             if (raw.ended)
                 node->Text[raw.n] = '\r';
             node->Text[stored] = '\0';
             node->Length = stored;
+            node->Flags = lfChanged | lfRepaint;
             if (raw.special)
                 node->Flags |= lfHasTab;
             if (continuation)

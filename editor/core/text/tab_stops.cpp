@@ -22,7 +22,7 @@ int32_t RowColumnAt(const TLineNode& row, int32_t index, const TTabStops& tabs)
     const int32_t upTo = std::clamp(index, 0, row.Length);
     if (!(row.Flags & lfHasTab))
         return upTo;
-    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row.Text));
     int32_t column = 0;
     for (int32_t i = 0; i < upTo;) {
         if (text[i] == '\t') {
@@ -42,7 +42,7 @@ int32_t RowIndexAtColumn(const TLineNode& row, int32_t column, int32_t limit, co
     limit = std::clamp(limit, 0, row.Length);
     if (!(row.Flags & lfHasTab))
         return std::clamp(column, 0, limit);
-    const auto* text = reinterpret_cast<const unsigned char*>(row.Text);
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row.Text));
     int32_t i = 0;
     for (int32_t reached = 0; i < limit && reached < column;) {
         if (text[i] == '\t') {

@@ -460,7 +460,7 @@ void TTextStore::DeleteText(int32_t position, int32_t count)
     NotifyViews(position, count, 0);
 }
 
-void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
+void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength, const std::function<void()>& tick)
 {
     const int32_t oldLength = textLength_;
     if (textLength_ > 0)
@@ -475,7 +475,18 @@ void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength)
     std::fill(std::begin(bookmarkColumns_), std::end(bookmarkColumns_), 0);
     std::fill(std::begin(bookmarkRowStarts_), std::end(bookmarkRowStarts_), -1);
     if (chain.First) {
-        ReplaceRowsWith(nullptr, nullptr, 0, 0, chain, chainLength, 0, TEditShift{});
+        // A whole text: the rows are new (NewLineNode and the loader mark them changed) and one walk of
+        // the index counts them.
+        chain.First->Marks = 0;
+        chain.First->Prev = nullptr;
+        chain.Last->Next = nullptr;
+        firstLine_ = currentLine_ = chain.First;
+        currentStart_ = currentIndex_ = 0;
+        index_.Build(chain.First, chain.Count, tick);
+        lineCount_ = index_.RowCount();
+        textLength_ = index_.TextLength();
+        if (chain.MaxLength > maxLineLength_)
+            maxLineLength_ = chain.MaxLength;
         TextChanged(0, chainLength);
     }
     NotifyViews(0, oldLength, chainLength);

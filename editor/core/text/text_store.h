@@ -139,8 +139,12 @@ public:
     void DeleteText(int32_t position, int32_t count);
     // Replaces the whole text (store form) and clears every bookmark and mark, as loading does.
     void SetText(std::string_view text);
-    // The same for rows built elsewhere (a loader's chain of `length` characters), taken over by the store.
-    void SetRows(TRowChain chain, int32_t length) { ReplaceAll(chain, length); }
+    // The same for rows built elsewhere (a loader's chain of `length` characters), taken over by the store;
+    // tick is told now and then while a large text is indexed.
+    void SetRows(TRowChain chain, int32_t length, const std::function<void()>& tick = {})
+    {
+        ReplaceAll(chain, length, tick);
+    }
     // The same for raw text in any line-end form, normalised on the way in.
     void LoadRawText(std::string_view raw);
     std::string GetText() const;
@@ -164,7 +168,7 @@ private:
                      std::string_view text, uint16_t firstMarks, const TEditShift& shift);
     void ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
                          TRowChain chain, int32_t chainLength, uint16_t firstMarks, const TEditShift& shift);
-    void ReplaceAll(TRowChain chain, int32_t chainLength);
+    void ReplaceAll(TRowChain chain, int32_t chainLength, const std::function<void()>& tick = {});
     void PointListsAt(TQuillopaneView* view);
     void NotifyViews(int32_t position, int32_t deleted, int32_t inserted);
 

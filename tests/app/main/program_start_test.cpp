@@ -11,6 +11,8 @@
 #include "settings/ini_file.h"
 #include <QLocalServer>
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <csignal>
 #include <sstream>
@@ -70,6 +72,7 @@ public:
         }
     }
     bool Started() const { return started_; }
+    pid_t Pid() const { return pid_; }
     void Signal(int sig) { ::kill(pid_, sig); }
     // The exit code, -1 when it did not end by itself in time, -2 when a signal ended it.
     int Wait(int timeoutMs)
@@ -229,6 +232,75 @@ TEST_F(ProgramStartTest, SigtermDuringALoadEndsTheProgram)
     ASSERT_EQ(program->Wait(120000), 0) << Said();
     EXPECT_TRUE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
     EXPECT_EQ(ReopenList(), std::vector<std::string>{});
+}
+
+// How far the process has read the file: the position of its descriptor, -1 while it has none open on it.
+int64_t ReadPosition(pid_t pid, const std::string& file)
+{
+    std::error_code ec;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        if (std::filesystem::read_symlink(entry.path(), ec) != file)
+            continue;
+        std::istringstream info(bmtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/fdinfo/" +
+                                                      entry.path().filename().string()));
+        for (std::string key; info >> key;)
+            if (key == "pos:") {
+                int64_t pos = -1;
+                info >> pos;
+                return pos;
+            }
+    }
+    return -1;
+}
+
+// SIGTERM ends the program at every moment of a large load: while it reads, once it has read and lays the
+// rows out, and while the rest is laid out and highlighted behind the first screen. A moment the test
+// comes too late for (the machine ran the program ahead) is met at the next one, which ends it as well.
+TEST_F(ProgramStartTest, SigtermDuringEveryStepOfALargeLoadEndsTheProgram)
+{
+    // About 160 MB of short lines, long lines and lines wider than a row.
+    const std::string big = work + "/big.html";
+    {
+        std::string block;
+        for (int i = 0; block.size() < (1u << 20); ++i)
+            block += i % 50 == 0   ? std::string(3000, 'w') + "\n"
+                     : i % 7 == 0 ? "<p class=\"x\">" + std::string(size_t(40 + i % 300), 'x') + " and words</p>\n"
+                                   : "<b>bold</b> text\n";
+        std::ofstream out(big, std::ios::binary);
+        for (int i = 0; i < 160; ++i)
+            out << block;
+    }
+    const int64_t size = int64_t(std::filesystem::file_size(big));
+    struct TMoment {
+        const char* Name;
+        std::function<bool(int64_t position, bool answers)> Reached;
+    };
+    const TMoment moments[] = {
+        {"while it reads", [&](int64_t at, bool) { return at > 0 && at < size; }},
+        {"once it has read", [&](int64_t at, bool) { return at == size; }},
+        {"behind the first screen", [&](int64_t, bool answers) { return answers; }},
+    };
+    for (const TMoment& moment : moments) {
+        SCOPED_TRACE(moment.Name);
+        std::filesystem::remove(programDir + "/conf/autoconf.ini");
+        auto program = Run({big});
+        // The moment, or any later one: the file read to its end and closed, the instance answering. Looked
+        // for every millisecond from the start, so that a short step is seen.
+        bool met = false, opened = false;
+        for (int i = 0; i < 120000 && !met; ++i) {
+            const int64_t at = ReadPosition(program->Pid(), big);
+            opened = opened || at >= 0;
+            const bool answers = opened && at < 0 && TSingleInstance(runtimeDir).HandOff("", 50);
+            met = moment.Reached(at, answers) || answers;
+            if (!met)
+                ::usleep(1000);
+        }
+        ASSERT_TRUE(met) << Said();
+        program->Signal(SIGTERM);
+        ASSERT_EQ(program->Wait(120000), 0) << Said();
+        EXPECT_TRUE(std::filesystem::exists(programDir + "/conf/autoconf.ini"));
+    }
 }
 
 // Without XDG_RUNTIME_DIR and with the fallback in the temporary folder taken by another user, the

@@ -1,7 +1,9 @@
 // Highlighting of a large text in slices: a pass covers the screen, the rest follows from the event loop,
 // queries finish the rows they read, and a typed key repaints only the rows it changed.
 #include "editor_checks.h"
+#include "editor/control/quillopane_messages.h"
 #include "editor/core/scheme/highlight_scan.h"
+#include "platform/streams.h"
 #include "syntax_test_support.h"
 #include <QApplication>
 #include <QCoreApplication>
@@ -372,4 +374,119 @@ TEST(QuillopaneSlices, AKeysPaintComesBeforeTheNextSlice)
     for (int turn = 0; turn < 100 && e.PassPausedAt() == paused + 1; ++turn)
         QApplication::processEvents();
     EXPECT_GT(e.PassPausedAt(), paused + 1) << "the slices go on after the paint";
+}
+
+namespace slicetest {
+
+// Each row's text with its continuation mark, in order.
+std::vector<std::string> RowCut(TCustomQuillopane& e)
+{
+    std::vector<std::string> rows;
+    for (TLineNode* r = e.Store().FirstLine(); r; r = r->Next)
+        rows.push_back(((r->Marks & lmContinuation) ? "+" : "") + std::string(r->View()));
+    return rows;
+}
+
+// Words and blanks up to length characters, with a TAB and a two-byte character now and then.
+std::string Words(schemecorpus::TRng& rng, size_t length)
+{
+    static const char* const words[] = {"alpha ", "be ", "gamma\t", "d\xC3\xA9j\xC3\xA0 ", "$total = 42; ",
+                                        "<b>bold</b> ", "ccccccccccccccccccccccccccccccccccccccc"};
+    std::string out;
+    while (out.size() < length)
+        out += rng.Pick(words);
+    return out;
+}
+
+} // namespace slicetest
+
+TEST(QuillopaneSlices, ALayoutInSlicesGivesTheRowsAndTokensOfAWholeOneThroughEditsSavesAndUndo)
+{
+    auto scheme = syntaxtest::LoadScheme("php.syn", true);
+    schemecorpus::TRng rng(11);
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        bool Wrap;
+    };
+    std::string shortLines = "<?php\r";
+    while (shortLines.size() < 60000)
+        shortLines += slicetest::Words(rng, 10 + rng.Below(70)) + "\r";
+    std::string mixed;
+    for (int i = 0; i < 40; ++i)
+        mixed += slicetest::Words(rng, i % 5 == 0 ? 5000 + rng.Below(3000) : 1 + rng.Below(200)) + "\r";
+    const TCase cases[] = {
+        {"short lines", shortLines, true},
+        {"long and short lines", mixed, true},
+        {"one line of 400 kB", slicetest::Words(rng, 400000), true},
+        {"one line of 400 kB without blanks", std::string(400000, 'x') + "\r" + mixed, true},
+        {"long lines without word wrap", mixed, false},
+    };
+    static const char* const pieces[] = {"x", " ", "\r", "/*", "*/", "words and more ", "\t", "\xC3\xA9"};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        edtest::ShownEditor v(400, 200), w(400, 200);
+        // The wrap settings are the scheme's, which both editors share.
+        for (TQuillopane* e : {&v.e, &w.e}) {
+            e->SetParser(1, scheme.get());
+            e->SetWrapAtColumn(30);
+            e->SetWordWrap(c.Wrap);
+        }
+        TQuillopane& e = v.e;
+        e.SetLayoutAllowance(0, 3000);
+        e.SetPassAllowance(400, 900);
+        edtest::SetStoreText(e, c.Text);
+        // Turning word wrap on and off lays the whole text out again, in slices here too.
+        if (!c.Wrap) {
+            e.SetWordWrap(true);
+            e.SetWordWrap(false);
+        }
+        EXPECT_TRUE(e.LayoutPending() || !c.Wrap);
+        std::string text = c.Text;
+        int slices = 0, edits = 0;
+        for (int step = 0; step < 20000 && (e.LayoutPending() || e.PassPending()); ++step) {
+            if (edits < 16 && rng.Chance(e.LayoutPending() ? 30 : 8)) {
+                // An edit before, at or after the pause, then a save and now and then an undo.
+                const int32_t length = e.Store().TextLength();
+                const int32_t paused = e.LayoutPausedAt();
+                int32_t at = rng.Chance(50) && paused >= 0 ? paused + int32_t(rng.Below(200)) - 100
+                                                           : int32_t(rng.Below(uint32_t(length) + 1));
+                at = e.CharStartAtOrBefore(std::clamp(at, 0, length));
+                const int32_t to = e.CharStartAtOrBefore(std::min(length, at + int32_t(rng.Below(40))));
+                e.SetSel(at, rng.Chance(40) ? to : at, true);
+                e.SetSelText(rng.Pick(pieces));
+                if (rng.Chance(30))
+                    e.Undo();
+                ++edits;
+                text = e.Store().GetText();
+                TMemoryStream saved;
+                e.SetSaveFormat(sfUNIX);
+                e.SaveToStream(&saved);
+                std::string expected = text;
+                std::replace(expected.begin(), expected.end(), '\r', '\n');
+                ASSERT_EQ(saved.DataString(), expected) << "saved at step " << step;
+                // A search finds what lies beyond the pause.
+                const std::string needle = text.substr(text.size() - std::min<size_t>(text.size(), 12));
+                e.SetSel(0, 0, true);
+                if (needle.find('\r') == std::string::npos && !needle.empty()) {
+                    EXPECT_EQ(e.Perform(QM_FIND, qfNoDialog, reinterpret_cast<intptr_t>(needle.c_str())),
+                              intptr_t(text.find(needle)));
+                }
+            } else {
+                slices += e.LayoutPending();
+                e.LayoutPending() ? e.LayoutSlice() : e.HighlightSlice();
+            }
+            ASSERT_EQ(e.Store().GetText(), text);
+        }
+        ASSERT_FALSE(e.LayoutPending());
+        EXPECT_GT(slices, 2) << "the layout went in slices";
+        CheckChain(e.Store());
+        // The same text laid out and highlighted at once.
+        edtest::SetStoreText(w.e, text);
+        w.e.HighlightAll();
+        e.HighlightAll();
+        EXPECT_EQ(slicetest::RowCut(e), slicetest::RowCut(w.e));
+        EXPECT_EQ(slicetest::RawTokenBytes(e), slicetest::RawTokenBytes(w.e));
+        EXPECT_EQ(e.Store().MaxLineLength(), w.e.Store().MaxLineLength());
+    }
 }
