@@ -480,7 +480,7 @@ TEST(QuillopaneSlices, ALayoutInSlicesGivesTheRowsAndTokensOfAWholeOneThroughEdi
         }
         ASSERT_FALSE(e.LayoutPending());
         EXPECT_GT(slices, 2) << "the layout went in slices";
-        CheckChain(e.Store());
+        edtest::CheckChain(e.Store());
         // The same text laid out and highlighted at once.
         edtest::SetStoreText(w.e, text);
         w.e.HighlightAll();
