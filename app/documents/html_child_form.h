@@ -4,6 +4,7 @@
 #pragma once
 #include "app/documents/mdi_child_form.h"
 #include "editor/control/quillopane.h"
+#include "platform/line_breaks.h"
 #include <QPoint>
 #include <cstdint>
 #include <functional>
