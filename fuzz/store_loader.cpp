@@ -1,6 +1,8 @@
-// A file's bytes read into rows in pieces of any size: every byte but the line ends kept, rows well formed.
+// A file's bytes read into rows in pieces of any size: every byte but the line ends kept, rows well formed,
+// the first line break's form told as a scan of the whole text finds it.
 #include "fuzz/fuzz_check.h"
 #include "editor/core/text/store_loader.h"
+#include "platform/line_breaks.h"
 #include "platform/streams.h"
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string raw(reinterpret_cast<const char*>(data + 1 + split), size - 1 - split);
     ChoppyStream stream(raw, sizes);
     int32_t length = 0;
-    TRowChain chain = ReadRowsFromStream(stream, length);
+    TLineBreak first = TLineBreak::CRLF;
+    TRowChain chain = ReadRowsFromStream(stream, length, {}, &first);
     std::string stored;
     int32_t rows = 0;
     for (TLineNode* p = chain.First; p; p = p->Next) {
@@ -63,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(rows == chain.Count);
     Check(int32_t(stored.size()) == length);
     Check(stored == Reference(raw));
+    Check(first == FirstLineBreak(raw));
     FreeLineNodes(chain.First);
     return 0;
 }

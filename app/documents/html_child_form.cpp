@@ -447,6 +447,7 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
     try {
         const std::string name = ExpandDocFileName(fileName);
         Editor->LoadFromFile(name);
+        lineBreak_ = Editor->LoadedLineBreak();
         // The store keeps one form of line end: a program or an archive would come back from a save with
         // its CR and LF bytes rewritten, so it is shown but never written.
         readOnly_ = !IsTextFile(name) && HasControlBytes(name);
@@ -475,12 +476,29 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
     return false;
 }
 
-TSaveFormat THTMLChildForm::ChosenSaveFormat() const { return Options().UnixLineBreaks ? sfUNIX : sfTEXT; }
+TSaveFormat THTMLChildForm::ChosenSaveFormat() const
+{
+    // The editor's SelLineStyle is CR LF here, so sfTEXT writes CR LF.
+    switch (FileLineBreak(lineBreak_, Options().UnixLineBreaks)) {
+    case TLineBreak::CRLF:
+        return sfTEXT;
+    case TLineBreak::CR:
+        return sfCR;
+    case TLineBreak::LFCR:
+        return sfLFCR;
+    default:
+        return sfUNIX;
+    }
+}
 
 void THTMLChildForm::WriteText(const std::string& fileName)
 {
+    Editor->SetSaveFormat(ChosenSaveFormat());
     Editor->SetKeepUndoOnSaveFile(true);
     WriteEditorFile(*Editor, fileName);
+    // Once written with a line break the file has line ends of its own, as a reload would find them.
+    if (lineBreak_ == TLineBreak::None && Editor->Store().LineEndCount() > 0)
+        lineBreak_ = FileLineBreak(lineBreak_, Options().UnixLineBreaks);
 }
 
 void THTMLChildForm::AfterSave()
@@ -523,7 +541,6 @@ bool THTMLChildForm::Save()
     const QPointer<THTMLChildForm> alive(this);
     if (ConfirmWritable(FileName()) || !alive)
         return false;
-    Editor->SetSaveFormat(ChosenSaveFormat());
     bool saved = false;
     try {
         WriteText(FileName());
@@ -577,7 +594,6 @@ bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
 
 bool THTMLChildForm::SaveAs()
 {
-    Editor->SetSaveFormat(ChosenSaveFormat());
     TSaveDialogState state;
     if (FolderExists(FilePath())) {
         state.FileName = ShortName();
@@ -623,7 +639,6 @@ bool THTMLChildForm::SaveAs()
 
 bool THTMLChildForm::SaveToNamedFile(const std::string& fileName, bool overwrite)
 {
-    Editor->SetSaveFormat(ChosenSaveFormat());
     const std::string name = ExpandDocFileName(fileName);
     bool saved = false;
     if (!name.empty() && (!FileExists(name) || overwrite) && !RefusedAsReadOnly(name))

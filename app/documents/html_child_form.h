@@ -4,6 +4,7 @@
 #pragma once
 #include "app/documents/mdi_child_form.h"
 #include "editor/control/quillopane.h"
+#include "platform/line_breaks.h"
 #include <QPoint>
 #include <cstdint>
 #include <functional>
@@ -213,8 +214,9 @@ private:
     void BuildActions();
     void BuildMenus();
     QAction* AddAction(const char* name, const char* caption, const QList<QKeySequence>& keys, void (THTMLChildForm::*handler)());
+    // The file's own line ends, or the option's for a text that has none of its own.
     TSaveFormat ChosenSaveFormat() const;
-    // The editor's text written to fileName, the undo history kept; raises on failure.
+    // The editor's text written to fileName with the line ends it keeps, the undo history kept; raises on failure.
     void WriteText(const std::string& fileName);
     // After a save, whichever way it went.
     void AfterSave();
@@ -244,6 +246,8 @@ private:
     bool redispatching_ = false;
     bool bulkEdit_ = false; // many edits as one: the state is refreshed once, at their end
     bool readOnly_ = false;
+    // The first line break of the file the text was read from or last written to; None: the option decides.
+    TLineBreak lineBreak_ = TLineBreak::None;
     std::unique_ptr<TPreviewPage> previewPage_;
     QMenu* menu_view_ = nullptr;
     QAction* popupedit_snippets_ = nullptr;

@@ -158,6 +158,7 @@ void TMainFileBrowser::FileRenamed(const std::string& from, const std::string& t
 TIncludeRefresh TMainFileBrowser::IncludeRefresh()
 {
     TIncludeRefresh how;
+    how.UnixLineBreaks = parts_.Options.UnixLineBreaks;
     how.SiteRoot = [this](const std::string& folder) { return SiteRootOf(&parts_.Dir2URLs, folder); };
     how.RefreshOpen = [this](const std::string& file, const std::string& root,
                              std::vector<std::string>& refused) -> std::optional<int> {

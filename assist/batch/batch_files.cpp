@@ -3,6 +3,7 @@
 #include "assist/webutil/web_func.h"
 #include "platform/strutil.h"
 #include "platform/exceptions.h"
+#include "platform/line_breaks.h"
 #include "platform/safe_file.h"
 #include "settings/phrase_lookup.h"
 #include <algorithm>
@@ -128,9 +129,11 @@ TBatchOutcome RefreshFileIncludes(const std::string& file, const TIncludeRefresh
     // Written back whole, a binary file would be damaged; a NUL anywhere makes one.
     if (HasNul(text) || !IsTextBytes(text))
         return TBatchOutcome::boFailed;
+    const TLineBreak own = FirstLineBreak(text);
     const int count = EsiUpdateDates(text) + EsiIncludeFiles(text, folder, root, &refused);
     if (count == 0)
         return TBatchOutcome::boUnchanged;
+    text = WithLineBreaks(NormalizeLineBreaks(text), FileLineBreak(own, how.UnixLineBreaks));
     return SaveTextFile(text, target) ? TBatchOutcome::boChanged : TBatchOutcome::boFailed;
 }
 

@@ -34,10 +34,13 @@ struct TIncludeRefresh {
     std::function<std::optional<int>(const std::string& file, const std::string& siteRoot,
                                      std::vector<std::string>& refused)>
         RefreshOpen;
+    // The line ends of a file that had none of its own ([Editor] UnixLineBreaks): LF, else CR LF.
+    bool UnixLineBreaks = true;
 };
 
 // Refreshes the date and file blocks of a file (or of its open document): changed when a block was
-// refreshed. A file holding a NUL or binary bytes, one without its owner's write bit, or one that cannot
+// refreshed. The file is written back with its own line ends (its first line break decides), the
+// included texts' too. A file holding a NUL or binary bytes, one without its owner's write bit, or one that cannot
 // be read or written fails and stays byte for byte; one outside how.Folder is outside and stays too.
 TBatchOutcome RefreshFileIncludes(const std::string& file, const TIncludeRefresh& how, std::vector<std::string>& refused);
 

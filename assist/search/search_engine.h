@@ -22,7 +22,7 @@ struct TSearchSettings {
     bool Ungreedy = false;
     bool SingleLine = false;
     bool MultiLine = false;
-    bool UnixLineBreaks = false;
+    bool UnixLineBreaks = false; // LF, else CR LF, for a rewritten file that had no line break
     bool Replacing = false;
     bool Confirm = false;
     // 1-based; 0 searches from the beginning. The stop offset, while active, is the last position a match

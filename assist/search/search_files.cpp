@@ -210,20 +210,6 @@ TFileRead ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileTex
     return fd >= 0 ? ReadOpenedFile(fd, file, visited) : TFileRead::Passed;
 }
 
-std::string ToFileLineBreaks(std::string_view text, bool unix)
-{
-    if (unix)
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 bool MayWriteFile(const std::string& path)
 {
     struct stat st;

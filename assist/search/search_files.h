@@ -88,9 +88,6 @@ TFileRead ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileTex
 // Reads the open file (and closes it) when it is a regular file not visited yet.
 TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, TReadCall readCall = nullptr);
 
-// LF text as it is written back: CR LF line ends, or LF with unix.
-std::string ToFileLineBreaks(std::string_view text, bool unix);
-
 // False when the user may not write the file: it has no owner write bit (the documents' read-only rule)
 // or the process may not write it.
 bool MayWriteFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "search_run.h"
 #include "assist/search/search_files.h"
 #include "assist/webutil/esi_funcs.h"
+#include "platform/line_breaks.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include <cerrno>
@@ -145,7 +146,9 @@ bool TSearchRun::WriteBack(const std::string& name, const std::string& target, c
         result_.Skipped.push_back(name);
         return false;
     }
-    const std::string out = ToFileLineBreaks(newText, request_.Settings.UnixLineBreaks);
+    // The file keeps its own line ends; the box decides only for one that had no line break.
+    const std::string out =
+        WithLineBreaks(newText, FileLineBreak(FirstLineBreak(file.Bytes()), request_.Settings.UnixLineBreaks));
     if (out == file.Bytes())
         return true;
     if (!MayWriteFile(target)) {

@@ -12,6 +12,7 @@
 #include "editor/core/text/store_loader.h"
 #include "editor/core/text/text_store.h"
 #include "editor/core/text/undo_stack.h"
+#include "platform/line_breaks.h"
 #include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QPixmap>
@@ -347,11 +348,13 @@ public:
     void LoadFromFile(const std::string& fileName);
     // Written beside the file and renamed over it; on failure the file, the text and the undo log stay.
     void SaveToFile(const std::string& fileName);
-    // The selection (or start..end) rendered in a mode of message 0xC07: 0 plain, 1 CR LF, 8 LF, 2 RTF,
-    // 4 HTML. Returns the bytes written; complete turns false when the stream took less than it was given.
+    // The selection (or start..end) rendered in a mode of message 0xC07: 0 plain, 1 CR LF, 8 LF, 16 LF CR,
+    // 2 RTF, 4 HTML. Returns the bytes written; complete turns false when the stream took less than it was given.
     int64_t WriteSelection(int32_t mode, TStream& stream);
     int64_t WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete = nullptr);
     bool Loading() const { return loading_; }
+    // The form the first line break of the text last loaded had; None when it had none.
+    TLineBreak LoadedLineBreak() const { return loadedBreak_; }
 
     // ---- the document, shared or own ----
     std::shared_ptr<TTextStore> Document() const { return doc_; }
@@ -850,6 +853,7 @@ private:
     TCursor hyperCursor_ = crDefault;
     TCursor cursor_ = crIBeam;
     TSaveFormat saveFormat_ = sfTEXT;
+    TLineBreak loadedBreak_ = TLineBreak::None;
     TQP_ClipFormats clipCopyFormats_ = qpTEXT | qpRTF;
     bool keepUndoOnSaveFile_ = false;
     bool monoPrint_ = true;

@@ -78,6 +78,10 @@ int32_t SaveMode(TSaveFormat format, TSelLineStyle style)
         return 4;
     case sfUNIX:
         return 8;
+    case sfCR:
+        return 0;
+    case sfLFCR:
+        return 16;
     default:
         return style == lsCRLF ? 1 : 0;
     }
@@ -104,9 +108,9 @@ int64_t TCustomQuillopane::WriteRange(int32_t mode, TStream& stream, int32_t sta
         for (TLineNode* row = at.Row; row && at.RowStart + from < end && !out.Failed(); row = row->Next) {
             const int32_t to = std::min(row->Length, end - at.RowStart);
             const bool lineEnd = to == row->Length && row->EndsInCR();
-            if (lineEnd && mode == 8) {
+            if (lineEnd && (mode == 8 || mode == 16)) {
                 out.Put(row->Text + from, size_t(to - from - 1));
-                out.Put("\n", 1);
+                out.Put("\n\r", mode == 8 ? 1 : 2);
             } else {
                 out.Put(row->Text + from, size_t(to - from));
                 if (lineEnd && (mode & 1))
@@ -126,7 +130,9 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
 {
     LoadingFlag loading(loading_);
     int32_t length = 0;
-    TRowChain chain = ReadRowsFromStream(stream, length, OnLoadProgress);
+    TLineBreak firstBreak = TLineBreak::None;
+    TRowChain chain = ReadRowsFromStream(stream, length, OnLoadProgress, &firstBreak);
+    loadedBreak_ = firstBreak;
     // The handler hears on through the steps after the read (whatever it answers, the text is kept).
     const auto tell = [this, length] {
         if (OnLoadProgress)

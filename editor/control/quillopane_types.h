@@ -17,7 +17,8 @@ class QPainter;
 enum TBorderStyle : uint8_t { bsNone, bsSingle };
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TFlatScrollStyle : uint8_t { fssEncarta, fssFLAT, fssREGULAR };
-enum TSaveFormat : uint8_t { sfTEXT, sfRTF, sfHTML, sfUNIX };
+// sfTEXT writes CR LF (or CR alone, as SelLineStyle says), sfUNIX LF, sfCR a lone CR and sfLFCR LF CR.
+enum TSaveFormat : uint8_t { sfTEXT, sfRTF, sfHTML, sfUNIX, sfCR, sfLFCR };
 
 // Drop effects of a drag (the OnOLEDragOver value).
 constexpr uint32_t deNone = 0, deCopy = 1, deMove = 2, deLink = 4;

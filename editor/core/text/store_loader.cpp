@@ -139,7 +139,7 @@ struct TChainOwner {
 
 } // namespace
 
-TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress)
+TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress, TLineBreak* firstBreak)
 {
     // The file is read in large pieces straight into one buffer; each row is found in it with its line end,
     // TABs and high bytes in one scan and copied once, into a block carved in text order.
@@ -160,6 +160,7 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
     int32_t have = 0;
     bool final = false;
     bool continuation = false;
+    TLineBreak first = TLineBreak::None;
     while (!final) {
         // The buffer is filled before rows are cut from it: a stream that hands out little at a time
         // would else have the same unfinished row looked at again after every read.
@@ -179,8 +180,12 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
             const int32_t stored = raw.n + (raw.ended ? 1 : 0);
             auto* node = new (run.Allocate(sizeof(TLineNode) + size_t(stored) + 1)) TLineNode;
             std::memcpy(node->Text, text + pos, size_t(raw.n));
-            if (raw.ended)
+            if (raw.ended) {
                 node->Text[raw.n] = '\r';
+                // The row's raw line end is still in the buffer, its pair's second half with it.
+                if (first == TLineBreak::None)
+                    first = LineBreakAt(text[pos + raw.n], raw.used > raw.n + 1 ? text[pos + raw.n + 1] : '\0');
+            }
             node->Text[stored] = '\0';
             node->Length = stored;
             node->Flags = lfChanged | lfRepaint;
@@ -203,6 +208,8 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
             throw ELoadCancelled("Load cancelled");
     }
     length = int32_t(total);
+    if (firstBreak)
+        *firstBreak = first;
     TRowChain done = chain;
     chain = TRowChain();
     return done;

@@ -2,6 +2,7 @@
 #pragma once
 #include "editor/core/base/quillopane_errors.h"
 #include "editor/core/text/line_node.h"
+#include "platform/line_breaks.h"
 #include <cstdint>
 #include <functional>
 
@@ -25,7 +26,9 @@ class ELoadCancelled : public EQuillopane {
 };
 
 // The stream's content from its position to its end, read in pieces of up to kLoadPiece bytes, as a row
-// chain, cut as BuildRows cuts the text with its line ends in store form; length gets the characters stored.
+// chain, cut as BuildRows cuts the text with its line ends in store form; length gets the characters stored,
+// firstBreak (when given) the form of the text's first line break before the store made it one CR.
 // EQuillopane "Text too large to load" past 2 GB; the chain is freed on errors and on a cancel.
 constexpr int32_t kLoadPiece = 1 << 18;
-TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress = {});
+TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress = {},
+                             TLineBreak* firstBreak = nullptr);

@@ -102,33 +102,103 @@ TEST_F(TextWindowTest, LoadFailureSaysWhyAndLeavesTheWindowUnnamed)
     EXPECT_EQ(w->windowTitle(), "Untitled1");
 }
 
-TEST_F(TextWindowTest, SaveWritesTheConfiguredLineEndsAndReopensByteExact)
+// A file keeps the line ends it was read with, its first line break deciding, whatever the option says:
+// typed into, saved, undone and redone, opened again and saved again, byte for byte.
+TEST_F(TextWindowTest, AFileKeepsItsOwnLineEndsWhateverTheOption)
 {
-    struct Case { bool unix; const char* bytes; };
-    for (const Case& c : {Case{false, "one\r\ntwo\r\nthree"}, Case{true, "one\ntwo\nthree"}}) {
-        options.UnixLineBreaks = c.unix;
-        const std::string file = File(c.unix ? "lf.txt" : "crlf.txt", "two\nthree");
-        THTMLChildForm* w = Open(file);
-        w->Editor->SetSel(0, 0, true);
-        Type(*w, "one\n");
-        EXPECT_TRUE(Modified(*w));
-        ASSERT_TRUE(w->Save());
-        EXPECT_FALSE(Modified(*w));
-        EXPECT_EQ(bmtest::ReadFileBytes(file), c.bytes);
-        EXPECT_EQ(host.Written.back(), dir.path().string() + "/");
+    struct Case {
+        const char* name;
+        const char* bytes; // the file as read
+        const char* saved; // after "one" and RETURN typed at its start
+    };
+    const Case cases[] = {
+        {"lf.txt", "two\nthree\r\n", "one\ntwo\nthree\n"},
+        {"crlf.php", "two\r\nthree\n", "one\r\ntwo\r\nthree\r\n"},
+        {"cr.txt", "two\rthree\r\n", "one\rtwo\rthree\r"},
+        {"lfcr.txt", "two\n\rthree\n\r", "one\n\rtwo\n\rthree\n\r"},
+    };
+    for (const bool unix : {false, true}) {
+        options.UnixLineBreaks = unix;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unix ? " unix" : " not unix"));
+            const std::string file = File(c.name, c.bytes);
+            THTMLChildForm* w = Open(file);
+            w->Editor->setFocus();
+            QTest::keyClicks(w->Editor, "one");
+            QTest::keyClick(w->Editor, Qt::Key_Return);
+            EXPECT_TRUE(Modified(*w));
+            ASSERT_TRUE(w->Save());
+            EXPECT_FALSE(Modified(*w));
+            EXPECT_EQ(bmtest::ReadFileBytes(file), c.saved);
+            EXPECT_EQ(host.Written.back(), dir.path().string() + "/");
 
-        // The undo history outlives the save, and undoing is an edit again.
-        EXPECT_TRUE(w->Editor->CanUndo());
-        w->act_edit_undo();
-        EXPECT_TRUE(Modified(*w));
-        w->act_edit_redo();
-        EXPECT_FALSE(Modified(*w)) << "back at the saved text";
+            // The undo history outlives the save, and undoing is an edit again.
+            EXPECT_TRUE(w->Editor->CanUndo());
+            w->act_edit_undo();
+            EXPECT_TRUE(Modified(*w));
+            w->act_edit_redo();
+            EXPECT_FALSE(Modified(*w)) << "back at the saved text";
 
-        THTMLChildForm* again = Open(file);
-        EXPECT_EQ(again->GetDocumentText(), "one\ntwo\nthree");
-        ASSERT_TRUE(again->Save());
-        EXPECT_EQ(bmtest::ReadFileBytes(file), c.bytes);
+            // Saved elsewhere, the text keeps them too.
+            const std::string copy = dir.file(std::string("copy-") + c.name);
+            ASSERT_TRUE(w->SaveToNamedFile(copy, true));
+            EXPECT_EQ(bmtest::ReadFileBytes(copy), c.saved);
+            w->close();
+
+            THTMLChildForm* again = Open(file);
+            EXPECT_EQ(again->GetDocumentText(), "one\ntwo\nthree\n");
+            ASSERT_TRUE(again->Save());
+            EXPECT_EQ(bmtest::ReadFileBytes(file), c.saved);
+            again->close();
+        }
     }
+}
+
+// A text without a line break of its own takes [Editor] UnixLineBreaks at its save, a toggle in between
+// included; once written with line breaks the file has its own, and a later toggle leaves them.
+TEST_F(TextWindowTest, ATextWithoutLineBreaksTakesTheOptionAtItsSave)
+{
+    struct Case {
+        bool unix;
+        const char* saved;
+    };
+    for (const Case& c : {Case{false, "one\r\ntwo"}, Case{true, "one\ntwo"}}) {
+        SCOPED_TRACE(c.unix ? "unix" : "not unix");
+        const std::string file = File(c.unix ? "lf.txt" : "crlf.txt", "two");
+        options.UnixLineBreaks = !c.unix;
+        THTMLChildForm* w = Open(file);
+        w->Editor->setFocus();
+        QTest::keyClicks(w->Editor, "one");
+        QTest::keyClick(w->Editor, Qt::Key_Return);
+        options.UnixLineBreaks = c.unix; // the toggle applies to the next save
+        ASSERT_TRUE(w->Save());
+        EXPECT_EQ(bmtest::ReadFileBytes(file), c.saved);
+
+        options.UnixLineBreaks = !c.unix;
+        QTest::keyClick(w->Editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w->Editor, Qt::Key_Return);
+        ASSERT_TRUE(w->Save());
+        EXPECT_EQ(bmtest::ReadFileBytes(file), std::string(c.saved) + (c.unix ? "\n" : "\r\n"));
+        w->close();
+    }
+
+    // A new document, and a file with no line break that stays so.
+    options.UnixLineBreaks = false;
+    THTMLChildForm* fresh = NewWindow();
+    fresh->Editor->setFocus();
+    QTest::keyClicks(fresh->Editor, "a");
+    QTest::keyClick(fresh->Editor, Qt::Key_Return);
+    QTest::keyClicks(fresh->Editor, "b");
+    ASSERT_TRUE(fresh->SaveToNamedFile(dir.file("new.txt"), false));
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("new.txt")), "a\r\nb");
+    const std::string single = File("single.txt", "x");
+    THTMLChildForm* w = Open(single);
+    QTest::keyClicks(w->Editor, "y");
+    ASSERT_TRUE(w->Save());
+    options.UnixLineBreaks = true;
+    QTest::keyClick(w->Editor, Qt::Key_Return);
+    ASSERT_TRUE(w->Save());
+    EXPECT_EQ(bmtest::ReadFileBytes(single), "y\nx");
 }
 
 // Untouched options: a file with LF line ends, typed into and saved, keeps them on every line.

@@ -4,6 +4,7 @@
 #include "assist/dir2url/dir2url_collection.h"
 #include "app/documents/document_creation.h"
 #include "app/main/document_commands.h"
+#include "app/main/main_actions.h"
 #include "assist/webutil/web_func.h"
 #include "settings/auto_options.h"
 #include "settings/file_profiles.h"
@@ -104,6 +105,32 @@ TEST_F(MainWindowTest, AProgramOpenedAnywayIsReadOnly)
     EXPECT_FALSE(window->GetState() & StateBit(dsModified));
     EXPECT_EQ(dialogs.Texts.size(), 1u);
     EXPECT_TRUE(bmtest::ReadFileBytes(file) == bytes);
+}
+
+// A CR LF page typed into and saved with Ctrl+S keeps CR LF on every line, with "Unix Linebreaks" on
+// and after it was toggled off.
+TEST_F(MainWindowTest, ACrLfPageKeepsItsLineEndsThroughCtrlS)
+{
+    Start();
+    std::string expected;
+    for (int i = 0; i < 96; ++i)
+        expected += "define( 'LINE_" + std::to_string(i) + "', '' );\r\n";
+    const std::string file = File("wp-config-sample.php", expected);
+    QAction* unix = form->Actions->Act_Opt_UnixLineBreaks;
+    ASSERT_TRUE(unix->isChecked());
+    form->OpenFile(file);
+    auto* window = qobject_cast<THTMLChildForm*>(form->MDIArea->activeSubWindow());
+    ASSERT_NE(window, nullptr);
+    window->Editor->setFocus();
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClicks(window->Editor, "x");
+        expected = "x" + expected;
+        QTest::keyClick(window->Editor, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(window->GetState() & StateBit(dsModified));
+        EXPECT_EQ(bmtest::ReadFileBytes(file), expected) << round;
+        unix->trigger();
+        EXPECT_EQ(unix->isChecked(), round == 1);
+    }
 }
 
 TEST_F(MainWindowTest, OpenFileExBringsAnOpenFileForwardAndIgnoresAMissingOne)

@@ -345,7 +345,7 @@ TEST_F(PluginHostTest, EditingCommandsThroughTheCAbi)
         "00hello\r\nworld",
     };
     EXPECT_EQ(replies, expected);
-    EXPECT_EQ(bmtest::ReadFileBytes(textFile).substr(0, 7), "aX\nYd\ne"); // saved with LF, the default
+    EXPECT_EQ(bmtest::ReadFileBytes(textFile).substr(0, 9), "aX\r\nYd\r\ne"); // saved with its own CR LF
     EXPECT_TRUE(text->HasState(dsModified));
     EXPECT_EQ(text->GetDocumentText(), "new\ntext");
     EXPECT_EQ(Text()->windowTitle().toStdString().find("New Document"), 0u);

@@ -14,7 +14,9 @@
 #include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <functional>
 #include <sys/stat.h>
@@ -308,6 +310,44 @@ TEST_F(SearchCommandsTest, LfCrLinesShowAndReplaceExactlyTheirMatches)
     form->Actions->Act_Search_Replace_File->trigger();
     EXPECT_EQ(Active()->GetDocumentText(), "a X\nb X\nX c\n");
     EXPECT_EQ(F().MatchGroups.Count(), 0u);
+}
+
+// A replace without confirmation over a folder, from the dialog's Multiline page: each closed file is
+// written with its own line ends; the "Unix style line breaks" box decides only for the file that had none.
+TEST_F(SearchCommandsTest, FolderReplaceWritesEachFileWithItsOwnLineEnds)
+{
+    Start();
+    for (const bool unix : {false, true}) {
+        SCOPED_TRACE(unix ? "unix" : "not unix");
+        File("lf.txt", "foo\nbar\n");
+        File("crlf.txt", "foo\r\nbar\r\n");
+        File("cr.txt", "foo\rbar\r");
+        File("lfcr.txt", "foo\n\rbar\n\r");
+        File("none.txt", "foo");
+        Dialog("", "", nullptr);
+        DefinedFolder();
+        F().cb_filefilter->setEditText("*.txt");
+        F().SearchOptPages->setCurrentWidget(F().PageMulti);
+        F().MemoSearch->clear();
+        F().MemoReplace->clear();
+        QTest::keyClicks(F().MemoSearch, "foo");
+        QTest::keyClicks(F().MemoReplace, "one");
+        QTest::keyClick(F().MemoReplace, Qt::Key_Return);
+        QTest::keyClicks(F().MemoReplace, "two");
+        F().cb_opt_confirmreplace2->setChecked(false);
+        if (F().cb_unixlinebreaks2->isChecked() != unix)
+            QTest::mouseClick(F().cb_unixlinebreaks2, Qt::LeftButton);
+        ASSERT_EQ(F().cb_unixlinebreaks2->isChecked(), unix);
+        acting.Answers = {mrOk};
+        QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+        Finish();
+        EXPECT_EQ(bmtest::ReadFileBytes(files.file("lf.txt")), "one\ntwo\nbar\n");
+        EXPECT_EQ(bmtest::ReadFileBytes(files.file("crlf.txt")), "one\r\ntwo\r\nbar\r\n");
+        EXPECT_EQ(bmtest::ReadFileBytes(files.file("cr.txt")), "one\rtwo\rbar\r");
+        EXPECT_EQ(bmtest::ReadFileBytes(files.file("lfcr.txt")), "one\n\rtwo\n\rbar\n\r");
+        EXPECT_EQ(bmtest::ReadFileBytes(files.file("none.txt")), unix ? "one\ntwo" : "one\r\ntwo");
+        F().SearchOptPages->setCurrentWidget(F().PageStd);
+    }
 }
 
 TEST_F(SearchCommandsTest, FolderReplaceThroughALinkedFolderWorksOnTheModifiedWindow)

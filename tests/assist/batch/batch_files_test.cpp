@@ -217,6 +217,43 @@ TEST(BatchRefresh, TwoDateBlocksAndOneFileBlockCountOnce)
     EXPECT_EQ(ReadFileBytes(page).find("old"), std::string::npos);
 }
 
+// A refreshed file is written with its own line ends, the included text taking them too; a file without a
+// line break takes [Editor] UnixLineBreaks.
+TEST(BatchRefresh, AFileKeepsItsOwnLineEnds)
+{
+    RefreshSite s;
+    WriteFileBytes(s.site + "lines.inc", "M1\r\nM2\n");
+    const std::string block = RefreshSite::Block("../lines.inc");
+    const std::string refreshed = "<!--esi file=\"../lines.inc\"-->M1|M2|<!--/esi file-->";
+    struct Case {
+        std::string before;
+        bool unix;
+        const char* written; // the page's line break, for each "|" in the text expected
+    };
+    // A mixed page is written whole in the form of its first break, as a save writes it.
+    const Case cases[] = {
+        {"A\n" + block + "\r\nB", false, "\n"},
+        {"A\r\n" + block + "\nB", true, "\r\n"},
+        {"A\r" + block + "\rB", true, "\r"},
+        {"A\n\r" + block + "\n\rB", true, "\n\r"},
+        {"A" + block + "B", true, "\n"},
+        {"A" + block + "B", false, "\r\n"},
+    };
+    const std::string page = s.pages + "p.html";
+    for (const Case& c : cases) {
+        WriteFileBytes(page, c.before);
+        TIncludeRefresh how = s.How(s.site);
+        how.UnixLineBreaks = c.unix;
+        std::vector<std::string> refused;
+        EXPECT_EQ(RefreshFileIncludes(page, how, refused), TBatchOutcome::boChanged) << c.before;
+        const bool broken = c.before[1] != '<';
+        std::string expected = broken ? "A|" + refreshed + "|B" : "A" + refreshed + "B";
+        for (size_t at = expected.find('|'); at != std::string::npos; at = expected.find('|', at))
+            expected.replace(at, 1, c.written);
+        EXPECT_EQ(ReadFileBytes(page), expected) << c.before;
+    }
+}
+
 TEST(BatchRefresh, AnOpenDocumentIsRefreshedInItsWindowNotOnDisk)
 {
     RefreshSite s;

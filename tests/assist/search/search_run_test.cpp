@@ -208,10 +208,10 @@ TSearchSettings Replacing(const std::string& pattern, const std::string& with, b
     return s;
 }
 
-TEST(SearchRun, ReplaceWritesCrLfUnlessUnixAndOnlyChangedFiles)
+TEST(SearchRun, ReplaceWritesOnlyChangedFiles)
 {
     bmtest::TempDir dir;
-    bmtest::WriteFileBytes(dir.file("a.txt"), "one\ntwo one\r\n");
+    bmtest::WriteFileBytes(dir.file("a.txt"), "one\r\ntwo one\n");
     bmtest::WriteFileBytes(dir.file("b.txt"), "two\n");
     TRunner run;
     const TSearchRunResult& result = run(Replacing("one", "1", false), dir.path().string());
@@ -220,6 +220,53 @@ TEST(SearchRun, ReplaceWritesCrLfUnlessUnixAndOnlyChangedFiles)
     EXPECT_EQ(result.Counters.FilesSearched, 2);
     EXPECT_EQ(result.Counters.MatchesFound, 2);
     EXPECT_EQ(result.Counters.MatchesReplaced, 2);
+}
+
+// A folder replace, and the walk over the groups of closed files, write each file with its own line ends
+// (its first line break decides); "Unix style line breaks" decides only for a file that had none.
+TEST(SearchRun, ReplaceWritesEachFileWithItsOwnLineEnds)
+{
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* unix;  // written with the box on
+        const char* other; // and off
+    };
+    const Case cases[] = {
+        {"lf.txt", "one\ntwo one\r\n", "uno\nun\ntwo uno\nun\n", nullptr},
+        {"crlf.php", "one\r\ntwo one\n", "uno\r\nun\r\ntwo uno\r\nun\r\n", nullptr},
+        {"cr.txt", "one\rtwo one\r", "uno\run\rtwo uno\run\r", nullptr},
+        {"lfcr.txt", "one\n\rtwo one\n\r", "uno\n\run\n\rtwo uno\n\run\n\r", nullptr},
+        {"none.txt", "two one", "two uno\nun", "two uno\r\nun"},
+    };
+    for (const TSearchRunKind kind : {TSearchRunKind::Folder, TSearchRunKind::ReplaceGroups}) {
+        for (const bool unix : {true, false}) {
+            SCOPED_TRACE(std::string(kind == TSearchRunKind::Folder ? "folder" : "groups") + (unix ? " unix" : ""));
+            bmtest::TempDir dir;
+            for (const Case& c : cases)
+                bmtest::WriteFileBytes(dir.file(c.name), c.bytes);
+            TSearchSettings s = Replacing("one", "uno\nun", unix);
+            s.Masks = {"*.*"};
+            if (kind == TSearchRunKind::Folder) {
+                TRunner run;
+                EXPECT_TRUE(run(s, dir.path().string()).Failed.empty());
+            } else {
+                TSearchSettings find = s;
+                find.Replacing = false;
+                TRunner found;
+                TSearchRunRequest replace;
+                replace.Kind = TSearchRunKind::ReplaceGroups;
+                replace.Settings = s;
+                replace.Groups.TakeFrom(found(find, dir.path().string()).Groups);
+                ASSERT_EQ(replace.Groups.Count(), std::size(cases));
+                TSearchRun run(std::move(replace));
+                run.Run();
+                EXPECT_TRUE(run.Result().Failed.empty());
+            }
+            for (const Case& c : cases)
+                EXPECT_EQ(bmtest::ReadFileBytes(dir.file(c.name)), unix || !c.other ? c.unix : c.other) << c.name;
+        }
+    }
 }
 
 // ---- faults ----
@@ -337,7 +384,7 @@ struct TLineEndCase {
 class LineEnds : public ::testing::TestWithParam<TLineEndCase> {};
 
 // The same lines with the case's ends and with LF: grep -n on the LF copies gives the lines, and a replace
-// without confirmation gives the LF copy's text (with Unix line breaks), one break per line end.
+// without confirmation writes one break per line end, in the file's own form whatever the Unix box says.
 TEST_P(LineEnds, LinesAsGrepCountsThemOnLfCopiesAndOneBreakEachWhenReplaced)
 {
     const std::vector<std::string> lines = {"foo one", "", "two foo", "three", "foo foo", "", ""};
@@ -372,7 +419,7 @@ TEST_P(LineEnds, LinesAsGrepCountsThemOnLfCopiesAndOneBreakEachWhenReplaced)
 
     TRunner replace;
     replace(Replacing("foo", "bar", true), ours.path().string());
-    std::string expected = text;
+    std::string expected = join(GetParam().End);
     for (size_t at; (at = expected.find("foo")) != std::string::npos;)
         expected.replace(at, 3, "bar");
     EXPECT_EQ(bmtest::ReadFileBytes(ours.file("a.txt")), expected);

@@ -46,28 +46,36 @@ private:
 
 TEST(QuillopaneFile, LineEndFormsLoadedAndSaved)
 {
+    using LB = TLineBreak;
     struct Case {
         const char* name;
         std::string file, stored;
+        LB first; // the form of the file's first line break
         TSaveFormat format;
         TSelLineStyle style;
         std::string saved;
     };
     const Case cases[] = {
-        {"mixed to CR LF", "a\r\nb\nc\rd", "a\rb\rc\rd", sfTEXT, lsCRLF, "a\r\nb\r\nc\r\nd"},
-        {"LF CR pair", "a\n\rb", "a\rb", sfTEXT, lsCRLF, "a\r\nb"},
-        {"unix", "a\r\nb\r\n", "a\rb\r", sfUNIX, lsCRLF, "a\nb\n"},
-        {"store form", "a\r\nb", "a\rb", sfTEXT, lsLF, "a\rb"},
-        {"empty", "", "", sfTEXT, lsCRLF, ""},
-        {"blank lines", "\n\n\r\n", "\r\r\r", sfUNIX, lsCRLF, "\n\n\n"},
-        {"control bytes kept", std::string("a\x07\0b\x1b\r\n", 7), std::string("a\x07\0b\x1b\r", 6), sfTEXT, lsCRLF,
-         std::string("a\x07\0b\x1b\r\n", 7)},
-        {"invalid UTF-8 kept", "\xE9t\xC3\r\n", "\xE9t\xC3\r", sfTEXT, lsCRLF, "\xE9t\xC3\r\n"},
+        {"mixed to CR LF", "a\r\nb\nc\rd", "a\rb\rc\rd", LB::CRLF, sfTEXT, lsCRLF, "a\r\nb\r\nc\r\nd"},
+        {"LF CR pair", "a\n\rb", "a\rb", LB::LFCR, sfTEXT, lsCRLF, "a\r\nb"},
+        {"unix", "a\r\nb\r\n", "a\rb\r", LB::CRLF, sfUNIX, lsCRLF, "a\nb\n"},
+        {"store form", "a\r\nb", "a\rb", LB::CRLF, sfTEXT, lsLF, "a\rb"},
+        {"empty", "", "", LB::None, sfTEXT, lsCRLF, ""},
+        {"blank lines", "\n\n\r\n", "\r\r\r", LB::LF, sfUNIX, lsCRLF, "\n\n\n"},
+        {"lone CR written", "a\nb\r\nc\n", "a\rb\rc\r", LB::LF, sfCR, lsCRLF, "a\rb\rc\r"},
+        {"LF CR written", "a\r\rb\r", "a\r\rb\r", LB::CR, sfLFCR, lsCRLF, "a\n\r\n\rb\n\r"},
+        {"LF CR without lsCRLF", "a\rb", "a\rb", LB::CR, sfLFCR, lsLF, "a\n\rb"},
+        {"break last", "abc\r", "abc\r", LB::CR, sfUNIX, lsCRLF, "abc\n"},
+        {"no break", "abc", "abc", LB::None, sfLFCR, lsCRLF, "abc"},
+        {"control bytes kept", std::string("a\x07\0b\x1b\r\n", 7), std::string("a\x07\0b\x1b\r", 6), LB::CRLF, sfTEXT,
+         lsCRLF, std::string("a\x07\0b\x1b\r\n", 7)},
+        {"invalid UTF-8 kept", "\xE9t\xC3\r\n", "\xE9t\xC3\r", LB::CRLF, sfTEXT, lsCRLF, "\xE9t\xC3\r\n"},
     };
     for (const Case& c : cases) {
         TQuillopane e;
         SetStoreText(e, c.file);
         EXPECT_EQ(e.Store().GetText(), c.stored) << c.name;
+        EXPECT_EQ(e.LoadedLineBreak(), c.first) << c.name;
         CheckChain(e.Store());
         e.SetSaveFormat(c.format);
         e.SetSelLineStyle(c.style);
@@ -77,12 +85,19 @@ TEST(QuillopaneFile, LineEndFormsLoadedAndSaved)
 
 TEST(QuillopaneFile, LineEndPairSplitByTheLoadPieces)
 {
-    for (const char* pair : {"\r\n", "\n\r"}) {
+    struct Case {
+        const char* pair;
+        TLineBreak first;
+    };
+    for (const Case& c : {Case{"\r\n", TLineBreak::CRLF}, Case{"\n\r", TLineBreak::LFCR}, Case{"\r\r", TLineBreak::CR},
+                          Case{"\n\n", TLineBreak::LF}}) {
         for (int32_t at : {kLoadPiece - 2, kLoadPiece - 1, kLoadPiece, kLoadPiece * 2 - 1}) {
-            const std::string file = std::string(size_t(at), 'a') + pair + "b";
+            const std::string file = std::string(size_t(at), 'a') + c.pair + "b";
+            const bool pair = c.pair[0] != c.pair[1];
             TQuillopane e;
             SetStoreText(e, file);
-            EXPECT_EQ(e.Store().GetText(), std::string(size_t(at), 'a') + "\rb") << at;
+            EXPECT_EQ(e.Store().GetText(), std::string(size_t(at), 'a') + (pair ? "\rb" : "\r\rb")) << at;
+            EXPECT_EQ(e.LoadedLineBreak(), c.first) << int(c.pair[0]) << int(c.pair[1]) << " " << at;
             CheckChain(e.Store());
         }
     }

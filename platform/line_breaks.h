@@ -1,0 +1,27 @@
+// The forms a file's line breaks take; the first break of a file decides how its text is written back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A line break as the editor counts them: CR LF and LF CR are one break each, a lone CR or LF another.
+enum class TLineBreak : uint8_t { None, LF, CRLF, CR, LFCR };
+
+// The break that begins with first (CR or LF) and has next behind it (0 when nothing follows).
+constexpr TLineBreak LineBreakAt(char first, char next)
+{
+    if (first == '\r')
+        return next == '\n' ? TLineBreak::CRLF : TLineBreak::CR;
+    return next == '\r' ? TLineBreak::LFCR : TLineBreak::LF;
+}
+// The form of the first line break of bytes, read up to it and no further; None when there is none.
+TLineBreak FirstLineBreak(std::string_view bytes);
+// A file's own form, or for a file without a line break the option's: LF when unix, else CR LF.
+constexpr TLineBreak FileLineBreak(TLineBreak own, bool unix)
+{
+    return own != TLineBreak::None ? own : unix ? TLineBreak::LF : TLineBreak::CRLF;
+}
+// The bytes of one break of the form; LF for None.
+std::string_view LineBreakBytes(TLineBreak form);
+// Text with LF line breaks, every LF written as a break of the form.
+std::string WithLineBreaks(std::string_view lfText, TLineBreak form);
