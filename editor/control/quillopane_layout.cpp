@@ -221,11 +221,16 @@ bool TCustomQuillopane::RewrapSegments(const TLineLayout::TWrapRule& rule, TRewr
         std::string& text = wrapText_;
         std::vector<uint8_t>& bytes = wrapBytes_;
         std::vector<std::pair<int32_t, int32_t>> untokened;
+        // Where each row ends and whether it ended bound: a new row takes the mark of the row its last
+        // character was in.
+        std::vector<std::pair<int32_t, bool>>& rowEnds = wrapRowEnds_;
         text.clear();
         bytes.clear();
+        rowEnds.clear();
         for (TLineNode* p = first;; p = p->Next) {
             const int32_t from = int32_t(text.size());
             text.append(p->Text, size_t(p->Length));
+            rowEnds.emplace_back(int32_t(text.size()), (p->Flags & lfEndsBound) != 0);
             if (anyTokens) {
                 if (p->Tokens) {
                     bytes.insert(bytes.end(), p->Tokens, p->Tokens + p->Length);
@@ -274,8 +279,12 @@ bool TCustomQuillopane::RewrapSegments(const TLineLayout::TWrapRule& rule, TRewr
                 while (gap != untokened.end() && gap->second <= start)
                     ++gap;
                 const bool known = anyTokens && (gap == untokened.end() || gap->first >= cut);
-                if (known)
+                if (known) {
                     SetLineNodeTokens(node, bytes.data() + start);
+                    const auto old = std::lower_bound(rowEnds.begin(), rowEnds.end(), std::pair(cut, false));
+                    if (old != rowEnds.end() && old->second)
+                        node->Flags |= lfEndsBound;
+                }
                 else if (anyTokens && tally.FirstWithoutTokens < 0)
                     tally.FirstWithoutTokens = at.Index + chain.Count;
                 if (chain.First)

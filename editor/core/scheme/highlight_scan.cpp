@@ -242,7 +242,9 @@ private:
         // While a container's batch is being read its rows are not final, whatever the scheme says of the
         // token that spans them.
         const bool pending = containerMode_ || scheme_.GetContainerPending();
-        const bool same = !fresh_ && row_->Tokens && std::memcmp(out_, row_->Tokens, size_t(row_->Length)) == 0;
+        const bool endsBound = scheme_.InBoundState();
+        const bool same = !fresh_ && row_->Tokens && ((row_->Flags & lfEndsBound) != 0) == endsBound &&
+                          std::memcmp(out_, row_->Tokens, size_t(row_->Length)) == 0;
         scan_.SameAsStored = same;
         scan_.CommitRowStart = rowStart_;
         const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, out_, firstRow_, pending) : true;
@@ -259,6 +261,7 @@ private:
         } else {
             THighlightScan::StoreRowBytes(*row_, out_);
         }
+        row_->Flags = uint16_t(endsBound ? row_->Flags | lfEndsBound : row_->Flags & ~lfEndsBound);
         firstRow_ = false;
         rowCommitted_ = true;
         return goOn || aboveDirtyRow || rowStart_ + row_->Length <= scan_.GoOnThrough;

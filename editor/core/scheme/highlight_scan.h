@@ -45,8 +45,8 @@ public:
     std::function<bool(TLineNode& row, const uint8_t* bytes, bool first, bool containerPending)> CommitRow;
     // Each token before it is stored: its value may be changed; end is the offset after the token.
     std::function<void(int32_t& value, int32_t start, int32_t end)> TokenSeen;
-    // Set before each CommitRow: whether the row's new bytes equal its stored token bytes, and the offset
-    // of the row's start.
+    // Set before each CommitRow: whether the row's new bytes equal its stored token bytes (and it ends bound
+    // or unbound as it did when they were stored), and the offset of the row's start.
     bool SameAsStored = false;
     int32_t CommitRowStart = 0;
     // Asked at the end of each row the pass has stored, where the pass could pause (the row ends between two

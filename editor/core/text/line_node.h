@@ -13,6 +13,10 @@ constexpr int32_t kMaxRowLength = 2047;
 constexpr uint16_t lfRepaint = 1;       // row needs repainting
 constexpr uint16_t lfChanged = 2;       // text or token bytes changed; a highlighting pass may start here
 constexpr uint16_t lfHasTab = 4;        // row holds a TAB or a multi-byte character: not one column per byte
+// The scheme was in a bound state at the row's end when its token bytes were made: rows of other states
+// may give the same bytes (a comment inside a template's "${...}" and outside it), so equal bytes alone
+// do not say that a pass met its old states again.
+constexpr uint16_t lfEndsBound = 8;
 constexpr uint16_t lfResumeHighlight = 16;
 // Row marks: bits 0-9 numbered bookmarks, bit 12 continuation of the row before.
 constexpr uint16_t lmContinuation = 4096;

@@ -87,17 +87,56 @@ TEST_P(SchemeRestart, RestartingAtTheChosenAnchorGivesTheBytesOfAFullScan)
         ExpectRestartProperty(*scheme, f->Text, f->Name);
 }
 
-// The editor's stop rule: after a row whose bytes did not change the pass stops, unless the row is
-// the first of the pass or carries flag 16, the next row has no bytes, or the scheme is in a bound
-// state.
-bool EditorGoesOn(TQuillopaneParser& scheme, const TLineNode& row, const uint8_t* bytes,
-                  bool first, bool pending)
+// The editor's stop rule: after a row whose bytes did not change (and that ends bound or unbound as
+// before) the pass stops, unless the row is the first of the pass or carries flag 16, the next row has
+// no bytes, or the scheme is in a bound state.
+bool EditorGoesOn(TQuillopaneParser& scheme, const TLineNode& row, bool same, bool first, bool pending)
 {
-    if (pending || !row.Tokens || std::memcmp(bytes, row.Tokens, size_t(row.Length)) != 0)
+    if (pending || !same)
         return true;
     if (first || (row.Flags & lfResumeHighlight) || (row.Next && !row.Next->Tokens))
         return true;
     return scheme.InBoundState();
+}
+
+// After an edit at offset at: the editor's pass from its dirty row leaves the rows with what a full scan
+// of the edited text gives. False (and a failure told) where a row keeps stale bytes.
+bool ExpectPassHighlightsLikeAFullScan(TQuillopaneParser& scheme, TPlainStoreView& view, int32_t at,
+                                       const std::string& label, std::string what)
+{
+    TTextStore& store = view.Store();
+    // The store rebuilt the rows around the change without token bytes: the first of them is
+    // the editor's dirty row.
+    TRowPosition dirty = store.RowAt(at);
+    for (int i = 0; i < store.LineCount(); ++i) {
+        const TRowPosition p = store.RowByIndex(i);
+        if (!p.Row->Tokens) {
+            dirty = p;
+            break;
+        }
+    }
+    dirty.Row->Flags |= lfResumeHighlight;
+    THighlightScan scan(scheme, view);
+    scan.CommitRow = [&](TLineNode& row, const uint8_t*, bool first, bool pending) {
+        return EditorGoesOn(scheme, row, scan.SameAsStored, first, pending);
+    };
+    scan.Pass(dirty.Row, dirty.RowStart);
+    const std::string expected = TokenBytes(scheme, store.GetText());
+    const std::string got = StoredTokenBytes(view);
+    if (got == expected)
+        return true;
+    size_t i = 0;
+    while (i < got.size() && got[i] == expected[i])
+        ++i;
+    const std::string t = store.GetText();
+    std::string near = t.substr(i > 40 ? i - 40 : 0, 40) + "|" + t.substr(i, 20);
+    for (char& c : what)
+        c = c == '\r' ? '~' : c;
+    for (char& c : near)
+        c = c == '\r' ? '~' : c;
+    ADD_FAILURE() << label << " (" << what << "): stale byte at " << i << " near \"" << near
+                  << "\" (~ is a line end)";
+    return false;
 }
 
 // Random edits, each followed by the pass the editor runs; the rows must then hold what a full scan
@@ -127,38 +166,34 @@ void ExpectEditsHighlightLikeAFullScan(TQuillopaneParser& scheme, const std::str
             what = "insert \"" + piece + "\" at " + std::to_string(at);
             store.InsertText(at, piece);
         }
-        // The store rebuilt the rows around the change without token bytes: the first of them is
-        // the editor's dirty row.
-        TRowPosition dirty = store.RowAt(at);
-        for (int i = 0; i < store.LineCount(); ++i) {
-            const TRowPosition p = store.RowByIndex(i);
-            if (!p.Row->Tokens) {
-                dirty = p;
-                break;
-            }
-        }
-        dirty.Row->Flags |= lfResumeHighlight;
-        THighlightScan scan(scheme, view);
-        scan.CommitRow = [&](TLineNode& row, const uint8_t* bytes, bool first, bool pending) {
-            return EditorGoesOn(scheme, row, bytes, first, pending);
-        };
-        scan.Pass(dirty.Row, dirty.RowStart);
-        const std::string expected = TokenBytes(scheme, store.GetText());
-        const std::string got = StoredTokenBytes(view);
-        if (got != expected) {
-            size_t i = 0;
-            while (i < got.size() && got[i] == expected[i])
-                ++i;
-            const std::string t = store.GetText();
-            std::string near = t.substr(i > 40 ? i - 40 : 0, 40) + "|" + t.substr(i, 20);
-            for (char& c : what)
-                c = c == '\r' ? '~' : c;
-            for (char& c : near)
-                c = c == '\r' ? '~' : c;
-            ADD_FAILURE() << label << ", edit " << edit << " (" << what << "): stale byte at " << i << " near \""
-                          << near << "\" (~ is a line end)";
+        if (!ExpectPassHighlightsLikeAFullScan(scheme, view, at, label + ", edit " + std::to_string(edit), what))
             return;
-        }
+    }
+}
+
+// A row of nothing but a line comment reads alike inside a template's "${...}" and outside it: a pass
+// that meets it once an edit has taken the rows out of the template goes on.
+TEST(SchemeRestartJs, ACommentRowThatLeavesATemplateDoesNotEndThePass)
+{
+    auto scheme = LoadScheme("js.syn", false);
+    scheme->SetTolerantPop(true);
+    struct TCase {
+        const char* Text;
+        const char* Cut; // the edit deletes the first occurrence of this
+    };
+    const TCase cases[] = {
+        {"s = `${1 +\r//x\ry}`;\rz = 2;\r", "`"},
+        {"s = `a${f(\r  //**\r   * b\r  c)}`;\rz = 'q';\r", "`a"},
+        {"s = `${ {k: `${x}`}.k +\r/* c */ //d\rn}` + 1;\r", "`${x}`"},
+    };
+    for (const TCase& c : cases) {
+        TPlainStoreView view;
+        view.SetRawText(c.Text);
+        THighlightScan(*scheme, view).HighlightAll();
+        const int32_t at = int32_t(std::string(c.Text).find(c.Cut));
+        view.Store().DeleteText(at, int32_t(std::strlen(c.Cut)));
+        ExpectPassHighlightsLikeAFullScan(*scheme, view, at, "case " + std::to_string(&c - cases),
+                                          std::string("delete ") + c.Cut);
     }
 }
 
