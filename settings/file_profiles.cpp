@@ -1,9 +1,12 @@
 #include "file_profiles.h"
+#include "folders.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 
 namespace {
@@ -197,6 +200,22 @@ void TFileProfileCollection::LoadProfiles(const std::string& profileFolder)
     RaiseErrors(errors);
 }
 
+void TFileProfileCollection::KeepDamagedIndex(const std::string& indexFile, std::vector<std::string>& errors)
+{
+    const std::string damaged = indexFile + ".damaged";
+    const size_t slash = indexFile.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : indexFile.substr(0, slash + 1);
+    if (!IsDirectoryWritable(folder) || std::rename(indexFile.c_str(), damaged.c_str()) != 0)
+        return;
+    ForgetFailedLoad();
+    errors.front() += Format(" It is kept as \"%s\"; the index is written anew from the profiles.", damaged.c_str());
+    try {
+        SaveToFile(indexFile);
+    } catch (const std::exception& e) {
+        errors.push_back(e.what());
+    }
+}
+
 void TFileProfileCollection::LoadAtStartup(const std::string& indexFile, const std::string& profileFolder)
 {
     std::vector<std::string> errors;
@@ -216,6 +235,8 @@ void TFileProfileCollection::LoadAtStartup(const std::string& indexFile, const s
         // (an empty one is written anew at exit: it held nothing to lose).
         if (LoadFailed() || blank)
             collect([&] { LoadProfiles(profileFolder); });
+        if (LoadFailed() && !errors.empty())
+            KeepDamagedIndex(indexFile, errors);
     } else {
         collect([&] { LoadProfiles(profileFolder); });
         collect([&] { SaveToFile(indexFile); });
