@@ -6,7 +6,6 @@
 #include "platform/strutil.h"
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 
 namespace {
@@ -200,20 +199,16 @@ void TFileProfileCollection::LoadProfiles(const std::string& profileFolder)
     RaiseErrors(errors);
 }
 
-void TFileProfileCollection::KeepDamagedIndex(const std::string& indexFile, std::vector<std::string>& errors)
+bool TFileProfileCollection::KeepDamagedIndex(const std::string& indexFile)
 {
-    const std::string damaged = indexFile + ".damaged";
+    if (!LoadFailed())
+        return false;
     const size_t slash = indexFile.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : indexFile.substr(0, slash + 1);
-    if (!IsDirectoryWritable(folder) || std::rename(indexFile.c_str(), damaged.c_str()) != 0)
-        return;
+    if (!IsDirectoryWritable(folder) || std::rename(indexFile.c_str(), (indexFile + ".damaged").c_str()) != 0)
+        return false;
     ForgetFailedLoad();
-    errors.front() += Format(" It is kept as \"%s\"; the index is written anew from the profiles.", damaged.c_str());
-    try {
-        SaveToFile(indexFile);
-    } catch (const std::exception& e) {
-        errors.push_back(e.what());
-    }
+    return SaveToFile(indexFile);
 }
 
 void TFileProfileCollection::LoadAtStartup(const std::string& indexFile, const std::string& profileFolder)
@@ -235,8 +230,6 @@ void TFileProfileCollection::LoadAtStartup(const std::string& indexFile, const s
         // (an empty one is written anew at exit: it held nothing to lose).
         if (LoadFailed() || blank)
             collect([&] { LoadProfiles(profileFolder); });
-        if (LoadFailed() && !errors.empty())
-            KeepDamagedIndex(indexFile, errors);
     } else {
         collect([&] { LoadProfiles(profileFolder); });
         collect([&] { SaveToFile(indexFile); });

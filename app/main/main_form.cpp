@@ -146,6 +146,14 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
         ApplicationException(e);
     }
     ReportDamagedDataFiles();
+    // Once told, a damaged index of the file profiles is kept aside and written anew: it is told once.
+    if (!fileProfilesLoaded_ && !sessionEnding_ && !TBrindlemarkApplication::TerminationPending()) {
+        try {
+            fileProfilesLoaded_ = FileProfiles->KeepDamagedIndex(ConfigFile("fileprofs.xml"));
+        } catch (const std::exception& e) {
+            std::cerr << "Brindlemark: fileprofs.xml not saved: " << e.what() << '\n';
+        }
+    }
     // Settings files the exit may not replace: said now, while what the user changes can still be kept
     // otherwise, and not again at the exit.
     std::vector<std::pair<std::string, std::string>> unkept;

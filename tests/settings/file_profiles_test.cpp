@@ -213,9 +213,24 @@ TEST(FileProfiles, OneDamagedProfileLeavesTheOthers)
     EXPECT_EQ(index.Count(), 4);
 }
 
-// A damaged index still gives the profiles. Where its folder may be written it is kept as ".damaged" and
-// written anew, once, so that the next start finds a whole one; elsewhere it stays as it is.
-TEST(FileProfiles, DamagedIndexStillGivesTheProfilesAndIsKeptAside)
+TEST(FileProfiles, DamagedIndexStillGivesTheProfilesButIsKept)
+{
+    bmtest::TempDir conf, lib;
+    const std::string folder = lib.path().string() + "/";
+    bmtest::WriteFileBytes(lib.file("fp_a.xml"), Profile("A", ".a"));
+    const std::string damaged = "<FileProfile-list><FileProfile><Active>True</Active>";
+    bmtest::WriteFileBytes(conf.file("fileprofs.xml"), damaged);
+    TFileProfileCollection list;
+    EXPECT_THROW(list.LoadAtStartup(conf.file("fileprofs.xml"), folder), EXMLDataError);
+    EXPECT_EQ(Names(list), std::vector<std::string>{"A"});
+    EXPECT_TRUE(list.LoadFailed());
+    EXPECT_FALSE(list.SaveToFile(conf.file("fileprofs.xml")));
+    EXPECT_EQ(bmtest::ReadFileBytes(conf.file("fileprofs.xml")), damaged);
+}
+
+// Once reported, a damaged index is kept aside and written anew from the profiles, where its folder may be
+// written; a whole index is left alone.
+TEST(FileProfiles, ADamagedIndexIsKeptAsideAndWrittenAnew)
 {
     for (const bool writable : {false, true}) {
         SCOPED_TRACE(writable ? "writable folder" : "read-only folder");
@@ -227,27 +242,23 @@ TEST(FileProfiles, DamagedIndexStillGivesTheProfilesAndIsKeptAside)
         const std::string damaged = "<FileProfile-list><FileProfile><Active>True</Active>";
         bmtest::WriteFileBytes(index, damaged);
         TFileProfileCollection list;
-        try {
-            list.LoadAtStartup(index, folder);
-            ADD_FAILURE() << "no damage reported";
-        } catch (const EXMLDataError& e) {
-            EXPECT_NE(std::string(e.what()).find(index), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).find(".damaged") != std::string::npos, writable) << e.what();
-        }
-        EXPECT_EQ(Names(list), std::vector<std::string>{"A"});
+        EXPECT_THROW(list.LoadAtStartup(index, folder), EXMLDataError);
+        EXPECT_EQ(list.KeepDamagedIndex(index), writable);
         EXPECT_EQ(list.LoadFailed(), !writable);
-        SetDirectoryWritableCheck(old);
         if (!writable) {
-            EXPECT_FALSE(list.SaveToFile(index));
             EXPECT_EQ(bmtest::ReadFileBytes(index), damaged);
             EXPECT_FALSE(std::filesystem::exists(index + ".damaged"));
-            continue;
+        } else {
+            EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
+            TFileProfileCollection next;
+            EXPECT_NO_THROW(next.LoadAtStartup(index, folder)) << "the next start finds a whole index";
+            EXPECT_EQ(Names(next), std::vector<std::string>{"A"});
+            const std::string whole = bmtest::ReadFileBytes(index);
+            EXPECT_FALSE(next.KeepDamagedIndex(index));
+            EXPECT_EQ(bmtest::ReadFileBytes(index), whole);
+            EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
         }
-        EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
-        TFileProfileCollection next;
-        EXPECT_NO_THROW(next.LoadAtStartup(index, folder)) << "the next start finds a whole index";
-        EXPECT_EQ(Names(next), std::vector<std::string>{"A"});
-        EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
+        SetDirectoryWritableCheck(old);
     }
 }
 

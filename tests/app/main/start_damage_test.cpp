@@ -102,7 +102,7 @@ TEST_F(DamagedStartTest, EachDamagedDataFileIsNamedOnceAndTheStartGoesOn)
     }
 }
 
-// A damaged index of the file profiles is reported once: the report names where the damaged file is kept,
+// A damaged index of the file profiles is reported once: after the report the damaged file is kept aside,
 // the index is written anew, and the next start finds it whole.
 TEST_F(DamagedStartTest, ADamagedIndexIsReportedOnceAndWrittenAnew)
 {
@@ -115,7 +115,6 @@ TEST_F(DamagedStartTest, ADamagedIndexIsReportedOnceAndWrittenAnew)
     Start();
     ASSERT_EQ(dialogs.Texts.size(), 1u);
     EXPECT_NE(dialogs.Texts[0].find(index), std::string::npos) << dialogs.Texts[0];
-    EXPECT_NE(dialogs.Texts[0].find("\"" + index + ".damaged\""), std::string::npos) << dialogs.Texts[0];
     EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
     const int profiles = form->FileProfiles->Count();
     EXPECT_GT(profiles, 0);
