@@ -2,8 +2,6 @@
 #include "exceptions.h"
 #include "private_file.h"
 #include "strutil.h"
-#include <QByteArrayView>
-#include <QCryptographicHash>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +18,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
 std::string ReadWholeFile(const std::string& path, int64_t maxSize)
 {
@@ -276,15 +275,36 @@ constexpr std::string_view kNoteTail = ".note";
 struct TKeptNote {
     TPrivateFileStamp Copy;
     int64_t NewSize = 0;
-    std::string NewHash; // hexadecimal SHA-256
+    std::string NewHash; // TTextSum
     std::string CopyPath;
 };
 
-std::string HashText(std::string_view bytes)
+// CRC-32 and Adler-32 of a text, with its size enough to tell the whole new text from any mixture of old
+// and new bytes, and quick on a text of hundreds of megabytes.
+class TTextSum {
+public:
+    void Add(std::string_view bytes)
+    {
+        crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+        adler_ = adler32_z(adler_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    }
+    std::string Hex() const
+    {
+        return Format("%08lx%08lx", static_cast<unsigned long>(crc_), static_cast<unsigned long>(adler_));
+    }
+
+private:
+    uLong crc_ = crc32_z(0, nullptr, 0);
+    uLong adler_ = adler32_z(0, nullptr, 0);
+};
+
+constexpr size_t kSumDigits = 16;
+
+std::string SumOf(std::string_view bytes)
 {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
+    TTextSum sum;
+    sum.Add(bytes);
+    return sum.Hex();
 }
 
 // The note's path for a copy; "" when there is no folder of copies or no such copy name.
@@ -330,7 +350,7 @@ bool ParseNote(std::string_view text, TKeptNote& note)
         !TakeNumber(text, note.Copy.ModifiedNs, '\n') || !TakeWord(text, "new ") || !TakeNumber(text, note.NewSize, ' '))
         return false;
     const size_t end = text.find('\n');
-    if (end != 64 || !DigitsUpTo(text, 0, end, true))
+    if (end != kSumDigits || !DigitsUpTo(text, 0, end, true))
         return false;
     note.NewHash.assign(text.substr(0, end));
     text.remove_prefix(end + 1);
@@ -361,7 +381,7 @@ bool FileHoldsText(const std::string& path, int64_t size, const std::string& has
     struct stat st;
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || int64_t(st.st_size) != size)
         return false;
-    QCryptographicHash sum(QCryptographicHash::Sha256);
+    TTextSum sum;
     std::vector<char> piece(kPiece);
     for (;;) {
         const ssize_t n = ReadFull(fd.fd, piece.data(), piece.size());
@@ -369,9 +389,9 @@ bool FileHoldsText(const std::string& path, int64_t size, const std::string& has
             return false;
         if (n == 0)
             break;
-        sum.addData(QByteArrayView(piece.data(), qsizetype(n)));
+        sum.Add(std::string_view(piece.data(), size_t(n)));
     }
-    return sum.result().toHex().toStdString() == hash;
+    return sum.Hex() == hash;
 }
 
 // Notes whose copy is gone: a kill between the removal of a copy and of its note.
@@ -632,7 +652,7 @@ void TSafeFileStream::NoteNewBytes()
     if (path.empty() || !MakeOwnFolder(own))
         return;
     RemoveOrphanNotes(own);
-    const std::string text = FormatNote({keptStamp_, int64_t(held_.size()), HashText(held_), kept_});
+    const std::string text = FormatNote({keptStamp_, int64_t(held_.size()), SumOf(held_), kept_});
     const TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd.fd < 0)
         return;
