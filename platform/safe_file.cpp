@@ -236,7 +236,7 @@ bool MakeOwnFolder(const std::string& folder)
            (st.st_mode & 022) == 0;
 }
 
-// Calls found for every ".NAME.PID.N" + tail in folder that a process of this user, now gone, left there.
+// Calls found for every ".NAME.PID.R" + tail in folder that a process of this user, now gone, left there.
 template <class Found>
 void ForEachLeftBehind(const std::string& folder, const std::string& name, std::string_view tail, Found found)
 {

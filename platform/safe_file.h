@@ -85,7 +85,7 @@ private:
     std::string keptNote_;    // said with a failure that left the old bytes only in their copy
 };
 
-// Removes twins ".NAME.PID.N.tmp" of name in folder that a save killed before its end left behind: those
+// Removes twins ".NAME.PID.R.tmp" of name in folder that a save killed before its end left behind: those
 // of this user whose process is gone.
 void RemoveStaleTwins(const std::string& folder, const std::string& name);
 
