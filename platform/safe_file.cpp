@@ -1,11 +1,14 @@
 #include "safe_file.h"
 #include "exceptions.h"
+#include "private_file.h"
 #include "strutil.h"
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
 std::string ReadWholeFile(const std::string& path, int64_t maxSize)
 {
@@ -84,17 +88,24 @@ std::string RealPath(const std::string& path)
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The digits of text from pos up to stop; false when there are none or something else stands there.
-bool DigitsUpTo(std::string_view text, size_t pos, size_t stop)
+bool DigitsUpTo(std::string_view text, size_t pos, size_t stop, bool hex = false)
 {
     if (stop <= pos)
         return false;
     for (size_t i = pos; i < stop; ++i)
-        if (text[i] < '0' || text[i] > '9')
+        if ((text[i] < '0' || text[i] > '9') && (!hex || text[i] < 'a' || text[i] > 'f'))
             return false;
     return true;
 }
 
-// The process id in a name ".NAME.PID.N" + tail, or 0 when entry is no such name of name.
+// Twins are named after at most this much of their file's name, so that a long name still leaves room.
+constexpr size_t kTwinNameStem = 200;
+
+// The part of a file's name that the names of its twins begin with.
+std::string TwinStem(const std::string& name) { return name.substr(0, kTwinNameStem); }
+
+// The process id in a name ".NAME.PID.R" + tail (R the random digits, or a number of an older save), or
+// 0 when entry is no such name of name.
 pid_t SaverOf(std::string_view entry, const std::string& name, std::string_view tail)
 {
     const std::string head = "." + name + ".";
@@ -103,7 +114,7 @@ pid_t SaverOf(std::string_view entry, const std::string& name, std::string_view 
     const size_t stop = entry.size() - tail.size();
     const size_t dot = entry.find('.', head.size());
     if (dot == std::string_view::npos || dot >= stop || !DigitsUpTo(entry, head.size(), dot) ||
-        !DigitsUpTo(entry, dot + 1, stop) || dot - head.size() > 9)
+        !DigitsUpTo(entry, dot + 1, stop, true) || dot - head.size() > 9)
         return 0;
     return pid_t(std::atol(std::string(entry.substr(head.size(), dot - head.size())).c_str()));
 }
@@ -182,13 +193,6 @@ std::string InFolder(const std::string& folder, const std::string& name)
     return (folder == "/" ? folder : folder + "/") + name;
 }
 
-// One number per name a save makes, so that twins and copies of one process never meet.
-unsigned NextSaveNumber()
-{
-    static std::atomic<unsigned> counter{0};
-    return ++counter;
-}
-
 std::atomic<TInPlaceStepHook>& StepHook()
 {
     static std::atomic<TInPlaceStepHook> hook{nullptr};
@@ -232,7 +236,7 @@ bool MakeOwnFolder(const std::string& folder)
            (st.st_mode & 022) == 0;
 }
 
-// Calls found for every ".NAME.PID.N" + tail in folder that a process of this user, now gone, left there.
+// Calls found for every ".NAME.PID.R" + tail in folder that a process of this user, now gone, left there.
 template <class Found>
 void ForEachLeftBehind(const std::string& folder, const std::string& name, std::string_view tail, Found found)
 {
@@ -257,11 +261,165 @@ void ForEachLeftBehind(const std::string& folder, const std::string& name, std::
     ::closedir(list);
 }
 
+
+// ---- the notes of kept copies ----
+// Before an in-place save changes a byte of its file it notes, privately, what its copy of the old bytes
+// was when made (size and time, checked when the copy is read back) and the size and hash of the new text.
+// A file found to hold that new text later was saved whole, even when the save was killed before its copy
+// went. The note of a copy lives in the user's own folder of copies, named as the copy with ".note".
+
+constexpr std::string_view kNoteMagic = "Brindlemark kept copy note 1\n";
+constexpr std::string_view kKeptTail = ".kept";
+constexpr std::string_view kNoteTail = ".note";
+
+struct TKeptNote {
+    TPrivateFileStamp Copy;
+    int64_t NewSize = 0;
+    std::string NewHash; // TTextSum
+    std::string CopyPath;
+};
+
+// CRC-32 and Adler-32 of a text, with its size enough to tell the whole new text from any mixture of old
+// and new bytes, and quick on a text of hundreds of megabytes.
+class TTextSum {
+public:
+    void Add(std::string_view bytes)
+    {
+        crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+        adler_ = adler32_z(adler_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    }
+    std::string Hex() const
+    {
+        return Format("%08lx%08lx", static_cast<unsigned long>(crc_), static_cast<unsigned long>(adler_));
+    }
+
+private:
+    uLong crc_ = crc32_z(0, nullptr, 0);
+    uLong adler_ = adler32_z(0, nullptr, 0);
+};
+
+constexpr size_t kSumDigits = 16;
+
+std::string SumOf(std::string_view bytes)
+{
+    TTextSum sum;
+    sum.Add(bytes);
+    return sum.Hex();
+}
+
+// The note's path for a copy; "" when there is no folder of copies or no such copy name.
+std::string NoteOf(const std::string& copy)
+{
+    const std::string own = KeptCopyFolder();
+    const std::string name = NameOf(copy);
+    if (own.empty() || !std::string_view(name).ends_with(kKeptTail))
+        return {};
+    return InFolder(own, name.substr(0, name.size() - kKeptTail.size()) + std::string(kNoteTail));
+}
+
+std::string FormatNote(const TKeptNote& note)
+{
+    return std::string(kNoteMagic) +
+           Format("old %lld %lld\nnew %lld %s\ncopy ", static_cast<long long>(note.Copy.Size),
+                  static_cast<long long>(note.Copy.ModifiedNs), static_cast<long long>(note.NewSize),
+                  note.NewHash.c_str()) +
+           note.CopyPath;
+}
+
+// The number at the start of text and the blank or line end after it, taken off.
+bool TakeNumber(std::string_view& text, int64_t& value, char end)
+{
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr == text.data() + text.size() || *ptr != end)
+        return false;
+    text.remove_prefix(size_t(ptr - text.data()) + 1);
+    return true;
+}
+
+bool TakeWord(std::string_view& text, std::string_view word)
+{
+    if (!text.starts_with(word))
+        return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
+bool ParseNote(std::string_view text, TKeptNote& note)
+{
+    if (!TakeWord(text, kNoteMagic) || !TakeWord(text, "old ") || !TakeNumber(text, note.Copy.Size, ' ') ||
+        !TakeNumber(text, note.Copy.ModifiedNs, '\n') || !TakeWord(text, "new ") || !TakeNumber(text, note.NewSize, ' '))
+        return false;
+    const size_t end = text.find('\n');
+    if (end != kSumDigits || !DigitsUpTo(text, 0, end, true))
+        return false;
+    note.NewHash.assign(text.substr(0, end));
+    text.remove_prefix(end + 1);
+    if (!TakeWord(text, "copy ") || text.empty())
+        return false;
+    note.CopyPath.assign(text);
+    return true;
+}
+
+// A note read through a checked descriptor; false when it is none.
+bool ReadNoteFile(const std::string& path, TKeptNote& note)
+{
+    std::string why, bytes;
+    const TFd fd(path.empty() ? -1 : OpenPrivateFile(path, nullptr, why));
+    return fd.fd >= 0 && ReadPrivateFile(fd.fd, bytes, 65536) && ParseNote(bytes, note);
+}
+
+// The note of copy; false when there is none that names this copy.
+bool ReadNote(const std::string& copy, TKeptNote& note)
+{
+    return ReadNoteFile(NoteOf(copy), note) && note.CopyPath == copy;
+}
+
+// True when the file at path holds size bytes whose hash is hash.
+bool FileHoldsText(const std::string& path, int64_t size, const std::string& hash)
+{
+    const TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st;
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || int64_t(st.st_size) != size)
+        return false;
+    TTextSum sum;
+    std::vector<char> piece(kPiece);
+    for (;;) {
+        const ssize_t n = ReadFull(fd.fd, piece.data(), piece.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        sum.Add(std::string_view(piece.data(), size_t(n)));
+    }
+    return sum.Hex() == hash;
+}
+
+// Notes whose copy is gone: a kill between the removal of a copy and of its note.
+void RemoveOrphanNotes(const std::string& folder)
+{
+    DIR* list = ::opendir(folder.c_str());
+    if (!list)
+        return;
+    std::vector<std::string> orphans;
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string name = entry->d_name;
+        if (!std::string_view(name).ends_with(kNoteTail))
+            continue;
+        TKeptNote note;
+        struct stat st;
+        if (ReadNoteFile(InFolder(folder, name), note) && ::lstat(note.CopyPath.c_str(), &st) != 0 && errno == ENOENT)
+            orphans.push_back(InFolder(folder, name));
+    }
+    ::closedir(list);
+    for (const std::string& orphan : orphans)
+        ::unlink(orphan.c_str());
+}
+
 } // namespace
 
 void RemoveStaleTwins(const std::string& folder, const std::string& name)
 {
-    ForEachLeftBehind(folder, name, ".tmp", [](int dir, const char* entry, const struct stat&) {
+    ForEachLeftBehind(folder, TwinStem(name), ".tmp", [](int dir, const char* entry, const struct stat&) {
         ::unlinkat(dir, entry, 0);
     });
 }
@@ -304,8 +462,34 @@ std::vector<std::string> FindKeptCopies(const std::string& path)
 
 void RestoreKeptCopy(const std::string& copy, const std::string& path)
 {
-    WriteFileAtomically(path, ReadWholeFile(copy));
+    TKeptNote note;
+    const bool noted = ReadNote(copy, note);
+    std::string why, bytes;
+    {
+        // The copy is read through the descriptor that was checked: a name swapped meanwhile leads nowhere.
+        const TFd fd(OpenPrivateFile(copy, noted ? &note.Copy : nullptr, why));
+        if (fd.fd < 0)
+            throw EFOpenError(Format("Cannot open file \"%s\". %s", copy.c_str(), why.c_str()));
+        if (!ReadPrivateFile(fd.fd, bytes, kMaxWholeFileSize))
+            throw EFOpenError(Format("Cannot open file \"%s\". %s", copy.c_str(), std::strerror(errno)));
+    }
+    WriteFileAtomically(path, bytes);
+    RemoveKeptCopy(copy);
+}
+
+bool KeptCopyOutlived(const std::string& copy, const std::string& path)
+{
+    if (SameFileBytes(copy, path))
+        return true;
+    TKeptNote note;
+    return ReadNote(copy, note) && FileHoldsText(path, note.NewSize, note.NewHash);
+}
+
+void RemoveKeptCopy(const std::string& copy)
+{
     ::unlink(copy.c_str());
+    if (const std::string note = NoteOf(copy); !note.empty())
+        ::unlink(note.c_str());
 }
 
 bool SameFileBytes(const std::string& a, const std::string& b)
@@ -394,14 +578,10 @@ void TSafeFileStream::OpenNew()
 // folder may not be written or the owner or group cannot be given; other failures raise.
 bool TSafeFileStream::MakeTwin(const struct stat* keep)
 {
-    const std::string stem = InFolder(FolderOf(target_), "." + NameOf(target_) + ".");
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = Format("%s%d.%u.tmp", stem.c_str(), int(::getpid()), NextSaveNumber());
-        // A new file gets what the umask leaves; a twin of a file is closed until it gets the file's mode.
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0666);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
-    }
+    // Random digits: in a folder others may write (a sticky /tmp) nobody can take the name ahead. A new
+    // file gets what the umask leaves; a twin of a file is closed until it gets the file's mode.
+    const std::string prefix = "." + TwinStem(NameOf(target_)) + Format(".%d.", int(::getpid()));
+    fd_ = CreateUnguessableFile(FolderOf(target_), prefix, ".tmp", keep ? 0600 : 0666, temp_);
     if (fd_ < 0) {
         error_ = errno;
         if (error_ == EACCES || error_ == EPERM || error_ == EROFS)
@@ -458,6 +638,31 @@ void TSafeFileStream::DropKeptCopy()
     if (!kept_.empty())
         ::unlink(kept_.c_str());
     kept_.clear();
+    if (!note_.empty())
+        ::unlink(note_.c_str());
+    note_.clear();
+}
+
+// What the copy was made as and what the file is to hold, noted before the file changes. Without a folder
+// for the note the save goes on: a kill after its end is then taken for one before it.
+void TSafeFileStream::NoteNewBytes()
+{
+    const std::string own = KeptCopyFolder();
+    const std::string path = NoteOf(kept_);
+    if (path.empty() || !MakeOwnFolder(own))
+        return;
+    RemoveOrphanNotes(own);
+    const std::string text = FormatNote({keptStamp_, int64_t(held_.size()), SumOf(held_), kept_});
+    const TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (fd.fd < 0)
+        return;
+    note_ = path;
+    if (!WriteAllAt(fd.fd, text.data(), text.size(), 0) || ::fsync(fd.fd) != 0) {
+        ::unlink(note_.c_str());
+        note_.clear();
+        return;
+    }
+    SyncFolder(own);
 }
 
 TSafeFileStream::~TSafeFileStream()
@@ -566,6 +771,7 @@ void TSafeFileStream::CommitInPlace()
     if (::fstat(fd_, &before) != 0)
         Fail(errno);
     KeepOldBytes(before);
+    NoteNewBytes();
     Reserve(before);
     const off_t size = off_t(held_.size());
     bool done = WriteHeldBytes() && ::ftruncate(fd_, size) == 0;
@@ -612,18 +818,11 @@ void TSafeFileStream::KeepOldBytes(const struct stat& st)
         Fail(error_);
 }
 
-// The bytes of from into ".KEY.PID.N.tmp" in folder, synced, then named ".KEY.PID.N.kept": a copy under
+// The bytes of from into ".KEY.PID.R.tmp" in folder, synced, then named ".KEY.PID.R.kept": a copy under
 // that name is always whole. False, leaving nothing, when the folder cannot take the file; other failures raise.
 bool TSafeFileStream::CopyOldBytesInto(const std::string& folder, const std::string& key, int from)
 {
-    const std::string stem = InFolder(folder, "." + key + ".");
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        keptPart_ = Format("%s%d.%u.tmp", stem.c_str(), int(::getpid()), NextSaveNumber());
-        fd = ::open(keptPart_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = CreatePrivateFile(folder, "." + key + Format(".%d.", int(::getpid())), ".tmp", keptPart_);
     if (fd < 0) {
         error_ = errno;
         keptPart_.clear();
@@ -646,10 +845,10 @@ bool TSafeFileStream::CopyOldBytesInto(const std::string& folder, const std::str
         at += n;
     }
     Step(TInPlaceStep::CopyWritten);
-    if (::fsync(copy.fd) != 0)
+    if (::fsync(copy.fd) != 0 || !PrivateFileStamp(copy.fd, keptStamp_))
         Fail(errno);
     const std::string kept = keptPart_.substr(0, keptPart_.size() - 4) + ".kept";
-    if (::rename(keptPart_.c_str(), kept.c_str()) != 0)
+    if (::renameat2(AT_FDCWD, keptPart_.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0)
         Fail(errno);
     keptPart_.clear();
     kept_ = kept;

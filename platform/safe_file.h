@@ -1,6 +1,7 @@
 // Whole-file reading with a size cap, and writing that leaves the old file whole on failure and keeps
 // the file what it was: its links, owner, group and permissions.
 #pragma once
+#include "private_file.h"
 #include "streams.h"
 #include <cstdint>
 #include <string>
@@ -24,14 +25,16 @@ enum class TSaveMethod {
 };
 
 // A file written in pieces and put in place by Commit; without Commit the old file stays whole.
-// The kernel follows the path's symbolic links (a loop is an error). The twin ".NAME.PID.N.tmp" beside
-// the file the links lead to gets the file's permissions, access list, owner and group; where the rename
-// would change what the file is (more than one link, an owner, group or access list this process cannot
-// give, a folder it may not write) the bytes are kept until Commit and written in place. Twins left by killed saves go at Commit.
-// An in-place Commit first keeps a whole copy of the old bytes, synced, as ".NAME.PID.N.kept" beside the
-// file (where that folder may not be written, as ".DEV-INO-NAME.PID.N.kept" in KeptCopyFolder()) and
-// removes it only once the new bytes are on disk, so a kill at any moment leaves the file or its copy
-// whole; a write that fails puts the old bytes back.
+// The kernel follows the path's symbolic links (a loop is an error). The twin ".NAME.PID.R.tmp" (R random
+// digits, made with O_CREAT|O_EXCL, so that nobody can take the name ahead) beside the file the links lead
+// to gets the file's permissions, access list, owner and group; where the rename would change what the
+// file is (more than one link, an owner, group or access list this process cannot give, a folder it may
+// not write) the bytes are kept until Commit and written in place. Twins left by killed saves go at Commit.
+// An in-place Commit first keeps a whole copy of the old bytes, private and synced, as ".NAME.PID.R.kept"
+// beside the file (where that folder may not be written, as ".DEV-INO-NAME.PID.R.kept" in KeptCopyFolder()),
+// notes in KeptCopyFolder() what that copy is and the size and hash of the new bytes, and removes both only
+// once the new bytes are on disk, so a kill at any moment leaves the file or its copy whole and a later
+// look can tell whether the new text got there whole; a write that fails puts the old bytes back.
 // A failed write is a short write; opening and Commit raise EFCreateError "Cannot create file \"%s\". %s".
 class TSafeFileStream : public TStream {
 public:
@@ -63,6 +66,7 @@ private:
     bool WriteHeldBytes();
     void PutOldBytesBack(off_t size);
     void DropKeptCopy();
+    void NoteNewBytes();
 
     std::string path_;   // as the caller named it, for messages
     std::string target_; // the file replaced: the real path of what path_ names (or will name)
@@ -75,11 +79,13 @@ private:
     int error_ = 0;      // errno of the last failure
     std::string keptPart_;    // in place: the copy of the old bytes while it is written
     std::string kept_;        // in place: the whole, synced copy of the old bytes
+    TPrivateFileStamp keptStamp_; // in place: what that copy was when made
+    std::string note_;        // in place: the note of the copy and of the new bytes' size and hash
     bool touched_ = false;    // in place: the file's own bytes began to change
     std::string keptNote_;    // said with a failure that left the old bytes only in their copy
 };
 
-// Removes twins ".NAME.PID.N.tmp" of name in folder that a save killed before its end left behind: those
+// Removes twins ".NAME.PID.R.tmp" of name in folder that a save killed before its end left behind: those
 // of this user whose process is gone.
 void RemoveStaleTwins(const std::string& folder, const std::string& name);
 
@@ -89,9 +95,16 @@ std::string KeptCopyFolder();
 // The whole copies of the old bytes of the file at path that in-place saves killed before their end left
 // behind (this user's, their process gone), newest first.
 std::vector<std::string> FindKeptCopies(const std::string& path);
-// The file at path takes the copy's bytes (by a safe save of its own), then the copy goes. Raises
-// EFOpenError or EFCreateError, keeping the copy, when that fails.
+// The file at path takes the copy's bytes (by a safe save of its own), then the copy goes. The copy is
+// read through a descriptor opened without following links and checked (a regular file of this user with
+// one link, as it was made where its note says). Raises EFOpenError naming the copy, or EFCreateError,
+// keeping the copy, when that fails.
 void RestoreKeptCopy(const std::string& copy, const std::string& path);
+// True when the copy is of no more use: the file at path holds its old bytes (the save changed nothing)
+// or exactly the new text the save noted before it began to write (the save got that far).
+bool KeptCopyOutlived(const std::string& copy, const std::string& path);
+// Removes a copy and its note.
+void RemoveKeptCopy(const std::string& copy);
 // True when both files can be read and hold the same bytes.
 bool SameFileBytes(const std::string& a, const std::string& b);
 

@@ -1,9 +1,11 @@
 #include "file_profiles.h"
+#include "folders.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -195,6 +197,18 @@ void TFileProfileCollection::LoadProfiles(const std::string& profileFolder)
         LoadEntry(*entry, profileFolder + name, errors);
     }
     RaiseErrors(errors);
+}
+
+bool TFileProfileCollection::KeepDamagedIndex(const std::string& indexFile)
+{
+    if (!LoadFailed())
+        return false;
+    const size_t slash = indexFile.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : indexFile.substr(0, slash + 1);
+    if (!IsDirectoryWritable(folder) || std::rename(indexFile.c_str(), (indexFile + ".damaged").c_str()) != 0)
+        return false;
+    ForgetFailedLoad();
+    return SaveToFile(indexFile);
 }
 
 void TFileProfileCollection::LoadAtStartup(const std::string& indexFile, const std::string& profileFolder)

@@ -86,6 +86,10 @@ public:
     // The start-up: LoadFromIndex when the index exists, else the scan and the index saved at once; a
     // damaged (or empty) index gives the scan without the save. Then SortByName. Damage is raised at the end.
     void LoadAtStartup(const std::string& indexFile, const std::string& profileFolder);
+    // Once a damaged index was reported: the damaged file is kept as "NAME.damaged" and the index written
+    // anew from the profiles loaded, so that the next start finds it whole. False, changing nothing, when
+    // the index had not failed to load or its folder may not be written; EFCreateError when the write fails.
+    bool KeepDamagedIndex(const std::string& indexFile);
 
 private:
     // Loads one entry's profile; the error text of a damaged file is added to errors.

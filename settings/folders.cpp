@@ -102,7 +102,8 @@ std::string ProgramDataDir(const std::string& executableDir)
     return exe;
 }
 
-bool RunExitSaves(const std::string& configDir, const std::vector<TExitSave>& saves, std::ostream& err)
+bool RunExitSaves(const std::string& configDir, const std::vector<TExitSave>& saves, std::ostream& err,
+                  const TExitSaveFailed& failed)
 {
     if (!IsDirectoryWritable(configDir))
         return false;
@@ -113,6 +114,8 @@ bool RunExitSaves(const std::string& configDir, const std::vector<TExitSave>& sa
             save();
         } catch (const std::exception& e) {
             err << "Brindlemark: " << what << " not saved: " << e.what() << '\n';
+            if (failed)
+                failed(what, e.what());
             all = false;
         }
     }

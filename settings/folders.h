@@ -37,6 +37,9 @@ std::string ConfigDirOf(const std::string& userDataDir, const TFolderEnvironment
 std::string ProgramDataDir(const std::string& executableDir);
 
 // The saves of the program's exit, in order, only when configDir is writable. Every save is tried; each
-// failure is written to err, since nobody can be asked at exit. False when anything was left unsaved.
+// failure is written to err and given to failed (what, why), for a window that can still say it. False
+// when anything was left unsaved.
 using TExitSave = std::pair<std::string, std::function<void()>>;
-bool RunExitSaves(const std::string& configDir, const std::vector<TExitSave>& saves, std::ostream& err);
+using TExitSaveFailed = std::function<void(const std::string& what, const std::string& why)>;
+bool RunExitSaves(const std::string& configDir, const std::vector<TExitSave>& saves, std::ostream& err,
+                  const TExitSaveFailed& failed = {});

@@ -2,7 +2,10 @@
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -279,11 +282,33 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key)
     }
 }
 
+namespace {
+
+constexpr const char* kNotRead = "It could not be read, so it is not replaced";
+constexpr const char* kReadOnly = "It is read-only, so it is not replaced";
+
+} // namespace
+
+std::string TIniFile::WhyNotReplaceable(const std::string& fileName)
+{
+    struct stat st {};
+    if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0)
+        return {};
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize || ::faccessat(AT_FDCWD, fileName.c_str(), R_OK, AT_EACCESS) != 0)
+        return kNotRead;
+    // No write permission for anyone stands for the read-only attribute, also where the process may write
+    // any file (root).
+    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0)
+        return kReadOnly;
+    return {};
+}
+
+std::string TIniFile::WhyNotReplaced() const { return readFailed_ ? kNotRead : WhyNotReplaceable(fileName_); }
+
 void TIniFile::UpdateFile() const
 {
-    if (readFailed_)
-        throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName_.c_str(),
-                                   "It could not be read, so it is not replaced"));
+    if (const std::string why = WhyNotReplaced(); !why.empty())
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName_.c_str(), why.c_str()));
     WriteFileAtomically(fileName_, Text());
 }
 

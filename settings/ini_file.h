@@ -52,8 +52,14 @@ public:
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
-    // Writes the text over the file atomically. EFCreateError when that fails or the file could not be read.
+    // Writes the text over the file atomically. EFCreateError when that fails or the file may not be
+    // replaced (WhyNotReplaced).
     void UpdateFile() const;
+    // Why the file must not be replaced: it could not be read, so that writing it would lose what it
+    // holds, or it is read-only (the user's choice that it stays as it is); "" when it may be.
+    std::string WhyNotReplaced() const;
+    // The same for the file at fileName as it is on disk now.
+    static std::string WhyNotReplaceable(const std::string& fileName);
 
     // The value rules on the text after a line's "=".
     static std::string ReadValue(std::string_view raw, size_t maxLength = kMaxValueLength);

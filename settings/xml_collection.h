@@ -109,6 +109,8 @@ public:
 protected:
     // Called after a load replaced the items.
     virtual void ItemsLoaded() {}
+    // The items stand for a whole list again, though not the one the failed load was to read.
+    void ForgetFailedLoad() { loadFailed_ = false; }
 
 private:
     friend class TXMLReader;

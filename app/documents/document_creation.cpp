@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,6 +20,26 @@ std::string RealPath(const std::string& name)
     const std::filesystem::path real = std::filesystem::weakly_canonical(name, error);
     return error ? name : real.string();
 }
+
+// The file system object a name leads to, links followed.
+struct TFileIdentity {
+    std::string Real;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool Found = false;
+    explicit TFileIdentity(const std::string& name) : Real(RealPath(ExpandDocFileName(name)))
+    {
+        struct stat st {};
+        Found = !Real.empty() && ::stat(Real.c_str(), &st) == 0;
+        Device = st.st_dev;
+        Inode = st.st_ino;
+    }
+    // A second hard link is another path to the same file.
+    bool operator==(const TFileIdentity& other) const
+    {
+        return Real == other.Real || (Found && other.Found && Device == other.Device && Inode == other.Inode);
+    }
+};
 
 } // namespace
 
@@ -79,13 +100,16 @@ TMDIChildForm* OpenDocumentFile(TDocumentWorkspace& workspace, const std::string
 
 bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, bool bringToFront)
 {
-    // Linux names are case-sensitive: only the same path, once its links are followed, is the same document.
-    const std::string wanted = RealPath(ExpandDocFileName(LongFileName(fileName)));
-    if (wanted.empty())
+    // Linux names are case-sensitive: the same path once its links are followed, or another hard link to
+    // the same file, is the same document.
+    if (fileName.empty())
+        return false;
+    const TFileIdentity wanted(LongFileName(fileName));
+    if (wanted.Real.empty())
         return false;
     for (QMdiSubWindow* sub : workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
-        if (!window || window->FileName().empty() || RealPath(ExpandDocFileName(window->FileName())) != wanted)
+        if (!window || window->FileName().empty() || !(TFileIdentity(window->FileName()) == wanted))
             continue;
         if (bringToFront) {
             workspace.Area.setActiveSubWindow(window);

@@ -146,6 +146,23 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
         ApplicationException(e);
     }
     ReportDamagedDataFiles();
+    // Once told, a damaged index of the file profiles is kept aside and written anew: it is told once.
+    if (!fileProfilesLoaded_ && !sessionEnding_ && !TBrindlemarkApplication::TerminationPending()) {
+        try {
+            fileProfilesLoaded_ = FileProfiles->KeepDamagedIndex(ConfigFile("fileprofs.xml"));
+        } catch (const std::exception& e) {
+            std::cerr << "Brindlemark: fileprofs.xml not saved: " << e.what() << '\n';
+        }
+    }
+    // Settings files the exit may not replace: said now, while what the user changes can still be kept
+    // otherwise, and not again at the exit.
+    std::vector<std::pair<std::string, std::string>> unkept;
+    if (IsDirectoryWritable(ConfigFolderPath()))
+        for (const char* name : {"manconf.ini", "autoconf.ini"})
+            if (const std::string why = TIniFile::WhyNotReplaceable(ConfigFile(name)); !why.empty())
+                unkept.emplace_back(name, why);
+    TellSettingsNotKept("These settings files cannot be written, so changes to the settings will not be kept:%s",
+                        unkept);
 }
 
 TMainForm::~TMainForm()
@@ -404,6 +421,16 @@ void TMainForm::ReportDamagedDataFiles()
                 std::exchange(damagedDataFiles_, {}));
 }
 
+void TMainForm::TellSettingsNotKept(const char* format,
+                                    const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<std::string> lines;
+    for (const auto& [what, why] : files)
+        if (settingsNotKeptTold_.insert(what).second)
+            lines.push_back(ConfigFile(what) + ": " + why);
+    ReportNames(format, lines);
+}
+
 void TMainForm::LoadWorkspaceLayout()
 {
     TIniFile ini(ConfigFile("autoconf.ini"));
@@ -571,7 +598,14 @@ bool TMainForm::RunExitSaves()
             if (!FileProfiles->SaveToFile(conf + "fileprofs.xml"))
                 throw std::runtime_error("Cannot write \"" + conf + "fileprofs.xml\"");
         });
-    return ::RunExitSaves(conf, saves, std::cerr);
+    std::vector<std::pair<std::string, std::string>> failed;
+    const bool all = ::RunExitSaves(conf, saves, std::cerr, [&](const std::string& what, const std::string& why) {
+        failed.emplace_back(what, why);
+    });
+    // A session that ends from outside cannot wait on a box: standard error is all it has.
+    if (!sessionEnding_ && !TBrindlemarkApplication::TerminationPending())
+        TellSettingsNotKept("The settings could not be kept:%s", failed);
+    return all;
 }
 
 void TMainForm::FormDestroy()

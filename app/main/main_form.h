@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -289,6 +291,8 @@ private:
     // A data file that did not load: named in one box at the end of the start.
     void DataFileFailed(const std::exception& e);
     void ReportDamagedDataFiles();
+    // Settings files that cannot be kept (what, why), said in one box with the format; each file once a run.
+    void TellSettingsNotKept(const char* format, const std::vector<std::pair<std::string, std::string>>& files);
     std::string ConfigFolderPath() const;
     void BuildCommands();
     void BuildTextCommands();
@@ -307,6 +311,7 @@ private:
     bool destroyed_ = false;
     bool fileProfilesLoaded_ = false;
     std::vector<std::string> damagedDataFiles_;
+    std::set<std::string> settingsNotKeptTold_;
     QElapsedTimer loadClock_;  // since the running load began
     qint64 loadShownAt_ = 0;
 };

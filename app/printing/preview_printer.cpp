@@ -1,5 +1,6 @@
 #include "preview_printer.h"
 #include "editor/control/quillopane.h"
+#include "editor/control/quillopane_paint.h"
 #include "settings/phrase_lookup.h"
 #include <QGuiApplication>
 #include <QPrintDialog>
@@ -8,35 +9,23 @@
 #include <cassert>
 #include <cmath>
 
-QPagedPaintDevice& TPrinterTarget::Device() { return printer_; }
-int TPrinterTarget::Resolution() const { return printer_.resolution(); }
-int TPrinterTarget::CopyCount() const { return printer_.copyCount(); }
-bool TPrinterTarget::CollateCopies() const { return printer_.collateCopies(); }
-bool TPrinterTarget::SupportsMultipleCopies() const { return printer_.supportsMultipleCopies(); }
-void TPrinterTarget::SetCopyCount(int count) { printer_.setCopyCount(count); }
+TPrinterTarget::~TPrinterTarget() = default;
+QPagedPaintDevice& TPrinterTarget::Device() { return Printer(); }
+int TPrinterTarget::Resolution() const { return Printer().resolution(); }
+int TPrinterTarget::CopyCount() const { return Printer().copyCount(); }
+bool TPrinterTarget::CollateCopies() const { return Printer().collateCopies(); }
+bool TPrinterTarget::SupportsMultipleCopies() const { return Printer().supportsMultipleCopies(); }
+void TPrinterTarget::SetCopyCount(int count) { Printer().setCopyCount(count); }
 
 void TPrinterTarget::PrepareJob(QPageLayout::Orientation orientation, const QString& title)
 {
-    if (!prepared_) {
-        prepared_ = true;
-        fullPage_ = printer_.fullPage();
-        orientation_ = printer_.pageLayout().orientation();
-        docName_ = printer_.docName();
-    }
-    printer_.setPageOrientation(orientation);
-    printer_.setDocName(title);
-    printer_.setFullPage(true);
+    job_ = PrinterForJob(printer_);
+    job_->setPageOrientation(orientation);
+    job_->setDocName(title);
+    job_->setFullPage(true);
 }
 
-void TPrinterTarget::FinishJob()
-{
-    if (!prepared_)
-        return;
-    prepared_ = false;
-    printer_.setFullPage(fullPage_);
-    printer_.setPageOrientation(orientation_);
-    printer_.setDocName(docName_);
-}
+void TPrinterTarget::FinishJob() { job_.reset(); }
 
 std::vector<int> JobPageOrder(int first, int last, int copies, bool collate, bool deviceCopies)
 {

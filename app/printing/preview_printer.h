@@ -41,10 +41,12 @@ public:
     virtual void FinishJob() {}
 };
 
-// The target of a QPrinter.
+// The target of a QPrinter: each job prints on a printer of its own with the printer's settings, so that
+// a job that cannot begin leaves the printer as it was.
 class TPrinterTarget : public TPrintTarget {
 public:
     explicit TPrinterTarget(QPrinter& printer) : printer_(printer) {}
+    ~TPrinterTarget() override;
     QPagedPaintDevice& Device() override;
     int Resolution() const override;
     int CopyCount() const override;
@@ -55,12 +57,9 @@ public:
     void FinishJob() override;
 
 private:
+    QPrinter& Printer() const { return job_ ? *job_ : printer_; }
     QPrinter& printer_;
-    // The shared printer's own settings while a job of ours runs on it.
-    bool prepared_ = false;
-    bool fullPage_ = false;
-    QPageLayout::Orientation orientation_ = QPageLayout::Portrait;
-    QString docName_;
+    std::unique_ptr<QPrinter> job_; // while a job runs
 };
 
 // The page indexes (0-based) a job of first..last prints, in order, for copies copies: all of them in one

@@ -4,6 +4,7 @@
 #include "editor/core/lang/qp_settings.h"
 #include <QRect>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,6 @@ struct TQP_LineDrawData {
 
 // The printer Print and PrintSelection use: the program's current printer.
 QPrinter& QuillopanePrinter();
+// A new printer with every setting of printer, for one job. A QPrinter whose job could not begin stays
+// "active" and refuses every later setting and job, so the printer that keeps the settings never begins one.
+std::unique_ptr<QPrinter> PrinterForJob(const QPrinter& printer);

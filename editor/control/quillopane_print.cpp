@@ -8,8 +8,11 @@
 #include "platform/codepage.h"
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QVariant>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -33,6 +36,9 @@ void SelectedRows(const TTextStore& store, const TQP_SelectionPair& sel, TRowRen
     request.Last = last + 1;
 }
 
+// The key under which Qt's CUPS support keeps the job options of the print dialog.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
 int DeviceDpi(const QPainter& canvas) { return canvas.device() ? canvas.device()->logicalDpiY() : 96; }
 
 } // namespace
@@ -43,6 +49,34 @@ QPrinter& QuillopanePrinter()
     return holder->Printer;
 }
 
+std::unique_ptr<QPrinter> PrinterForJob(const QPrinter& printer)
+{
+    auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The printer first: a change of printer sets its own defaults.
+    job->setPrinterName(printer.printerName());
+    job->setOutputFormat(printer.outputFormat());
+    job->setOutputFileName(printer.outputFileName());
+    job->setResolution(printer.resolution());
+    job->setFullPage(printer.fullPage());
+    job->setPageLayout(printer.pageLayout());
+    job->setCopyCount(printer.copyCount());
+    job->setCollateCopies(printer.collateCopies());
+    job->setColorMode(printer.colorMode());
+    job->setDuplex(printer.duplex());
+    job->setPageOrder(printer.pageOrder());
+    job->setPaperSource(printer.paperSource());
+    job->setFontEmbeddingEnabled(printer.fontEmbeddingEnabled());
+    job->setDocName(printer.docName());
+    job->setCreator(printer.creator());
+    job->setPdfVersion(printer.pdfVersion());
+    job->setPrintRange(printer.printRange());
+    job->setFromTo(printer.fromPage(), printer.toPage());
+    if (QPrintEngine* from = printer.printEngine())
+        if (const QVariant options = from->property(kCupsOptions); options.isValid())
+            job->printEngine()->setProperty(kCupsOptions, options);
+    return job;
+}
+
 // ---- jobs ----
 
 void TCustomQuillopane::Print() { RunPrintJob(false); }
@@ -51,7 +85,8 @@ void TCustomQuillopane::PrintSelection() { RunPrintJob(true); }
 
 void TCustomQuillopane::RunPrintJob(bool selection)
 {
-    QPrinter& printer = QuillopanePrinter();
+    const std::unique_ptr<QPrinter> job = PrinterForJob(QuillopanePrinter());
+    QPrinter& printer = *job;
     printer.setDocName(BytesToQString(printTitle_));
     TRowRenderer::TRequest request;
     request.Printer = &printer;

@@ -491,6 +491,130 @@ TEST_F(SaveFixture, AKilledSaveInAClosedFolderKeepsTheCopyInTheUsersOwnFolder)
     EXPECT_EQ(EntryCount(kept), 0u);
 }
 
+// A save killed after its new text was whole (cut to size, synced) but before its copy went has finished:
+// the copy is of no more use. One killed before, or a file changed since, still needs it.
+TEST_F(SaveFixture, AKeptCopyIsOutlivedByTheOldOrTheWholeNewText)
+{
+    const std::map<std::string, bool> outlived = {{"copy-kept", true},    {"reserved", true}, {"part-written", false},
+                                                  {"new-written", false}, {"cut", true},      {"synced", true}};
+    const std::string notes = KeptCopyFolder();
+    const size_t notesBefore = std::filesystem::exists(notes) ? EntryCount(notes) : 0;
+    for (const bmtest::TKillCase& c : bmtest::InPlaceKillCases()) {
+        if (!c.Kept)
+            continue;
+        SCOPED_TRACE(c.Step);
+        const std::string folder = dir.file(std::string("outlived-") + c.Step);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/one.txt";
+        bmtest::WriteFileBytes(path, kOldBytes);
+        ASSERT_EQ(::link(path.c_str(), (folder + "/two.txt").c_str()), 0);
+        ASSERT_TRUE(bmtest::KillAt(peer, {path, "4", "n", c.Step}, c.Step));
+        const std::vector<std::string> copies = FindKeptCopies(path);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(KeptCopyOutlived(copies[0], path), outlived.at(c.Step));
+        if (!outlived.at(c.Step))
+            continue;
+        if (bmtest::ReadFileBytes(path) == kNewBytes) {
+            // The same size, another text: not what the save wrote.
+            std::string other = kNewBytes;
+            other[other.size() / 2] = 'x';
+            bmtest::WriteFileBytes(folder + "/two.txt", other);
+            EXPECT_FALSE(KeptCopyOutlived(copies[0], path)) << "changed after the save";
+            bmtest::WriteFileBytes(folder + "/two.txt", kNewBytes);
+            EXPECT_TRUE(KeptCopyOutlived(copies[0], path));
+        }
+        RemoveKeptCopy(copies[0]);
+        EXPECT_TRUE(FindKeptCopies(path).empty());
+        EXPECT_EQ(EntryCount(folder), 2u);
+    }
+    EXPECT_EQ(EntryCount(notes), notesBefore + 2) << "only the copies still needed keep their notes";
+}
+
+// Restoring reads the copy that was made, never what its name leads to now: another user may have swapped
+// it (in a shared folder) for a link to a private file while the offer was up.
+TEST_F(SaveFixture, ACopySwappedAfterItWasMadeIsNotRestored)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& copy, const std::string& secret)> swap;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a symbolic link to a private file",
+         [](const std::string& copy, const std::string& secret) {
+             std::filesystem::remove(copy);
+             std::filesystem::create_symlink(secret, copy);
+         },
+         "It is a symbolic link."},
+        {"a hard link to a private file",
+         [](const std::string& copy, const std::string& secret) {
+             std::filesystem::remove(copy);
+             ASSERT_EQ(::link(secret.c_str(), copy.c_str()), 0);
+         },
+         "It has more than one name (hard links)."},
+        {"another text under its name",
+         [](const std::string& copy, const std::string& secret) {
+             std::filesystem::remove(copy);
+             std::filesystem::copy_file(secret, copy);
+             ::chmod(copy.c_str(), 0600);
+         },
+         "It was changed after it was made."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.file("swap" + std::to_string(++n));
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/page.html", secret = dir.file("secret" + std::to_string(n));
+        bmtest::WriteFileBytes(secret, "PRIVATE KEY");
+        bmtest::WriteFileBytes(path, kOldBytes);
+        ASSERT_EQ(::link(path.c_str(), (folder + "/linked.html").c_str()), 0);
+        ASSERT_TRUE(bmtest::KillAt(peer, {path, "4", "n", "part-written"}, "part-written"));
+        const std::vector<std::string> copies = FindKeptCopies(path);
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string before = bmtest::ReadFileBytes(path);
+        c.swap(copies[0], secret);
+        try {
+            RestoreKeptCopy(copies[0], path);
+            ADD_FAILURE() << "restored";
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + copies[0] + "\""), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(bmtest::ReadFileBytes(path) == before) << "the page is as the killed save left it";
+    }
+}
+
+// In a folder others may write (a sticky /tmp), another user who knows the process id takes the names a
+// save would use ahead of it: the twin's and the copy's names are random, so the save still goes through.
+TEST(SafeFile, NamesTakenAheadInASharedFolderStopNoSave)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "files of another user need root";
+    bmtest::TempDir dir;
+    const std::string shared = dir.file("tmp");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string alone = shared + "/alone.txt", linked = shared + "/linked.txt";
+    bmtest::WriteFileBytes(alone, "old");
+    bmtest::WriteFileBytes(linked, "old");
+    ASSERT_EQ(::link(linked.c_str(), (shared + "/other.txt").c_str()), 0);
+    for (const char* name : {"alone.txt", "linked.txt"})
+        for (int i = 0; i <= 300; ++i)
+            for (const char* tail : {".tmp", ".kept"}) {
+                const std::string squat = Format("%s/.%s.%d.%d%s", shared.c_str(), name, int(::getpid()), i, tail);
+                bmtest::WriteFileBytes(squat, "theirs");
+                Own(squat, kUser, kGroup, 0644);
+            }
+    WriteFileAtomically(alone, "new");
+    EXPECT_EQ(bmtest::ReadFileBytes(alone), "new");
+    TSafeFileStream inPlace(linked);
+    ASSERT_EQ(inPlace.Method(), TSaveMethod::smInPlace);
+    inPlace.WriteBuffer("new", 3);
+    inPlace.Commit();
+    EXPECT_EQ(bmtest::ReadFileBytes(shared + "/other.txt"), "new");
+}
+
 // Twins of a live process, of other names and of other users are no business of a save.
 TEST(SafeFile, OnlyStaleTwinsOfTheSameFileGo)
 {

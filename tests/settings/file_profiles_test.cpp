@@ -1,4 +1,5 @@
 #include "settings/file_profiles.h"
+#include "settings/folders.h"
 #include "settings/manual_options.h"
 #include "settings/syntax_collection.h"
 #include "platform/strutil.h"
@@ -225,6 +226,40 @@ TEST(FileProfiles, DamagedIndexStillGivesTheProfilesButIsKept)
     EXPECT_TRUE(list.LoadFailed());
     EXPECT_FALSE(list.SaveToFile(conf.file("fileprofs.xml")));
     EXPECT_EQ(bmtest::ReadFileBytes(conf.file("fileprofs.xml")), damaged);
+}
+
+// Once reported, a damaged index is kept aside and written anew from the profiles, where its folder may be
+// written; a whole index is left alone.
+TEST(FileProfiles, ADamagedIndexIsKeptAsideAndWrittenAnew)
+{
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "writable folder" : "read-only folder");
+        const TDirectoryCheck old = SetDirectoryWritableCheck([&](const std::string&) { return writable; });
+        bmtest::TempDir conf, lib;
+        const std::string folder = lib.path().string() + "/";
+        const std::string index = conf.file("fileprofs.xml");
+        bmtest::WriteFileBytes(lib.file("fp_a.xml"), Profile("A", ".a"));
+        const std::string damaged = "<FileProfile-list><FileProfile><Active>True</Active>";
+        bmtest::WriteFileBytes(index, damaged);
+        TFileProfileCollection list;
+        EXPECT_THROW(list.LoadAtStartup(index, folder), EXMLDataError);
+        EXPECT_EQ(list.KeepDamagedIndex(index), writable);
+        EXPECT_EQ(list.LoadFailed(), !writable);
+        if (!writable) {
+            EXPECT_EQ(bmtest::ReadFileBytes(index), damaged);
+            EXPECT_FALSE(std::filesystem::exists(index + ".damaged"));
+        } else {
+            EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
+            TFileProfileCollection next;
+            EXPECT_NO_THROW(next.LoadAtStartup(index, folder)) << "the next start finds a whole index";
+            EXPECT_EQ(Names(next), std::vector<std::string>{"A"});
+            const std::string whole = bmtest::ReadFileBytes(index);
+            EXPECT_FALSE(next.KeepDamagedIndex(index));
+            EXPECT_EQ(bmtest::ReadFileBytes(index), whole);
+            EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
+        }
+        SetDirectoryWritableCheck(old);
+    }
 }
 
 TEST(XMLObject, SingleObjectRead)

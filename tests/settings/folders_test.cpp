@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -114,9 +116,13 @@ TEST(Folders, WritabilityGuardsTheExitSaves)
     }
     {
         ScopedWritableCheck writable([&](const std::string& f) { return f == conf; });
-        EXPECT_FALSE(RunExitSaves(conf, saves, err));
+        std::vector<std::string> told;
+        EXPECT_FALSE(RunExitSaves(conf, saves, err, [&](const std::string& what, const std::string& why) {
+            told.push_back(what + ": " + why);
+        }));
         EXPECT_EQ(saved, 2); // a failure does not stop the later saves
         EXPECT_EQ(err.str(), "Brindlemark: autoconf.ini not saved: Cannot create file \"autoconf.ini\". Disk full\n");
+        EXPECT_EQ(told, std::vector<std::string>{"autoconf.ini: Cannot create file \"autoconf.ini\". Disk full"});
         EXPECT_TRUE(RunExitSaves(conf, {{"x", [&] { ++saved; }}}, err));
         EXPECT_EQ(saved, 3);
     }

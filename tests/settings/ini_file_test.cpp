@@ -2,6 +2,9 @@
 #include "platform/exceptions.h"
 #include "test_support.h"
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -178,6 +181,36 @@ TEST(IniFile, AFileThatCannotBeReadIsNotReplaced)
     EXPECT_EQ(bmtest::ReadFileBytes(path).substr(0, 13), "[Keep]\r\nA=1\r\n");
     TIniFile folder(dir.path().string());
     EXPECT_TRUE(folder.ReadFailed());
+}
+
+// A settings file the user made read-only stays as it is, even where the process could replace it.
+TEST(IniFile, AReadOnlyFileIsNeverReplaced)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("manconf.ini");
+    bmtest::WriteFileBytes(path, "[Editor]\r\nTabStop=4\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    TIniFile ini(path);
+    EXPECT_FALSE(ini.ReadFailed());
+    EXPECT_EQ(ini.ReadInteger("Editor", "TabStop", 0), 4);
+    ini.WriteInteger("Editor", "TabStop", 8);
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "replaced";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    }
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "[Editor]\r\nTabStop=4\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(TIniFile::WhyNotReplaceable(path), "");
+    ini.UpdateFile();
+    EXPECT_EQ(TIniFile(path).ReadInteger("Editor", "TabStop", 0), 8);
 }
 
 TEST(IniFile, SectionAsFilter)

@@ -57,8 +57,8 @@ int AskReloadChangedFile(const std::string& fileName, TFileDateTime opened, TFil
 void OfferKeptCopies(const std::string& fileName)
 {
     for (const std::string& copy : FindKeptCopies(fileName)) {
-        if (SameFileBytes(copy, fileName)) {
-            unlink(copy.c_str());
+        if (KeptCopyOutlived(copy, fileName)) {
+            RemoveKeptCopy(copy);
             continue;
         }
         const int answer = Dialogs().MessageDlgFmt(

@@ -113,7 +113,8 @@ TEST_F(TextWindowTest, ARefusedReadOnlyQuestionSavesNothing)
 }
 
 // A save killed while it wrote a linked file in place left a copy of the old text: opening the file offers
-// it back, and keeps it, named, when declined.
+// it back, and keeps it, named, when declined. A save killed once its new text was whole had finished: its
+// copy goes without a question.
 TEST_F(TextWindowTest, OpeningAFileOffersTheCopyAKilledSaveKept)
 {
     const std::string oldText(size_t(3) << 20, 'o');
@@ -122,6 +123,9 @@ TEST_F(TextWindowTest, OpeningAFileOffersTheCopyAKilledSaveKept)
         {"part-written", mrNo, true, false, true},
         {"part-written", mrYes, true, true, false},
         {"copy-kept", mrCancel, false, true, false}, // the copy holds just what the file holds
+        {"new-written", mrYes, true, true, false},   // the new text is there, but not yet cut to its size
+        {"cut", mrCancel, false, false, false},
+        {"synced", mrCancel, false, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -16,7 +16,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mainwin;
 
@@ -158,6 +162,32 @@ TEST_F(MainWindowTest, OpenFileExBringsAnOpenFileForwardAndIgnoresAMissingOne)
     EXPECT_TRUE(dialogs.Texts.empty());
 }
 
+// A hard link is another name of the same file: opening it brings the window on the file forward, as a
+// symbolic link does, while a copy of the same bytes is a file of its own.
+TEST_F(MainWindowTest, AnOpenFileOpenedThroughAHardLinkBringsItsWindowForward)
+{
+    Start();
+    const std::string page = File("page.php", "<?php echo 1; ?>");
+    const std::string other = File("other.css", "p { }");
+    const std::string hard = files.file("sub/hard.php"), soft = files.file("soft.php"), copy = File("copy.php", "<?php echo 1; ?>");
+    std::filesystem::create_directory(files.file("sub"));
+    ASSERT_EQ(::link(page.c_str(), hard.c_str()), 0);
+    std::filesystem::create_symlink(page, soft);
+    form->OpenFiles({page, other});
+    ASSERT_EQ(Windows(), 2);
+    for (const std::string& name : {hard, soft}) {
+        SCOPED_TRACE(name);
+        form->OpenFile(other);
+        ASSERT_EQ(qobject_cast<TMDIChildForm*>(form->MDIArea->activeSubWindow())->FileName(), other);
+        form->OpenFile(name);
+        EXPECT_EQ(Windows(), 2);
+        EXPECT_EQ(qobject_cast<TMDIChildForm*>(form->MDIArea->activeSubWindow())->FileName(), page);
+    }
+    form->OpenFile(copy);
+    EXPECT_EQ(Windows(), 3);
+    EXPECT_EQ(qobject_cast<TMDIChildForm*>(form->MDIArea->activeSubWindow())->FileName(), copy);
+}
+
 TEST_F(MainWindowTest, CommandLineFilesOpenAtTheSplashTickAfterTheReopenList)
 {
     const std::string a = File("a.php", "<?php ?>"), b = File("b.html", "<p>"), c = File("c.css", "p {}");
@@ -256,8 +286,58 @@ TEST_F(MainWindowTest, EveryExitSaveIsTriedWhenOneFails)
     EXPECT_TRUE(Close());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("manconf.ini not saved"), std::string::npos) << err;
+    ASSERT_EQ(dialogs.Texts.size(), 1u) << "said in the window too";
+    EXPECT_NE(dialogs.Texts[0].find("The settings could not be kept"), std::string::npos) << dialogs.Texts[0];
+    EXPECT_NE(dialogs.Texts[0].find(Conf("manconf.ini")), std::string::npos) << dialogs.Texts[0];
     EXPECT_EQ(ReadNumberedList(TIniFile(Conf("autoconf.ini")), "ReOpenFiles"), std::vector<std::string>{files.file("a.php")});
     EXPECT_TRUE(std::filesystem::exists(Conf("fileprofs.xml")));
+}
+
+// A settings file the exit may not replace (made read-only by the user, or too large to read) is said
+// once, at the start, in the window, and stays as it was through the run and its exit.
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeKeptIsSaidOnceAndLeftAsItIs)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"manconf.ini", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }, "read-only"},
+        {"autoconf.ini",
+         [](const std::string& path) {
+             bmtest::WriteFileBytes(path, "[Main]\r\nShow=1\r\n");
+             std::filesystem::resize_file(path, uintmax_t(TIniFile::kMaxFileSize) + 1);
+         },
+         "could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Conf(c.name);
+        c.make(path);
+        const std::string bytes = bmtest::ReadFileBytes(path);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        dialogs.Texts.clear();
+        Start({File("a.php", "<?php ?>")});
+        ASSERT_EQ(dialogs.Texts.size(), 1u);
+        EXPECT_NE(dialogs.Texts[0].find(path + ": "), std::string::npos) << dialogs.Texts[0];
+        EXPECT_NE(dialogs.Texts[0].find(c.why), std::string::npos) << dialogs.Texts[0];
+        form->ManualOptions->TabStop = 7;
+        form->setGeometry(100, 100, 500, 400);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Close());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string(c.name) + " not saved"), std::string::npos) << err;
+        EXPECT_EQ(dialogs.Texts.size(), 1u) << "said once a run";
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_TRUE(bmtest::ReadFileBytes(path) == bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        if (std::string(c.name) == "autoconf.ini")
+            std::filesystem::remove(path);
+    }
 }
 
 TEST_F(MainWindowTest, TheWindowPlacementIsKeptAcrossRuns)

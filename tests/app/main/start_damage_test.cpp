@@ -101,3 +101,29 @@ TEST_F(DamagedStartTest, EachDamagedDataFileIsNamedOnceAndTheStartGoesOn)
         Stop();
     }
 }
+
+// A damaged index of the file profiles is reported once: after the report the damaged file is kept aside,
+// the index is written anew, and the next start finds it whole.
+TEST_F(DamagedStartTest, ADamagedIndexIsReportedOnceAndWrittenAnew)
+{
+    Start();
+    ASSERT_TRUE(Close());
+    const std::string index = Conf("fileprofs.xml");
+    const std::string damaged = bmtest::ReadFileBytes(index).substr(0, 200);
+    bmtest::WriteFileBytes(index, damaged);
+    dialogs.Texts.clear();
+    Start();
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_NE(dialogs.Texts[0].find(index), std::string::npos) << dialogs.Texts[0];
+    EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
+    const int profiles = form->FileProfiles->Count();
+    EXPECT_GT(profiles, 0);
+    ASSERT_TRUE(Close());
+
+    dialogs.Texts.clear();
+    Start();
+    EXPECT_TRUE(dialogs.Texts.empty()) << dialogs.Texts[0];
+    EXPECT_EQ(form->FileProfiles->Count(), profiles);
+    EXPECT_TRUE(form->FileProfilesLoaded());
+    EXPECT_EQ(bmtest::ReadFileBytes(index + ".damaged"), damaged);
+}

@@ -2,6 +2,10 @@
 #include "printing_fixture.h"
 #include "editor/control/quillopane_paint.h"
 #include <QPdfWriter>
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
 
 using printfix::PageText;
 using printfix::PdfPages;
@@ -191,6 +195,47 @@ TEST_F(PrintFixture, AJobThatCannotStartIsReported)
     TPrinterTarget target(printer);
     EXPECT_FALSE(p.PrintPages(target, 0, 0, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Without a printer to print on, a print fails; the program's printer must still take the next job, say
+// one to a PDF file, whichever way each of the two is printed.
+TEST_F(PrintFixture, AFailedPrintLeavesTheProgramsPrinterUsable)
+{
+    QPrinter& own = QuillopanePrinter();
+    Load(printfix::NumberedLines(3));
+    TPreviewPrinter preview(&own);
+    preview.PrintEditor(editor);
+    // True when the job started; the editor's direct print raises when it cannot.
+    const std::map<std::string, std::function<bool()>> prints = {
+        {"direct", [&] {
+             try {
+                 editor.Print();
+                 return true;
+             } catch (const std::exception&) {
+                 return false;
+             }
+         }},
+        {"preview", [&] {
+             QString error;
+             return preview.PrintChosen(own, &error);
+         }},
+    };
+    for (const char* failing : {"direct", "preview"})
+        for (const char* next : {"direct", "preview"}) {
+            SCOPED_TRACE(std::string(failing) + " then " + next);
+            own.setOutputFormat(QPrinter::PdfFormat);
+            own.setOutputFileName(QString());
+            own.setPrinterName(QStringLiteral("no-such-printer"));
+            EXPECT_FALSE(prints.at(failing)());
+            EXPECT_NE(own.printerState(), QPrinter::Active);
+            const QString file = dir.filePath(QString("%1-%2.pdf").arg(failing, next));
+            own.setPrinterName(QString());
+            own.setOutputFileName(file);
+            EXPECT_EQ(own.outputFileName(), file) << "the printer takes settings again";
+            ASSERT_TRUE(prints.at(next)());
+            EXPECT_EQ(printfix::PageText(file, 1, 1), QStringList({"w1", "w2", "w3"}));
+        }
+    own.setOutputFileName(QString());
 }
 
 TEST(PrintJobOrder, CopiesFollowCollationOrTheDevice)
