@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "settings/phrase_lookup.h"
+#include "settings/ui/phrase_translator.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
