@@ -121,7 +121,9 @@ int HandOffToFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instan
 {
     app.RestoreDefaultTermination();
     const std::string here = QFile::encodeName(QDir::currentPath()).toStdString();
-    const std::string text = BuildHandOffText(AbsoluteArguments(args, here));
+    std::vector<std::string> lines = AbsoluteArguments(args, here);
+    lines.insert(lines.begin(), std::string(kHandOffFolderOption) + here);
+    const std::string text = BuildHandOffText(lines);
     const QDeadlineTimer deadline(2000);
     do {
         if (instance.HandOff(text, int(std::max<qint64>(deadline.remainingTime(), 1))))

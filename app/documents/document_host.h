@@ -53,6 +53,9 @@ public:
     virtual void OpenFiles(const std::vector<std::string>& /*files*/) {}
     // The file browser's folder, with a trailing "/" ("" when there is none).
     virtual std::string CurrentBrowserDir() { return {}; }
+    // The folder the user worked in when the window's document came: the working folder of the start that
+    // handed it over, else of the program's own start (window may be nullptr); with a trailing "/".
+    virtual std::string WorkingFolder(const TMDIChildForm* /*window*/) { return {}; }
     virtual void AddRecentFile(const std::string& /*fileName*/) {}
     // The image element for a picture file dropped on a text window; "" inserts nothing.
     virtual std::string MakeImageTag(const std::string& /*fileName*/) { return {}; }

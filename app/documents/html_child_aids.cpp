@@ -7,12 +7,15 @@
 #include "assist/cssbridge/topstyle_integration.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
+#include "editor/control/quillopane.h"
 #include "editor/control/quillopane_strings.h"
+#include "editor/core/lang/qp_settings.h"
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/text/line_node.h"
 #include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/strutil.h"
 #include "platform/gui/key_event_map.h"
 #include "platform/virtual_keys.h"
 #include "settings/internal_options.h"
@@ -22,6 +25,8 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,7 +56,96 @@ bool IsSnippetKey(const TSnippetKeys& keys, uint16_t key, TShiftState shift)
     return (shift & ssCtrl) && key == VK_RETURN && keys.CtrlEnter;
 }
 
+// The scheme's language and the name of the style that paints the character at offset; both empty
+// without a scheme.
+struct TStyleAt {
+    std::string Language, Style;
+};
+
+TStyleAt StyleAt(TQuillopane& editor, int32_t offset)
+{
+    const TQP_Settings* settings = editor.Settings();
+    if (!settings || settings->LanguageName().empty())
+        return {};
+    const uint8_t style = settings->GetStyleIndex(editor.TokenAt(offset));
+    for (int n = 1; n <= TQP_Settings::kEditableStyles; ++n) {
+        const TQP_EditableStyle e = settings->GetEditableStyle(n);
+        if (!e.Name.empty() && e.StyleIndex == style)
+            return {settings->LanguageName(), e.Name};
+    }
+    return {settings->LanguageName(), {}};
+}
+
+bool HasWord(const std::string& text, const char* word)
+{
+    return LowerCaseAscii(text).find(word) != std::string::npos;
+}
+
+char CharAt(TQuillopane& editor, int32_t offset)
+{
+    const std::string c = editor.Store().GetText(offset, 1);
+    return c.empty() ? '\0' : c[0];
+}
+
+// The quote that opens the string the character at offset stands in, over the runs of that string
+// (a PHP string is split where it holds a variable), or 0 when it stands in none.
+char StringQuoteAt(TQuillopane& editor, int32_t offset)
+{
+    constexpr int kMaxRuns = 8;
+    for (int run = 0; run < kMaxRuns && offset >= 0 && HasWord(StyleAt(editor, offset).Style, "string"); ++run) {
+        int32_t start = offset;
+        std::string text;
+        editor.GetTokenTextAt(offset, start, text);
+        for (int32_t at : {start, start - 1}) {
+            const char c = CharAt(editor, at);
+            if (at >= 0 && (c == '"' || c == '\''))
+                return c;
+        }
+        offset = start - 1;
+    }
+    return 0;
+}
+
+// The ">" at offset ends the start tag of a script or a style block: what follows is code.
+bool EndsCodeBlockTag(TQuillopane& editor, int32_t offset)
+{
+    const int32_t from = std::max(0, offset - kTagTextLimit);
+    const std::string before = LowerCaseAscii(editor.Store().GetText(from, offset - from));
+    const size_t open = before.rfind('<');
+    if (open == std::string::npos)
+        return false;
+    const std::string name = before.substr(open + 1, before.find_first_of(" \t\r\n/", open + 1) - open - 1);
+    return name == "script" || name == "style";
+}
+
 } // namespace
+
+bool THTMLChildForm::TypingHTMLText()
+{
+    // A blank line goes on with what stands before it.
+    int32_t at = Editor->CaretPosition() - 1;
+    constexpr int32_t kMaxLineBreaks = 4096;
+    for (int32_t n = 0; at >= 0 && n < kMaxLineBreaks && (CharAt(*Editor, at) == '\r' || CharAt(*Editor, at) == '\n');
+         ++n)
+        --at;
+    const TStyleAt style = at >= 0 ? StyleAt(*Editor, at) : TStyleAt{};
+    const std::string language = style.Language.empty() && Editor->Settings() ? Editor->Settings()->LanguageName()
+                                                                              : style.Language;
+    std::vector<std::string> texts;
+    if (language.empty() || SameTextAscii(language, "HTML"))
+        texts = {"Text", "Attribute value", "Entity"};
+    else if (SameTextAscii(language, "PHP"))
+        texts = {"Text outside PHP"};
+    else
+        return false;
+    // The start of the text, and a text without a scheme, are HTML text.
+    if (at < 0 || style.Language.empty())
+        return true;
+    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return SameTextAscii(t, style.Style); }))
+        return true;
+    // Right after a tag (or "?>") comes text, unless the tag opens a script or a style block.
+    return CharAt(*Editor, at) == '>' && HasWord(style.Style, "tag") && !EndsCodeBlockTag(*Editor, at);
+}
 
 // ---- the tag at the caret ----
 
@@ -68,6 +162,14 @@ void THTMLChildForm::ReadTagAtCaret()
     if (tag == TagText)
         return;
     TagText = tag;
+    TagStringQuote = 0;
+    if (!tag.empty()) {
+        try {
+            TagStringQuote = StringQuoteAt(*Editor, TagBoundsAtCaret(*Editor).Start);
+        } catch (const std::exception&) {
+            TagStringQuote = 0;
+        }
+    }
     if (TDocumentHost* host = DocumentHost())
         host->CaretTagChanged(TagText);
 }
@@ -176,6 +278,9 @@ bool THTMLChildForm::EditorKeyPress(QKeyEvent& event)
     } else {
         if (Options().ReplaceEntities)
             entity = ReplaceAccentedLetters(event.text(), Options().EntitesToXML);
+        // Only HTML takes entities: in code, its strings and comments a letter stays a letter.
+        if (!entity.empty() && !TypingHTMLText())
+            entity.clear();
         if (key == VK_TAB && shift == 0 && Editor->GetSel().Anchor != Editor->GetSel().Caret)
             IndentOnTab = true;
     }
@@ -209,7 +314,7 @@ bool THTMLChildForm::EditorInputMethod(QInputMethodEvent& event)
     if (!Options().ReplaceEntities || event.commitString().isEmpty())
         return false;
     const std::string entity = ReplaceAccentedLetters(event.commitString(), Options().EntitesToXML);
-    if (entity.empty())
+    if (entity.empty() || !TypingHTMLText())
         return false;
     QInputMethodEvent typed(event.preeditString(), event.attributes());
     typed.setCommitString(BytesToQString(entity), event.replacementStart(), event.replacementLength());

@@ -599,7 +599,7 @@ bool THTMLChildForm::SaveAs()
         state.FileName = ShortName();
         state.InitialDir = FilePath();
     } else if (TDocumentHost* host = DocumentHost()) {
-        state.InitialDir = host->CurrentBrowserDir();
+        state.InitialDir = host->WorkingFolder(this);
     }
     TFileProfileCollection& profiles = workspace_.Profiles;
     if (profiles.Count() > 0) {

@@ -129,6 +129,9 @@ public:
     // ---- editing aids (html_child_aids.cpp) ----
     // The tag around the caret read again; the main window hears when it changed. Every state refresh runs it.
     void ReadTagAtCaret();
+    // Whether a character typed at the caret lands in HTML text or an attribute value, by the scheme's
+    // token there (a document without a scheme counts as HTML).
+    bool TypingHTMLText();
     // The tag inspector's edit: replaces the tag around the caret while it still reads as the tag last read.
     void ReplaceTagAtCaret(const std::string& text);
     // Ctrl+T and the triple click: the tag around the caret selected.
@@ -186,6 +189,8 @@ public:
     QActionGroup* ViewGroup;
 
     std::string TagText;
+    // The quote of the PHP or JavaScript string TagText stands in, 0 for none.
+    char TagStringQuote = 0;
     std::string BrowserTitle;
     bool SwallowKey = false;
     bool IndentOnTab = false;

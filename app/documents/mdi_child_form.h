@@ -31,6 +31,10 @@ public:
     TActivateHandler OnActivate;
     TActivateHandler OnDeactivate;
 
+    // The working folder of the later start that handed this document over, with a trailing "/"; empty
+    // for a document of the program's own start.
+    std::string StartFolder;
+
     // Filled by the derived windows; the main window's Edit menu shows these items while this one is active.
     QMenu* menu_edit;
 

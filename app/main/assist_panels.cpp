@@ -471,6 +471,8 @@ THTMLChildForm* TAssistPanels::ActiveText() const
 
 void TAssistPanels::CaretTagChanged(const std::string& tag)
 {
+    const THTMLChildForm* text = ActiveText();
+    HTMLTagInspector->SetStringQuote(text && text->TagText == tag ? text->TagStringQuote : 0);
     HTMLTagInspector->SetHTMLTagStr(tag);
     HTMLHelper->SetHTMLTag(tag);
 }

@@ -53,6 +53,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +116,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
         programDir = ProgramDataDir(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     ProgramDir = AddTrailingDelimiter(programDir);
     UserDataDir = ProgramDir;
+    startFolder_ = AddTrailingDelimiter(QFile::encodeName(QDir::currentPath()).toStdString());
 
     BaseOptions = std::make_unique<TBaseOptions>(ProgramDir);
     InternalOptions = std::make_unique<TInternalOptions>();
@@ -715,11 +717,21 @@ void TMainForm::WMOpenCommandLine(const std::string& text)
     raise();
     activateWindow();
     std::vector<std::string> missing;
-    for (const std::string& line : SplitHandOffText(text)) {
-        if (!line.starts_with("--") && DocumentFileName(line).empty())
-            missing.push_back(line);
-        else
+    const std::vector<std::string> lines = SplitHandOffText(text);
+    const std::string from = HandOffWorkingFolder(lines);
+    for (const std::string& line : lines) {
+        if (line.starts_with(kHandOffFolderOption)) {
+            continue;
+        } else if (line.starts_with("--")) {
             OpenFile(line);
+        } else if (DocumentFileName(line).empty()) {
+            missing.push_back(line);
+        } else {
+            OpenFile(line);
+            // The document came with the sender's working folder, for the scopes that go by it.
+            if (auto* window = qobject_cast<TMDIChildForm*>(MDIArea->currentSubWindow()); window && !from.empty())
+                window->StartFolder = from;
+        }
     }
     ReportNames(kMissingFiles, missing);
 }
@@ -898,6 +910,11 @@ void TMainForm::ShiftSearchMatches(TMDIChildForm* window, int32_t start, int32_t
 {
     if (SearchCommands)
         SearchCommands->ShiftSearchMatches(window, start, extent);
+}
+
+std::string TMainForm::WorkingFolder(const TMDIChildForm* window)
+{
+    return window && !window->StartFolder.empty() ? window->StartFolder : startFolder_;
 }
 
 std::string TMainForm::CurrentBrowserDir() { return FileBrowser ? FileBrowser->Browser->CurrentBrowserDir() : std::string(); }

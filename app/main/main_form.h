@@ -191,6 +191,7 @@ public:
     // The file browser's folder (file_browser_dock.h); made with the commands.
     TMainFileBrowser* FileBrowser = nullptr;
     std::string CurrentBrowserDir() override;
+    std::string WorkingFolder(const TMDIChildForm* window) override;
     // The file browser shows the folder (the favourite folders' seam).
     void SetBrowserFolder(const QString& folder);
     // The schemes, the file profiles and their pickers (scheme_commands.h); made with the window.
@@ -302,6 +303,8 @@ private:
     void KeepRecoveryCopies();
     void CloseForEnd();
     std::vector<std::string> handedOff_;
+    // The working folder the program was started in, with a trailing "/".
+    std::string startFolder_;
     bool sessionEnding_ = false;
     qint64 servedAt_ = 0; // when WhileLoading last ran in the running load
 

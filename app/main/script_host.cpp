@@ -280,7 +280,7 @@ private:
                 return false;
             f.SetWhere(swCurrentFile);
             return true;
-        case 1: return Folder(swDirectory, host_.parts_.Host.CurrentBrowserDir());
+        case 1: return Folder(swDirectory, host_.parts_.Host.WorkingFolder(host_.parts_.Actions.ActiveDocument()));
         case 2: return Folder(swDefinedDir, folder);
         case 3:
             if (!host_.parts_.Actions.ActiveDocument())

@@ -180,6 +180,11 @@ void TSearchCommands::ShowSearchCounters(const TSearchCounters& counters)
     const int64_t values[] = {counters.FilesSearched, counters.MatchesFound, counters.MatchesReplaced};
     for (size_t i = 0; i < SearchStatusPanels.size(); ++i)
         SearchStatusPanels[i]->setText(QString::number(values[i]));
+    // The files count says what a folder run did not look at.
+    if (!SearchStatusPanels.empty() && counters.FoldersLeftOut > 0)
+        SearchStatusPanels[0]->setText(
+            QString::number(counters.FilesSearched) + " (" +
+            Text(Phrases().TranslateFmt("%d folders left out", {counters.FoldersLeftOut})) + ")");
 }
 
 void TSearchCommands::OpenFileWindow(const std::string& fileName)

@@ -145,6 +145,17 @@ std::vector<std::string> SplitHandOffText(std::string_view text)
     return lines;
 }
 
+std::string HandOffWorkingFolder(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        if (!line.starts_with(kHandOffFolderOption) || line.size() == kHandOffFolderOption.size())
+            continue;
+        const std::string folder = line.substr(kHandOffFolderOption.size());
+        return folder.back() == '/' ? folder : folder + "/";
+    }
+    return {};
+}
+
 std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& args, const std::string& folder)
 {
     std::vector<std::string> result;

@@ -29,6 +29,10 @@ std::string BuildHandOffText(const std::vector<std::string>& args);
 std::vector<std::string> SplitHandOffText(std::string_view text);
 // Relative names made absolute against folder (the running instance has a working folder of its own).
 std::vector<std::string> AbsoluteArguments(const std::vector<std::string>& args, const std::string& folder);
+// The line of a hand-off that names the sender's working folder; the running instance opens nothing for it.
+inline constexpr std::string_view kHandOffFolderOption = "--working-folder=";
+// That folder with a trailing "/", or "" when the lines name none.
+std::string HandOffWorkingFolder(const std::vector<std::string>& lines);
 
 class TSingleInstance : public QObject {
     Q_OBJECT

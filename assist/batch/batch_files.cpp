@@ -18,8 +18,14 @@
 
 namespace {
 
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void ListFolder(const std::string& folder, const std::string& mask, bool subfolders, const std::atomic<bool>& stop,
-                const std::function<void(const std::string&)>& found)
+                const std::function<void(const std::string&)>& found, int64_t& leftOut)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -30,16 +36,24 @@ void ListFolder(const std::string& folder, const std::string& mask, bool subfold
         if (!entry)
             break;
         const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.')
+        if (name.empty())
             continue;
         const std::string path = folder + name;
         struct stat st {};
         // lstat: a link to a folder is no folder here, so a loop of links ends.
         if (lstat(path.c_str(), &st) != 0)
             continue;
+        if (S_ISDIR(st.st_mode) && IsVersionControlFolder(name)) {
+            leftOut += subfolders ? 1 : 0;
+            continue;
+        }
+        if (name[0] == '.')
+            continue;
         if (S_ISDIR(st.st_mode)) {
             if (subfolders)
                 folders.push_back(path + "/");
+        } else if (S_ISLNK(st.st_mode) && IsFolder(path)) {
+            // A link to a folder is no file of the batch.
         } else if (MatchWildcard(name, mask)) {
             found(path);
         }
@@ -48,7 +62,7 @@ void ListFolder(const std::string& folder, const std::string& mask, bool subfold
     for (const std::string& sub : folders) {
         if (stop.load())
             return;
-        ListFolder(sub, mask, subfolders, stop, found);
+        ListFolder(sub, mask, subfolders, stop, found, leftOut);
     }
 }
 
@@ -80,12 +94,13 @@ std::string BatchMask(const std::string& text)
     return text.find('*') != std::string::npos ? text : "*" + text + "*";
 }
 
-void ListBatchFiles(const std::string& folder, const std::string& mask, bool subfolders,
-                    const std::atomic<bool>& stop, const std::function<void(const std::string&)>& found)
+int64_t ListBatchFiles(const std::string& folder, const std::string& mask, bool subfolders,
+                       const std::atomic<bool>& stop, const std::function<void(const std::string&)>& found)
 {
-    if (folder.empty())
-        return;
-    ListFolder(AddTrailingDelimiter(folder), mask, subfolders, stop, found);
+    int64_t leftOut = 0;
+    if (!folder.empty())
+        ListFolder(AddTrailingDelimiter(folder), mask, subfolders, stop, found, leftOut);
+    return leftOut;
 }
 
 TBatchOutcome LowercaseFileName(const std::string& file, std::string* newName)
@@ -94,7 +109,7 @@ TBatchOutcome LowercaseFileName(const std::string& file, std::string* newName)
     const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
     const std::string target = folder + LowerCaseAscii(file.substr(folder.size()));
     struct stat st {};
-    if (target == file || lstat(file.c_str(), &st) != 0)
+    if (target == file || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return TBatchOutcome::boUnchanged;
     if (!RenameNoReplace(file, target))
         return TBatchOutcome::boFailed;
@@ -198,6 +213,8 @@ TBatchReport MakeBatchReport(const TBatchResult& result, bool renaming)
         report.Text += "\n\n" + phrases.TranslateFmt("%d file(s) lead outside the folder through a link and were not changed:",
                                                     {int64_t(result.Outside.size())}) + list(result.Outside);
     }
+    if (result.FoldersLeftOut > 0)
+        report.Text += "\n\n" + phrases.TranslateFmt("%d folders left out", {result.FoldersLeftOut});
     if (!result.Refused.empty()) {
         report.Kind = TBatchReport::Warning;
         report.Text += "\n\n" + phrases.TranslateFmt("%d included file(s) lie outside the site folder and were not read:",

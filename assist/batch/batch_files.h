@@ -2,6 +2,7 @@
 // the edit-side include blocks, with the counts the report is made of.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,15 +12,17 @@
 std::string BatchMask(const std::string& text);
 
 // Calls found with folder + name for every file below folder whose name matches mask (case-sensitive),
-// in folder order; names beginning with "." are skipped, symbolically linked folders never entered, and
-// sub-folders only with subfolders. Ends early when stop is set.
-void ListBatchFiles(const std::string& folder, const std::string& mask, bool subfolders,
-                    const std::atomic<bool>& stop, const std::function<void(const std::string& file)>& found);
+// in folder order; names beginning with "." are skipped, symbolically linked folders never entered nor
+// listed, version-control folders left out, and sub-folders only with subfolders. Ends early when stop is
+// set. Returns the number of version-control folders left out.
+int64_t ListBatchFiles(const std::string& folder, const std::string& mask, bool subfolders,
+                       const std::atomic<bool>& stop, const std::function<void(const std::string& file)>& found);
 
 enum class TBatchOutcome { boUnchanged, boChanged, boFailed, boOutside };
 
-// The file's name in small ASCII letters, in its folder. An existing file of that name is never replaced
-// (on a case-sensitive file system "a.txt" beside "A.txt" is another file): that counts as failed.
+// The file's name in small ASCII letters, in its folder. Only a regular file is renamed (a link, even to a
+// folder, keeps the name pages refer to). An existing file of that name is never replaced (on a
+// case-sensitive file system "a.txt" beside "A.txt" is another file): that counts as failed.
 TBatchOutcome LowercaseFileName(const std::string& file, std::string* newName = nullptr);
 
 // What the refresh of one file's text needs of the program.
@@ -47,6 +50,7 @@ TBatchOutcome RefreshFileIncludes(const std::string& file, const TIncludeRefresh
 // A run over the ticked files, the progress reported after each file (ticked or not).
 struct TBatchResult {
     int Changed = 0;
+    int64_t FoldersLeftOut = 0; // version-control folders the listing left out
     bool Error = false;
     std::vector<std::string> Failed;  // files
     std::vector<std::string> Outside; // files whose links lead outside the folder listed

@@ -163,7 +163,10 @@ std::string TDir2URLCollection::MapLocalFile(const std::string& fileName, std::s
     const std::string clean = CleanSlashPath(fileName);
     size_t length = 0;
     const TItem* entry = DeepestHolding(clean, target, length);
-    return entry ? WithSlash(Slashes(entry->*target)) + clean.substr(length) : fileName;
+    if (!entry)
+        return fileName;
+    const std::string rest = clean.substr(length);
+    return WithSlash(Slashes(entry->*target)) + (target == &TItem::URL ? EncodePathSegments(rest) : rest);
 }
 
 std::string TDir2URLCollection::FolderHolding(const std::string& fileName) const
@@ -201,6 +204,26 @@ std::string TDir2URLCollection::ServerPathToFile(const std::string& serverFile, 
         return WithSlash(CleanSlashPath(entry.Directory)) + clean.substr(taken);
     }
     return serverFile;
+}
+
+std::string EncodePathSegments(std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                          std::string_view("-._~!$&'()*+,;=:@/").find(c) != std::string_view::npos;
+        if (keep) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
 }
 
 std::string SiteRootOf(const TDir2URLCollection* map, const std::string& folder)

@@ -3,6 +3,7 @@
 #pragma once
 #include "settings/xml_collection.h"
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TDir2URLCollectionItem : public TXMLCollectionItem {
@@ -32,7 +33,8 @@ public:
     void SortByURL();        // URL, then Directory: the order the options dialog shows
 
     // The file under the deepest entry whose folder holds it (ASCII letter case ignored), as that entry's
-    // URL or server path followed by the rest of the name; the name itself when no entry holds it.
+    // URL or server path followed by the rest of the name (percent-encoded for the URL); the name itself
+    // when no entry holds it.
     std::string FileToURL(const std::string& fileName) const;
     std::string FileToServerPath(const std::string& fileName) const;
     // The folder (ending in "/") of the deepest entry that holds the file, spelt as in the file's name;
@@ -56,6 +58,10 @@ private:
 // A path with "/" separators made clean by its text alone: no empty or "." parts, and each ".." takes
 // away the part before it (at the root it goes; a relative path keeps leading ones). A trailing "/" stays.
 std::string CleanSlashPath(const std::string& path);
+
+// Each "/"-separated segment of a path percent-encoded as RFC 3986 asks of a URL's path: every byte but the
+// unreserved characters, the sub-delimiters, ":" and "@" ("a#b c.php" gives "a%23b%20c.php").
+std::string EncodePathSegments(std::string_view path);
 
 // The site a folder belongs to, for the edit-side includes: the deepest mapped folder holding it, else the
 // folder itself.

@@ -36,6 +36,7 @@ struct TSearchCounters {
     int64_t FilesSearched = 0;
     int64_t MatchesFound = 0;
     int64_t MatchesReplaced = 0; // handed to replacement
+    int64_t FoldersLeftOut = 0;  // version-control folders a folder run did not enter
 };
 
 // Why the search of a text ended.

@@ -46,7 +46,7 @@ bool IsCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->loa
 // "/", not yet entered) are returned. Names are sorted as bytes. stop is set when found ended the walk.
 std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
                                      TVisitedFiles& folders, const std::atomic<bool>* cancel, const TFoundFile& found,
-                                     bool& stop)
+                                     bool& stop, int64_t& leftOut)
 {
     std::vector<std::string> subFolders;
     TDirHandle dir(opendir(folder.c_str()));
@@ -68,7 +68,11 @@ std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, co
         if (fstatat(fd, name.c_str(), &st, 0) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            if (subDirs && folders.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino)))
+            if (!subDirs)
+                continue;
+            if (IsVersionControlFolder(name))
+                ++leftOut;
+            else if (folders.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino)))
                 subFolders.push_back(folder + name + "/");
         } else if (S_ISREG(st.st_mode) && MatchesFileFilter(name, masks) &&
                    !found(fd, name, folder + name, FileIdOf(st))) {
@@ -82,8 +86,9 @@ std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, co
 } // namespace
 
 void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-               const std::atomic<bool>* cancel, const TFoundFile& found)
+               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut)
 {
+    int64_t leftOut = 0;
     const std::string root = AddTrailingDelimiter(folder);
     TVisitedFiles folders;
     struct stat st;
@@ -102,12 +107,14 @@ void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::s
         }
         const std::string at = std::move(level.back());
         level.pop_back();
-        std::vector<std::string> subFolders = VisitFolder(at, subDirs, masks, folders, cancel, found, stop);
+        std::vector<std::string> subFolders = VisitFolder(at, subDirs, masks, folders, cancel, found, stop, leftOut);
         if (!subFolders.empty()) {
             std::reverse(subFolders.begin(), subFolders.end());
             pending.push_back(std::move(subFolders));
         }
     }
+    if (foldersLeftOut)
+        *foldersLeftOut += leftOut;
 }
 
 bool TSearchFileText::Binary() const { return hasNul_ || !IsTextBytes(Bytes()); }

@@ -43,10 +43,12 @@ private:
 // each folder's files before its sub-folders' files; found gets the open folder, the name in it, the
 // full path (folder + name) and what the file is, and answers false to end the walk. Links are followed;
 // each real folder is entered once. Stops when cancel is set.
+// Version-control folders (IsVersionControlFolder, web_func.h) are never entered; foldersLeftOut, when given,
+// counts them.
 using TFoundFile =
     std::function<bool(int folderFd, const std::string& name, const std::string& path, const TFileId& id)>;
 void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-               const std::atomic<bool>* cancel, const TFoundFile& found);
+               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut = nullptr);
 
 // How reading a file for a search went.
 enum class TFileRead {

@@ -240,7 +240,8 @@ void TSearchRun::SearchFolder()
                   return !Stopped() && SearchFile(path, id, [&](TSearchFileText& file) {
                       return ReadSearchFileAt(folderFd, name, file, &visited_);
                   });
-              });
+              },
+              &result_.Counters.FoldersLeftOut);
 }
 
 void TSearchRun::ReplaceGroups()

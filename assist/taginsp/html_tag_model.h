@@ -2,6 +2,7 @@
 // merging them with the tag's definition, and writing the tag text anew.
 #pragma once
 #include "html_def_collection.h"
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ struct THTMLParamCollectionItem {
     // A Boolean attribute written with a value of its own ("yes", "1", "on") reads as set and is
     // written back with that value until the user changes its row.
     std::string WrittenValue;
+    // Where the attribute stands in the tag text it was read from (Start < 0: not written there), its
+    // value with its quotes (ValueStart < 0: a bare name), and the quote it was written with (0: none).
+    int32_t Start = -1, End = -1, ValueStart = -1, ValueEnd = -1;
+    char Quote = 0;
+    // Edited since it was read: only such attributes are written anew.
+    bool Changed = false;
 };
 
 // The attributes in tag order: the decoded ones first, then those the definition adds.
@@ -36,6 +43,15 @@ private:
     std::vector<THTMLParamCollectionItem> items_;
 };
 
+// Why a tag is shown but never written back.
+enum class THTMLReadOnlyReason {
+    None,
+    Incomplete, // cut at a "<" or inside a quote
+    Block,      // a comment, declaration, PHP or ASP block
+    PHPCode,    // PHP code stands inside the tag
+    TemplateCode, // template code ({{ }}, {% %}, {# #}) stands inside the tag
+};
+
 // The name, the flags and the attributes of one tag text, as read without any definition.
 struct THTMLDecodedTag {
     std::string Name;
@@ -44,15 +60,22 @@ struct THTMLDecodedTag {
     // Not read whole (cut at a "<" or inside a quote), or a comment, declaration, PHP or ASP block:
     // writing it back would lose text, so it is never encoded.
     bool ReadOnly = false;
+    THTMLReadOnlyReason Reason = THTMLReadOnlyReason::None;
     THTMLParamCollection Params;
+    // Where an attribute added to the tag goes: after the last attribute, or after the name.
+    size_t InsertAt = 0;
+    // The quote of the first quoted value, 0 when none is quoted.
+    char Quote = 0;
 };
 
 // Reads a tag text. Values of Boolean attributes are not yet put through the value rule.
 THTMLDecodedTag DecodeHTMLTag(std::string_view tagText);
 // A Boolean attribute holds "true" when its value is "true" or its own name (ignoring case), else "false".
 std::string BooleanParamValue(const std::string& name, const std::string& value);
-// The attribute as written into the tag (with its leading blank), or nothing.
-std::string ParamText(const THTMLParamCollectionItem& param, bool longBool);
+// The attribute as written into the tag (with its leading blank), or nothing. Values take quote, or with
+// fixedQuote unset the other quote when the value holds it; a quote the value holds and must not end it
+// becomes a character reference.
+std::string ParamText(const THTMLParamCollectionItem& param, bool longBool, char quote = '"', bool fixedQuote = false);
 // "<" or "</", the name, the attribute texts, " />" or ">".
 std::string EncodeHTMLTag(const std::string& name, bool emptyTag, bool closeTag, const THTMLParamCollection& params,
                           bool longBool);
@@ -67,6 +90,10 @@ public:
     bool EmptyTag() const { return emptyTag_; }
     bool CloseTag() const { return closeTag_; }
     bool ReadOnly() const { return readOnly_; }
+    THTMLReadOnlyReason ReadOnlyReason() const { return reason_; }
+    // The quote of the string the tag is written in (a tag in a PHP or JavaScript string), 0 for none:
+    // attributes written anew then never use it.
+    char StringQuote = 0;
     // "<", "/" for a closing tag, the name, " /" for an empty tag, ">".
     std::string Caption() const;
     bool LongBool = false;
@@ -86,20 +113,28 @@ public:
 
     // Decodes the present text and merges it with its definition.
     void Decode();
-    // Rebuilds the tag text; false, changing nothing, for a read-only tag or when writing fails. True
-    // when the text changed.
+    // Writes the changed and added attributes into the tag text as it was read, every other byte kept;
+    // false, changing nothing, for a read-only tag or when writing fails. True when the text changed.
     bool Encode();
     // Stores an edited value through the value rule; an emptied attribute is no longer written.
     void SetParamValue(int index, const std::string& value);
 
 private:
     void Merge();
+    std::string EncodeChanges() const;
+    // The quote an attribute written anew takes, and whether it must keep it.
+    char NewQuote(bool& fixed) const;
 
     std::string tagStr_;
     std::string title_;
     bool emptyTag_ = false;
     bool closeTag_ = false;
     bool readOnly_ = false;
+    THTMLReadOnlyReason reason_ = THTMLReadOnlyReason::None;
+    // The text the attributes were read from, where added ones go, and the quote the tag uses.
+    std::string source_;
+    size_t insertAt_ = 0;
+    char tagQuote_ = 0;
     THTMLParamCollection params_;
     THTMLDefCollection tagDefs_;
     THTMLDefCollection listDefs_;

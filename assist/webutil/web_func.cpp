@@ -159,3 +159,11 @@ std::string GetWindowsUserName()
         return user;
     return "unknown";
 }
+
+bool IsVersionControlFolder(std::string_view name)
+{
+    for (std::string_view vc : {".git", ".svn", ".hg", "_darcs", ".bzr", "CVS"})
+        if (name == vc)
+            return true;
+    return false;
+}

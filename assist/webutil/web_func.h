@@ -28,3 +28,7 @@ bool MatchWildcard(std::string_view name, std::string_view mask);
 
 // The name of the user running the program, or "unknown".
 std::string GetWindowsUserName();
+
+// The folder names that version control keeps its own data in (.git, .svn, .hg, _darcs, .bzr, CVS): runs
+// over a site's files never read or write them.
+bool IsVersionControlFolder(std::string_view name);

@@ -146,8 +146,67 @@ TCharWhere<Test> CharWhere(Test test)
     return {test};
 }
 
+// A PHP block opens at position ("<?").
+bool CodeOpensAt(TTextCursor& text, int32_t position) { return text.At(position) == '<' && text.At(position + 1) == '?'; }
+
+// The ">" of the "?>" that closes the PHP block opened at open, or a scanner code.
+int32_t CodeCloseForward(TTextCursor& text, TRowScanner& scan, int32_t open)
+{
+    for (int32_t from = open + 2;;) {
+        const int32_t close = scan.Forward(from, TEitherChar{'>', '>'});
+        if (close < 0 || text.At(close - 1) == '?')
+            return close;
+        from = close + 1;
+    }
+}
+
+// Where the tag that opens at start stops: its ">" or the next "<" that opens no PHP block inside it
+// (a value written by PHP, <a href="<?php echo $u; ?>">), or a scanner code.
+int32_t TagEndForward(TTextCursor& text, TRowScanner& scan, int32_t start)
+{
+    for (int32_t from = start + 1;;) {
+        const int32_t end = scan.Forward(from, kBracket);
+        if (end < 0 || end == start + 1 || !CodeOpensAt(text, end))
+            return end;
+        const int32_t close = CodeCloseForward(text, scan, end);
+        if (close < 0)
+            return end;
+        from = close + 1;
+    }
+}
+
+// The caret stands after a "?>" at close: the "<" of a tag that holds that PHP block (and any before it)
+// and reaches the caret, or none.
+std::optional<int32_t> TagAroundCode(TTextCursor& text, TRowScanner& scan, int32_t close, int32_t caret)
+{
+    constexpr int kMaxBlocks = 16;
+    for (int blocks = 0; blocks < kMaxBlocks; ++blocks) {
+        int32_t open = close;
+        do
+            open = scan.Backward(open - 1, 1, TEitherChar{'<', '<'});
+        while (open > 0 && !CodeOpensAt(text, open));
+        if (open <= 0)
+            return std::nullopt;
+        const int32_t before = scan.Backward(open - 1, 0, kBracket);
+        if (before < 0)
+            return std::nullopt;
+        if (text.At(before) == '>' && text.At(before - 1) == '?') {
+            close = before;
+            continue;
+        }
+        if (text.At(before) != '<' || !IsLetter(text.At(before + 1)))
+            return std::nullopt;
+        const int32_t end = TagEndForward(text, scan, before);
+        if (end == TRowScanner::kSpent || (end != TRowScanner::kNone && end < caret))
+            return std::nullopt;
+        return before;
+    }
+    return std::nullopt;
+}
+
 // The start of the tag the caret is in: the nearest "<" or ">" back from the caret (from the character
-// before a ">" at the caret), or the text's start; none when the scan ran out.
+// before a ">" at the caret), or the text's start; none when the scan ran out. A "?>" closing PHP code
+// written inside a tag does not end that tag.
 std::optional<int32_t> TagStartBack(TTextCursor& text, TRowScanner& scan, int32_t caret)
 {
     const int32_t from = text.At(caret) == '>' ? caret - 1 : caret;
@@ -155,6 +214,9 @@ std::optional<int32_t> TagStartBack(TTextCursor& text, TRowScanner& scan, int32_
     const int32_t found = scan.Backward(from, 1, kBracket);
     if (found == TRowScanner::kSpent)
         return std::nullopt;
+    if (found > 0 && text.At(found) == '>' && text.At(found - 1) == '?')
+        if (const std::optional<int32_t> tag = TagAroundCode(text, scan, found, caret))
+            return tag;
     return found == TRowScanner::kNone ? 0 : found;
 }
 
@@ -255,7 +317,7 @@ TTextRange TagBoundsAtCaret(TQuillopaneView& view)
         return {caret, caret};
     if (text.At(*start) != '<')
         return {*start, *start};
-    const int32_t end = scan.Forward(*start + 1, kBracket);
+    const int32_t end = TagEndForward(text, scan, *start);
     if (end == TRowScanner::kSpent)
         return {*start, *start};
     if (end == TRowScanner::kNone)
@@ -274,8 +336,21 @@ std::string TagTextAtCaret(TQuillopaneView& view)
     std::string result = "<";
     int32_t at = *start + 1;
     int32_t taken = 0;
-    for (; at < text.Length() && !IsBracket(text.At(at)) && taken < kTagTextLimit; ++at) {
+    for (; at < text.Length() && taken < kTagTextLimit; ++at) {
         const char c = text.At(at);
+        if (IsBracket(c)) {
+            if (at == *start + 1 || !CodeOpensAt(text, at))
+                break;
+            // PHP code inside the tag belongs to it, up to its "?>".
+            const size_t blockStart = result.size();
+            for (; at < text.Length() && taken < kTagTextLimit; ++at, ++taken) {
+                result += text.At(at);
+                if (result.size() - blockStart >= 4 && result.back() == '>' && result[result.size() - 2] == '?')
+                    break;
+            }
+            ++taken;
+            continue;
+        }
         result += c;
         ++taken;
         if (result == "<!--")
@@ -291,7 +366,7 @@ std::string TagTextAtCaret(TQuillopaneView& view)
     }
     if (taken >= kTagTextLimit)
         return {};
-    if (at < text.Length() && result.back() != '>')
+    if (at < text.Length())
         result += text.At(at);
     return result;
 }

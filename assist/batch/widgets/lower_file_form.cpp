@@ -125,10 +125,10 @@ void TLowerFileForm::FillFileList()
     const std::string mask = BatchMask(QStringToBytes(Edit_Mask->text()));
     const bool subfolders = cb_subdirs->isChecked();
     worker_ = std::thread([this, folder, mask, subfolders] {
-        ListBatchFiles(folder, mask, subfolders, stop_, [this](const std::string& file) {
+        foldersLeftOut_.store(ListBatchFiles(folder, mask, subfolders, stop_, [this](const std::string& file) {
             std::lock_guard lock(mutex_);
             found_.push_back(file);
-        });
+        }));
         workerDone_.store(true);
     });
     drain_->start();
@@ -220,6 +220,7 @@ TBatchResult TLowerFileForm::Run()
 {
     const bool renaming = mode_ == bmLowercase;
     TBatchResult result = renaming ? LowercaseFileNames() : RefreshIncludes();
+    result.FoldersLeftOut = foldersLeftOut_.load();
     const TBatchReport report = MakeBatchReport(result, renaming);
     const TMsgDlgType type = report.Kind == TBatchReport::Error     ? mtError
                              : report.Kind == TBatchReport::Warning ? mtWarning

@@ -81,6 +81,7 @@ private:
     std::atomic<bool> stop_{false};
     std::string listedFolder_; // the folder the list was filled from: nothing outside it is written
     std::atomic<bool> workerDone_{false};
+    std::atomic<int64_t> foldersLeftOut_{0}; // by the last listing
     bool listingDone_ = true;
     std::mutex mutex_;
     std::vector<std::string> found_; // handed over under mutex_

@@ -290,6 +290,7 @@ QWidget* TSearchReplaceForm::BuildScope()
     panel_directory->setTextFormat(Qt::PlainText);
     panel_directory->setFrameShape(QFrame::StyledPanel);
     panel_directory->setMinimumWidth(200);
+    panel_directory->setWordWrap(true);
     panel_directory->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     btn_browse = Button(box, "btn_browse", "...");
     btn_pastedir = Button(box, "btn_pastedir", Phrase("P&aste"));
@@ -463,9 +464,9 @@ std::string TSearchReplaceForm::PanelDirectory() const { return Bytes(panel_dire
 
 void TSearchReplaceForm::SetPanelDirectory(const std::string& path)
 {
+    // Whole, wrapped after any "/": the folder a run writes in must be seen, not guessed from its ends.
     panel_directory->setToolTip(Text(path));
-    panel_directory->setText(panel_directory->fontMetrics().elidedText(Text(path), Qt::ElideMiddle,
-                                                                       std::max(50, panel_directory->width())));
+    panel_directory->setText(Text(path).replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
 }
 
 // ---- showing ----
@@ -520,7 +521,7 @@ void TSearchReplaceForm::UpdateScopeControls()
         else if (where == swDefinedDir && !Trim(lastFolder_).empty() && IsFolder(lastFolder_))
             folder = lastFolder_;
         else if (TDocumentHost* host = DocumentHost())
-            folder = host->CurrentBrowserDir();
+            folder = host->WorkingFolder(text);
         SetPanelDirectory(AddTrailingDelimiter(folder));
     } else {
         cb_opt_subdirs->setEnabled(false);

@@ -1,6 +1,8 @@
 #include "html_tag_inspector.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "settings/phrase_lookup.h"
+#include "settings/ui/phrase_translator.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -121,6 +123,12 @@ THTMLTagInspector::THTMLTagInspector(QWidget* parent) : QWidget(parent)
     title_->setTextFormat(Qt::PlainText);
     title_->setBackgroundRole(QPalette::Highlight);
     title_->setForegroundRole(QPalette::HighlightedText);
+    note_ = new QLabel(this);
+    note_->setObjectName("ReadOnlyNote");
+    note_->setWordWrap(true);
+    note_->setTextFormat(Qt::PlainText);
+    note_->setMargin(3);
+    note_->hide();
     grid_ = new TInspectorGrid(this);
     grid_->setObjectName("Inspector");
     grid_->setFrameShape(QFrame::NoFrame);
@@ -132,6 +140,7 @@ THTMLTagInspector::THTMLTagInspector(QWidget* parent) : QWidget(parent)
     grid_->header()->setStretchLastSection(true);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     layout->addWidget(title_);
+    layout->addWidget(note_);
     layout->addWidget(grid_, 1);
     setFocusProxy(grid_);
     for (THTMLParamKind kind : {THTMLParamKind::Text, THTMLParamKind::List, THTMLParamKind::Dialog, THTMLParamKind::Boolean})
@@ -214,6 +223,7 @@ void THTMLTagInspector::RebuildGrid()
     grid_->setUpdatesEnabled(false);
     grid_->clear();
     title_->setText(BytesToQString(model_.Caption()));
+    ShowReadOnlyNote();
     const bool editable = !model_.ReadOnly();
     int row = 0;
     for (int index : model_.DisplayOrder()) {
@@ -236,6 +246,26 @@ void THTMLTagInspector::RebuildGrid()
     }
     grid_->setUpdatesEnabled(true);
     updating_ = false;
+}
+
+void THTMLTagInspector::ShowReadOnlyNote()
+{
+    const char* why = nullptr;
+    switch (model_.ReadOnlyReason()) {
+    case THTMLReadOnlyReason::PHPCode:
+        why = Phrase("The tag holds PHP code: it is shown as written and not edited here.");
+        break;
+    case THTMLReadOnlyReason::TemplateCode:
+        why = Phrase("The tag holds template code: it is shown as written and not edited here.");
+        break;
+    case THTMLReadOnlyReason::Incomplete:
+        why = Phrase("The tag is not complete (a quote or its \">\" is missing): it is not edited here.");
+        break;
+    default:
+        break;
+    }
+    note_->setText(why ? BytesToQString(Phrases().Translate(why)) : QString());
+    note_->setVisible(why != nullptr);
 }
 
 void THTMLTagInspector::RefreshRows()

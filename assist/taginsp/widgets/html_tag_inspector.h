@@ -81,12 +81,17 @@ public:
 
     TInspectorGrid& Grid() { return *grid_; }
     QLabel& TitlePanel() { return *title_; }
+    // Why the tag shown is not edited; hidden for a tag that is.
+    QLabel& ReadOnlyNote() { return *note_; }
+    // The quote of the string the tag stands in (0: none), for attributes written anew.
+    void SetStringQuote(char quote) { model_.StringQuote = quote; }
     const THTMLTagModel& Model() const { return model_; }
 
 private:
     friend class TInspectorRowDelegate;
     void Encode(bool fromGrid);
     void RebuildGrid();
+    void ShowReadOnlyNote();
     void RefreshRows();
     void RowChanged(QTreeWidgetItem* item);
     void ApplyEdit(int paramIndex, const std::string& value);
@@ -96,6 +101,7 @@ private:
     std::string tagDefinitions_;
     std::string listDefinitions_;
     QLabel* title_;
+    QLabel* note_;
     TInspectorGrid* grid_;
     std::array<TInspectorRowDelegate*, 4> delegates_{};
     bool updating_ = false;

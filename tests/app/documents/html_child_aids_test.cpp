@@ -157,6 +157,47 @@ TEST_F(AidsWindowTest, AccentedLettersBecomeEntitiesByKeyAndByCommit)
     EXPECT_EQ(window->GetDocumentText(), typed.toStdString());
 }
 
+TEST_F(AidsWindowTest, AccentedLettersBecomeEntitiesOnlyInHTMLTextAndValues)
+{
+    const struct {
+        const char* file;
+        const char* text; // "|" marks the caret
+        bool entity;
+    } cases[] = {
+        {"a.php", "<?php\n$x = caf|();\n", false},
+        {"a.php", "<?php\necho esc_html( \"Caf|\" );\n", false},
+        {"a.php", "<?php\necho 'Caf|';\n", false},
+        {"a.php", "<?php\n// caf|\n", false},
+        {"a.php", "<?php\nif (1) {\n\n|\n}\n", false},
+        {"a.php", "<p>Caf|</p>\n<?php echo 1; ?>\n", true},
+        {"a.php", "<?php echo 1; ?>|\n", true},
+        {"a.html", "<p>Caf|</p>", true},
+        {"a.html", "<p>|</p>", true},
+        {"a.html", "<p>x</p>\n\n|", true},
+        {"a.html", "<a title=\"Caf|\">x</a>", true},
+        {"a.html", "<script>var s = \"Caf|\";</script>", false},
+        {"a.html", "<script>|</script>", false},
+        {"a.html", "<style>p { font-family: caf| }</style>", false},
+        {"a.html", "<p style=\"font-family: caf|\">x</p>", false},
+        {"a.html", "<p><?php echo \"Caf|\"; ?></p>", false},
+        {"a.css", "p { content: \"caf|\" }", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        const size_t caret = text.find('|');
+        text.erase(caret, 1);
+        THTMLChildForm* window = Open(File(c.file, text));
+        window->Editor->setFocus();
+        window->Editor->SetSel(int32_t(caret), int32_t(caret), true);
+        Keys(*window, QString::fromUtf8("\xC3\xA9"));
+        const std::string expected = text.substr(0, caret) + (c.entity ? "&eacute;" : "\xC3\xA9") + text.substr(caret);
+        EXPECT_EQ(window->GetDocumentText(), expected) << c.file << ": " << c.text;
+        window->SetState(dsModified, false);
+        window->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(AidsWindowTest, EscapedQuotesPrintTheOriginalInPhp)
 {
     std::mt19937 random(44);

@@ -350,9 +350,11 @@ TEST_F(TextWindowTest, SaveAsAddsTheChosenProfilesExtension)
     EXPECT_EQ(SaveMaskExtension("no bar"), "");
 }
 
-TEST_F(TextWindowTest, SaveAsStartsBesideTheFileOrInTheBrowsersFolder)
+TEST_F(TextWindowTest, SaveAsStartsBesideTheFileOrInTheFolderOfTheStart)
 {
-    host.BrowserDir = "/srv/www/";
+    // Not the browser's folder: the one the user started the program (or handed the document over) in.
+    host.BrowserDir = "/srv/browsed/";
+    host.StartDir = "/srv/www/";
     THTMLChildForm* unnamed = NewWindow();
     TSaveDialogState shown;
     unnamed->ExecuteSaveDialog = [&](TSaveDialogState& state) {

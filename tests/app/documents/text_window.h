@@ -32,6 +32,7 @@ public:
     void ShiftSearchMatches(TMDIChildForm*, int32_t start, int32_t extent) override { Shifts.push_back({start, extent}); }
     void OpenFiles(const std::vector<std::string>& files) override { Opened = files; }
     std::string CurrentBrowserDir() override { return BrowserDir; }
+    std::string WorkingFolder(const TMDIChildForm*) override { return StartDir; }
     void AddRecentFile(const std::string& name) override { Recent.push_back(name); }
     std::string MakeImageTag(const std::string& name) override { return "<img src=\"" + name + "\">"; }
     void FolderWritten(const std::string& folder) override { Written.push_back(folder); }
@@ -53,7 +54,7 @@ public:
     int Updates = 0;
     std::vector<std::pair<int32_t, int32_t>> Shifts;
     std::vector<std::string> Opened, Recent, Written, Status;
-    std::string BrowserDir;
+    std::string BrowserDir, StartDir;
     std::vector<std::pair<std::string, int32_t>> Toggled;
     std::vector<TDocumentBreakpoint> BreakpointList;
     std::vector<TCompareRequest> Compared;

@@ -242,6 +242,47 @@ TEST_F(AssistPanelsTest, TheInspectorEditsTheActiveDocumentOnly)
     EXPECT_EQ(a->GetDocumentText(), "<img src=\"a.gif\"> one");
 }
 
+TEST_F(AssistPanelsTest, AnInspectorEditOfATagInAPhpStringKeepsThePagePassingPhpLint)
+{
+    const std::string before = "<?php\n$u = '/';\necho \"<a\n  class='x' href='$u'>Home</a>\";\n";
+    const std::string page = File("page.php", before);
+    std::string lint;
+    ASSERT_EQ(bmtest::RunProgram("php", {"-l", page}, lint, {}, {}, true), 0) << lint;
+    Start();
+    THTMLChildForm* text = OpenText("page.php", before);
+    ASSERT_NE(text, nullptr);
+    text->Editor->SetSel(int32_t(before.find("class")), int32_t(before.find("class")), true);
+    EXPECT_EQ(P().HTMLTagInspector->TitlePanel().text(), "<a>");
+    TAssistWindows::ShowSheet(P().TabAssist_TagInspector);
+    TInspectorGrid& grid = P().HTMLTagInspector->Grid();
+    QApplication::processEvents();
+    const auto edit = [&](const char* row, const char* value) {
+        // The rows of the last edit's tag are rebuilt from the event loop.
+        QTest::qWait(20);
+        const auto rows = grid.findItems(row, Qt::MatchExactly, 0);
+        ASSERT_FALSE(rows.isEmpty()) << row;
+        // The row is made current first: the grid opens an editor wherever its current row moves.
+        grid.setCurrentItem(rows.front(), 1);
+        grid.setFocus();
+        grid.editItem(rows.front(), 1);
+        QApplication::processEvents();
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr) << row;
+        ASSERT_EQ(grid.currentItem(), rows.front()) << row;
+        line->selectAll();
+        QTest::keyClicks(line, value);
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    edit("class", "y z");
+    edit("title", "Say \"hi\"");
+    const std::string after = "<?php\n$u = '/';\necho \"<a\n  class='y z' href='$u' title='Say &quot;hi&quot;'>Home</a>\";\n";
+    EXPECT_EQ(text->GetDocumentText(), after);
+    ASSERT_TRUE(text->Save());
+    EXPECT_EQ(bmtest::ReadFileBytes(page), after);
+    EXPECT_EQ(bmtest::RunProgram("php", {"-l", page}, lint, {}, {}, true), 0) << lint;
+}
+
 TEST_F(AssistPanelsTest, HelpLinksScrollTheirPageOrGoToTheDesktopIfTheyMay)
 {
     Start();

@@ -6,6 +6,7 @@
 #include "app/main/assist_panels.h"
 #include "app/main/data_menus.h"
 #include "app/main/main_actions.h"
+#include "assist/dir2url/dir2url_collection.h"
 #include "assist/entities/ui/entity_ed_form.h"
 #include "assist/snippets/widgets/html_button_form.h"
 #include "assist/taginsp/widgets/html_helper.h"
@@ -20,6 +21,7 @@
 #include "settings/menu_items.h"
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <utility>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -288,6 +290,28 @@ TEST_F(DataMenusTest, AProgramGetsTheDocumentsAddressAndAFailedStartIsReported)
     starts = false;
     viewer->trigger();
     EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"Cannot start the program \"/usr/bin/viewer\"."});
+    SetProgramLauncher(std::move(previous));
+}
+
+TEST_F(DataMenusTest, AProgramGetsTheMappedAddressOfAPageWithAnAwkwardName)
+{
+    WritePrograms("/usr/bin/viewer", "{url}");
+    Start();
+    TDir2URLCollectionItem& site = form->Dir2URLs->Add();
+    site.Directory = files.path().string();
+    site.URL = "http://127.0.0.1:8080/site";
+    std::vector<std::string> got;
+    TProgramLauncher previous = SetProgramLauncher([&](const std::string&, const std::vector<std::string>& args, const std::string&) {
+        got = args;
+        return true;
+    });
+    QAction* viewer = Menus().ProgramsMenu->actions().at(0);
+    for (const auto& [name, address] : {std::pair{"a#b.php", "a%23b.php"}, std::pair{"a?b.php", "a%3Fb.php"},
+                                        std::pair{"a b.php", "a%20b.php"}, std::pair{"50%.php", "50%25.php"}}) {
+        form->OpenFile(File(name, "<p>\n"));
+        viewer->trigger();
+        EXPECT_EQ(got, std::vector<std::string>{std::string("http://127.0.0.1:8080/site/") + address}) << name;
+    }
     SetProgramLauncher(std::move(previous));
 }
 

@@ -1,6 +1,8 @@
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
+#include "app/main/single_instance.h"
+#include "app/documents/document_creation.h"
 #include "app/main/search_commands.h"
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
@@ -444,3 +446,53 @@ TEST_F(SearchCommandsTest, TheResultListsHintHasTheWholePath)
 }
 
 } // namespace
+
+TEST_F(SearchCommandsTest, CurrentDirectoryIsTheWorkingFolderOfTheStartNotTheBrowsersStoredOne)
+{
+    bmtest::TempDir started, sender;
+    Start();
+    form->SetBrowserFolder(QString::fromStdString(files.path().string()));
+    ASSERT_TRUE(Close());
+    // Started again from another folder: the browser comes back to its stored folder, the scope does not.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(started.path().string())));
+    Start();
+    QDir::setCurrent(before);
+    const std::string here = started.path().string() + "/";
+    EXPECT_EQ(form->CurrentBrowserDir(), files.path().string() + "/");
+    Dialog("x", "", nullptr);
+    QTest::mouseClick(F().rb_directory, Qt::LeftButton);
+    EXPECT_EQ(F().PanelDirectory(), here);
+    // Shown whole, only wrapped.
+    EXPECT_EQ(F().panel_directory->text().remove(QChar(0x200B)).toStdString(), here);
+    F().close();
+
+    // Save As of a new document proposes the same folder.
+    ASSERT_NE(CreateDocumentWindow(*form->Workspace, dkText, "Untitled1"), nullptr);
+    auto* untitled = Active();
+    ASSERT_NE(untitled, nullptr);
+    std::string proposed;
+    untitled->ExecuteSaveDialog = [&](TSaveDialogState& state) {
+        proposed = state.InitialDir;
+        return false;
+    };
+    untitled->SaveAs();
+    EXPECT_EQ(proposed, here);
+
+    // A document handed over by a later start goes by that start's folder.
+    const std::string page = File("handed.html", "<p>x</p>");
+    form->WMOpenCommandLine(BuildHandOffText({std::string(kHandOffFolderOption) + sender.path().string(), page}));
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->FileName(), page);
+    EXPECT_EQ(Windows(), 2) << "the folder line opens nothing";
+    Dialog("x", "", nullptr);
+    QTest::mouseClick(F().rb_directory, Qt::LeftButton);
+    EXPECT_EQ(F().PanelDirectory(), sender.path().string() + "/");
+    F().close();
+    form->MDIArea->setActiveSubWindow(untitled);
+    Dialog("x", "", nullptr);
+    QTest::mouseClick(F().rb_directory, Qt::LeftButton);
+    EXPECT_EQ(F().PanelDirectory(), here);
+    F().close();
+    untitled->SetState(dsModified, false);
+}

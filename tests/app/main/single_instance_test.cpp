@@ -60,6 +60,12 @@ TEST(HandOffText, JoinsSplitsAndMakesNamesAbsolute)
         EXPECT_EQ(SplitHandOffText(c.text), c.lines) << c.text;
     EXPECT_EQ(AbsoluteArguments({"a.php", "../b/c.php", "/abs/d.php", "--i=plugins"}, "/home/u/site"),
               (std::vector<std::string>{"/home/u/site/a.php", "/home/u/b/c.php", "/abs/d.php", "--i=plugins"}));
+    // The sender's working folder travels as a line of its own.
+    const std::vector<std::string> sent =
+        SplitHandOffText(BuildHandOffText({std::string(kHandOffFolderOption) + "/home/u/site", "/home/u/site/a.php"}));
+    EXPECT_EQ(HandOffWorkingFolder(sent), "/home/u/site/");
+    EXPECT_EQ(HandOffWorkingFolder({"/a.php", "--working-folder="}), "");
+    EXPECT_EQ(HandOffWorkingFolder({std::string(kHandOffFolderOption) + "/"}), "/");
 }
 
 TEST(SingleInstance, ALongHandOffArrivesWhole)

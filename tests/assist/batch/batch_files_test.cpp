@@ -353,4 +353,52 @@ TEST(BatchReport, NamesUpToTenFailedFiles)
     }
 }
 
+TEST(BatchRename, OnlyRegularFilesAreRenamedBesideALinkedFolder)
+{
+    bmtest::TempDir dir;
+    const std::string root = dir.path().string() + "/";
+    fs::create_directories(root + "Media");
+    WriteFileBytes(root + "Media/Logo.PNG", "png");
+    WriteFileBytes(root + "Page.HTML", "<img src=\"Images/Logo.PNG\">");
+    fs::create_directory_symlink("Media", root + "Images");
+    fs::create_symlink("Page.HTML", root + "Alias.HTML");
+    // The linked folder is no file of the listing...
+    std::vector<std::string> listed;
+    std::atomic<bool> stop{false};
+    ListBatchFiles(root, "*", true, stop, [&](const std::string& file) { listed.push_back(file.substr(root.size())); });
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Alias.HTML", "Media/Logo.PNG", "Page.HTML"}));
+    // ...and neither it nor a link to a file is renamed when handed over.
+    for (const char* link : {"Images", "Alias.HTML"}) {
+        EXPECT_EQ(LowercaseFileName(root + link), TBatchOutcome::boUnchanged) << link;
+        EXPECT_TRUE(fs::is_symlink(root + link)) << link;
+    }
+    EXPECT_EQ(LowercaseFileName(root + "Page.HTML"), TBatchOutcome::boChanged);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "page.html")));
+    EXPECT_EQ(ReadFileBytes(root + "Images/Logo.PNG"), "png") << "pages that name Images/ still reach it";
+}
+
+TEST(BatchListing, VersionControlFoldersAreLeftOutAndCounted)
+{
+    bmtest::TempDir dir;
+    const std::string root = dir.path().string() + "/";
+    for (const char* name : {"a.html", "CVS/Entries", "sub/b.html", "sub/CVS/Root", "_darcs/prefs", ".git/HEAD",
+                             "cvs/c.html", "CVSROOT/d.html"}) {
+        fs::create_directories(fs::path(root + name).parent_path());
+        WriteFileBytes(root + name, "x");
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::string> names;
+    const int64_t leftOut = ListBatchFiles(root, "*", true, stop, [&](const std::string& file) {
+        names.push_back(fs::relative(file, root).string());
+    });
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CVSROOT/d.html", "a.html", "cvs/c.html", "sub/b.html"}));
+    EXPECT_EQ(leftOut, 4);
+    TBatchResult result;
+    result.Changed = 1;
+    result.FoldersLeftOut = leftOut;
+    EXPECT_NE(MakeBatchReport(result, true).Text.find("4 folders left out"), std::string::npos);
+}
+
 } // namespace batchtest

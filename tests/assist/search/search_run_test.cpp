@@ -734,3 +734,43 @@ TEST(SearchRun, AReplaceKilledWhileWritingAFileInPlaceLeavesItOrItsCopyWhole)
         return bmtest::KillAt(REPLACE_PEER, {folder, "old line", "new", step}, step);
     });
 }
+
+TEST(SearchRun, AFolderReplaceLeavesVersionControlFoldersAsGrepLeavesThemOut)
+{
+    bmtest::TempDir dir;
+    const std::string root = dir.path().string() + "/";
+    const std::string line = "ref: refs/heads/master\n";
+    const std::vector<std::string> kept = {".git/HEAD", ".git/refs/remotes/origin/HEAD", "CVS/Entries", "sub/CVS/Root",
+                                           "sub/.svn/entries", ".hg/branch", "_darcs/prefs", ".bzr/branch-format"};
+    const std::vector<std::string> replaced = {"index.html", "sub/page.php", ".github/notes.txt", "cvs/page.html"};
+    for (const std::vector<std::string>* names : {&kept, &replaced})
+        for (const std::string& name : *names) {
+            fs::create_directories(fs::path(root + name).parent_path());
+            bmtest::WriteFileBytes(root + name, line);
+        }
+    // grep leaves the same folders out when told to; ripgrep and git grep do it unasked.
+    std::vector<std::string> args = {"-rnZ", "-F", "refs/heads/master"};
+    for (const char* vc : {".git", ".svn", ".hg", "_darcs", ".bzr", "CVS"})
+        args.push_back(std::string("--exclude-dir=") + vc);
+    args.push_back(root);
+    TPairs grepPairs;
+    for (const auto& [file, lineNo] : GrepPairs(args, "C"))
+        grepPairs.insert({fs::path(file).lexically_normal().string(), lineNo});
+
+    TSearchSettings search = Replacing("refs/heads/master", "refs/heads/main", true);
+    search.Replacing = false;
+    TRunner find;
+    TPairs ours;
+    for (const auto& [file, lineNo] : OurPairs(find(search, root)))
+        ours.insert({fs::path(file).lexically_normal().string(), lineNo});
+    EXPECT_EQ(ours, grepPairs);
+    search.Replacing = true;
+    search.Confirm = false;
+    TRunner run;
+    const TSearchRunResult& result = run(search, root);
+    EXPECT_EQ(result.Counters.FoldersLeftOut, 7) << "sub/CVS and sub/.svn count too";
+    for (const std::string& name : kept)
+        EXPECT_EQ(bmtest::ReadFileBytes(root + name), line) << name;
+    for (const std::string& name : replaced)
+        EXPECT_EQ(bmtest::ReadFileBytes(root + name), "ref: refs/heads/main\n") << name;
+}

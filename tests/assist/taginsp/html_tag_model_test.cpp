@@ -55,7 +55,7 @@ TEST(HTMLTagDecode, TableBesideThePlainCodec)
         std::string text;
         std::string name;
         std::string params; // ours, before any definition
-        std::string ours;   // encoded with Boolean attributes written long
+        std::string ours;   // written whole with Boolean attributes written long
         std::string plain;  // what the plain codec writes back, where it differs
         bool readOnly = false;
     };
@@ -103,8 +103,11 @@ TEST(HTMLTagDecode, TableBesideThePlainCodec)
             EXPECT_FALSE(model.Encode());
             EXPECT_EQ(model.HTMLTagStr(), c.text);
         } else {
-            model.Encode();
-            EXPECT_EQ(model.HTMLTagStr(), c.ours);
+            // Written whole, the attributes read; the model itself keeps a tag nobody edited as it is.
+            EXPECT_EQ(EncodeHTMLTag(model.HTMLTagTitle(), model.EmptyTag(), model.CloseTag(), model.Params(), true),
+                      c.ours);
+            EXPECT_FALSE(model.Encode());
+            EXPECT_EQ(model.HTMLTagStr(), c.text);
         }
         const std::string plainText = plain::Encode(plain::Decode(c.text), true);
         EXPECT_EQ(plainText, c.plain.empty() ? c.ours : c.plain);
@@ -138,11 +141,13 @@ TEST(HTMLTagEncode, QuotesChosenByTheValue)
     model.SetParamValue(0, "");
     model.Encode();
     EXPECT_EQ(model.HTMLTagStr(), "<img>");
-    // Without the long form a Boolean attribute is its bare name.
+    // Without the long form a Boolean attribute set anew is its bare name.
     THTMLTagModel shortBool;
-    shortBool.SetHTMLTagStr("<input checked=\"checked\" disabled=\"false\">");
+    shortBool.SetHTMLTagStr("<input checked=\"checked\" name=a>");
+    shortBool.SetParamValue(0, "false");
+    shortBool.SetParamValue(0, "true");
     shortBool.Encode();
-    EXPECT_EQ(shortBool.HTMLTagStr(), "<input checked disabled=\"false\">");
+    EXPECT_EQ(shortBool.HTMLTagStr(), "<input checked name=a>");
 }
 
 TEST(HTMLTagMerge, DefinitionSpellingKindsAndAddedRows)
@@ -159,15 +164,16 @@ TEST(HTMLTagMerge, DefinitionSpellingKindsAndAddedRows)
         shown.push_back(d.model.Params().GetItem(i).Name + "=" + d.model.Params().GetItem(i).Value);
     EXPECT_EQ(shown, (std::vector<std::string>{"align=", "alt=", "border=true", "class=x", "class=y", "src=a.gif"}));
     EXPECT_EQ(d.model.Choices(d.model.Params().GetItem(4)), (std::vector<std::string>{"bottom", "middle", "top"}));
-    // Rows are bound to their attribute: the second class changes, the first stays.
+    // Rows are bound to their attribute: the second class changes, the first stays, and so does every
+    // byte of the tag that was not edited.
     d.model.SetParamValue(2, "z");
     d.model.SetParamValue(4, "top");
     ASSERT_TRUE(d.model.Encode());
-    EXPECT_EQ(d.model.HTMLTagStr(), "<img src=\"a.gif\" class=\"x\" class=\"z\" border=\"border\" align=\"top\">");
+    EXPECT_EQ(d.model.HTMLTagStr(), "<IMG SRC=\"a.gif\" Class=x class=z BORDER align=\"top\">");
     // An attribute of the definition that the tag lacks is not written until it has a value.
     d.model.SetHTMLTagStr("<img src=b>");
-    d.model.Encode();
-    EXPECT_EQ(d.model.HTMLTagStr(), "<img src=\"b\">");
+    EXPECT_FALSE(d.model.Encode());
+    EXPECT_EQ(d.model.HTMLTagStr(), "<img src=b>");
 }
 
 TEST(HTMLTagMerge, TheValueRuleRunsOnceTheKindIsFinal)
@@ -205,14 +211,14 @@ TEST(HTMLTagMerge, ABooleanWrittenWithAValueOfItsOwnIsSetAndKeepsIt)
         {"<input type=\"checkbox\" checked=\"1\" name=\"a\">", "name", "b",
          "<input type=\"checkbox\" checked=\"1\" name=\"b\">"},
         {"<option selected=\"on\" value=\"1\">", "value", "2", "<option selected=\"on\" value=\"2\">"},
-        {"<option selected=on value=1>", "value", "2", "<option selected=\"on\" value=\"2\">"},
+        {"<option selected=on value=1>", "value", "2", "<option selected=on value=2>"},
         // The row itself changed: the value rule writes it.
         {"<input checked=\"yes\" name=\"a\">", "checked", "false", "<input name=\"a\">"},
         {"<input checked=\"yes\" name=\"a\">", "checked", "true", "<input checked=\"checked\" name=\"a\">"},
-        // Empty and "false" do not set it.
-        {"<input checked=\"\" name=\"a\">", "name", "b", "<input name=\"b\">"},
-        {"<input checked=\"false\" name=\"a\">", "name", "b", "<input name=\"b\">"},
-        {"<input checked name=\"a\">", "name", "b", "<input checked=\"checked\" name=\"b\">"},
+        // Empty and "false" do not set it; untouched, it stays as written.
+        {"<input checked=\"\" name=\"a\">", "name", "b", "<input checked=\"\" name=\"b\">"},
+        {"<input checked=\"false\" name=\"a\">", "name", "b", "<input checked=\"false\" name=\"b\">"},
+        {"<input checked name=\"a\">", "name", "b", "<input checked name=\"b\">"},
     };
     for (const Case& c : cases) {
         model.SetHTMLTagStr(c.tag);

@@ -94,6 +94,31 @@ TEST(TagAtCaret, Bounds)
     }
 }
 
+TEST(TagAtCaret, PHPCodeInsideATagBelongsToIt)
+{
+    const std::string wp = "<a class=\"btn\" href=\"<?php echo esc_url( home_url( \"/\" ) ); ?>\" title=\"Home\">";
+    const struct {
+        std::string text, tag, bounds;
+    } cases[] = {
+        {"x <a cl|ass=\"btn\" href=\"<?php echo esc_url( home_url( \"/\" ) ); ?>\" title=\"Home\">y", wp, wp},
+        {"x <a class=\"btn\" href=\"<?php echo esc_url( home_url( \"/\" ) ); ?>\" ti|tle=\"Home\">y", wp, wp},
+        {"<a href=<?= $u ?> class=x|>", "<a href=<?= $u ?> class=x>", "<a href=<?= $u ?> class=x>"},
+        {"<a href=\"<?= $u ?>\" title=\"<?= $t ?>\" |id=1>", "<a href=\"<?= $u ?>\" title=\"<?= $t ?>\" id=1>",
+         "<a href=\"<?= $u ?>\" title=\"<?= $t ?>\" id=1>"},
+        // Inside the code itself the caret is in PHP.
+        {"<a href=\"<?php echo $|u; ?>\">", "<?php ?>", "<?php echo $u; ?>"},
+        // After a PHP block that stands in the text the caret is in no tag.
+        {"<p>a</p> <?php $a = 1; ?> te|xt", "", ""},
+        {"<?php $a = 1; ?> te|xt", "", ""},
+        {"<p>x <?php if ($a) { ?>te|xt", "", ""},
+    };
+    for (const auto& c : cases) {
+        TCaretView v(c.text);
+        EXPECT_EQ(TagTextAtCaret(v.view), c.tag) << c.text;
+        EXPECT_EQ(v.Text(TagBoundsAtCaret(v.view)), c.bounds) << c.text;
+    }
+}
+
 TEST(CompleteTag, WhatATypedGreaterThanAdds)
 {
     const TTagCompletionSettings defaults{0, {"br", "img", "hr"}, true};

@@ -88,7 +88,9 @@ struct SearchFormTest : texttest::TextWindowTest {
 TEST_F(SearchFormTest, ScopeFallsBackWithoutATextDocumentOrResults)
 {
     form->SetWhere(swDocumentDir);
-    host.BrowserDir = dir.path().string();
+    // The current directory is the folder of the start, whatever the browser shows.
+    host.StartDir = dir.path().string();
+    host.BrowserDir = "/elsewhere/";
     form->UpdateScopeControls();
     EXPECT_FALSE(form->rb_actualfile->isEnabled());
     EXPECT_FALSE(form->rb_documentdir->isEnabled());

@@ -104,7 +104,7 @@ TEST_F(InspectorFixture, TextRowTypedAndEnteredEncodesAndMovesOn)
     QTest::keyClick(line, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(encoded.size(), 1u);
-    EXPECT_EQ(encoded[0], "<img src=\"a.gif\" class=\"x\" class=\"big\">");
+    EXPECT_EQ(encoded[0], "<img src=\"a.gif\" class=x class=big>");
     EXPECT_EQ(inspector.Grid().currentItem()->text(0), "src");
     EXPECT_EQ(inspector.Grid().topLevelItem(4)->text(1), "big");
     // Typing the same text again changes nothing.
@@ -134,7 +134,7 @@ TEST_F(InspectorFixture, PickRowOffersItsListAndKeepsOtherValues)
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(encoded.size(), 1u);
-    EXPECT_EQ(encoded[0], "<img align=\"middle\">");
+    EXPECT_EQ(encoded[0], "<img align=middle>");
 }
 
 TEST_F(InspectorFixture, DialogRowButtonRunsTheOwnersDialog)
@@ -309,4 +309,39 @@ TEST_F(InspectorFixture, TheOwnerDecodingAgainDuringAnEditTakesEffectOnceTheEdit
         }
     }
     inspector.OnDoDialog = nullptr;
+}
+
+TEST_F(InspectorFixture, ATagHoldingCodeShowsItsValuesAsWrittenAndSaysWhyItIsNotEdited)
+{
+    const struct {
+        const char* tag;
+        const char* note; // a word the note must hold; "" for no note
+    } cases[] = {
+        {"<img class=\"btn\" src=\"<?php echo esc_url( home_url( \"/\" ) ); ?>\" alt=\"Home &amp; more\">", "PHP"},
+        {"<img {{ attr }} src=\"x.gif\">", "template"},
+        {"<img src=\"x.gif", "not complete"},
+        {"<img src=\"x.gif\">", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        inspector.SetHTMLTagStr(c.tag);
+        const bool noted = *c.note != '\0';
+        EXPECT_EQ(inspector.ReadOnlyNote().isVisible(), noted);
+        EXPECT_TRUE(inspector.ReadOnlyNote().text().contains(QString::fromUtf8(c.note)));
+        QTreeWidgetItem* src = Row("src");
+        ASSERT_NE(src, nullptr);
+        EXPECT_EQ(src->flags().testFlag(Qt::ItemIsEditable), !noted);
+        if (!noted)
+            continue;
+        // The value shows as written, and the keyboard cannot change it.
+        const std::string tag = c.tag;
+        const size_t at = tag.find("src=\"") + 5;
+        const std::string written = tag.substr(at, tag.find_first_of("\"", tag.find("?>") == std::string::npos ? at : tag.find("?>")) - at);
+        EXPECT_EQ(src->text(1).toStdString(), written);
+        Select("src");
+        QTest::keyClick(&inspector.Grid(), Qt::Key_F2);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(Editor()), nullptr);
+        EXPECT_TRUE(encoded.empty());
+        EXPECT_EQ(inspector.HTMLTagStr(), c.tag);
+    }
 }
