@@ -208,6 +208,7 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         for (TCollapsibleBand* band : findChildren<TCollapsibleBand*>())
             band->SetExpanded(ini.ReadBool("MaxBands", band->objectName().toStdString(), band->Expanded()));
     });
+    bool maximize = false;
     Step([&] {
         if (!ini.SectionExists("MainForm"))
             return;
@@ -224,8 +225,7 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
             int64_t(rec.Bottom) - rec.Top > kMaxPanelSize)
             return;
         setGeometry(OntoAScreen(QRect(rec.Left, rec.Top, rec.Right - rec.Left, rec.Bottom - rec.Top)));
-        if (rec.Show == 3)
-            setWindowState(windowState() | Qt::WindowMaximized);
+        maximize = rec.Show == 3;
     });
     Step([&] { LoadSplitter(ini, "SplitterBottom", *SplitterBottom); });
     Step([&] { LoadSplitter(ini, "SplitterDirTree", *FileBrowser->Browser->SplitterDirTree); });
@@ -251,13 +251,20 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         TIniFile whole = ini;
         whole.SetMaxValueLength(kMaxLayoutState * 4 / 3 + 4);
         const std::string text = whole.ReadString("MainWindowState", "State", "");
-        if (text.empty() || text.size() > kMaxLayoutState * 4 / 3 + 4)
+        if (text.empty())
             return;
         const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                             QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.size() > qsizetype(kMaxLayoutState))
+        // Restored while the window is in its normal state: a window that is hidden and maximised keeps a
+        // copy of the restored layout whose items the second restore at the show frees under it.
+        if (text.size() > kMaxLayoutState * 4 / 3 + 4 || !decoded || decoded.decoded.size() > qsizetype(kMaxLayoutState) ||
+            !restoreState(decoded.decoded, kLayoutStateVersion)) {
+            damagedDataFiles_.push_back(Phrases().TranslateFmt(
+                "%s: the saved places of the panels and toolbars cannot be used; they are left as they are",
+                {ConfigFile("autoconf.ini")}));
             return;
-        if (restoreState(decoded.decoded, kLayoutStateVersion) && !isVisible())
+        }
+        if (!isVisible())
             pendingState_ = decoded.decoded;
         for (QDockWidget* dock : findChildren<QDockWidget*>())
             if (dock->isFloating()) {
@@ -267,6 +274,8 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
             }
     });
     Step([&] { AssistWindows->UpdateChecked(); });
+    if (maximize)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMainForm::SaveWorkspaceLayout(TIniFile& ini)

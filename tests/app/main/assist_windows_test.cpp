@@ -13,6 +13,7 @@
 #include "platform/gui/collapsible_band.h"
 #include "settings/ini_file.h"
 #include <QColorDialog>
+#include <algorithm>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -384,16 +385,18 @@ TEST_F(AssistWindowsTest, ADamagedLayoutLeavesTheRestRestored)
     struct Case {
         const char* what;
         std::string version, state;
+        bool told; // a box says the places were not used
     };
     const Case cases[] = {
-        {"cut", "1", valid.substr(0, valid.size() / 2)},
-        {"flipped", "1", flipped},
-        {"2 MB", "1", std::string(2 << 20, 'A')},
-        {"no base64", "1", "%%%%"},
-        {"another version", "7", valid},
+        {"cut", "1", valid.substr(0, valid.size() / 2), true},
+        {"flipped", "1", flipped, true},
+        {"2 MB", "1", std::string(2 << 20, 'A'), true},
+        {"no base64", "1", "%%%%", true},
+        {"another version", "7", valid, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        dialogs.Texts.clear();
         WriteLayout("[AssistTabs]\n"
                     "TabAssist_Colors=3~assistwindow2~1~1\n"
                     "TabAssist_Search=0~assistwindow1~1~0\n"
@@ -428,6 +431,10 @@ TEST_F(AssistWindowsTest, ADamagedLayoutLeavesTheRestRestored)
         // Off every screen: moved onto the primary one, keeping its size.
         EXPECT_EQ(form->geometry().size(), QSize(1000, 500));
         EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().intersects(form->geometry()));
+        const auto told = std::count_if(dialogs.Texts.begin(), dialogs.Texts.end(), [&](const std::string& text) {
+            return text.find(Conf("autoconf.ini") + ": the saved places of the panels") != std::string::npos;
+        });
+        EXPECT_EQ(told, c.told ? 1 : 0) << (dialogs.Texts.empty() ? "" : dialogs.Texts.back());
         ASSERT_TRUE(Close());
         const TIniFile saved(Conf("autoconf.ini"));
         EXPECT_EQ(saved.ReadString("Splitter", "SplitterDirTreeSize", ""), "77");

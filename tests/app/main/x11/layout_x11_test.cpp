@@ -206,3 +206,55 @@ TEST_F(LayoutX11Test, ADamagedSheetListKeepsEverySheetInAWindowThatShows)
 }
 
 } // namespace
+
+namespace {
+
+// True once the window manager shows the built program's window maximised.
+bool ShownMaximized(const std::string& id)
+{
+    const std::string state = bmtest::RunServed("xprop", {"-id", QString::fromStdString(id), "_NET_WM_STATE"});
+    return state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos &&
+           state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+}
+
+// Left maximised with its panels in place: every later start comes back maximised, in this process and
+// as the built program, which is still running when the desktop ends it.
+TEST_F(LayoutX11Test, AWindowLeftMaximisedComesBackMaximisedAtEveryStart)
+{
+    bmtest::WriteFileBytes(Conf("autoconf.ini"), "[MainForm]\nLeft=100\nTop=100\nRight=900\nBottom=700\nShow=1\n");
+    Start();
+    const QRect area = form->screen()->availableGeometry();
+    form->showMaximized();
+    ASSERT_TRUE(Until([&] { return form->isMaximized() && form->frameGeometry().size() == area.size(); }))
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+    ASSERT_TRUE(Close());
+    {
+        const TIniFile saved(Conf("autoconf.ini"));
+        ASSERT_EQ(saved.ReadInteger("MainForm", "Show", 0), 3);
+        ASSERT_TRUE(saved.SectionExists("MainWindowState"));
+    }
+    Start();
+    EXPECT_TRUE(Until([&] { return form->isMaximized() && form->frameGeometry().size() == area.size(); }))
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+    EXPECT_TRUE(Dock("AssistWindow0")->isVisible());
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadInteger("MainForm", "Show", 0), 3);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TProgramRun built(program.path(), files.file("run"));
+        ASSERT_TRUE(built.Run({}));
+        std::string id;
+        ASSERT_TRUE(Until([&] { return !(id = TProgramRun::WindowNamed("Brindlemark 4 beta 3.9.17.2")).empty(); }))
+            << built.Process().readAllStandardError().toStdString();
+        EXPECT_TRUE(Until([&] { return ShownMaximized(id); }));
+        // The layout has been laid out at the maximised size by now.
+        QTest::qWait(500);
+        ASSERT_EQ(built.Process().state(), QProcess::Running)
+            << "ended by itself: " << built.Process().readAllStandardError().toStdString();
+        ASSERT_TRUE(built.Terminate());
+    }
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadInteger("MainForm", "Show", 0), 3);
+}
+
+} // namespace
