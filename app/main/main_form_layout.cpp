@@ -28,16 +28,15 @@
 #include "settings/comma_text.h"
 #include "settings/ini_file.h"
 #include "settings/startup_options.h"
+#include "settings/ui/form_placement.h"
 #include "settings/ui/phrase_translator.h"
 #include "settings/window_placement.h"
 #include <QAction>
 #include <QDockWidget>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTextBrowser>
 #include <algorithm>
 #include <filesystem>
@@ -57,17 +56,6 @@ template <class F> void Step(F&& f)
         f();
     } catch (const std::exception&) {
     }
-}
-
-// A rectangle that no screen shows moves onto the primary screen.
-QRect OntoAScreen(QRect rect)
-{
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().intersects(rect))
-            return rect;
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        rect.moveTopLeft(primary->availableGeometry().topLeft());
-    return rect;
 }
 
 // [Splitter] key: 1 when the panel is folded away; key + "Size": the size it comes back with, else its size.
@@ -224,7 +212,8 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         if (rec.Right <= rec.Left || rec.Bottom <= rec.Top || int64_t(rec.Right) - rec.Left > kMaxPanelSize ||
             int64_t(rec.Bottom) - rec.Top > kMaxPanelSize)
             return;
-        setGeometry(OntoAScreen(QRect(rec.Left, rec.Top, rec.Right - rec.Left, rec.Bottom - rec.Top)));
+        setGeometry(rec.Left, rec.Top, rec.Right - rec.Left, rec.Bottom - rec.Top);
+        KeepOnAScreen(*this);
         maximize = rec.Show == 3;
     });
     Step([&] { LoadSplitter(ini, "SplitterBottom", *SplitterBottom); });
@@ -268,7 +257,7 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
             pendingState_ = decoded.decoded;
         for (QDockWidget* dock : findChildren<QDockWidget*>())
             if (dock->isFloating()) {
-                dock->setGeometry(OntoAScreen(dock->geometry()));
+                KeepOnAScreen(*dock);
                 if (dock->isHidden())
                     AssistWindows->KeepPlaceUntilShown(dock);
             }

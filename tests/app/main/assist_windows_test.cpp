@@ -288,6 +288,8 @@ TEST_F(AssistWindowsTest, TheWindowMenusSheetItemsPutTheKeysIntoTheSheetTheyShow
 TEST_F(AssistWindowsTest, TheLayoutComesBackInANewWindowAndIsSavedAgainAsItWas)
 {
     Start();
+    // On the screen, so that it comes back where it was.
+    form->setGeometry(40, 30, 700, 500);
     TAssistWindows& w = *form->AssistWindows;
     w.AddBottomPage(new QLabel(QStringLiteral("second")), QStringLiteral("Second"));
     w.CreateAssistWindow(QPoint(30, 40), Sheet(*form, "TabAssist_Colors"), "assistwindow1");
@@ -428,9 +430,12 @@ TEST_F(AssistWindowsTest, ADamagedLayoutLeavesTheRestRestored)
         EXPECT_LT(form->SplitterBottom->PanelSize(), 1 << 16);
         EXPECT_EQ(QColorDialog::customColor(0), QColor(0xFF, 0, 0));
         EXPECT_EQ(QColorDialog::customColor(1), QColor(Qt::white));
-        // Off every screen: moved onto the primary one, keeping its size.
-        EXPECT_EQ(form->geometry().size(), QSize(1000, 500));
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().intersects(form->geometry()));
+        // Off every screen: moved onto the primary one, keeping its height, and as wide as the screen is.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(form->geometry().height(), 500);
+        EXPECT_EQ(form->frameGeometry().width(), std::min(screen.width(), 1000 + form->frameGeometry().width() -
+                                                                              form->geometry().width()));
+        EXPECT_TRUE(screen.contains(form->frameGeometry()));
         const auto told = std::count_if(dialogs.Texts.begin(), dialogs.Texts.end(), [&](const std::string& text) {
             return text.find(Conf("autoconf.ini") + ": the saved places of the panels") != std::string::npos;
         });
