@@ -447,6 +447,29 @@ TEST_F(AssistWindowsTest, ADamagedLayoutLeavesTheRestRestored)
     }
 }
 
+// Left maximised with its panels: the next starts come back maximised and lay the panels out, again and
+// again (the state saved while maximised is read by each of them).
+TEST_F(AssistWindowsTest, AWindowLeftMaximisedComesBackMaximised)
+{
+    WriteLayout("[MainForm]\nLeft=100\nTop=100\nRight=700\nBottom=500\nShow=3\n");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Start();
+        EXPECT_TRUE(form->isMaximized());
+        // Past the time a restored layout waits for the window's final size.
+        QTest::qWait(300);
+        EXPECT_EQ(form->size(), QGuiApplication::primaryScreen()->availableGeometry().size() -
+                                    (form->frameGeometry().size() - form->size()));
+        EXPECT_TRUE(form->findChild<QDockWidget*>("AssistWindow0")->isVisible());
+        EXPECT_EQ(form->normalGeometry(), QRect(100, 100, 600, 400));
+        ASSERT_TRUE(Close());
+        const TIniFile saved(Conf("autoconf.ini"));
+        EXPECT_EQ(saved.ReadInteger("MainForm", "Show", 0), 3);
+        EXPECT_EQ(saved.ReadInteger("MainForm", "Right", 0), 700);
+        EXPECT_TRUE(saved.SectionExists("MainWindowState"));
+    }
+}
+
 TEST_F(AssistWindowsTest, AMainFormSectionWithoutAPositiveSizeLeavesTheWindowAsDesigned)
 {
     WriteLayout("[MainForm]\nLeft=-5\nTop=10\nRight=-5\nBottom=400\n");
