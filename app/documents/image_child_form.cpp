@@ -14,6 +14,7 @@
 #include "settings/ui/phrase_translator.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -369,6 +370,7 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
         if (AddRecentFile)
             AddRecentFile(fileName);
         SetState(dsEditablePicture, document_.Editable());
+        SetState(dsModified, false);
         menu_edit_undo->setEnabled(false);
         loaded = true;
     } catch (const std::exception&) {
@@ -611,6 +613,7 @@ void TImageChildForm::PictureEdited()
     CenterImage();
     RefreshSizeLabel();
     menu_edit_undo->setEnabled(document_.CanUndo());
+    SetState(dsModified, document_.Modified());
     if (TDocumentHost* host = DocumentHost())
         host->UpdateDocumentUI(false);
 }
@@ -684,6 +687,32 @@ void TImageChildForm::menu_filterClick(QAction* sender)
 }
 
 // ---- saving as JPEG ----
+
+bool TImageChildForm::Save() { return !HasState(dsModified) || SaveAs(); }
+
+bool TImageChildForm::MayClose()
+{
+    if (!HasState(dsModified))
+        return true;
+    // The question and the saving run event loops in which the window may be closed.
+    const QPointer<TImageChildForm> alive(this);
+    const int answer = Dialogs().MessageDlgFmt("Save file \"%s\"? %s", {QStringToBytes(windowTitle()), ""},
+                                               mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel), 0);
+    if (!alive)
+        return false;
+    if (answer == mrYes)
+        return SaveAs();
+    return answer == mrNo;
+}
+
+void TImageChildForm::closeEvent(QCloseEvent* event)
+{
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
+    TMDIChildForm::closeEvent(event);
+}
 
 bool TImageChildForm::SaveAs()
 {

@@ -48,9 +48,11 @@ public:
     ~TImageChildForm() override;
 
     bool LoadFromFile(const std::string& fileName) override;
-    bool Save() override { return true; }
+    // An edited picture counts as modified until it is saved or an undo brings the loaded one back: Save
+    // then goes to SaveAs (the file is kept as it was), and closing asks first.
+    bool Save() override;
     bool SaveAs() override;
-    bool MayClose() override { return true; }
+    bool MayClose() override;
     void UpdateState() override;
     void CheckOutsideChange() override;
 
@@ -123,6 +125,7 @@ public:
     void menu_filterClick(QAction* sender);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The main window sees the keys of the window (its pickers of profiles and documents).
     void keyPressEvent(QKeyEvent* event) override;

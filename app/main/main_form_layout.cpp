@@ -28,16 +28,15 @@
 #include "settings/comma_text.h"
 #include "settings/ini_file.h"
 #include "settings/startup_options.h"
+#include "settings/ui/form_placement.h"
 #include "settings/ui/phrase_translator.h"
 #include "settings/window_placement.h"
 #include <QAction>
 #include <QDockWidget>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTextBrowser>
 #include <algorithm>
 #include <filesystem>
@@ -57,17 +56,6 @@ template <class F> void Step(F&& f)
         f();
     } catch (const std::exception&) {
     }
-}
-
-// A rectangle that no screen shows moves onto the primary screen.
-QRect OntoAScreen(QRect rect)
-{
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().intersects(rect))
-            return rect;
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        rect.moveTopLeft(primary->availableGeometry().topLeft());
-    return rect;
 }
 
 // [Splitter] key: 1 when the panel is folded away; key + "Size": the size it comes back with, else its size.
@@ -208,6 +196,7 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         for (TCollapsibleBand* band : findChildren<TCollapsibleBand*>())
             band->SetExpanded(ini.ReadBool("MaxBands", band->objectName().toStdString(), band->Expanded()));
     });
+    bool maximize = false;
     Step([&] {
         if (!ini.SectionExists("MainForm"))
             return;
@@ -223,9 +212,9 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         if (rec.Right <= rec.Left || rec.Bottom <= rec.Top || int64_t(rec.Right) - rec.Left > kMaxPanelSize ||
             int64_t(rec.Bottom) - rec.Top > kMaxPanelSize)
             return;
-        setGeometry(OntoAScreen(QRect(rec.Left, rec.Top, rec.Right - rec.Left, rec.Bottom - rec.Top)));
-        if (rec.Show == 3)
-            setWindowState(windowState() | Qt::WindowMaximized);
+        setGeometry(rec.Left, rec.Top, rec.Right - rec.Left, rec.Bottom - rec.Top);
+        KeepOnAScreen(*this);
+        maximize = rec.Show == 3;
     });
     Step([&] { LoadSplitter(ini, "SplitterBottom", *SplitterBottom); });
     Step([&] { LoadSplitter(ini, "SplitterDirTree", *FileBrowser->Browser->SplitterDirTree); });
@@ -251,22 +240,31 @@ void TMainForm::LoadWorkspaceLayout(const TIniFile& ini)
         TIniFile whole = ini;
         whole.SetMaxValueLength(kMaxLayoutState * 4 / 3 + 4);
         const std::string text = whole.ReadString("MainWindowState", "State", "");
-        if (text.empty() || text.size() > kMaxLayoutState * 4 / 3 + 4)
+        if (text.empty())
             return;
         const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                             QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.size() > qsizetype(kMaxLayoutState))
+        // Restored while the window is in its normal state: a window that is hidden and maximised keeps a
+        // copy of the restored layout whose items the second restore at the show frees under it.
+        if (text.size() > kMaxLayoutState * 4 / 3 + 4 || !decoded || decoded.decoded.size() > qsizetype(kMaxLayoutState) ||
+            !restoreState(decoded.decoded, kLayoutStateVersion)) {
+            damagedDataFiles_.push_back(Phrases().TranslateFmt(
+                "%s: the saved places of the panels and toolbars cannot be used; they are left as they are",
+                {ConfigFile("autoconf.ini")}));
             return;
-        if (restoreState(decoded.decoded, kLayoutStateVersion) && !isVisible())
+        }
+        if (!isVisible())
             pendingState_ = decoded.decoded;
         for (QDockWidget* dock : findChildren<QDockWidget*>())
             if (dock->isFloating()) {
-                dock->setGeometry(OntoAScreen(dock->geometry()));
+                KeepOnAScreen(*dock);
                 if (dock->isHidden())
                     AssistWindows->KeepPlaceUntilShown(dock);
             }
     });
     Step([&] { AssistWindows->UpdateChecked(); });
+    if (maximize)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMainForm::SaveWorkspaceLayout(TIniFile& ini)

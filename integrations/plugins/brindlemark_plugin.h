@@ -22,8 +22,9 @@
  *   - The library, and every folder from the plug-in folder down to it, must belong to the user or to
  *     root and must not be writable by group or others, and so must every folder above the plug-in
  *     folder unless it is sticky (as /tmp); otherwise it is not loaded.
- *   - The library is loaded from the descriptor that was checked, so the loader knows it as
- *     "/proc/self/fd/N" (dladdr's dli_fname); while the library is loaded that link names its file.
+ *   - The library is loaded by its name in the descriptor of the folder that was checked, so the loader
+ *     knows it as "/proc/self/fd/N/NAME" (dladdr's dli_fname), and $ORIGIN in its RUNPATH is that
+ *     folder: a helper library beside it is found. While the library is loaded that path names its file.
  *   - The call-back answers only the plug-in that is running, from the thread that started it, with the
  *     system token it was given; any other call is answered "66".
  *

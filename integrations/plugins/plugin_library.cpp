@@ -196,7 +196,10 @@ std::vector<std::string> FindPluginFiles(const std::string& folder)
     return files;
 }
 
-int OpenPluginFile(const std::string& folder, const std::string& file, std::string& problem)
+namespace {
+
+// OpenPluginFile, and the checked folder that holds the file in parent.
+int OpenCheckedFile(const std::string& folder, const std::string& file, std::string& problem, TFd* parent)
 {
     problem.clear();
     const fs::path root = fs::path(WithoutTrailingSlash(folder)).lexically_normal();
@@ -227,9 +230,20 @@ int OpenPluginFile(const std::string& folder, const std::string& file, std::stri
             problem = PartProblem(step.string(), st);
         if (!problem.empty())
             return -1;
+        if (last && parent)
+            parent->Reset(dir.Release());
         dir.Reset(next.Release());
     }
     return dir.Release();
+}
+
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+} // namespace
+
+int OpenPluginFile(const std::string& folder, const std::string& file, std::string& problem)
+{
+    return OpenCheckedFile(folder, file, problem, nullptr);
 }
 
 std::string PluginLoadProblem(const std::string& folder, const std::string& file)
@@ -257,7 +271,8 @@ std::vector<int32_t> ProcessThreads()
 
 TPluginLibrary::TPluginLibrary(const std::string& folder, const std::string& file) : file_(file)
 {
-    fd_ = OpenPluginFile(folder, file, problem_);
+    TFd parent;
+    fd_ = OpenCheckedFile(folder, file, problem_, &parent);
     if (fd_ < 0)
         return;
     {
@@ -270,16 +285,49 @@ TPluginLibrary::TPluginLibrary(const std::string& folder, const std::string& fil
             return;
         }
     }
+    folderFd_ = parent.Release();
+    name_ = fs::path(file).filename().string();
+    if (!StillTheCheckedFile()) {
+        problem_ = Translator().TranslateFmt("\"%s\" was changed while it was being loaded", {file});
+        CloseDescriptors();
+        return;
+    }
     // The constructors run inside dlopen: a thread they start counts too.
     threadsBefore_ = ProcessThreads();
     dlerror();
-    // The checked descriptor itself is loaded: no name on the way is looked up again.
-    handle_ = dlopen(DescriptorName().c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loaded by its name in the checked folder's descriptor, so that the loader's $ORIGIN is that folder:
+    // no name above it is looked up again, and only its owner could change what the name holds.
+    handle_ = dlopen(LoadName().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = dlerror();
         loadError_ = why ? why : "dlopen failed";
-        ::close(std::exchange(fd_, -1));
+        CloseDescriptors();
+        return;
     }
+    // The loader finds a loaded library by its file's device and inode: the checked descriptor must name
+    // the library just loaded.
+    void* checked = dlopen(FdPath(fd_).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (checked)
+        dlclose(checked);
+    if (checked != handle_) {
+        dlclose(std::exchange(handle_, nullptr));
+        problem_ = Translator().TranslateFmt("\"%s\" was changed while it was being loaded", {file});
+        CloseDescriptors();
+    }
+}
+
+bool TPluginLibrary::StillTheCheckedFile() const
+{
+    struct stat opened{}, named{};
+    return fstat(fd_, &opened) == 0 && fstatat(folderFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void TPluginLibrary::CloseDescriptors()
+{
+    for (int* fd : {&fd_, &folderFd_})
+        if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
 }
 
 TPluginLibrary::~TPluginLibrary()
@@ -297,16 +345,16 @@ TPluginLibrary::~TPluginLibrary()
         return;
     }
     dlclose(handle_);
-    // The loader finds a library by the name it was opened under: while one that would not unload still
-    // answers to it, that descriptor number must not come back for another file.
-    if (void* still = dlopen(DescriptorName().c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    // The loader finds a library by the names it was opened under: while one that would not unload still
+    // answers to them, those descriptor numbers must not come back for other files.
+    if (void* still = dlopen(LoadName().c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
         dlclose(still);
         return;
     }
-    ::close(fd_);
+    CloseDescriptors();
 }
 
-std::string TPluginLibrary::DescriptorName() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::string TPluginLibrary::LoadName() const { return FdPath(folderFd_) + "/" + name_; }
 
 bool TPluginLibrary::IsKept(const std::string& file)
 {

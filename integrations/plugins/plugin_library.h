@@ -30,8 +30,10 @@ std::vector<int32_t> ProcessThreads();
 
 class TPluginLibrary {
 public:
-    // Loads the descriptor OpenPluginFile gives for file (RTLD_NOW | RTLD_LOCAL, through /proc/self/fd), or
-    // reuses a library that had to stay loaded. Problem() then says why it did not load.
+    // Loads the file OpenPluginFile checked (RTLD_NOW | RTLD_LOCAL), by its name in the checked folder's
+    // descriptor ("/proc/self/fd/N/name", so that $ORIGIN is that folder), and keeps it only when the
+    // checked descriptor names the library loaded; or reuses a library that had to stay loaded.
+    // Problem() then says why it did not load.
     TPluginLibrary(const std::string& folder, const std::string& file);
     // Unloads, unless the process now has a thread it lacked at the load: that library stays until exit.
     ~TPluginLibrary();
@@ -54,10 +56,13 @@ public:
 
 private:
     void* RawSymbol(const char* name) const;
-    std::string DescriptorName() const;
+    std::string LoadName() const;
+    bool StillTheCheckedFile() const;
+    void CloseDescriptors();
 
-    std::string file_;
-    int fd_ = -1; // the opened file, while its library is loaded
+    std::string file_, name_;
+    int fd_ = -1;       // the opened file, while its library is loaded
+    int folderFd_ = -1; // the checked folder that holds it, as long
     void* handle_ = nullptr;
     bool kept_ = false;
     std::vector<int32_t> threadsBefore_;

@@ -11,8 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The library's own file name followed by suffix, in buffer. A library loaded from its descriptor is known
-   as "/proc/self/fd/N": that link names the file. */
+/* The library's own file name followed by suffix, in buffer. A library loaded through its folder's
+   descriptor is known as "/proc/self/fd/N/NAME": that path names the file. */
 static inline const char* FixtureFileBeside(void* anySymbol, const char* suffix, char* buffer, size_t size)
 {
     Dl_info info;

@@ -8,6 +8,9 @@ void TImageDocument::LoadFromFile(const std::string& fileName)
     kind_ = loaded.Kind;
     picture_ = std::move(loaded.Bitmap);
     gif_ = std::move(loaded.Gif);
+    canUndo_ = false;
+    undoPicture_ = TBitmap24();
+    version_ = undoVersion_ = lastVersion_ = 0;
 }
 
 int TImageDocument::Width() const { return kind_ == ikGIF ? gif_.Width : picture_.Width; }
@@ -17,6 +20,7 @@ int TImageDocument::Height() const { return kind_ == ikGIF ? gif_.Height : pictu
 void TImageDocument::KeepUndo()
 {
     undoPicture_ = picture_;
+    undoVersion_ = version_;
     canUndo_ = true;
 }
 
@@ -27,6 +31,7 @@ void TImageDocument::RestoreUndo()
     picture_ = std::move(undoPicture_);
     undoPicture_ = TBitmap24();
     canUndo_ = false;
+    version_ = undoVersion_;
 }
 
 void TImageDocument::TurnLeft()
@@ -35,6 +40,7 @@ void TImageDocument::TurnLeft()
         return;
     KeepUndo();
     picture_ = ::TurnLeft(picture_);
+    Edited();
 }
 
 void TImageDocument::TurnRight()
@@ -43,6 +49,7 @@ void TImageDocument::TurnRight()
         return;
     KeepUndo();
     picture_ = ::TurnRight(picture_);
+    Edited();
 }
 
 void TImageDocument::MirrorHorizontally()
@@ -51,6 +58,7 @@ void TImageDocument::MirrorHorizontally()
         return;
     KeepUndo();
     MirrorRows(picture_);
+    Edited();
 }
 
 void TImageDocument::MirrorVertically()
@@ -59,6 +67,7 @@ void TImageDocument::MirrorVertically()
         return;
     KeepUndo();
     MirrorColumns(picture_);
+    Edited();
 }
 
 void TImageDocument::ResizePicture(int width, int height, int filterIndex)
@@ -68,6 +77,7 @@ void TImageDocument::ResizePicture(int width, int height, int filterIndex)
     KeepUndo();
     try {
         picture_ = Resample(picture_, width, height, filterIndex);
+        Edited();
     } catch (const std::exception&) {
         // the picture stays as it was
     }
@@ -79,4 +89,5 @@ void TImageDocument::ReplacePicture(TBitmap24 picture)
         return;
     KeepUndo();
     picture_ = std::move(picture);
+    Edited();
 }

@@ -1,6 +1,7 @@
 // The picture of an image window with its one step of undo: load, turn, mirror, resize, filter.
 #pragma once
 #include "picture_files.h"
+#include <cstdint>
 
 class TImageDocument {
 public:
@@ -31,10 +32,17 @@ public:
     // The edited picture (the filter dialog's result), after the undo picture is kept.
     void ReplacePicture(TBitmap24 picture);
 
+    // True while the picture is not the one loaded: an edit changed it and no undo brought that one back.
+    bool Modified() const { return version_ != 0; }
+
 private:
+    void Edited() { version_ = ++lastVersion_; }
+
     TImageKind kind_ = ikNone;
     TBitmap24 picture_;
     TGifPicture gif_;
     bool canUndo_ = false;
     TBitmap24 undoPicture_;
+    // Each picture an edit makes gets a number of its own; the loaded one is 0.
+    uint64_t version_ = 0, undoVersion_ = 0, lastVersion_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "platform/gui/collapsible_band.h"
 #include "settings/ini_file.h"
 #include <QColorDialog>
+#include <algorithm>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -287,6 +288,8 @@ TEST_F(AssistWindowsTest, TheWindowMenusSheetItemsPutTheKeysIntoTheSheetTheyShow
 TEST_F(AssistWindowsTest, TheLayoutComesBackInANewWindowAndIsSavedAgainAsItWas)
 {
     Start();
+    // On the screen, so that it comes back where it was.
+    form->setGeometry(40, 30, 700, 500);
     TAssistWindows& w = *form->AssistWindows;
     w.AddBottomPage(new QLabel(QStringLiteral("second")), QStringLiteral("Second"));
     w.CreateAssistWindow(QPoint(30, 40), Sheet(*form, "TabAssist_Colors"), "assistwindow1");
@@ -384,16 +387,18 @@ TEST_F(AssistWindowsTest, ADamagedLayoutLeavesTheRestRestored)
     struct Case {
         const char* what;
         std::string version, state;
+        bool told; // a box says the places were not used
     };
     const Case cases[] = {
-        {"cut", "1", valid.substr(0, valid.size() / 2)},
-        {"flipped", "1", flipped},
-        {"2 MB", "1", std::string(2 << 20, 'A')},
-        {"no base64", "1", "%%%%"},
-        {"another version", "7", valid},
+        {"cut", "1", valid.substr(0, valid.size() / 2), true},
+        {"flipped", "1", flipped, true},
+        {"2 MB", "1", std::string(2 << 20, 'A'), true},
+        {"no base64", "1", "%%%%", true},
+        {"another version", "7", valid, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        dialogs.Texts.clear();
         WriteLayout("[AssistTabs]\n"
                     "TabAssist_Colors=3~assistwindow2~1~1\n"
                     "TabAssist_Search=0~assistwindow1~1~0\n"
@@ -425,13 +430,43 @@ TEST_F(AssistWindowsTest, ADamagedLayoutLeavesTheRestRestored)
         EXPECT_LT(form->SplitterBottom->PanelSize(), 1 << 16);
         EXPECT_EQ(QColorDialog::customColor(0), QColor(0xFF, 0, 0));
         EXPECT_EQ(QColorDialog::customColor(1), QColor(Qt::white));
-        // Off every screen: moved onto the primary one, keeping its size.
-        EXPECT_EQ(form->geometry().size(), QSize(1000, 500));
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().intersects(form->geometry()));
+        // Off every screen: moved onto the primary one, keeping its height, and as wide as the screen is.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(form->geometry().height(), 500);
+        EXPECT_EQ(form->frameGeometry().width(), std::min(screen.width(), 1000 + form->frameGeometry().width() -
+                                                                              form->geometry().width()));
+        EXPECT_TRUE(screen.contains(form->frameGeometry()));
+        const auto told = std::count_if(dialogs.Texts.begin(), dialogs.Texts.end(), [&](const std::string& text) {
+            return text.find(Conf("autoconf.ini") + ": the saved places of the panels") != std::string::npos;
+        });
+        EXPECT_EQ(told, c.told ? 1 : 0) << (dialogs.Texts.empty() ? "" : dialogs.Texts.back());
         ASSERT_TRUE(Close());
         const TIniFile saved(Conf("autoconf.ini"));
         EXPECT_EQ(saved.ReadString("Splitter", "SplitterDirTreeSize", ""), "77");
         EXPECT_EQ(saved.ReadString("Splitter", "SplitterDirTree", ""), "1");
+    }
+}
+
+// Left maximised with its panels: the next starts come back maximised and lay the panels out, again and
+// again (the state saved while maximised is read by each of them).
+TEST_F(AssistWindowsTest, AWindowLeftMaximisedComesBackMaximised)
+{
+    WriteLayout("[MainForm]\nLeft=100\nTop=100\nRight=700\nBottom=500\nShow=3\n");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Start();
+        EXPECT_TRUE(form->isMaximized());
+        // Past the time a restored layout waits for the window's final size.
+        QTest::qWait(300);
+        EXPECT_EQ(form->size(), QGuiApplication::primaryScreen()->availableGeometry().size() -
+                                    (form->frameGeometry().size() - form->size()));
+        EXPECT_TRUE(form->findChild<QDockWidget*>("AssistWindow0")->isVisible());
+        EXPECT_EQ(form->normalGeometry(), QRect(100, 100, 600, 400));
+        ASSERT_TRUE(Close());
+        const TIniFile saved(Conf("autoconf.ini"));
+        EXPECT_EQ(saved.ReadInteger("MainForm", "Show", 0), 3);
+        EXPECT_EQ(saved.ReadInteger("MainForm", "Right", 0), 700);
+        EXPECT_TRUE(saved.SectionExists("MainWindowState"));
     }
 }
 

@@ -4,6 +4,8 @@
 #include "app/documents/html_child_form.h"
 #include "app/documents/icon_display.h"
 #include "app/documents/image_child_form.h"
+#include "app/documents/image_tools.h"
+#include "app/documents/imaging/picture_files.h"
 #include "app/documents/tb_taskbar.h"
 #include "platform/gui/collapsible_band.h"
 #include "app/documents/document_creation.h"
@@ -23,6 +25,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -33,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -681,3 +685,141 @@ TEST_F(DocumentsTest, TwoFilesOfOneNameInTwoFoldersAreToldApartOnTheTaskBar)
 }
 
 } // namespace
+
+namespace {
+
+// Runs answer on the modal dialog of type T once it shows (its exec() is left from a timer).
+template <class T> void WhenModal(std::function<void(T*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        }
+    });
+    timer->start();
+}
+
+struct EditedImageTest : DocumentsTest {
+    std::string picture;
+    TImageChildForm* image = nullptr;
+
+    void OpenPicture()
+    {
+        picture = File("p.png", imgtest::WritePng(imgtest::Pattern(6, 4)));
+        form->OpenFile(picture);
+        image = qobject_cast<TImageChildForm*>(form->MDIArea->currentSubWindow());
+        ASSERT_NE(image, nullptr);
+        image->setFocus();
+    }
+    int Questions() const
+    {
+        return int(std::count_if(dialogs.Texts.begin(), dialogs.Texts.end(),
+                                 [](const std::string& text) { return text.starts_with("Save file \""); }));
+    }
+};
+
+// The edits of the Edit menu, each one as the user makes it.
+struct TImageEdit {
+    const char* what;
+    std::function<void(TImageChildForm&)> make;
+};
+const TImageEdit kImageEdits[] = {
+    {"turned", [](TImageChildForm& w) { w.menu_edit_turn_right->trigger(); }},
+    {"mirrored", [](TImageChildForm& w) { w.menu_edit_mirrorv->trigger(); }},
+    {"resized",
+     [](TImageChildForm& w) {
+         WhenModal<TPicResizeForm>([](TPicResizeForm* d) {
+             d->se_width->setValue(3);
+             QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+         });
+         w.menu_edit_resize->trigger();
+     }},
+    {"filtered",
+     [](TImageChildForm& w) {
+         WhenModal<TFilterPreviewForm>([](TFilterPreviewForm* d) { QTest::mouseClick(d->btn_ok, Qt::LeftButton); });
+         w.findChild<QAction*>(QStringLiteral("menu_filter_darkness"))->trigger();
+     }},
+};
+
+} // namespace
+
+TEST_F(EditedImageTest, AnEditedPictureAsksBeforeCtrlWClosesItUntilAnUndoBringsTheLoadedOneBack)
+{
+    Start();
+    for (const TImageEdit& edit : kImageEdits) {
+        SCOPED_TRACE(edit.what);
+        OpenPicture();
+        ASSERT_FALSE(image->HasState(dsModified));
+        ASSERT_FALSE(form->Actions->Act_FileSave->isEnabled());
+        edit.make(*image);
+        // Back in the main window after the edit's dialog (the offscreen platform does not activate it
+        // again by itself), the keys in the picture's window.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        image->setFocus();
+        ASSERT_TRUE(image->HasState(dsModified));
+        EXPECT_TRUE(form->Actions->Act_FileSave->isEnabled());
+
+        // Cancel keeps the window and its picture.
+        dialogs.Texts.clear();
+        dialogs.Answers = {mrCancel};
+        Press(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(Questions(), 1);
+        ASSERT_EQ(Windows(), 1);
+        EXPECT_TRUE(image->HasState(dsModified));
+
+        // The undo brings the loaded picture back: nothing to ask.
+        image->menu_edit_undo->trigger();
+        EXPECT_FALSE(image->HasState(dsModified));
+        EXPECT_FALSE(form->Actions->Act_FileSave->isEnabled());
+        dialogs.Texts.clear();
+        image->setFocus();
+        Press(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(Questions(), 0);
+        EXPECT_EQ(Windows(), 0);
+        EXPECT_EQ(bmtest::ReadFileBytes(picture), imgtest::WritePng(imgtest::Pattern(6, 4)));
+    }
+}
+
+TEST_F(EditedImageTest, CtrlSSavesAnEditedPictureAsAJPEGOfItsOwn)
+{
+    Start();
+    OpenPicture();
+    image->menu_edit_turn_left->trigger();
+    const std::string jpeg = files.file("p.jpg");
+    image->AskSaveFileName = [&](const std::string& suggested) {
+        EXPECT_EQ(suggested, jpeg);
+        return suggested;
+    };
+    WhenModal<TSavePicForm>([](TSavePicForm* d) { QTest::mouseClick(d->btn_ok, Qt::LeftButton); });
+    Press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(std::filesystem::exists(jpeg));
+    EXPECT_EQ(DecodeJPEG(bmtest::ReadFileBytes(jpeg)).Width, 4) << "the turned picture";
+    EXPECT_EQ(image->FileName(), jpeg);
+    EXPECT_FALSE(image->HasState(dsModified));
+    EXPECT_EQ(bmtest::ReadFileBytes(picture), imgtest::WritePng(imgtest::Pattern(6, 4))) << "the PNG is kept";
+}
+
+TEST_F(EditedImageTest, ExitAsksForAnEditedPictureAndCancelKeepsTheProgram)
+{
+    Start();
+    OpenPicture();
+    image->menu_edit_mirrorh->trigger();
+    dialogs.Answers = {mrCancel};
+    Press(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_TRUE(form->isVisible()) << "the exit was refused";
+    ASSERT_EQ(Windows(), 1);
+
+    // No: the picture goes unsaved and the program ends.
+    dialogs.Answers = {mrNo};
+    image->setFocus();
+    Press(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Questions(), 2);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(bmtest::ReadFileBytes(picture), imgtest::WritePng(imgtest::Pattern(6, 4)));
+}

@@ -314,6 +314,83 @@ TEST(PluginLoadProblem, TheLibraryLoadedIsTheFileThatWasChecked)
     EXPECT_EQ(names, std::set<std::string>{"Markers"}) << "a library that was not checked was loaded";
 }
 
+// A plug-in whose RUNPATH is $ORIGIN finds the helper library beside it, and only there.
+TEST(PluginLoadProblem, AHelperBesideThePluginIsFoundThroughItsOrigin)
+{
+    struct Case {
+        const char* what;
+        const char* helper; // where the helper is put, "" for nowhere
+        bool loads;
+    };
+    const Case cases[] = {
+        {"beside it", "tools/liborigin_helper.so", true},
+        {"nowhere", "", false},
+        {"in the folder above it", "liborigin_helper.so", false},
+    };
+    using TName = const char* (*)();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginFolder folder;
+        const std::string plugin = folder.Add("origin", "tools/origin.so");
+        if (*c.helper)
+            folder.Add("liborigin_helper", c.helper);
+        const TPluginLibrary lib(folder.Root(), plugin);
+        EXPECT_EQ(lib.Problem(), "");
+        ASSERT_EQ(lib.Loaded(), c.loads) << lib.LoadError();
+        if (!c.loads) {
+            EXPECT_NE(lib.LoadError().find("liborigin_helper.so"), std::string::npos) << lib.LoadError();
+            continue;
+        }
+        const TName name = lib.Symbol<TName>("Init_PackageName");
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name(), "Helped from beside");
+        // The loader's name for it leads to the file that was checked.
+        Dl_info info{};
+        ASSERT_NE(dladdr(reinterpret_cast<void*>(name), &info), 0);
+        EXPECT_EQ(fs::canonical(info.dli_fname), fs::canonical(plugin)) << info.dli_fname;
+    }
+}
+
+// The library's own name in its folder is swapped, again and again, with one that fails the check: what
+// is loaded by that name after the check is kept only when it is the file that was checked.
+TEST(PluginLoadProblem, ALibrarySwappedInItsFolderAfterTheCheckIsNotKept)
+{
+    PluginFolder folder;
+    const std::string plugins = folder.Path("plugins");
+    const std::string mine = folder.Add("marker", "plugins/p.so");
+    const std::string other = folder.Add("iface1", "plugins/other.so");
+    ASSERT_EQ(::chmod(other.c_str(), 0775), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string held = plugins + "/held.so";
+        while (!stop) {
+            if (::rename(mine.c_str(), held.c_str()) != 0)
+                continue;
+            ::rename(other.c_str(), mine.c_str());
+            ::rename(mine.c_str(), other.c_str());
+            ::rename(held.c_str(), mine.c_str());
+        }
+    });
+    using TName = const char* (*)();
+    int loaded = 0, changed = 0;
+    std::set<std::string> names;
+    for (int i = 0; i < 200000 && (loaded < 2000 || changed == 0); ++i) {
+        const TPluginLibrary lib(plugins, mine);
+        if (lib.Loaded()) {
+            ++loaded;
+            const TName name = lib.Symbol<TName>("Init_PackageName");
+            names.insert(name ? name() : "(none)");
+        } else if (lib.Problem().find("was changed while it was being loaded") != std::string::npos) {
+            ++changed;
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(loaded, 0);
+    EXPECT_EQ(names, std::set<std::string>{"Markers"}) << "a library that was not checked was kept";
+}
+
 // A library that ends the program while the scan loads it costs one start: the mark the scan leaves names
 // it, and the next scan skips it, says so and loads the rest.
 TEST_F(SystemTest, ALibraryThatEndsTheScanIsSkippedByTheNextScanWhichSaysSo)

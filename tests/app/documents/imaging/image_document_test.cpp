@@ -80,4 +80,42 @@ TEST_F(ImageDocumentTest, AGIFIsNeverEditedAndAFailedLoadKeepsTheDocument)
     EXPECT_EQ(doc.Width(), 3);
 }
 
+// Modified: set by every edit that changed the picture, cleared only by an undo that brings back the loaded
+// picture or by a new load. An edit that failed after its undo picture was kept changes nothing.
+TEST_F(ImageDocumentTest, ModifiedUntilAnUndoBringsBackTheLoadedPicture)
+{
+    struct Step {
+        const char* what;
+        void (*run)(TImageDocument&);
+        bool modified;
+    };
+    const auto undo = [](TImageDocument& d) { d.RestoreUndo(); };
+    const Step steps[] = {
+        {"loaded", [](TImageDocument&) {}, false},
+        {"an undo with none held", undo, false},
+        {"a resize to no size", [](TImageDocument& d) { d.ResizePicture(0, 3, 0); }, false},
+        {"a failed resize", [](TImageDocument& d) { d.ResizePicture(kMaxPictureSide + 1, 3, 0); }, false},
+        {"undone", undo, false},
+        {"turned", [](TImageDocument& d) { d.TurnLeft(); }, true},
+        {"undone to the loaded one", undo, false},
+        {"mirrored", [](TImageDocument& d) { d.MirrorHorizontally(); }, true},
+        {"and mirrored again", [](TImageDocument& d) { d.MirrorVertically(); }, true},
+        {"undone to the first mirror", undo, true},
+        {"a failed resize after it", [](TImageDocument& d) { d.ResizePicture(kMaxPictureSide + 1, 3, 0); }, true},
+        {"undone to the same picture", undo, true},
+    };
+    for (const Step& step : steps) {
+        step.run(doc);
+        EXPECT_EQ(doc.Modified(), step.modified) << step.what;
+    }
+    doc.ResizePicture(3, 2, 0);
+    EXPECT_TRUE(doc.Modified()) << "resized";
+    doc.LoadFromFile(dir.file("p.png"));
+    EXPECT_FALSE(doc.Modified()) << "loaded again";
+    EXPECT_FALSE(doc.CanUndo()) << "the undo picture was of the picture before";
+    TBitmap24 filtered = doc.Picture();
+    doc.ReplacePicture(std::move(filtered));
+    EXPECT_TRUE(doc.Modified()) << "filtered";
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 #include "settings/ini_file.h"
 #include "window_manager.h"
 #include <QDockWidget>
+#include <QScreen>
 #include <QTabWidget>
+#include <algorithm>
 
 using namespace mainwin;
 
@@ -203,6 +205,126 @@ TEST_F(LayoutX11Test, ADamagedSheetListKeepsEverySheetInAWindowThatShows)
             ASSERT_TRUE(Close());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// True once the window manager shows the built program's window maximised.
+bool ShownMaximized(const std::string& id)
+{
+    const std::string state = bmtest::RunServed("xprop", {"-id", QString::fromStdString(id), "_NET_WM_STATE"});
+    return state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos &&
+           state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+}
+
+// Left maximised with its panels in place: every later start comes back maximised, in this process and
+// as the built program, which is still running when the desktop ends it.
+TEST_F(LayoutX11Test, AWindowLeftMaximisedComesBackMaximisedAtEveryStart)
+{
+    bmtest::WriteFileBytes(Conf("autoconf.ini"), "[MainForm]\nLeft=100\nTop=100\nRight=900\nBottom=700\nShow=1\n");
+    Start();
+    const QRect area = form->screen()->availableGeometry();
+    form->showMaximized();
+    ASSERT_TRUE(Until([&] { return form->isMaximized() && form->frameGeometry().size() == area.size(); }))
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+    ASSERT_TRUE(Close());
+    {
+        const TIniFile saved(Conf("autoconf.ini"));
+        ASSERT_EQ(saved.ReadInteger("MainForm", "Show", 0), 3);
+        ASSERT_TRUE(saved.SectionExists("MainWindowState"));
+    }
+    Start();
+    EXPECT_TRUE(Until([&] { return form->isMaximized() && form->frameGeometry().size() == area.size(); }))
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+    EXPECT_TRUE(Dock("AssistWindow0")->isVisible());
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadInteger("MainForm", "Show", 0), 3);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TProgramRun built(program.path(), files.file("run"));
+        ASSERT_TRUE(built.Run({}));
+        std::string id;
+        ASSERT_TRUE(Until([&] { return !(id = TProgramRun::WindowNamed("Brindlemark 4 beta 3.9.17.2")).empty(); }))
+            << built.Process().readAllStandardError().toStdString();
+        EXPECT_TRUE(Until([&] { return ShownMaximized(id); }));
+        // The layout has been laid out at the maximised size by now.
+        QTest::qWait(500);
+        ASSERT_EQ(built.Process().state(), QProcess::Running)
+            << "ended by itself: " << built.Process().readAllStandardError().toStdString();
+        ASSERT_TRUE(built.Terminate());
+    }
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadInteger("MainForm", "Show", 0), 3);
+}
+
+} // namespace
+
+namespace {
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Placements saved on a larger screen, started on this one (1024x768): the window and its frame lie on the
+// screen, shrunk only where it was larger; one that fits keeps its place.
+TEST_F(LayoutX11Test, APlacementFromALargerScreenComesBackOnThisOne)
+{
+    struct Case {
+        const char* what;
+        QRect saved;
+        bool kept; // comes back exactly where it was
+    };
+    const Case cases[] = {
+        {"fits", {120, 90, 640, 390}, true},
+        {"larger than the screen", {62, 60, 1200, 850}, false},
+        {"its corner past the far edges", {1000, 700, 640, 390}, false},
+        {"above and left of the screen", {-300, -200, 640, 390}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect& r = c.saved;
+        bmtest::WriteFileBytes(Conf("autoconf.ini"), "[MainForm]\nLeft=" + std::to_string(r.left()) +
+                                                         "\nTop=" + std::to_string(r.top()) + "\nRight=" +
+                                                         std::to_string(r.left() + r.width()) + "\nBottom=" +
+                                                         std::to_string(r.top() + r.height()) + "\nShow=1\n");
+        Start();
+        const QRect area = form->screen()->availableGeometry();
+        EXPECT_TRUE(Until([&] { return area.contains(form->frameGeometry()); }))
+            << Text(form->frameGeometry()) << " on " << Text(area);
+        EXPECT_LE(form->width(), std::min(r.width(), area.width()));
+        EXPECT_LE(form->height(), std::min(r.height(), area.height()));
+        if (c.kept) {
+            EXPECT_TRUE(Until([&] { return form->geometry() == r; })) << Text(form->geometry());
+        } else if (r.width() <= area.width() / 2) {
+            EXPECT_EQ(form->size(), r.size()) << "moved, not shrunk";
+        }
+        Stop();
+    }
+}
+
+// A floating assistant window left past the screen's corner comes back whole on the screen.
+TEST_F(LayoutX11Test, AFloatingWindowLeftPastTheCornerComesBackOnTheScreen)
+{
+    Start();
+    TAssistWindows& w = *form->AssistWindows;
+    w.CreateAssistWindow(QPoint(60, 60), Sheet("TabAssist_Colors"), "assistwindow1");
+    QDockWidget* dock = Dock("assistwindow1");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock, 10000));
+    const QRect past(900, 600, 320, 420);
+    dock->setGeometry(past);
+    ASSERT_TRUE(Until([&] { return dock->pos().x() > 800; })) << Text(dock->geometry());
+    ASSERT_TRUE(Close());
+    Start();
+    QDockWidget* again = Dock("assistwindow1");
+    ASSERT_NE(again, nullptr);
+    const QRect area = form->screen()->availableGeometry();
+    EXPECT_TRUE(Until([&] { return again->isVisible() && area.contains(again->frameGeometry()); }))
+        << Text(again->frameGeometry()) << " on " << Text(area);
+    EXPECT_EQ(again->size(), past.size()) << "moved, not shrunk";
 }
 
 } // namespace

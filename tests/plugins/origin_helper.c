@@ -1,0 +1,3 @@
+#include "origin_helper.h"
+
+const char* OriginHelperName(void) { return "Helped from beside"; }
