@@ -14,8 +14,6 @@ TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
         request_.Settings = request_.Searcher->Settings();
         request_.Searcher->SetMatchCap(request_.MatchCap);
     }
-    if (!request_.WriteFile)
-        request_.WriteFile = [](const std::string& path, std::string_view bytes) { WriteFileAtomically(path, bytes); };
 }
 
 TSearchRun::~TSearchRun()
@@ -54,6 +52,11 @@ void TSearchRun::SetCurrent(const std::string& name)
 
 void TSearchRun::Run()
 {
+    if (!request_.WriteFile)
+        batch_ = std::make_unique<TSafeFileBatch>([this](const struct stat& st) {
+            // The new file, its twin meanwhile: a link to it must not bring it back into the run.
+            visited_.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
+        });
     try {
         switch (request_.Kind) {
         case TSearchRunKind::Texts:
@@ -73,6 +76,10 @@ void TSearchRun::Run()
         // Out of memory, most likely: what was found stands, and the run says it ended early.
         result_.Failed.emplace_back(CurrentFile(), e.what());
     }
+    FinishWrites();
+    // A file written has nothing left to replace.
+    if (!written_.empty())
+        result_.Groups.DeleteIf([this](const TMatchGroupCollectionItem& g) { return written_.count(&g) > 0; });
     result_.Cancelled = cancel_.load();
     finished_.store(true);
 }
@@ -138,32 +145,54 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
     return true;
 }
 
-bool TSearchRun::WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
-                           std::string_view newText)
+void TSearchRun::WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
+                           std::string_view newText, std::function<void()> written)
 {
     if (file.Binary()) {
         result_.Skipped.push_back(name);
-        return false;
+        return;
     }
     const std::string out = ToFileLineBreaks(newText, request_.Settings.UnixLineBreaks);
-    if (out == file.Bytes())
-        return true;
+    if (out == file.Bytes()) {
+        written();
+        return;
+    }
     if (!MayWriteFile(target)) {
         result_.Failed.emplace_back(name, Format("Cannot create file \"%s\". %s", name.c_str(), std::strerror(EACCES)));
-        return false;
+        return;
     }
     try {
         // The path checked, not the name: a link swapped since must not lead the write elsewhere.
+        if (batch_) {
+            batch_->Write(target, out, [this, name, written = std::move(written)](const std::string& error) {
+                if (error.empty())
+                    written();
+                else
+                    result_.Failed.emplace_back(name, error);
+            });
+            return;
+        }
         request_.WriteFile(target, out);
         // The rename made a new file: a link to it must not bring it back into the run.
         struct stat st;
         if (stat(target.c_str(), &st) == 0)
             visited_.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
-        return true;
+        written();
     } catch (const std::exception& e) {
         result_.Failed.emplace_back(name, e.what());
-        return false;
     }
+}
+
+void TSearchRun::FinishWrites()
+{
+    if (!batch_)
+        return;
+    try {
+        batch_->Finish();
+    } catch (const std::exception& e) {
+        result_.Failed.emplace_back(CurrentFile(), e.what());
+    }
+    batch_.reset();
 }
 
 bool TSearchRun::ReadFile(const std::string& name, TFileRead read)
@@ -212,8 +241,8 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     if (!ReadFile(name, read(file_)))
         return true;
     const bool goOn = SearchText(name, file_.Text(), false, group);
-    if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target) && WriteBack(name, target, file_, replaced))
-        result_.Groups.Delete(group);
+    if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target))
+        WriteBack(name, target, file_, replaced, [this, group] { written_.insert(group); });
     return goOn;
 }
 
@@ -244,7 +273,6 @@ void TSearchRun::ReplaceGroups()
 {
     result_.Groups.TakeFrom(request_.Groups);
     std::string replaced, target;
-    std::set<const TMatchGroupCollectionItem*> written;
     for (size_t i = 0; i < result_.Groups.Count() && !Stopped(); ++i) {
         TMatchGroupCollectionItem* group = result_.Groups.Items(i);
         SetCurrent(group->Filename);
@@ -257,8 +285,7 @@ void TSearchRun::ReplaceGroups()
         }
         // A file that cannot be opened keeps its group.
         if (ReadFile(group->Filename, ReadSearchFile(group->Filename, file_, &visited_)) &&
-            Replace(*group, file_.Text(), replaced, &target) && WriteBack(group->Filename, target, file_, replaced))
-            written.insert(group);
+            Replace(*group, file_.Text(), replaced, &target))
+            WriteBack(group->Filename, target, file_, replaced, [this, group] { written_.insert(group); });
     }
-    result_.Groups.DeleteIf([&](const TMatchGroupCollectionItem& g) { return written.count(&g) > 0; });
 }

@@ -222,6 +222,38 @@ TEST(SearchRun, ReplaceWritesCrLfUnlessUnixAndOnlyChangedFiles)
     EXPECT_EQ(result.Counters.MatchesReplaced, 2);
 }
 
+// A folder of more files than one group of twins: the batched writes give each file the bytes that
+// writing it on its own gives, leave no twin behind and take every written file's group off the list.
+TEST(SearchRun, AReplaceOverAFolderWritesWhatSingleSavesWriteAndLeavesNoTwin)
+{
+    bmtest::TempDir batched, single;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 700; ++i)
+        files[(i % 5 == 0 ? "sub/f" : "f") + std::to_string(i) + ".txt"] =
+            i % 3 == 0 ? "nothing\n" : "one line " + std::to_string(i) + "\nand one more\r\n";
+    for (const fs::path& root : {batched.path(), single.path()}) {
+        fs::create_directories(root / "sub");
+        for (const auto& [name, bytes] : files)
+            bmtest::WriteFileBytes((root / name).string(), bytes);
+    }
+    TRunner runBatched, runSingle;
+    const TSearchRunResult& a = runBatched(Replacing("one", "1", false), batched.path().string());
+    const TSearchRunResult& b = runSingle(Replacing("one", "1", false), single.path().string(), WriteFileAtomically);
+    EXPECT_TRUE(a.Failed.empty());
+    EXPECT_EQ(a.Groups.Count(), 0u);
+    EXPECT_EQ(a.Counters.MatchesReplaced, b.Counters.MatchesReplaced);
+    size_t entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(batched.path())) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, files.size() + 1);
+    for (const auto& [name, bytes] : files)
+        ASSERT_EQ(bmtest::ReadFileBytes((batched.path() / name).string()), bmtest::ReadFileBytes((single.path() / name).string()))
+            << name;
+    EXPECT_EQ(bmtest::ReadFileBytes((batched.path() / "f1.txt").string()), "1 line 1\r\nand 1 more\r\n");
+}
+
 // ---- faults ----
 
 struct FaultTest : ::testing::Test {
