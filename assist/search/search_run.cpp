@@ -3,10 +3,15 @@
 #include "assist/webutil/esi_funcs.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
 {
@@ -258,8 +263,149 @@ void TSearchRun::SearchFiles()
     }
 }
 
+// One file of a folder search handed to the workers, and what its search found.
+struct TFolderSlot {
+    std::string Path;
+    const TSearchWindowText* Window = nullptr; // searched in the window's text instead
+    std::unique_ptr<TMatchGroupCollectionItem> Group; // only with matches
+    TSearchCounters Counters;
+    TFileRead Read = TFileRead::Passed;
+    TTextEnd End = TTextEnd::Done;
+    std::string Error;
+    bool Done = false;
+};
+
+namespace {
+
+// Workers that read and search the files a walk hands them, each with a searcher of its own; the walk takes
+// the results back in its own order.
+class TFolderWorkers {
+public:
+    TFolderWorkers(const TSearchSettings& settings, int64_t matchCap, const std::atomic<bool>& cancel, unsigned count)
+        : cancel_(cancel)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            auto searcher = std::make_unique<TTextSearcher>(settings);
+            searcher->SetMatchCap(matchCap);
+            threads_.emplace_back([this, searcher = std::move(searcher)] { Work(*searcher); });
+        }
+    }
+    ~TFolderWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    TFolderWorkers(const TFolderWorkers&) = delete;
+    TFolderWorkers& operator=(const TFolderWorkers&) = delete;
+
+    // A wake costs the walk more than a small file's search: an idle worker is woken once a few files
+    // wait (or the walk waits itself), and the walk only while it waits.
+    void Add(std::unique_ptr<TFolderSlot> slot)
+    {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            todo_.push_back(slot.get());
+            slots_.push_back(std::move(slot));
+            wake = idle_ > 0 && todo_.size() >= kWakeAt;
+        }
+        if (wake)
+            wake_.notify_one();
+    }
+    size_t Pending() const { return slots_.size(); }
+    // The oldest slot once it is searched; nullptr when none is left.
+    std::unique_ptr<TFolderSlot> TakeFirst()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (slots_.empty())
+            return nullptr;
+        if (!slots_.front()->Done && idle_ > 0 && !todo_.empty())
+            wake_.notify_all();
+        waiting_ = true;
+        done_.wait(lock, [this] { return slots_.front()->Done; });
+        waiting_ = false;
+        std::unique_ptr<TFolderSlot> slot = std::move(slots_.front());
+        slots_.pop_front();
+        return slot;
+    }
+
+private:
+    void Work(TTextSearcher& searcher)
+    {
+        TSearchFileText file;
+        // Most files of a tree have no match: their group is this one, used again.
+        auto group = std::make_unique<TMatchGroupCollectionItem>();
+        for (;;) {
+            TFolderSlot* slot = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                ++idle_;
+                wake_.wait(lock, [this] { return quit_ || !todo_.empty(); });
+                --idle_;
+                if (quit_)
+                    return;
+                slot = todo_.front();
+                todo_.pop_front();
+            }
+            try {
+                group->Clear();
+                if (slot->Window) {
+                    ++slot->Counters.FilesSearched;
+                    slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_);
+                } else if ((slot->Read = ReadSearchFile(slot->Path, file, nullptr)) == TFileRead::Read) {
+                    ++slot->Counters.FilesSearched;
+                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_);
+                }
+                if (group->Count() > 0) {
+                    slot->Group = std::move(group);
+                    group = std::make_unique<TMatchGroupCollectionItem>();
+                }
+            } catch (const std::exception& e) {
+                slot->Error = e.what();
+            }
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                slot->Done = true;
+                wake = waiting_;
+            }
+            if (wake)
+                done_.notify_one();
+        }
+    }
+
+    static constexpr size_t kWakeAt = 4;
+    const std::atomic<bool>& cancel_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::deque<TFolderSlot*> todo_;
+    std::deque<std::unique_ptr<TFolderSlot>> slots_; // in the walk's order
+    bool quit_ = false;
+    unsigned idle_ = 0;    // workers waiting for a file
+    bool waiting_ = false; // the walk waits for its oldest file
+    std::vector<std::thread> threads_;
+};
+
+// Threads that read and search files beside the walk; more gain little against the disk and the cache.
+unsigned FolderWorkerCount()
+{
+    return std::min(8u, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
 void TSearchRun::SearchFolder()
 {
+    // Files are read and searched side by side; a replacement writes them in order on this thread.
+    if (!ReplacesInScan() && FolderWorkerCount() > 1) {
+        SearchFolderSideBySide();
+        return;
+    }
     root_ = request_.Folder;
     WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
               [this](int folderFd, const std::string& name, const std::string& path, const TFileId& id) {
@@ -267,6 +413,81 @@ void TSearchRun::SearchFolder()
                       return ReadSearchFileAt(folderFd, name, file, &visited_);
                   });
               });
+}
+
+void TSearchRun::SearchFolderSideBySide()
+{
+    root_ = request_.Folder;
+    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount());
+    // Results taken back in order as the walk goes on, so that few wait.
+    const size_t window = 4 * size_t(FolderWorkerCount());
+    WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
+              [&](int, const std::string&, const std::string& path, const TFileId& id) {
+                  if (Stopped())
+                      return false;
+                  SetCurrent(path);
+                  auto slot = std::make_unique<TFolderSlot>();
+                  slot->Path = path;
+                  // The window's text is what the user has; a real file met again through a link is passed over.
+                  if (const TSearchWindowText* w = WindowOf(path, id)) {
+                      if (!windowsSearched_.insert(w->Window).second)
+                          return true;
+                      slot->Window = w;
+                  } else if (!visited_.Visit(id.Device, id.Inode)) {
+                      return true;
+                  }
+                  workers.Add(std::move(slot));
+                  while (workers.Pending() >= window && !Stopped())
+                      TakeFolderResult(*workers.TakeFirst());
+                  return !Stopped();
+              });
+    while (!Stopped())
+        if (const std::unique_ptr<TFolderSlot> slot = workers.TakeFirst())
+            TakeFolderResult(*slot);
+        else
+            break;
+}
+
+void TSearchRun::TakeFolderResult(TFolderSlot& slot)
+{
+    if (!slot.Error.empty()) {
+        result_.Failed.emplace_back(slot.Path, slot.Error);
+        stop_ = true;
+        return;
+    }
+    const std::string& name = slot.Window ? slot.Window->FileName : slot.Path;
+    if (!slot.Window && !ReadFile(name, slot.Read))
+        return;
+    result_.Counters.FilesSearched += slot.Counters.FilesSearched;
+    // The run's match cap counts the matches of every file before this one.
+    if (!slot.Group) {
+        if (slot.End == TTextEnd::LimitHit)
+            result_.LimitHit.push_back(name);
+        if (slot.End == TTextEnd::MatchCap) {
+            result_.MatchCap = true;
+            stop_ = true;
+        }
+        return;
+    }
+    TMatchGroupCollectionItem& group = *slot.Group;
+    const int64_t room = std::max<int64_t>(0, request_.MatchCap - result_.Counters.MatchesFound);
+    const bool capped = slot.End == TTextEnd::MatchCap || int64_t(group.Count()) > room;
+    while (int64_t(group.Count()) > room)
+        group.Delete(group.Count() - 1);
+    result_.Counters.MatchesFound += int64_t(group.Count());
+    group.Incomplete = capped || slot.End == TTextEnd::LimitHit;
+    group.Root = root_;
+    if (slot.End == TTextEnd::LimitHit)
+        result_.LimitHit.push_back(name);
+    if (group.Count() > 0) {
+        TMatchGroupCollectionItem& adopted = result_.Groups.Adopt(std::move(slot.Group), name);
+        if (slot.Window)
+            result_.GroupWindows.emplace_back(&adopted, slot.Window->Window);
+    }
+    if (capped) {
+        result_.MatchCap = true;
+        stop_ = true;
+    }
 }
 
 void TSearchRun::ReplaceGroups()

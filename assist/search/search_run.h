@@ -84,6 +84,8 @@ struct TSearchRunResult {
     bool MatchCap = false; // ended at the request's MatchCap
 };
 
+struct TFolderSlot;
+
 class TSearchRun {
 public:
     explicit TSearchRun(TSearchRunRequest request);
@@ -115,6 +117,9 @@ private:
     void SearchTexts();
     void SearchFiles();
     void SearchFolder();
+    // A search without replacement: files read and searched by workers, their results taken in walk order.
+    void SearchFolderSideBySide();
+    void TakeFolderResult(TFolderSlot& slot);
     // One file of a Files or Folder run; read reads it into file_. False when the run is to stop.
     bool SearchFile(const std::string& name, const TFileId& id, const std::function<TFileRead(TSearchFileText& file)>& read);
     void ReplaceGroups();
