@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -266,6 +267,7 @@ void TSearchRun::SearchFiles()
 // One file of a folder search handed to the workers, and what its search found.
 struct TFolderSlot {
     std::string Path;
+    TFileId Id;                                // from the walk, or else as the worker opened it
     const TSearchWindowText* Window = nullptr; // searched in the window's text instead
     std::unique_ptr<TMatchGroupCollectionItem> Group; // only with matches
     TSearchCounters Counters;
@@ -281,8 +283,10 @@ namespace {
 // the results back in its own order.
 class TFolderWorkers {
 public:
-    TFolderWorkers(const TSearchSettings& settings, int64_t matchCap, const std::atomic<bool>& cancel, unsigned count)
-        : cancel_(cancel)
+    using TWindowOf = std::function<const TSearchWindowText*(const std::string& name, const TFileId& id)>;
+    TFolderWorkers(const TSearchSettings& settings, int64_t matchCap, const std::atomic<bool>& cancel, unsigned count,
+                   TWindowOf windowOf)
+        : cancel_(cancel), windowOf_(std::move(windowOf))
     {
         for (unsigned i = 0; i < count; ++i) {
             auto searcher = std::make_unique<TTextSearcher>(settings);
@@ -354,10 +358,15 @@ private:
             }
             try {
                 group->Clear();
+                slot->Read = ReadSearchFile(slot->Path, file, nullptr);
+                if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
+                    slot->Id = file.Id();
+                // The window's text is what the user has, not the file behind it.
+                slot->Window = windowOf_(slot->Path, slot->Id);
                 if (slot->Window) {
                     ++slot->Counters.FilesSearched;
                     slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_);
-                } else if ((slot->Read = ReadSearchFile(slot->Path, file, nullptr)) == TFileRead::Read) {
+                } else if (slot->Read == TFileRead::Read) {
                     ++slot->Counters.FilesSearched;
                     slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_);
                 }
@@ -381,6 +390,7 @@ private:
 
     static constexpr size_t kWakeAt = 4;
     const std::atomic<bool>& cancel_;
+    const TWindowOf windowOf_;
     std::mutex lock_;
     std::condition_variable wake_, done_;
     std::deque<TFolderSlot*> todo_;
@@ -418,29 +428,27 @@ void TSearchRun::SearchFolder()
 void TSearchRun::SearchFolderSideBySide()
 {
     root_ = request_.Folder;
-    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount());
+    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(),
+                           [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
     // Results taken back in order as the walk goes on, so that few wait.
     const size_t window = 4 * size_t(FolderWorkerCount());
-    WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
-              [&](int, const std::string&, const std::string& path, const TFileId& id) {
-                  if (Stopped())
-                      return false;
-                  SetCurrent(path);
-                  auto slot = std::make_unique<TFolderSlot>();
-                  slot->Path = path;
-                  // The window's text is what the user has; a real file met again through a link is passed over.
-                  if (const TSearchWindowText* w = WindowOf(path, id)) {
-                      if (!windowsSearched_.insert(w->Window).second)
-                          return true;
-                      slot->Window = w;
-                  } else if (!visited_.Visit(id.Device, id.Inode)) {
-                      return true;
-                  }
-                  workers.Add(std::move(slot));
-                  while (workers.Pending() >= window && !Stopped())
-                      TakeFolderResult(*workers.TakeFirst());
-                  return !Stopped();
-              });
+    // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
+    // already is decided as its result is taken, in the walk's order.
+    WalkFiles(
+        request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
+        [&](int, const std::string&, const std::string& path, const TFileId& id) {
+            if (Stopped())
+                return false;
+            SetCurrent(path);
+            auto slot = std::make_unique<TFolderSlot>();
+            slot->Path = path;
+            slot->Id = id;
+            workers.Add(std::move(slot));
+            while (workers.Pending() >= window && !Stopped())
+                TakeFolderResult(*workers.TakeFirst());
+            return !Stopped();
+        },
+        true);
     while (!Stopped())
         if (const std::unique_ptr<TFolderSlot> slot = workers.TakeFirst())
             TakeFolderResult(*slot);
@@ -455,6 +463,10 @@ void TSearchRun::TakeFolderResult(TFolderSlot& slot)
         stop_ = true;
         return;
     }
+    // A window searched once, a real file met again through a link passed over.
+    if (slot.Window ? !windowsSearched_.insert(slot.Window->Window).second
+                    : slot.Read == TFileRead::Passed || !visited_.Visit(slot.Id.Device, slot.Id.Inode))
+        return;
     const std::string& name = slot.Window ? slot.Window->FileName : slot.Path;
     if (!slot.Window && !ReadFile(name, slot.Read))
         return;
