@@ -164,6 +164,47 @@ BENCHMARK(BM_DiffWhollyDifferentByCount)->Unit(benchmark::kMillisecond);
 void BM_GnuDiffWhollyDifferent(benchmark::State& state) { RunGnuDiff(state, Files().whollyDifferent, false); }
 BENCHMARK(BM_GnuDiffWhollyDifferent)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The character view of one long changed row: a minified script's row of 739 kB against itself with "e"
+// and "t" swapped, within the view's budget (declined), and a 4 kB piece of it, compared in full.
+std::string MinifiedRow(size_t bytes)
+{
+    std::mt19937 rng(7);
+    std::string row;
+    while (row.size() < bytes)
+        row += comparetest::CodeLine(rng) + ";";
+    row.resize(bytes);
+    return row;
+}
+
+std::string Swapped(std::string row)
+{
+    for (char& c : row)
+        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
+    return row;
+}
+
+void CharView(benchmark::State& state, size_t bytes)
+{
+    const std::string upper = MinifiedRow(bytes), lower = Swapped(upper);
+    bool declined = false;
+    int changes = 0;
+    for (auto _ : state) {
+        const auto left = SplitUtf8Chars(upper), right = SplitUtf8Chars(lower);
+        TDiff diff;
+        diff.Budget = kCharViewBudget;
+        diff.Execute(left, right);
+        declined = diff.Declined();
+        changes = diff.ChangeCount();
+    }
+    state.counters["declined"] = declined;
+    state.counters["changes"] = changes;
+}
+
+void BM_CharViewLongRow(benchmark::State& state) { CharView(state, 739'000); }
+BENCHMARK(BM_CharViewLongRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_CharViewShortRow(benchmark::State& state) { CharView(state, size_t(state.range(0))); }
+BENCHMARK(BM_CharViewShortRow)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

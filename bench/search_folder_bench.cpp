@@ -1,6 +1,7 @@
-// Folder search beside grep: a generated tree of 20 000 files, 200 MB, searched for a plain word and an
-// expression by the search run and by "grep -rnF" / "grep -rnP" (same tree, same pattern, warm cache);
-// and a 5 MB one-line file with 100 000 matches (time and the bytes its results hold).
+// Folder search beside grep and ripgrep: a generated tree of 20 000 files, 200 MB, searched for a plain
+// word in a few files (sparse), a word on every 20th line of every file (dense) and an expression, by the
+// search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same pattern, warm cache); and a 5 MB
+// one-line file with 100 000 matches (time and the bytes its results hold).
 #include "assist/search/search_run.h"
 #include "bench/heap_held.h"
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@ constexpr int kFiles = 20000;
 constexpr size_t kTreeBytes = size_t(200) << 20;
 const char* const kPlain = "searchTarget";
 const char* const kRegex = "search[A-Z][a-z]+[0-9]{2}";
+const char* const kDense = "function";
 
 // HTML-like lines; every 16th file holds the word a few times (once followed by two digits).
 std::string MakeFile(std::mt19937& rng, size_t bytes, bool hit)
@@ -46,6 +48,10 @@ std::string MakeFile(std::mt19937& rng, size_t bytes, bool hit)
         }
         if (hit && ++line % 37 == 0)
             text += line % 74 == 0 ? "searchTarget42 " : "searchTarget ";
+        if (!hit)
+            ++line;
+        if (line % 20 == 0)
+            text += "function ";
         text += "</a></div>\n";
     }
     return text;
@@ -73,20 +79,21 @@ struct TTree {
         std::error_code ec;
         fs::remove_all(Root, ec);
     }
-    // Runs grep with an argument list, its output thrown away; its exit code.
-    int RunGrep(const char* options, const char* pattern) const
+    // Runs grep (or another program of its options) with an argument list, its output thrown away; its
+    // exit code.
+    int RunGrep(const char* options, const char* pattern, const char* program = "grep") const
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {"grep", options, "-e", pattern, Root};
+        std::vector<std::string> args = {program, options, "-e", pattern, Root};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         int status = -1;
-        if (posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), environ) == 0)
+        if (posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) == 0)
             waitpid(pid, &status, 0);
         posix_spawn_file_actions_destroy(&actions);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -122,21 +129,45 @@ void FolderSearch(benchmark::State& state, const char* pattern, bool regex)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
 }
 
-void Grep(benchmark::State& state, const char* options, const char* pattern)
+void Grep(benchmark::State& state, const char* options, const char* pattern, const char* program = "grep")
 {
     const TTree& tree = Tree();
     for (auto _ : state)
-        if (tree.RunGrep(options, pattern) != 0)
-            state.SkipWithError("grep found nothing or failed");
+        if (tree.RunGrep(options, pattern, program) != 0)
+            state.SkipWithError("found nothing or failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
 }
+
+// The walk alone: what the search of a tree cannot go below on one thread.
+void BM_FolderWalkOnly(benchmark::State& state)
+{
+    const TTree& tree = Tree();
+    int64_t files = 0;
+    for (auto _ : state) {
+        files = 0;
+        WalkFiles(tree.Root, true, {"*.*"}, nullptr, [&](int, const std::string&, const std::string&, const TFileId&) {
+            ++files;
+            return true;
+        });
+    }
+    state.counters["files"] = double(files);
+}
+BENCHMARK(BM_FolderWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FolderPlain(benchmark::State& state) { FolderSearch(state, kPlain, false); }
 void BM_GrepPlain(benchmark::State& state) { Grep(state, "-rnF", kPlain); }
 void BM_FolderRegex(benchmark::State& state) { FolderSearch(state, kRegex, true); }
 void BM_GrepRegex(benchmark::State& state) { Grep(state, "-rnP", kRegex); }
+void BM_RgPlain(benchmark::State& state) { Grep(state, "-nF", kPlain, "rg"); }
+void BM_FolderDense(benchmark::State& state) { FolderSearch(state, kDense, false); }
+void BM_GrepDense(benchmark::State& state) { Grep(state, "-rnF", kDense); }
+void BM_RgDense(benchmark::State& state) { Grep(state, "-nF", kDense, "rg"); }
 BENCHMARK(BM_FolderPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RgPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FolderDense)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepDense)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RgDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FolderRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -104,19 +105,22 @@ constexpr size_t kTwinNameStem = 200;
 // The part of a file's name that the names of its twins begin with.
 std::string TwinStem(const std::string& name) { return name.substr(0, kTwinNameStem); }
 
-// The process id in a name ".NAME.PID.R" + tail (R the random digits, or a number of an older save), or
-// 0 when entry is no such name of name.
-pid_t SaverOf(std::string_view entry, const std::string& name, std::string_view tail)
+// The process id in a name ".NAME.PID.R" + tail (R the random digits, or a number of an older save), with
+// NAME, or 0 when entry is no such name. The digits are read from the end, so a NAME with dots and digits of
+// its own stays whole.
+pid_t SaverOf(std::string_view entry, std::string_view tail, std::string_view& name)
 {
-    const std::string head = "." + name + ".";
-    if (entry.size() <= head.size() + tail.size() || !entry.starts_with(head) || !entry.ends_with(tail))
+    if (entry.size() <= tail.size() + 5 || entry[0] != '.' || !entry.ends_with(tail))
         return 0;
     const size_t stop = entry.size() - tail.size();
-    const size_t dot = entry.find('.', head.size());
-    if (dot == std::string_view::npos || dot >= stop || !DigitsUpTo(entry, head.size(), dot) ||
-        !DigitsUpTo(entry, dot + 1, stop, true) || dot - head.size() > 9)
+    const size_t last = entry.rfind('.', stop - 1);
+    if (last == std::string_view::npos || last < 3 || !DigitsUpTo(entry, last + 1, stop, true))
         return 0;
-    return pid_t(std::atol(std::string(entry.substr(head.size(), dot - head.size())).c_str()));
+    const size_t dot = entry.rfind('.', last - 1);
+    if (dot == std::string_view::npos || dot < 2 || !DigitsUpTo(entry, dot + 1, last) || last - dot - 1 > 9)
+        return 0;
+    name = entry.substr(1, dot - 1);
+    return pid_t(std::atol(std::string(entry.substr(dot + 1, last - dot - 1)).c_str()));
 }
 
 constexpr const char* kAccessList = "system.posix_acl_access";
@@ -236,9 +240,10 @@ bool MakeOwnFolder(const std::string& folder)
            (st.st_mode & 022) == 0;
 }
 
-// Calls found for every ".NAME.PID.R" + tail in folder that a process of this user, now gone, left there.
-template <class Found>
-void ForEachLeftBehind(const std::string& folder, const std::string& name, std::string_view tail, Found found)
+// Calls found for every ".NAME.PID.R" + tail in folder, NAME one that ofName takes, that a process of this
+// user, now gone, left there.
+template <class OfName, class Found>
+void ForEachLeftBehindOf(const std::string& folder, OfName ofName, std::string_view tail, Found found)
 {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -249,9 +254,10 @@ void ForEachLeftBehind(const std::string& folder, const std::string& name, std::
         return;
     }
     while (const dirent* entry = ::readdir(list)) {
-        const pid_t pid = SaverOf(entry->d_name, name, tail);
+        std::string_view of;
+        const pid_t pid = SaverOf(entry->d_name, tail, of);
         // A live process may be writing its file right now, whoever it is.
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        if (pid <= 0 || !ofName(of) || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
         struct stat st;
         if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -261,6 +267,11 @@ void ForEachLeftBehind(const std::string& folder, const std::string& name, std::
     ::closedir(list);
 }
 
+template <class Found>
+void ForEachLeftBehind(const std::string& folder, const std::string& name, std::string_view tail, Found found)
+{
+    ForEachLeftBehindOf(folder, [&name](std::string_view of) { return of == name; }, tail, found);
+}
 
 // ---- the notes of kept copies ----
 // Before an in-place save changes a byte of its file it notes, privately, what its copy of the old bytes
@@ -739,19 +750,40 @@ int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 void TSafeFileStream::Commit()
 {
+    CommitFile(true);
+    RemoveStaleTwins(FolderOf(target_), NameOf(target_));
+}
+
+void TSafeFileStream::CommitFile(bool syncFolder)
+{
     if (fd_ < 0)
         Fail(error_ ? error_ : EBADF);
     if (method_ == TSaveMethod::smInPlace)
         CommitInPlace();
     else
-        CommitRename();
+        CommitRename(syncFolder);
     madeTarget_ = false;
-    RemoveStaleTwins(FolderOf(target_), NameOf(target_));
 }
 
-void TSafeFileStream::CommitRename()
+void TSafeFileStream::StartWriteback()
 {
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+    if (method_ == TSaveMethod::smRename && fd_ >= 0)
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+int TSafeFileStream::SyncTwin()
+{
+    if (method_ != TSaveMethod::smRename || fd_ < 0 || synced_)
+        return 0;
+    if (::fsync(fd_) != 0)
+        return errno ? errno : EIO;
+    synced_ = true;
+    return 0;
+}
+
+void TSafeFileStream::CommitRename(bool syncFolder)
+{
+    if ((!synced_ && ::fsync(fd_) != 0) || ::close(fd_) != 0) {
         fd_ = -1;
         Fail(errno);
     }
@@ -762,7 +794,8 @@ void TSafeFileStream::CommitRename()
         Fail(err);
     }
     temp_.clear();
-    SyncFolder(FolderOf(target_));
+    if (syncFolder)
+        SyncFolder(FolderOf(target_));
 }
 
 void TSafeFileStream::CommitInPlace()
@@ -923,4 +956,111 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     if (file.Write(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
         file.Fail();
     file.Commit();
+}
+
+namespace {
+
+// Twins synced in one go: enough to keep the disk busy, few enough descriptors held.
+constexpr size_t kBatchTwins = 256;
+constexpr unsigned kSyncThreads = 8;
+
+// errno of the folder's sync, or 0.
+int SyncFolderChecked(const std::string& folder)
+{
+    const TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0)
+        return errno ? errno : EIO;
+    return ::fsync(dir.fd) == 0 ? 0 : (errno ? errno : EIO);
+}
+
+std::string CreateError(const std::string& path, int error)
+{
+    return Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(error));
+}
+
+} // namespace
+
+TSafeFileBatch::TSafeFileBatch(std::function<void(const struct stat& st)> made) : made_(std::move(made)) {}
+
+TSafeFileBatch::~TSafeFileBatch() = default;
+
+void TSafeFileBatch::Write(const std::string& path, std::string_view bytes, TDone done)
+{
+    auto file = std::make_unique<TSafeFileStream>(path);
+    struct stat st;
+    if (made_ && ::fstat(file->fd_, &st) == 0)
+        made_(st);
+    if (file->Write(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
+        file->Fail();
+    TPending pending{std::move(file), path, std::move(done)};
+    // In place the folder keeps its names: nothing to wait for beside the others.
+    if (pending.File->Method() == TSaveMethod::smInPlace) {
+        pending.File->CommitFile(false);
+        Placed(pending);
+        return;
+    }
+    pending.File->StartWriteback();
+    pending_.push_back(std::move(pending));
+    if (pending_.size() >= kBatchTwins)
+        Flush();
+}
+
+void TSafeFileBatch::Placed(TPending& file)
+{
+    const std::string& target = file.File->target_;
+    TFolder& folder = folders_[FolderOf(target)];
+    folder.Names.insert(TwinStem(NameOf(target)));
+    folder.Written.emplace_back(std::move(file.Path), std::move(file.Done));
+    file.File.reset();
+}
+
+void TSafeFileBatch::Flush()
+{
+    // Each twin's writeback began as it was written; waiting for them side by side lets their journal
+    // commits join.
+    std::vector<int> errors(pending_.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto sync = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < pending_.size();)
+            errors[i] = pending_[i].File->SyncTwin();
+    };
+    std::vector<std::thread> threads;
+    const size_t helpers = std::min<size_t>(kSyncThreads, pending_.size() / 8);
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(sync);
+    sync();
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        TPending& file = pending_[i];
+        try {
+            if (errors[i] != 0)
+                file.File->Fail(errors[i]);
+            file.File->CommitFile(false);
+        } catch (const std::exception& e) {
+            const TDone done = std::move(file.Done);
+            file.File.reset();
+            if (done)
+                done(e.what());
+            continue;
+        }
+        Placed(file);
+    }
+    pending_.clear();
+}
+
+void TSafeFileBatch::Finish()
+{
+    Flush();
+    for (auto& [path, folder] : folders_) {
+        const int error = SyncFolderChecked(path);
+        const std::set<std::string>& names = folder.Names;
+        ForEachLeftBehindOf(
+            path, [&names](std::string_view of) { return names.count(std::string(of)) > 0; }, ".tmp",
+            [](int dir, const char* entry, const struct stat&) { ::unlinkat(dir, entry, 0); });
+        for (auto& [file, done] : folder.Written)
+            if (done)
+                done(error == 0 ? std::string() : CreateError(file, error));
+    }
+    folders_.clear();
 }

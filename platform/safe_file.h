@@ -4,8 +4,13 @@
 #include "private_file.h"
 #include "streams.h"
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 // Files larger than this are refused by readers that take a whole file into memory.
@@ -51,12 +56,18 @@ public:
     TSaveMethod Method() const { return method_; }
 
 private:
+    friend class TSafeFileBatch;
     [[noreturn]] void Fail(int error);
+    // Commit without the look for stale twins; with syncFolder false the folder is left for the caller.
+    void CommitFile(bool syncFolder);
+    // A rename twin's bytes begin their way to the disk; SyncTwin then waits for them (errno or 0).
+    void StartWriteback();
+    int SyncTwin();
     void OpenExisting(int probe);
     void OpenNew();
     bool MakeTwin(const struct stat* keep);
     void OpenInPlace(const struct stat& st);
-    void CommitRename();
+    void CommitRename(bool syncFolder);
     void CommitInPlace();
     void Discard();
     void ForgetMadeTarget();
@@ -83,6 +94,46 @@ private:
     std::string note_;        // in place: the note of the copy and of the new bytes' size and hash
     bool touched_ = false;    // in place: the file's own bytes began to change
     std::string keptNote_;    // said with a failure that left the old bytes only in their copy
+    bool synced_ = false;     // rename: the twin's bytes are on disk already
+};
+
+// Many files written as WriteFileAtomically writes one, at a fraction of its cost: each file's twin is
+// written and its bytes sent to the disk at once; a group of twins is then synced together and renamed
+// over the files, and at Finish each folder written in is synced and looked through for stale twins once.
+// A file counts as written only once its folder is synced: done gets "" then, or the error that left the
+// old file whole (or, from a folder that could not be synced, the new file possibly not yet on disk).
+class TSafeFileBatch {
+public:
+    using TDone = std::function<void(const std::string& error)>;
+    // made gets what each file written will be (for a rename, its twin, which the rename keeps) as soon as
+    // it is made: a walk of the folders meanwhile must not take a twin for a file of its own.
+    explicit TSafeFileBatch(std::function<void(const struct stat& st)> made = {});
+    // Twins not yet renamed go; their files stay as they were, and their done is never called.
+    ~TSafeFileBatch();
+    TSafeFileBatch(const TSafeFileBatch&) = delete;
+    TSafeFileBatch& operator=(const TSafeFileBatch&) = delete;
+
+    // Raises EFCreateError, as WriteFileAtomically, when the file cannot be written at all.
+    void Write(const std::string& path, std::string_view bytes, TDone done);
+    // Every twin written so far synced and renamed; every done called.
+    void Finish();
+
+private:
+    struct TPending {
+        std::unique_ptr<TSafeFileStream> File;
+        std::string Path;
+        TDone Done;
+    };
+    struct TFolder {
+        std::set<std::string> Names; // whose stale twins go
+        std::vector<std::pair<std::string, TDone>> Written;
+    };
+    void Flush();
+    void Placed(TPending& file);
+
+    std::function<void(const struct stat& st)> made_;
+    std::vector<TPending> pending_;
+    std::map<std::string, TFolder> folders_;
 };
 
 // Removes twins ".NAME.PID.R.tmp" of name in folder that a save killed before its end left behind: those

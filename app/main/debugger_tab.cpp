@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -162,6 +163,16 @@ void TDebuggerTab::BuildPage()
     MemoXdebugProtocol->setReadOnly(true);
     MemoXdebugProtocol->setMaximumBlockCount(kProtocolLines);
     MemoXdebugProtocol->setLineWrapMode(QPlainTextEdit::NoWrap);
+    protocolInterval_ = new QTimer(this);
+    protocolInterval_->setSingleShot(true);
+    protocolInterval_->setInterval(kProtocolIntervalMs);
+    connect(protocolInterval_, &QTimer::timeout, this, [this] {
+        // A flood's pages come at longer intervals until one passes without a line.
+        protocolFlood_ = !pendingProtocol_.empty();
+        FlushProtocolLines();
+        if (protocolFlood_)
+            protocolInterval_->start(kProtocolFloodIntervalMs);
+    });
     PageXdebug->addTab(MemoXdebugProtocol, Tr(Phrase("Protocol")));
 
     ListXdebugBacktrace = MakeList(PageXdebug, "ListXdebugBacktrace",
@@ -366,6 +377,8 @@ void TDebuggerTab::SessionStarted(TXdebugSession& session)
 
 void TDebuggerTab::SessionGone(TXdebugSession& session)
 {
+    // What the session said last shows as it ends, not an interval later.
+    FlushProtocolLines();
     if (QAction* item = ItemOf(session.Serial()))
         delete item;
     actions_.Act_Xdb_Quit->setEnabled(false);
@@ -509,25 +522,45 @@ void TDebuggerTab::QueueSignal(uint64_t serial, const TXdebugSignal& signal)
 
 void TDebuggerTab::AddProtocolLine(const std::string& text)
 {
-    const std::string cut = text.size() > size_t(kProtocolLineLength) ? text.substr(0, kProtocolLineLength) : text;
-    if (protocolTurnLines_++ == 0)
-        QMetaObject::invokeMethod(this, [this] { FlushProtocolLines(); }, Qt::QueuedConnection);
-    if (protocolTurnLines_ <= kProtocolLinesAtOnce) {
+    const std::string_view cut = std::string_view(text).substr(0, size_t(kProtocolLineLength));
+    if (!protocolInterval_->isActive()) {
+        protocolInterval_->start(kProtocolIntervalMs);
+        protocolShownAtOnce_ = 0;
+    }
+    if (!protocolFlood_ && protocolShownAtOnce_ < kProtocolLinesAtOnce && pendingProtocol_.empty()) {
+        ++protocolShownAtOnce_;
         MemoXdebugProtocol->appendPlainText(BytesToQString(cut));
         return;
     }
-    pendingProtocol_.append(BytesToQString(cut));
-    if (pendingProtocol_.size() > kProtocolLines)
-        pendingProtocol_.removeFirst();
+    // Kept as bytes: a line that scrolls out before the interval ends is never converted nor laid out.
+    if (pendingProtocol_.size() == size_t(kProtocolLines)) {
+        std::string reused = std::move(pendingProtocol_.front());
+        pendingProtocol_.pop_front();
+        reused.assign(cut);
+        pendingProtocol_.push_back(std::move(reused));
+    } else {
+        pendingProtocol_.emplace_back(cut);
+    }
+}
+
+void TDebuggerTab::TellProtocolLine(const std::string& text)
+{
+    FlushProtocolLines();
+    MemoXdebugProtocol->appendPlainText(BytesToQString(std::string_view(text).substr(0, size_t(kProtocolLineLength))));
 }
 
 void TDebuggerTab::FlushProtocolLines()
 {
-    protocolTurnLines_ = 0;
-    if (pendingProtocol_.isEmpty())
+    if (pendingProtocol_.empty())
         return;
-    MemoXdebugProtocol->appendPlainText(pendingProtocol_.join(QLatin1Char('\n')));
+    std::string page;
+    for (const std::string& line : pendingProtocol_) {
+        if (!page.empty())
+            page += '\n';
+        page += line;
+    }
     pendingProtocol_.clear();
+    MemoXdebugProtocol->appendPlainText(BytesToQString(page));
 }
 
 // ---- views ----
@@ -674,7 +707,7 @@ void TDebuggerTab::DeleteBreakpoint()
     if (index < 0 || index >= Xdebugger.BreakpointCount())
         return;
     Xdebugger.DeleteBreakpoint(Xdebugger.Breakpoints(index));
-    AddProtocolLine(Phrases().Translate("The breakpoint was removed here only; running sessions keep it."));
+    TellProtocolLine(Phrases().Translate("The breakpoint was removed here only; running sessions keep it."));
     RebuildBreakpoints();
     RefreshDocumentMarks();
 }
@@ -725,9 +758,9 @@ void TDebuggerTab::StartListening()
     for (const std::string& peer : Xdebugger.AllowedPeers())
         peers += " " + peer;
     if (Xdebugger.Active())
-        AddProtocolLine(Phrases().TranslateFmt("Listening on %s; accepted peers: loopback%s", {where, peers}));
+        TellProtocolLine(Phrases().TranslateFmt("Listening on %s; accepted peers: loopback%s", {where, peers}));
     else
-        AddProtocolLine(Phrases().TranslateFmt("Not listening on %s: %s", {where, Xdebugger.Server().ListenError}));
+        TellProtocolLine(Phrases().TranslateFmt("Not listening on %s: %s", {where, Xdebugger.Server().ListenError}));
 }
 
 void TDebuggerTab::ShowActivation()

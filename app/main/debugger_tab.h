@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
@@ -36,9 +38,12 @@ class TDebuggerTab : public QObject {
 public:
     static constexpr int kProtocolLines = 52;
     static constexpr int kProtocolLineLength = 4096;
-    // Lines of one turn of the event loop shown as they come; beyond them a flood shows its last page
-    // once, when the turn ends.
+    // Lines of a quiet interval shown as they come; beyond them a flood keeps only its last page, shown
+    // when the interval ends (or its session does), so that lines that would scroll out before a paint
+    // are never laid out. While the flood lasts its pages come at the longer interval.
     static constexpr int kProtocolLinesAtOnce = 16;
+    static constexpr int kProtocolIntervalMs = 40;
+    static constexpr int kProtocolFloodIntervalMs = 200;
 
     // php: the PHP function tab, whose function a function breakpoint takes.
     TDebuggerTab(TMainParts& parts, TPHPAssistant& php);
@@ -90,7 +95,10 @@ private:
     void SessionGone(TXdebugSession& session);
     void QueueStop(uint64_t serial);
     void QueueSignal(uint64_t serial, const TXdebugSignal& signal);
+    // A line of the sessions' traffic; under a flood only the last page of it is shown.
     void AddProtocolLine(const std::string& text);
+    // What the window itself says of the user's doing: shown at once, after what the sessions said.
+    void TellProtocolLine(const std::string& text);
     void FlushProtocolLines();
     void RefreshSessionItems(uint64_t leaving);
     void DetermineCurrentSession(uint64_t leaving);
@@ -116,6 +124,8 @@ private:
     std::set<uint64_t> signalling_;   // sessions whose signal box is queued or open
     std::set<uint64_t> stopping_;     // sessions whose stop is queued for showing
     std::set<uint64_t> stopAfterBox_; // stops that wait for the session's signal box
-    int protocolTurnLines_ = 0;       // protocol lines in this turn of the event loop
-    QStringList pendingProtocol_;     // the last of them, shown when the turn ends
+    int protocolShownAtOnce_ = 0;           // protocol lines shown as they came in this interval
+    std::deque<std::string> pendingProtocol_; // the last of the others, shown when the interval ends
+    QTimer* protocolInterval_;
+    bool protocolFlood_ = false; // the last interval ended with lines not shown as they came
 };

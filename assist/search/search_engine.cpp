@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/regexpr.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,25 @@ size_t ForwardChars(std::string_view text, size_t from, size_t n)
     return i;
 }
 
+// The LFs in [p, end): eight bytes at a time, a dense text of matches counts its lines again and again.
+int64_t CountLineFeeds(const char* p, const char* end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u, kLow = 0x7F7F7F7F7F7F7F7Fu, kHigh = 0x8080808080808080u;
+    int64_t count = 0;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ (kOnes * '\n');
+        // The high bit of each byte that is 0, exactly; their sum gathered in the top byte by the multiply
+        // (without a popcount instruction in the baseline set).
+        const uint64_t zero = ~((((x & kLow) + kLow) | x)) & kHigh;
+        count += int64_t(((zero >> 7) * kOnes) >> 56);
+    }
+    for (; p < end; ++p)
+        count += *p == '\n';
+    return count;
+}
+
 } // namespace
 
 // Records the matches of one text: the line text and column, and the line counted on from the last match.
@@ -57,7 +77,7 @@ public:
         m.Str.assign(text_.substr(start, length));
         m.SelStart = int64_t(start) + 1;
         m.SelLength = int64_t(length);
-        line_ += std::count(text_.begin() + ptrdiff_t(linePos_), text_.begin() + ptrdiff_t(start), '\n');
+        line_ += CountLineFeeds(text_.data() + linePos_, text_.data() + start);
         linePos_ = start;
         m.SelLine = line_;
         SetLineText(m, start, start + length);
@@ -72,6 +92,8 @@ private:
         size_t ls;
         if (b < text_.size() && IsBreak(text_[b])) {
             ls = b;
+        } else if (const size_t near = NearBreakBefore(b); near != std::string_view::npos) {
+            ls = near;
         } else {
             ls = BackChars(text_, b, 0, kLineContext);
             for (size_t i = b; i > ls; --i)
@@ -80,13 +102,16 @@ private:
                     break;
                 }
         }
-        const size_t limit = std::max(e, ForwardChars(text_, b, kLineContext));
-        size_t re = limit;
-        for (size_t i = e; i < limit; ++i)
-            if (IsBreak(text_[i])) {
-                re = i;
-                break;
-            }
+        size_t re = NearBreakFrom(e, b);
+        if (re == std::string_view::npos) {
+            const size_t limit = std::max(e, ForwardChars(text_, b, kLineContext));
+            re = limit;
+            for (size_t i = e; i < limit; ++i)
+                if (IsBreak(text_[i])) {
+                    re = i;
+                    break;
+                }
+        }
         while (ls < b && IsBlankOrControl(text_[ls]))
             ++ls;
         while (re > e && IsBlankOrControl(text_[re - 1]))
@@ -103,6 +128,27 @@ private:
             chunkEnd_ = re;
         }
         m.SetLineStr(chunk_, ls - chunkStart_, re - ls);
+    }
+
+    // Within kLineContext bytes, which are never more characters: the line's start (just past a break,
+    // or the text's start) before b, or npos when it lies further back.
+    size_t NearBreakBefore(size_t b) const
+    {
+        const size_t stop = b > kLineContext ? b - kLineContext : 0;
+        for (size_t i = b; i > stop; --i)
+            if (IsBreak(text_[i - 1]))
+                return i;
+        return stop == 0 ? 0 : std::string_view::npos;
+    }
+    // The break at or after e, short of kLineContext bytes past b or the text's end (then the end); npos
+    // when neither comes first.
+    size_t NearBreakFrom(size_t e, size_t b) const
+    {
+        const size_t stop = std::min(text_.size(), b + kLineContext);
+        for (size_t i = e; i < stop; ++i)
+            if (IsBreak(text_[i]))
+                return i;
+        return stop == text_.size() && e <= stop ? stop : std::string_view::npos;
     }
 
     std::string_view text_;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 std::vector<std::string> SplitFileFilter(const std::string& filter)
 {
@@ -46,23 +48,30 @@ bool IsCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->loa
 // "/", not yet entered) are returned. Names are sorted as bytes. stop is set when found ended the walk.
 std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
                                      TVisitedFiles& folders, const std::atomic<bool>* cancel, const TFoundFile& found,
-                                     bool& stop, int64_t& leftOut)
+                                     bool& stop, int64_t& leftOut, bool lazyIds)
 {
     std::vector<std::string> subFolders;
     TDirHandle dir(opendir(folder.c_str()));
     if (!dir)
         return subFolders;
     const int fd = dirfd(dir.get());
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, unsigned char>> names;
     while (const dirent* e = readdir(dir.get())) {
         const char* n = e->d_name;
         if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0)
-            names.emplace_back(n);
+            names.emplace_back(n, e->d_type);
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const auto& [name, type] : names) {
         if (IsCancelled(cancel))
             break;
+        if (lazyIds && type == DT_REG) {
+            if (MatchesFileFilter(name, masks) && !found(fd, name, folder + name, TFileId{})) {
+                stop = true;
+                break;
+            }
+            continue;
+        }
         struct stat st;
         // Followed through links; a link to nothing is passed over.
         if (fstatat(fd, name.c_str(), &st, 0) != 0)
@@ -86,7 +95,7 @@ std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, co
 } // namespace
 
 void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut)
+               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut, bool lazyIds)
 {
     int64_t leftOut = 0;
     const std::string root = AddTrailingDelimiter(folder);
@@ -107,7 +116,8 @@ void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::s
         }
         const std::string at = std::move(level.back());
         level.pop_back();
-        std::vector<std::string> subFolders = VisitFolder(at, subDirs, masks, folders, cancel, found, stop, leftOut);
+        std::vector<std::string> subFolders =
+            VisitFolder(at, subDirs, masks, folders, cancel, found, stop, leftOut, lazyIds);
         if (!subFolders.empty()) {
             std::reverse(subFolders.begin(), subFolders.end());
             pending.push_back(std::move(subFolders));

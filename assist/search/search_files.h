@@ -47,8 +47,11 @@ private:
 // counts them.
 using TFoundFile =
     std::function<bool(int folderFd, const std::string& name, const std::string& path, const TFileId& id)>;
+// With lazyIds a name the folder's listing says is a regular file comes unchecked and without what it is
+// (an unknown id): the caller learns that as it opens it, the walk spared a stat of each file.
 void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut = nullptr);
+               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut = nullptr,
+               bool lazyIds = false);
 
 // How reading a file for a search went.
 enum class TFileRead {

@@ -4,10 +4,16 @@
 #include "platform/line_breaks.h"
 #include "platform/safe_file.h"
 #include "platform/strutil.h"
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
 {
@@ -15,8 +21,6 @@ TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
         request_.Settings = request_.Searcher->Settings();
         request_.Searcher->SetMatchCap(request_.MatchCap);
     }
-    if (!request_.WriteFile)
-        request_.WriteFile = [](const std::string& path, std::string_view bytes) { WriteFileAtomically(path, bytes); };
 }
 
 TSearchRun::~TSearchRun()
@@ -55,6 +59,11 @@ void TSearchRun::SetCurrent(const std::string& name)
 
 void TSearchRun::Run()
 {
+    if (!request_.WriteFile)
+        batch_ = std::make_unique<TSafeFileBatch>([this](const struct stat& st) {
+            // The new file, its twin meanwhile: a link to it must not bring it back into the run.
+            visited_.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
+        });
     try {
         switch (request_.Kind) {
         case TSearchRunKind::Texts:
@@ -74,6 +83,10 @@ void TSearchRun::Run()
         // Out of memory, most likely: what was found stands, and the run says it ended early.
         result_.Failed.emplace_back(CurrentFile(), e.what());
     }
+    FinishWrites();
+    // A file written has nothing left to replace.
+    if (!written_.empty())
+        result_.Groups.DeleteIf([this](const TMatchGroupCollectionItem& g) { return written_.count(&g) > 0; });
     result_.Cancelled = cancel_.load();
     finished_.store(true);
 }
@@ -139,34 +152,56 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
     return true;
 }
 
-bool TSearchRun::WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
-                           std::string_view newText)
+void TSearchRun::WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
+                           std::string_view newText, std::function<void()> written)
 {
     if (file.Binary()) {
         result_.Skipped.push_back(name);
-        return false;
+        return;
     }
     // The file keeps its own line ends; the box decides only for one that had no line break.
     const std::string out =
         WithLineBreaks(newText, FileLineBreak(FirstLineBreak(file.Bytes()), request_.Settings.UnixLineBreaks));
-    if (out == file.Bytes())
-        return true;
+    if (out == file.Bytes()) {
+        written();
+        return;
+    }
     if (!MayWriteFile(target)) {
         result_.Failed.emplace_back(name, Format("Cannot create file \"%s\". %s", name.c_str(), std::strerror(EACCES)));
-        return false;
+        return;
     }
     try {
         // The path checked, not the name: a link swapped since must not lead the write elsewhere.
+        if (batch_) {
+            batch_->Write(target, out, [this, name, written = std::move(written)](const std::string& error) {
+                if (error.empty())
+                    written();
+                else
+                    result_.Failed.emplace_back(name, error);
+            });
+            return;
+        }
         request_.WriteFile(target, out);
         // The rename made a new file: a link to it must not bring it back into the run.
         struct stat st;
         if (stat(target.c_str(), &st) == 0)
             visited_.Visit(uint64_t(st.st_dev), uint64_t(st.st_ino));
-        return true;
+        written();
     } catch (const std::exception& e) {
         result_.Failed.emplace_back(name, e.what());
-        return false;
     }
+}
+
+void TSearchRun::FinishWrites()
+{
+    if (!batch_)
+        return;
+    try {
+        batch_->Finish();
+    } catch (const std::exception& e) {
+        result_.Failed.emplace_back(CurrentFile(), e.what());
+    }
+    batch_.reset();
 }
 
 bool TSearchRun::ReadFile(const std::string& name, TFileRead read)
@@ -215,8 +250,8 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     if (!ReadFile(name, read(file_)))
         return true;
     const bool goOn = SearchText(name, file_.Text(), false, group);
-    if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target) && WriteBack(name, target, file_, replaced))
-        result_.Groups.Delete(group);
+    if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target))
+        WriteBack(name, target, file_, replaced, [this, group] { written_.insert(group); });
     return goOn;
 }
 
@@ -232,8 +267,158 @@ void TSearchRun::SearchFiles()
     }
 }
 
+// One file of a folder search handed to the workers, and what its search found.
+struct TFolderSlot {
+    std::string Path;
+    TFileId Id;                                // from the walk, or else as the worker opened it
+    const TSearchWindowText* Window = nullptr; // searched in the window's text instead
+    std::unique_ptr<TMatchGroupCollectionItem> Group; // only with matches
+    TSearchCounters Counters;
+    TFileRead Read = TFileRead::Passed;
+    TTextEnd End = TTextEnd::Done;
+    std::string Error;
+    bool Done = false;
+};
+
+namespace {
+
+// Workers that read and search the files a walk hands them, each with a searcher of its own; the walk takes
+// the results back in its own order.
+class TFolderWorkers {
+public:
+    using TWindowOf = std::function<const TSearchWindowText*(const std::string& name, const TFileId& id)>;
+    TFolderWorkers(const TSearchSettings& settings, int64_t matchCap, const std::atomic<bool>& cancel, unsigned count,
+                   TWindowOf windowOf)
+        : cancel_(cancel), windowOf_(std::move(windowOf))
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            auto searcher = std::make_unique<TTextSearcher>(settings);
+            searcher->SetMatchCap(matchCap);
+            threads_.emplace_back([this, searcher = std::move(searcher)] { Work(*searcher); });
+        }
+    }
+    ~TFolderWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    TFolderWorkers(const TFolderWorkers&) = delete;
+    TFolderWorkers& operator=(const TFolderWorkers&) = delete;
+
+    // A wake costs the walk more than a small file's search: an idle worker is woken once a few files
+    // wait (or the walk waits itself), and the walk only while it waits.
+    void Add(std::unique_ptr<TFolderSlot> slot)
+    {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            todo_.push_back(slot.get());
+            slots_.push_back(std::move(slot));
+            wake = idle_ > 0 && todo_.size() >= kWakeAt;
+        }
+        if (wake)
+            wake_.notify_one();
+    }
+    size_t Pending() const { return slots_.size(); }
+    // The oldest slot once it is searched; nullptr when none is left.
+    std::unique_ptr<TFolderSlot> TakeFirst()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (slots_.empty())
+            return nullptr;
+        if (!slots_.front()->Done && idle_ > 0 && !todo_.empty())
+            wake_.notify_all();
+        waiting_ = true;
+        done_.wait(lock, [this] { return slots_.front()->Done; });
+        waiting_ = false;
+        std::unique_ptr<TFolderSlot> slot = std::move(slots_.front());
+        slots_.pop_front();
+        return slot;
+    }
+
+private:
+    void Work(TTextSearcher& searcher)
+    {
+        TSearchFileText file;
+        // Most files of a tree have no match: their group is this one, used again.
+        auto group = std::make_unique<TMatchGroupCollectionItem>();
+        for (;;) {
+            TFolderSlot* slot = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                ++idle_;
+                wake_.wait(lock, [this] { return quit_ || !todo_.empty(); });
+                --idle_;
+                if (quit_)
+                    return;
+                slot = todo_.front();
+                todo_.pop_front();
+            }
+            try {
+                group->Clear();
+                slot->Read = ReadSearchFile(slot->Path, file, nullptr);
+                if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
+                    slot->Id = file.Id();
+                // The window's text is what the user has, not the file behind it.
+                slot->Window = windowOf_(slot->Path, slot->Id);
+                if (slot->Window) {
+                    ++slot->Counters.FilesSearched;
+                    slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_);
+                } else if (slot->Read == TFileRead::Read) {
+                    ++slot->Counters.FilesSearched;
+                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_);
+                }
+                if (group->Count() > 0) {
+                    slot->Group = std::move(group);
+                    group = std::make_unique<TMatchGroupCollectionItem>();
+                }
+            } catch (const std::exception& e) {
+                slot->Error = e.what();
+            }
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                slot->Done = true;
+                wake = waiting_;
+            }
+            if (wake)
+                done_.notify_one();
+        }
+    }
+
+    static constexpr size_t kWakeAt = 4;
+    const std::atomic<bool>& cancel_;
+    const TWindowOf windowOf_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::deque<TFolderSlot*> todo_;
+    std::deque<std::unique_ptr<TFolderSlot>> slots_; // in the walk's order
+    bool quit_ = false;
+    unsigned idle_ = 0;    // workers waiting for a file
+    bool waiting_ = false; // the walk waits for its oldest file
+    std::vector<std::thread> threads_;
+};
+
+// Threads that read and search files beside the walk; more gain little against the disk and the cache.
+unsigned FolderWorkerCount()
+{
+    return std::min(8u, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
 void TSearchRun::SearchFolder()
 {
+    // Files are read and searched side by side; a replacement writes them in order on this thread.
+    if (!ReplacesInScan() && FolderWorkerCount() > 1) {
+        SearchFolderSideBySide();
+        return;
+    }
     root_ = request_.Folder;
     WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
               [this](int folderFd, const std::string& name, const std::string& path, const TFileId& id) {
@@ -244,11 +429,87 @@ void TSearchRun::SearchFolder()
               &result_.Counters.FoldersLeftOut);
 }
 
+void TSearchRun::SearchFolderSideBySide()
+{
+    root_ = request_.Folder;
+    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(),
+                           [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
+    // Results taken back in order as the walk goes on, so that few wait.
+    const size_t window = 4 * size_t(FolderWorkerCount());
+    // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
+    // already is decided as its result is taken, in the walk's order.
+    WalkFiles(
+        request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
+        [&](int, const std::string&, const std::string& path, const TFileId& id) {
+            if (Stopped())
+                return false;
+            SetCurrent(path);
+            auto slot = std::make_unique<TFolderSlot>();
+            slot->Path = path;
+            slot->Id = id;
+            workers.Add(std::move(slot));
+            while (workers.Pending() >= window && !Stopped())
+                TakeFolderResult(*workers.TakeFirst());
+            return !Stopped();
+        },
+        &result_.Counters.FoldersLeftOut, true);
+    while (!Stopped())
+        if (const std::unique_ptr<TFolderSlot> slot = workers.TakeFirst())
+            TakeFolderResult(*slot);
+        else
+            break;
+}
+
+void TSearchRun::TakeFolderResult(TFolderSlot& slot)
+{
+    if (!slot.Error.empty()) {
+        result_.Failed.emplace_back(slot.Path, slot.Error);
+        stop_ = true;
+        return;
+    }
+    // A window searched once, a real file met again through a link passed over.
+    if (slot.Window ? !windowsSearched_.insert(slot.Window->Window).second
+                    : slot.Read == TFileRead::Passed || !visited_.Visit(slot.Id.Device, slot.Id.Inode))
+        return;
+    const std::string& name = slot.Window ? slot.Window->FileName : slot.Path;
+    if (!slot.Window && !ReadFile(name, slot.Read))
+        return;
+    result_.Counters.FilesSearched += slot.Counters.FilesSearched;
+    // The run's match cap counts the matches of every file before this one.
+    if (!slot.Group) {
+        if (slot.End == TTextEnd::LimitHit)
+            result_.LimitHit.push_back(name);
+        if (slot.End == TTextEnd::MatchCap) {
+            result_.MatchCap = true;
+            stop_ = true;
+        }
+        return;
+    }
+    TMatchGroupCollectionItem& group = *slot.Group;
+    const int64_t room = std::max<int64_t>(0, request_.MatchCap - result_.Counters.MatchesFound);
+    const bool capped = slot.End == TTextEnd::MatchCap || int64_t(group.Count()) > room;
+    while (int64_t(group.Count()) > room)
+        group.Delete(group.Count() - 1);
+    result_.Counters.MatchesFound += int64_t(group.Count());
+    group.Incomplete = capped || slot.End == TTextEnd::LimitHit;
+    group.Root = root_;
+    if (slot.End == TTextEnd::LimitHit)
+        result_.LimitHit.push_back(name);
+    if (group.Count() > 0) {
+        TMatchGroupCollectionItem& adopted = result_.Groups.Adopt(std::move(slot.Group), name);
+        if (slot.Window)
+            result_.GroupWindows.emplace_back(&adopted, slot.Window->Window);
+    }
+    if (capped) {
+        result_.MatchCap = true;
+        stop_ = true;
+    }
+}
+
 void TSearchRun::ReplaceGroups()
 {
     result_.Groups.TakeFrom(request_.Groups);
     std::string replaced, target;
-    std::set<const TMatchGroupCollectionItem*> written;
     for (size_t i = 0; i < result_.Groups.Count() && !Stopped(); ++i) {
         TMatchGroupCollectionItem* group = result_.Groups.Items(i);
         SetCurrent(group->Filename);
@@ -261,8 +522,7 @@ void TSearchRun::ReplaceGroups()
         }
         // A file that cannot be opened keeps its group.
         if (ReadFile(group->Filename, ReadSearchFile(group->Filename, file_, &visited_)) &&
-            Replace(*group, file_.Text(), replaced, &target) && WriteBack(group->Filename, target, file_, replaced))
-            written.insert(group);
+            Replace(*group, file_.Text(), replaced, &target))
+            WriteBack(group->Filename, target, file_, replaced, [this, group] { written_.insert(group); });
     }
-    result_.Groups.DeleteIf([&](const TMatchGroupCollectionItem& g) { return written.count(&g) > 0; });
 }

@@ -5,6 +5,7 @@
 #include "assist/search/match_groups.h"
 #include "assist/search/search_engine.h"
 #include "assist/search/search_files.h"
+#include "platform/safe_file.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -50,7 +51,8 @@ struct TSearchRunRequest {
     // ReplaceGroups: the groups, and for each the index in Windows of its window's text (npos: its file).
     TMatchGroupCollection Groups;
     std::vector<size_t> GroupWindows;
-    // How a replaced file is written; raises on failure, leaving the old file whole.
+    // How a replaced file is written; raises on failure, leaving the old file whole. Without one the run
+    // writes its files as one safe batch, each counted as written once its folder is synced at the end.
     std::function<void(const std::string& path, std::string_view bytes)> WriteFile;
 };
 
@@ -81,6 +83,8 @@ struct TSearchRunResult {
     bool Cancelled = false;
     bool MatchCap = false; // ended at the request's MatchCap
 };
+
+struct TFolderSlot;
 
 class TSearchRun {
 public:
@@ -113,6 +117,9 @@ private:
     void SearchTexts();
     void SearchFiles();
     void SearchFolder();
+    // A search without replacement: files read and searched by workers, their results taken in walk order.
+    void SearchFolderSideBySide();
+    void TakeFolderResult(TFolderSlot& slot);
     // One file of a Files or Folder run; read reads it into file_. False when the run is to stop.
     bool SearchFile(const std::string& name, const TFileId& id, const std::function<TFileRead(TSearchFileText& file)>& read);
     void ReplaceGroups();
@@ -121,9 +128,11 @@ private:
     // The group's matches replaced in text; false (the file named in Left when it must be left as it was)
     // when nothing is to change. target becomes the path to write: the real path inside the group's root.
     bool Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out, std::string* target);
-    // Writes a file's new text; true when its group may go.
-    bool WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
-                   std::string_view newText);
+    // Writes a file's new text; written is called (now, or when the run's writes are finished) once it is.
+    void WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
+                   std::string_view newText, std::function<void()> written);
+    // The batched writes on disk and told.
+    void FinishWrites();
     // The window whose file this is (the same file, or the same name where either is unknown); nullptr when none.
     const TSearchWindowText* WindowOf(const std::string& name, const TFileId& id) const;
     // Reads a file that names no window: false (named in Left when too large) when there is nothing to search.
@@ -139,6 +148,8 @@ private:
     TSearchFileText file_;
     std::string root_; // the real folder files of this run may be written in ("" for no limit)
     std::unique_ptr<TMatchGroupCollectionItem> scratch_; // the group of the file being searched
+    std::unique_ptr<TSafeFileBatch> batch_;
+    std::set<const TMatchGroupCollectionItem*> written_; // groups whose files were written
     mutable std::mutex currentLock_;
     std::string current_;
     std::thread thread_;

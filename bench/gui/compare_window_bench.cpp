@@ -5,7 +5,9 @@
 #include "integrations/compare/ui/diff_form.h"
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <random>
 #include <string>
 
@@ -87,6 +89,61 @@ void BM_CompareWindowKeystroke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CompareWindowKeystroke)->Unit(benchmark::kMicrosecond);
+
+// Two builds of a minified script: one row of 739 kB, "e" and "t" swapped all through the right one. The
+// load compares the pair and puts the caret on the row, whose character view is built or declined at
+// once; then the caret steps off the row and back onto it by keys. Target: each within 100 ms, the
+// character view ready or declined within 1 s.
+void BM_CompareWindowMinifiedRow(benchmark::State& state)
+{
+    static const std::string row = [] {
+        std::mt19937 rng(4109);
+        std::string text;
+        while (text.size() < 739'000)
+            text += CodeLine(rng) + (rng() % 3 == 0 ? "," : ";");
+        text.resize(739'000);
+        return text;
+    }();
+    static const std::string swapped = [] {
+        std::string text = row;
+        for (char& c : text)
+            c = c == 'e' ? 't' : c == 't' ? 'e' : c;
+        return text;
+    }();
+    using TClock = std::chrono::steady_clock;
+    const auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double loadRight = 0, loadLeft = 0, caretOn = 0;
+    for (auto _ : state) {
+        TDiffForm form(nullptr, nullptr);
+        form.OnBeep = nullptr;
+        form.resize(696, 480);
+        form.show();
+        const auto t0 = TClock::now();
+        form.LoadSide("/* built */\n" + swapped + "\n", "right", true);
+        QApplication::processEvents();
+        const auto t1 = TClock::now();
+        form.LoadSide("/* built */\n" + row + "\n", "left", false);
+        QApplication::processEvents();
+        const auto t2 = TClock::now();
+        if (!form.Compared() || form.CodeEditLeft->CaretPos().y() != 1 || !form.ImageLineDiff->Declined())
+            state.SkipWithError("the row was not compared and declined");
+        form.CodeEditLeft->setFocus();
+        form.CodeEditLeft->SetCaretPos(0, 0);
+        QApplication::processEvents();
+        const auto t3 = TClock::now();
+        form.CodeEditLeft->SetCaretPos(0, 1);
+        QApplication::processEvents();
+        const auto t4 = TClock::now();
+        loadRight = std::max(loadRight, ms(t1 - t0));
+        loadLeft = std::max(loadLeft, ms(t2 - t1));
+        caretOn = std::max(caretOn, ms(t4 - t3));
+    }
+    // The longest each step kept the window's thread, in milliseconds.
+    state.counters["load_right_ms"] = loadRight;
+    state.counters["load_left_compare_ms"] = loadLeft;
+    state.counters["caret_onto_row_ms"] = caretOn;
+}
+BENCHMARK(BM_CompareWindowMinifiedRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

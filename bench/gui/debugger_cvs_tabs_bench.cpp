@@ -1,6 +1,6 @@
 // The bottom pages at scale: the CVS page re-reading a working copy of 5000 files and rebuilding its
 // list, the debugger's locals tree shown for 100 000 variables, and the debugger page under a flood of
-// 400 000 short replies, with the longest the window went without answering.
+// 400 000 short replies and of 20 MiB of 1 KB ones, with the longest the window went without answering.
 #include "app/main/cvs_tab.h"
 #include "app/main/debugger_tab.h"
 #include "app/main/locals_model.h"
@@ -120,8 +120,8 @@ void BM_LocalsOf100000VariablesShown(benchmark::State& state)
 BENCHMARK(BM_LocalsOf100000VariablesShown)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // An interpreter on its own thread: it opens a session, waits for the two commands of the start, then
-// sends replies lines of "+" and a last line, and hangs up.
-void FloodPeer(int port, int replies)
+// sends replies lines of reply (a status line, "+" and what follows) and a last line, and hangs up.
+void FloodPeer(int port, int replies, const std::string& reply = "+")
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -151,7 +151,7 @@ void FloodPeer(int port, int replies)
     }
     std::string flood = "+\n+\n";
     for (int i = 0; i < replies; ++i)
-        flood += "+\n";
+        flood += reply + "\n";
     sendAll(flood + "last\n");
     ::close(fd);
 }
@@ -163,7 +163,7 @@ int64_t ThreadNanoseconds()
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-void BM_DebuggerPageUnderAFloodOf400000Replies(benchmark::State& state)
+void DebuggerPageUnderAFlood(benchmark::State& state, int replies, const std::string& reply)
 {
     QTemporaryDir temp;
     const std::string program = temp.path().toStdString() + "/prog";
@@ -190,7 +190,7 @@ void BM_DebuggerPageUnderAFloodOf400000Replies(benchmark::State& state)
         ++lines;
         shown(x, line);
     };
-    constexpr int kReplies = 400'000;
+    const int kReplies = replies;
     int64_t longestWall = 0, longestThread = 0;
     for (auto _ : state) {
         lines = 0;
@@ -209,7 +209,7 @@ void BM_DebuggerPageUnderAFloodOf400000Replies(benchmark::State& state)
         tick.start();
         std::atomic<bool> sent = false;
         std::thread peer([&] {
-            FloodPeer(port, kReplies);
+            FloodPeer(port, kReplies, reply);
             sent = true;
         });
         while (!sent || lines < kReplies || tab.Xdebugger.Sessions().Count() > 0) {
@@ -225,9 +225,19 @@ void BM_DebuggerPageUnderAFloodOf400000Replies(benchmark::State& state)
     state.counters["lines"] = double(lines);
     state.counters["longest_wait_ms"] = double(longestWall) / 1e6;
     state.counters["longest_busy_ms"] = double(longestThread) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(replies) * int64_t(reply.size() + 1));
     form.FormClose();
 }
+
+void BM_DebuggerPageUnderAFloodOf400000Replies(benchmark::State& state) { DebuggerPageUnderAFlood(state, 400'000, "+"); }
 BENCHMARK(BM_DebuggerPageUnderAFloodOf400000Replies)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// 20 MiB of 1 KB reply lines. Target: drained at 20 MiB/s or more, the window never 100 ms without answering.
+void BM_DebuggerPageUnderAFloodOf20MiBOf1KBLines(benchmark::State& state)
+{
+    DebuggerPageUnderAFlood(state, 20 * 1024, "+" + std::string(1022, 'r'));
+}
+BENCHMARK(BM_DebuggerPageUnderAFloodOf20MiBOf1KBLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

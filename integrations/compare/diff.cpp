@@ -52,10 +52,12 @@ std::vector<std::string_view> SplitDiffLines(std::string_view text)
 
 std::vector<std::string_view> SplitUtf8Chars(std::string_view text)
 {
+    // At most one per byte: one allocation, not a copy at each doubling of a long row's.
     std::vector<std::string_view> chars;
+    chars.reserve(text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();) {
-        const size_t length = size_t(Utf8SequenceLength(bytes + i, text.size() - i));
+        const size_t length = bytes[i] < 0x80 ? 1 : size_t(Utf8SequenceLength(bytes + i, text.size() - i));
         chars.push_back(text.substr(i, length));
         i += length;
     }
@@ -108,6 +110,22 @@ private:
     std::vector<std::string_view> texts_;
 };
 
+// The work left to a comparison; spending past it ends the comparison by TOverBudget.
+struct TOverBudget {};
+class TWorkBudget {
+public:
+    explicit TWorkBudget(int64_t budget) : left_(budget > 0 ? budget : INT64_MAX) {}
+    void Spend(int64_t work)
+    {
+        left_ -= work;
+        if (left_ < 0)
+            throw TOverBudget();
+    }
+
+private:
+    int64_t left_;
+};
+
 struct TBox {
     int32_t x0, x1, y0, y1;
 };
@@ -120,8 +138,8 @@ struct TPoint {
 // half against every suffix. Costs rows times column words, however many the changes.
 class TCountSplit {
 public:
-    TCountSplit(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t symbols)
-        : a_(a), b_(b), symbols_(symbols)
+    TCountSplit(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t symbols, TWorkBudget& budget)
+        : a_(a), b_(b), symbols_(symbols), budget_(budget)
     {
     }
 
@@ -188,6 +206,7 @@ private:
         match_.assign(words, 0);
         for (int32_t i = from; i < to; ++i) {
             const int32_t x = backward ? to - 1 - (i - from) : i;
+            budget_.Spend(int64_t(words));
             LoadMatches(a_[size_t(x)], box, backward, true);
             AdvanceRow(words);
             LoadMatches(a_[size_t(x)], box, backward, false);
@@ -248,6 +267,7 @@ private:
     const std::vector<int32_t>& a_;
     const std::vector<int32_t>& b_;
     const size_t symbols_;
+    TWorkBudget& budget_;
     std::vector<int32_t> start_, places_, dense_;
     std::vector<uint64_t> bits_;
     size_t words_ = 0;
@@ -260,10 +280,11 @@ private:
 // changes) is split by the bit-parallel count instead, which finds a point of a shortest path too.
 class TMiddleSnakeSearch {
 public:
-    TMiddleSnakeSearch(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t symbols, int32_t effort)
+    TMiddleSnakeSearch(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t symbols, int32_t effort,
+                       TWorkBudget& budget)
         : a_(a), b_(b), effort_(effort), offset_(int64_t(b.size()) + 1),
           forward_(new int32_t[a.size() + b.size() + 3]), backward_(new int32_t[a.size() + b.size() + 3]),
-          counts_(a, b, symbols)
+          counts_(a, b, symbols, budget), budget_(budget)
     {
     }
 
@@ -328,7 +349,7 @@ private:
         int32_t fLo = kForward, fHi = kForward, bLo = kBackward, bHi = kBackward;
         F(kForward) = box.x0;
         B(kBackward) = box.x1;
-        int64_t steps = 0;
+        int64_t steps = 0, spent = 0;
         for (;;) {
             // Each side widens by one diagonal at both ends, or narrows where the box stops it; the
             // diagonal just outside reads as unreachable.
@@ -376,6 +397,8 @@ private:
                     return true;
                 }
             }
+            budget_.Spend(steps - spent);
+            spent = steps;
             if (steps > allowed)
                 return false;
         }
@@ -392,6 +415,7 @@ private:
     // reading it, and a narrow search of a long pair touches few of their pages.
     std::unique_ptr<int32_t[]> forward_, backward_;
     TCountSplit counts_;
+    TWorkBudget& budget_;
 };
 
 // The unpaired lines between two pairs: a change of as many as both sides have, then the rest.
@@ -411,7 +435,7 @@ void AddGap(std::vector<TDiffChange>& changes, int32_t left, int32_t leftEnd, in
 // with, or -1.
 void PairLines(std::span<const std::string_view> left, std::span<const std::string_view> right,
                const std::vector<uint32_t>& leftHashes, const std::vector<uint32_t>& rightHashes, bool byBytes,
-               int32_t effort, std::vector<int32_t>& pairOfLeft)
+               int32_t effort, TWorkBudget& budget, std::vector<int32_t>& pairOfLeft)
 {
     TLineNumbering numbering(left.size() + right.size(), byBytes);
     std::vector<int32_t> leftIds(left.size()), rightIds(right.size());
@@ -437,7 +461,7 @@ void PairLines(std::span<const std::string_view> left, std::span<const std::stri
             b.push_back(rightIds[j]), bAt.push_back(int32_t(j));
     }
 
-    TMiddleSnakeSearch search(a, b, numbering.Count(), effort);
+    TMiddleSnakeSearch search(a, b, numbering.Count(), effort, budget);
     std::vector<int32_t> matchOfA;
     search.Run(matchOfA);
     pairOfLeft.assign(left.size(), -1);
@@ -467,20 +491,36 @@ std::vector<uint32_t> LineHashes(std::span<const std::string_view> lines)
 
 } // namespace
 
-void TDiff::Clear() { changes_.clear(); }
+void TDiff::Clear()
+{
+    changes_.clear();
+    declined_ = false;
+}
+
+namespace {
+constexpr int64_t kWorkPerLine = 8;
+}
 
 bool TDiff::Execute(std::span<const std::string_view> left, std::span<const std::string_view> right)
 {
     Clear();
     if (left.size() + right.size() > size_t(INT32_MAX / 2))
         return false;
-    const std::vector<uint32_t> leftHashes = LineHashes(left), rightHashes = LineHashes(right);
-    // Pairing by hash alone spares a look at the bytes of every line; the pairs are checked in order
-    // afterwards, and only lines that share a hash without being equal need the search again by bytes.
     std::vector<int32_t> pairOfLeft;
-    PairLines(left, right, leftHashes, rightHashes, false, DiagonalEffort, pairOfLeft);
-    if (!PairsAreEqual(left, right, pairOfLeft))
-        PairLines(left, right, leftHashes, rightHashes, true, DiagonalEffort, pairOfLeft);
+    TWorkBudget budget(Budget);
+    try {
+        // Hashing and numbering the lines and laying out the search, as dear a line as some steps of it.
+        budget.Spend(kWorkPerLine * int64_t(left.size() + right.size()));
+        const std::vector<uint32_t> leftHashes = LineHashes(left), rightHashes = LineHashes(right);
+        // Pairing by hash alone spares a look at the bytes of every line; the pairs are checked in order
+        // afterwards, and only lines that share a hash without being equal need the search again by bytes.
+        PairLines(left, right, leftHashes, rightHashes, false, DiagonalEffort, budget, pairOfLeft);
+        if (!PairsAreEqual(left, right, pairOfLeft))
+            PairLines(left, right, leftHashes, rightHashes, true, DiagonalEffort, budget, pairOfLeft);
+    } catch (const TOverBudget&) {
+        declined_ = true;
+        return false;
+    }
 
     int32_t r = 0, l = 0;
     for (size_t i = 0; i < left.size(); ++i) {

@@ -26,10 +26,15 @@ std::vector<std::string_view> SplitDiffLines(std::string_view text);
 // The characters of a text for the character view: one UTF-8 sequence each, any other byte alone.
 std::vector<std::string_view> SplitUtf8Chars(std::string_view text);
 
+// The work the character view of a row pair may take on the window's thread (some 40 ms here); a pair
+// that needs more shows as one change.
+constexpr int64_t kCharViewBudget = 4'000'000;
+
 class TDiff {
 public:
     // Compares two lists; lines are the same when their hashes and their bytes are. The change list always
     // has the fewest deleted and added lines. False only for lists too long to number.
+    // False too when the work went past Budget.
     bool Execute(std::span<const std::string_view> left, std::span<const std::string_view> right);
     void Clear();
 
@@ -41,7 +46,12 @@ public:
     // the count). Few changes are found fastest along the diagonals, many by the count; either way the
     // result is the same number of changed lines.
     int32_t DiagonalEffort = 1;
+    // The work Execute may do, in lines stepped along the diagonals and words counted, and some for each
+    // line of the lists (0: no limit); past it Execute gives up, with Declined true and no changes.
+    int64_t Budget = 0;
+    bool Declined() const { return declined_; }
 
 private:
     std::vector<TDiffChange> changes_;
+    bool declined_ = false;
 };

@@ -660,3 +660,71 @@ TEST(SafeFile, AnAccessListStaysOnTheFile)
     after.resize(size_t(size));
     EXPECT_EQ(after, list);
 }
+
+namespace {
+
+std::set<std::string> NamesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// More files than one group of twins, beside a file of two links (written in place): every file gets its
+// bytes, each told once, and of the stale twins only those of names written go.
+TEST(SafeFileBatch, WritesEveryFileAndLeavesNoTwin)
+{
+    bmtest::TempDir dir;
+    constexpr int kFiles = 600;
+    std::set<std::string> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        bmtest::WriteFileBytes(dir.file(Format("f%d.txt", i)), "old");
+        expected.insert(Format("f%d.txt", i));
+    }
+    bmtest::WriteFileBytes(dir.file("a.1.2"), "old");
+    ASSERT_EQ(::link(dir.file("a.1.2").c_str(), dir.file("hard").c_str()), 0);
+    const std::vector<std::string> stale = {".f7.txt.999999999.3.tmp", ".a.1.2.999999999.1.tmp"};
+    const std::string kept = ".other.txt.999999999.1.tmp";
+    for (const std::string& name : stale)
+        bmtest::WriteFileBytes(dir.file(name), "x");
+    bmtest::WriteFileBytes(dir.file(kept), "x");
+    expected.insert({"a.1.2", "hard", kept});
+
+    std::map<std::string, std::vector<std::string>> told;
+    size_t made = 0;
+    {
+        TSafeFileBatch batch([&](const struct stat&) { ++made; });
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = dir.file(Format("f%d.txt", i));
+            batch.Write(path, Format("new %d", i), [&told, path](const std::string& error) { told[path].push_back(error); });
+        }
+        const std::string hard = dir.file("a.1.2");
+        batch.Write(hard, "in place", [&told, hard](const std::string& error) { told[hard].push_back(error); });
+        batch.Finish();
+    }
+    EXPECT_EQ(made, size_t(kFiles + 1));
+    ASSERT_EQ(told.size(), size_t(kFiles + 1));
+    for (const auto& [path, errors] : told)
+        EXPECT_EQ(errors, std::vector<std::string>{""}) << path;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_EQ(bmtest::ReadFileBytes(dir.file(Format("f%d.txt", i))), Format("new %d", i));
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("hard")), "in place") << "both links keep the one file";
+    EXPECT_EQ(NamesIn(dir.path()), expected);
+}
+
+// A file that cannot be written raises at once; a batch ended before Finish leaves its files as they were.
+TEST(SafeFileBatch, AFailureRaisesAndAnUnfinishedBatchChangesNothing)
+{
+    bmtest::TempDir dir;
+    bmtest::WriteFileBytes(dir.file("f.txt"), "old");
+    {
+        TSafeFileBatch batch;
+        EXPECT_THROW(batch.Write(dir.file("missing/f.txt"), "new", [](const std::string&) { FAIL(); }), EFCreateError);
+        batch.Write(dir.file("f.txt"), "new", [](const std::string&) { FAIL() << "told without Finish"; });
+    }
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("f.txt")), "old");
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"f.txt"}));
+}

@@ -124,6 +124,7 @@ void TCharView::Clear()
     upperChars_.clear();
     lowerChars_.clear();
     cells_.clear();
+    declined_ = false;
     resize(0, 0);
     updateGeometry();
     update();
@@ -142,14 +143,29 @@ void TCharView::Build(std::string upper, std::string lower, const QFont& font, c
     upperChars_ = SplitUtf8Chars(upper_);
     lowerChars_ = SplitUtf8Chars(lower_);
     TDiff diff;
-    if (!diff.Execute(upperChars_, lowerChars_))
+    diff.Budget = kCharViewBudget;
+    std::vector<TDiffChange> changes;
+    if (diff.Execute(upperChars_, lowerChars_)) {
+        changes = diff.Changes();
+    } else if (diff.Declined()) {
+        // Too dear to pair character by character on the window's thread: the row as one change.
+        declined_ = true;
+        const int32_t upperCount = int32_t(upperChars_.size()), lowerCount = int32_t(lowerChars_.size());
+        const int32_t common = std::min(upperCount, lowerCount);
+        changes.push_back({dkChange, 0, 0, common});
+        if (upperCount > common)
+            changes.push_back({dkDelete, common, common, upperCount - common});
+        if (lowerCount > common)
+            changes.push_back({dkAdd, common, common, lowerCount - common});
+    } else {
         return;
+    }
     int32_t u = 0, l = 0;
     const auto equalUpTo = [&](int32_t left) {
         for (; u < left; ++u, ++l)
             cells_.push_back({u, l, ckEqual});
     };
-    for (const TDiffChange& change : diff.Changes()) {
+    for (const TDiffChange& change : changes) {
         equalUpTo(change.Left);
         switch (change.Kind) {
         case dkAdd:
@@ -573,7 +589,7 @@ void TDiffForm::Compare()
         return;
     compared_ = true;
     BuildPanes();
-    StatusText->setText(BytesToQString(Phrases().TranslateFmt("Changes: %d", {diff_.ChangeCount()})));
+    ShowStatus();
 }
 
 void TDiffForm::BuildPanes()
@@ -752,10 +768,22 @@ void TDiffForm::CaretPtChange(TCodeEdit& pane)
         if (!upper.empty() && !lower.empty() && upper != lower) {
             ImageLineDiff->Build(upper, lower, CodeEditLeft->font(),
                                  {uint32_t(clWindow), AddColor, ChangeColor, DeleteColor});
+            ShowStatus();
             return;
         }
     }
     ImageLineDiff->Clear();
+    ShowStatus();
+}
+
+void TDiffForm::ShowStatus()
+{
+    if (!compared_)
+        return;
+    std::string text = Phrases().TranslateFmt("Changes: %d", {diff_.ChangeCount()});
+    if (ImageLineDiff->Declined())
+        text += " " + Phrases().Translate("The row is too long to compare by characters: it is shown as one change.");
+    StatusText->setText(BytesToQString(text));
 }
 
 // ---- navigation ----

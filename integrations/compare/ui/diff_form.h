@@ -53,6 +53,8 @@ public:
     void Build(std::string upper, std::string lower, const QFont& font, const std::vector<uint32_t>& colors);
     void Clear();
     const std::vector<TCell>& Cells() const { return cells_; }
+    // The pair was too long to compare by characters within the budget: its cells are one change.
+    bool Declined() const { return declined_; }
     // The character of a cell's side as text ("" for a blank).
     std::string CellText(const TCell& cell, bool upper) const;
     int CellWidth() const { return cellWidth_; }
@@ -68,6 +70,7 @@ private:
     std::vector<TCell> cells_;
     std::vector<uint32_t> colors_;
     int cellWidth_ = 8, textHeight_ = 16;
+    bool declined_ = false;
 };
 
 class TDiffForm : public QDialog {
@@ -168,6 +171,8 @@ private:
     void PaintLegend(QPainter& painter, TPaintBox& box, uint32_t color, const char* sign);
     void PaintLeftMargin(TCodeEdit& sender, QPainter& canvas, const QRect& margin, int32_t tag);
     void CaretPtChange(TCodeEdit& pane);
+    // The count of changes, and what the character view of the caret row had to leave out.
+    void ShowStatus();
     void Beep();
     bool PaneFocused(const TCodeEdit* pane) const;
     TCodeEdit* FocusedPane() const;

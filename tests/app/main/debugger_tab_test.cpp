@@ -193,6 +193,39 @@ TEST_F(DebuggerTabTest, TheProtocolPageKeepsTheLast52LinesCutShort)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("yyyy"); }));
 }
 
+// A flood of numbered 1 KB replies, some longer than a page line: the page ends up holding exactly the
+// protocol's last lines, in order and cut short, however few of them were laid out on the way.
+TEST_F(DebuggerTabTest, UnderAFloodThePageHoldsTheProtocolsTail)
+{
+    StartListening();
+    std::vector<std::string> said;
+    const auto shown = tab->Xdebugger.OnProtocol;
+    tab->Xdebugger.OnProtocol = [&](TCustomXdebug& x, const std::string& line) {
+        said.push_back(line.substr(0, size_t(TDebuggerTab::kProtocolLineLength)));
+        shown(x, line);
+    };
+    std::string script = "send ?init /srv/a.php\\n\nexpect option response_format 1\nexpect run\n";
+    for (int i = 0; i < 3000; ++i)
+        script += "send +" + std::to_string(i) + " " + std::string(i % 500 == 499 ? 5000 : 1000, 'r') + "\\n\n";
+    script += "send last\\n\nclose\n";
+    TLivePeer peer;
+    peer.Start(port, script);
+    EXPECT_EQ(peer.Finish(), 0) << peer.Errors();
+    ASSERT_TRUE(dbgtest::WaitUntil([&] { return Sessions() == 0; }));
+    const auto page = [&] { return tab->MemoXdebugProtocol->toPlainText().toStdString(); };
+    const auto tail = [&] {
+        std::string text;
+        for (size_t i = said.size() > size_t(TDebuggerTab::kProtocolLines) ? said.size() - TDebuggerTab::kProtocolLines : 0;
+             i < said.size(); ++i)
+            text += (text.empty() ? "" : "\n") + said[i];
+        return text;
+    };
+    ASSERT_GT(said.size(), 3000u);
+    EXPECT_TRUE(dbgtest::WaitUntil([&] { return page() == tail(); }, 10000)) << page().size() << " " << tail().size();
+    EXPECT_NE(page().find("+2999 r"), std::string::npos);
+    tab->Xdebugger.OnProtocol = shown;
+}
+
 // Signals: one box per session at a time, whatever comes meanwhile; the session may go or be killed while
 // the box is open.
 TEST_F(DebuggerTabTest, AThousandSignalsGiveOneBoxAndThePeerMayLeaveMeanwhile)

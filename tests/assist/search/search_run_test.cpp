@@ -2,8 +2,10 @@
 #include "inplace_kill.h"
 #include "platform/safe_file.h"
 #include "test_support.h"
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
@@ -129,6 +131,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, AgainstGrep,
                                            TPeerCase{"RegexNonAscii", "caf\xC3\xA9|\xC3\xA9t", true},
                                            TPeerCase{"RegexAnyCharacter", "e.d", true}),
                          [](const ::testing::TestParamInfo<TPeerCase>& info) { return std::string(info.param.Name); });
+
+// A generated tree of more files than the workers take at once, some with a match on every few lines,
+// some on none, CR LF and LF, in folders of their own and a link to a file met again: the same files and
+// lines as grep, in the walk's order, and the match cap cutting the same matches as a walk on one thread.
+TEST(SearchRun, AGeneratedTreeGivesGrepsMatchesInTheWalksOrder)
+{
+    bmtest::TempDir dir;
+    std::mt19937 rng(70);
+    static const char* const words[] = {"alpha", "beta", "needle", "gamma", "need", "le"};
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const bool crlf = i % 7 == 0;
+        for (int line = 0, lines = int(rng() % 60); line < lines; ++line) {
+            for (int w = 0, n = int(rng() % 6); w < n; ++w)
+                text += std::string(words[rng() % (i % 3 == 0 ? 6 : 2)]) + " ";
+            text += crlf ? "\r\n" : "\n";
+        }
+        const fs::path folder = dir.path() / ("d" + std::to_string(i % 9)) / ("s" + std::to_string(i % 4));
+        fs::create_directories(folder);
+        bmtest::WriteFileBytes((folder / ("f" + std::to_string(i) + ".txt")).string(), text);
+    }
+    fs::create_symlink(dir.path() / "d0" / "s0" / "f0.txt", dir.path() / "link.txt");
+    TSearchSettings s;
+    s.Pattern = "needle";
+    s.CaseSensitive = true;
+    TRunner run;
+    const TSearchRunResult& result = run(s, dir.path().string());
+    const TPairs ours = OurPairs(result);
+    TPairs grep = GrepPairs({"-rnaFZ", "-e", "needle", dir.path().string() + "/"}, "C");
+    ASSERT_GT(grep.size(), 500u);
+    // grep names the file behind the link twice; the run once, by the name it met first.
+    TPairs once;
+    for (const auto& [file, line] : grep)
+        if (file.find("/d0/s0/f0.txt") == std::string::npos)
+            once.insert({file, line});
+    for (const auto& [file, line] : ours)
+        if (file.find("/d0/s0/f0.txt") != std::string::npos || file.ends_with("/link.txt"))
+            once.insert({file, line});
+    EXPECT_EQ(ours, once);
+    EXPECT_EQ(result.Counters.MatchesFound, int64_t(result.Groups.MatchCount()));
+    std::vector<std::string> walked, grouped;
+    std::set<std::string> withMatches;
+    for (const auto& [file, line] : ours)
+        withMatches.insert(file);
+    WalkFiles(dir.path().string() + "/", true, {"*.*"}, nullptr,
+              [&](int, const std::string&, const std::string& path, const TFileId&) {
+                  if (withMatches.count(path) && std::find(walked.begin(), walked.end(), path) == walked.end())
+                      walked.push_back(path);
+                  return true;
+              });
+    for (size_t g = 0; g < result.Groups.Count(); ++g)
+        grouped.push_back(result.Groups.Items(g)->Filename);
+    EXPECT_EQ(grouped, walked) << "the groups come in the walk's order";
+
+    // Stopped at a cap: the matches before it, as a run of files in order finds them.
+    TRunner capped;
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Folder;
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Folder = dir.path().string() + "/";
+    request.SubDirs = true;
+    request.MatchCap = 300;
+    s.Masks = {"*.*"};
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    TSearchRun cappedRun(std::move(request));
+    cappedRun.Run();
+    const TSearchRunResult& cut = cappedRun.Result();
+    EXPECT_TRUE(cut.MatchCap);
+    EXPECT_EQ(cut.Counters.MatchesFound, 300);
+    ASSERT_EQ(cut.Groups.MatchCount(), 300u);
+    std::vector<std::pair<std::string, int64_t>> all, first;
+    for (size_t g = 0; g < result.Groups.Count(); ++g)
+        for (size_t m = 0; m < result.Groups.Items(g)->Count(); ++m)
+            all.emplace_back(result.Groups.Items(g)->Filename, result.Groups.Items(g)->Items(m)->SelLine);
+    for (size_t g = 0; g < cut.Groups.Count(); ++g)
+        for (size_t m = 0; m < cut.Groups.Items(g)->Count(); ++m)
+            first.emplace_back(cut.Groups.Items(g)->Filename, cut.Groups.Items(g)->Items(m)->SelLine);
+    all.resize(300);
+    EXPECT_EQ(first, all);
+    EXPECT_TRUE(cut.Groups.Items(cut.Groups.Count() - 1)->Incomplete);
+}
 
 // ---- replacing without confirmation beside perl ----
 
@@ -267,6 +350,38 @@ TEST(SearchRun, ReplaceWritesEachFileWithItsOwnLineEnds)
                 EXPECT_EQ(bmtest::ReadFileBytes(dir.file(c.name)), unix || !c.other ? c.unix : c.other) << c.name;
         }
     }
+}
+
+// A folder of more files than one group of twins: the batched writes give each file the bytes that
+// writing it on its own gives, leave no twin behind and take every written file's group off the list.
+TEST(SearchRun, AReplaceOverAFolderWritesWhatSingleSavesWriteAndLeavesNoTwin)
+{
+    bmtest::TempDir batched, single;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 700; ++i)
+        files[(i % 5 == 0 ? "sub/f" : "f") + std::to_string(i) + ".txt"] =
+            i % 3 == 0 ? "nothing\n" : "one line " + std::to_string(i) + "\nand one more\r\n";
+    for (const fs::path& root : {batched.path(), single.path()}) {
+        fs::create_directories(root / "sub");
+        for (const auto& [name, bytes] : files)
+            bmtest::WriteFileBytes((root / name).string(), bytes);
+    }
+    TRunner runBatched, runSingle;
+    const TSearchRunResult& a = runBatched(Replacing("one", "1", false), batched.path().string());
+    const TSearchRunResult& b = runSingle(Replacing("one", "1", false), single.path().string(), WriteFileAtomically);
+    EXPECT_TRUE(a.Failed.empty());
+    EXPECT_EQ(a.Groups.Count(), 0u);
+    EXPECT_EQ(a.Counters.MatchesReplaced, b.Counters.MatchesReplaced);
+    size_t entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(batched.path())) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, files.size() + 1);
+    for (const auto& [name, bytes] : files)
+        ASSERT_EQ(bmtest::ReadFileBytes((batched.path() / name).string()), bmtest::ReadFileBytes((single.path() / name).string()))
+            << name;
+    EXPECT_EQ(bmtest::ReadFileBytes((batched.path() / "f1.txt").string()), "1 line 1\nand 1 more\n");
 }
 
 // ---- faults ----

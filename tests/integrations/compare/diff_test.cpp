@@ -303,3 +303,51 @@ TEST(Diff, Characters)
     ASSERT_TRUE(diff.Execute(a, b));
     EXPECT_EQ(diff.Changes(), (std::vector<TDiffChange>{{dkChange, 3, 3, 1}, {dkAdd, 4, 4, 1}}));
 }
+
+namespace {
+
+// Code-like characters with every "e" and "t" of one side swapped: a change all through the pair.
+std::pair<std::string, std::string> SwappedRow(std::mt19937& rng, size_t bytes)
+{
+    std::string row;
+    while (row.size() < bytes)
+        row += comparetest::CodeLine(rng) + ";";
+    row.resize(bytes);
+    std::string swapped = row;
+    for (char& c : swapped)
+        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
+    return {row, swapped};
+}
+
+} // namespace
+
+// Within the character view's budget a pair gets the changes it gets without one; a long pair changed
+// throughout is declined, whether by its length or by the work its search took.
+TEST(Diff, TheBudgetKeepsSmallPairsAndDeclinesLongOnes)
+{
+    std::mt19937 rng(3);
+    for (size_t bytes : {40, 300, 2000}) {
+        const auto [left, right] = SwappedRow(rng, bytes);
+        const Lines a = SplitUtf8Chars(left), b = SplitUtf8Chars(right);
+        TDiff free, budgeted;
+        budgeted.Budget = kCharViewBudget;
+        ASSERT_TRUE(free.Execute(a, b));
+        ASSERT_TRUE(budgeted.Execute(a, b)) << bytes;
+        EXPECT_FALSE(budgeted.Declined());
+        EXPECT_EQ(budgeted.Changes(), free.Changes()) << bytes;
+    }
+    for (size_t bytes : {50'000, 400'000}) {
+        const auto [left, right] = SwappedRow(rng, bytes);
+        const Lines a = SplitUtf8Chars(left), b = SplitUtf8Chars(right);
+        TDiff diff;
+        diff.Budget = kCharViewBudget;
+        EXPECT_FALSE(diff.Execute(a, b)) << bytes;
+        EXPECT_TRUE(diff.Declined());
+        EXPECT_TRUE(diff.Changes().empty());
+        // The next comparison starts afresh.
+        diff.Budget = 0;
+        const Lines small = SplitUtf8Chars("abc"), other = SplitUtf8Chars("abd");
+        ASSERT_TRUE(diff.Execute(small, other));
+        EXPECT_FALSE(diff.Declined());
+    }
+}

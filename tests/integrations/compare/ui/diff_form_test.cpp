@@ -331,6 +331,32 @@ TEST_F(DiffFormTest, CharacterViewCells)
     EXPECT_FALSE(form->Act_merge->isEnabled());
 }
 
+// A long row changed throughout shows as one change, and the window says so; the caret moved off it by
+// a key, the count stands alone again.
+TEST_F(DiffFormTest, ALongChangedRowIsOneChangeAndTold)
+{
+    std::mt19937 rng(9);
+    std::string row;
+    while (row.size() < 60'000)
+        row += comparetest::CodeLine(rng) + ";";
+    std::string swapped = row;
+    for (char& c : swapped)
+        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
+    Show();
+    Load("first\n" + row + "\nlast\n", "first\n" + swapped + "\nlast\n");
+    ASSERT_EQ(Left().CaretPos().y(), 1);
+    EXPECT_TRUE(form->ImageLineDiff->Declined());
+    const std::vector<TCharView::TCell>& cells = form->ImageLineDiff->Cells();
+    ASSERT_EQ(cells.size(), row.size());
+    EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const TCharView::TCell& c) { return c.Kind == TCharView::ckChange; }));
+    EXPECT_NE(form->StatusText->text().indexOf("too long to compare by characters"), -1) << form->StatusText->text().toStdString();
+    FocusPane(Left(), 1);
+    QTest::keyClick(&Left(), Qt::Key_Down);
+    ASSERT_EQ(Left().CaretPos().y(), 2);
+    EXPECT_FALSE(form->ImageLineDiff->Declined());
+    EXPECT_EQ(form->StatusText->text(), "Changes: 1");
+}
+
 TEST_F(DiffFormTest, NavigationWithBeeps)
 {
     Show();
