@@ -854,6 +854,8 @@ void TMainForm::FormKeyDown(QKeyEvent* event) { SchemeCommands->FormKeyDown(even
 
 void TMainForm::FormKeyUp(QKeyEvent* event) { SchemeCommands->FormKeyUp(event); }
 
+void TMainForm::CancelPickers() { SchemeCommands->CancelPickers(); }
+
 void TMainForm::AddRecentFile(const std::string& fileName)
 {
     if (Commands)
