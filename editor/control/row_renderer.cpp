@@ -722,11 +722,16 @@ void TRowRenderer::RenderPrint(TRequest& request)
         } else {
             const bool file = s.HasOption(qpoPrintFilename), date = s.HasOption(qpoPrintDate);
             const bool pages = s.HasOption(qpoPrintPageNos);
-            const QRect first(page.left(), page.top(), page.width(), lh);
+            // The date takes its own width at the right; the title has the rest of the line.
+            const int32_t stampWidth =
+                date ? std::min(page.width(), int32_t(std::ceil(QFontMetricsF(textFont, p.device()).horizontalAdvance(stamp))) +
+                                                  m.Cell)
+                     : 0;
+            const QRect first(page.left(), page.top(), page.width() - stampWidth, lh);
             if (drawing && file)
                 plainText(first, Qt::AlignLeft | Qt::AlignTop, title);
             if (drawing && date)
-                plainText(QRect(page.center().x(), page.top(), page.left() + page.width() - page.center().x(), lh),
+                plainText(QRect(page.left() + page.width() - stampWidth, page.top(), stampWidth, lh),
                           Qt::AlignRight | Qt::AlignTop, stamp);
             if (file || date) {
                 if (drawing) {

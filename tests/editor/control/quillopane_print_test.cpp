@@ -1,6 +1,7 @@
 // Printing and page rendering: a real PDF read back with pdftotext and pdfinfo, and pages rendered into images.
 #include "editor_checks.h"
 #include "editor/control/quillopane_paint.h"
+#include "editor/control/row_renderer.h"
 #include "editor/core/lang/qp_settings.h"
 #include "pdf_words.h"
 #include <QImage>
@@ -207,6 +208,42 @@ TEST_F(QuillopanePrint, AnUnderlinedStyleIsUnderlinedBelowItsTextOnThePage)
         ASSERT_FALSE(page.isNull());
         check(page);
     }
+}
+
+TEST_F(QuillopanePrint, ALongTitleKeepsTheHeaderLineUpToTheDate)
+{
+    // A title reaching past the page's middle, which with the date still fits the line.
+    e.SetPrintTitle("/var/www/example.org/wp-includes/class-wp-query.php");
+    SetStoreText(e, "text\r");
+    const auto dark = [](QColor c) { return c.lightness() < 128; };
+    const auto page = [&](bool date) {
+        if (date)
+            Options({qpoPrintFilename, qpoPrintDate}, {qpoPrintLineNos, qpoPrintPageNos});
+        else
+            Options({qpoPrintFilename}, {qpoPrintDate, qpoPrintLineNos, qpoPrintPageNos});
+        QImage image = PageImage();
+        Render(image, 1);
+        return image;
+    };
+    const QImage alone = page(false), beside = page(true);
+    // The header ends at its rule; the title's ink ends at titleRight.
+    const std::vector<edtest::TInkLine> rules = edtest::LinesOf(alone, alone.rect(), alone.width() / 2, dark);
+    ASSERT_FALSE(rules.empty());
+    const int header = rules.front().Y;
+    int titleRight = -1;
+    for (int y = 0; y < header; ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            if (dark(alone.pixelColor(x, y)))
+                titleRight = std::max(titleRight, x);
+    ASSERT_GT(titleRight, alone.width() / 2 + 2 * TRowRenderer(e, 300).PrintMetrics().Cell)
+        << "the fixture's title must pass the middle";
+    const QRect title(0, 0, titleRight + 1, header);
+    EXPECT_EQ(beside.copy(title), alone.copy(title)) << "the date's box covers none of the title";
+    bool stamp = false;
+    for (int y = 0; y < header && !stamp; ++y)
+        for (int x = titleRight + 1; x < beside.width() && !stamp; ++x)
+            stamp = dark(beside.pixelColor(x, y));
+    EXPECT_TRUE(stamp) << "the date after the title";
 }
 
 TEST_F(QuillopanePrint, PrintSelectionLeavesOutARowItEndsAt)
