@@ -11,10 +11,12 @@
 #include "window_manager.h"
 #include "x11_session.h"
 #include "app/documents/html_child_form.h"
+#include "settings/ui/phrase_translator.h"
+#include "settings/ui/translated_dialogs.h"
+#include <QPushButton>
 #include <QAction>
 #include <QDockWidget>
 #include <QMdiArea>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -259,26 +261,27 @@ TEST_F(LayoutX11Test, ARestoredFloatingWindowIsTheMainWindowsAndStaysAboveItAtEv
     }
 }
 
-// Asks as the program does, with a real box the desktop activates, and answers No once it is up.
+// The program's own box, on the screen, answered with a click on No once the desktop has made it active.
 class TBoxAnsweredNo : public bmtest::TRecordingDialogs {
 public:
-    explicit TBoxAnsweredNo(QWidget* owner) : owner_(owner) {}
+    explicit TBoxAnsweredNo(TDialogService& program) : program_(program) {}
     int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
     {
         TRecordingDialogs::MessageDlg(text, type, buttons, context);
-        QMessageBox box(QMessageBox::Question, QString(), QString::fromStdString(text),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner_);
-        QTimer::singleShot(0, &box, [&box] {
-            Shown = QTest::qWaitForWindowActive(&box, 10000);
-            box.done(QMessageBox::No);
+        QTimer::singleShot(0, [] {
+            QWidget* box = nullptr;
+            Shown = QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) && box->isActiveWindow(); }, 10000);
+            if (!box)
+                return;
+            if (auto* no = box->findChild<QPushButton*>(MessageButtonKinds()[mbNo].Name))
+                QTest::mouseClick(no, Qt::LeftButton);
         });
-        box.exec();
-        return mrNo;
+        return program_.MessageDlg(text, type, buttons, context);
     }
     static inline bool Shown = false;
 
 private:
-    QWidget* owner_;
+    TDialogService& program_;
 };
 
 TEST_F(LayoutX11Test, ClosingAModifiedMaximisedDocumentKeepsTheOthersMaximised)
@@ -300,7 +303,7 @@ TEST_F(LayoutX11Test, ClosingAModifiedMaximisedDocumentKeepsTheOthersMaximised)
         ASSERT_NE(last, nullptr);
         ASSERT_TRUE(Until([&] { return last->isMaximized(); }));
         last->Editor->SetSelText("changed ");
-        TBoxAnsweredNo answers(form.get());
+        TBoxAnsweredNo answers(*form->PhraseTranslator);
         TBoxAnsweredNo::Shown = false;
         way.close(*last);
         ASSERT_TRUE(TBoxAnsweredNo::Shown) << "the question was a real box";
