@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -461,9 +462,14 @@ void TRowRenderer::PaintRowText(QPainter& painter, TRowPaint& rp)
         // Qt would put a glyph run's decoration at the run's origin, x = 0 here, so the lines are drawn
         // below (and Qt's left off): under the run's cells, blanks included, as a browser does.
         const QFont& styled = fonts->Font(rp.Cells[a].Style);
-        QFont plain = styled;
-        plain.setUnderline(false);
-        plain.setStrikeOut(false);
+        const bool decorated = styled.underline() || styled.strikeOut();
+        std::optional<QFont> undecorated;
+        if (decorated) {
+            undecorated.emplace(styled);
+            undecorated->setUnderline(false);
+            undecorated->setStrikeOut(false);
+        }
+        const QFont& plain = decorated ? *undecorated : styled;
         chars.clear();
         positions.clear();
         cellOf.clear();
@@ -518,7 +524,7 @@ void TRowRenderer::PaintRowText(QPainter& painter, TRowPaint& rp)
             painter.setFont(plain);
             painter.drawText(QPointF(rp.Cells[i].X, baseline), QString::fromUcs4(&rp.Cells[i].Char, 1));
         }
-        if (styled.underline() || styled.strikeOut()) {
+        if (decorated) {
             const double thickness = std::max(1.0, std::round(raw.lineThickness()));
             // Inside the row, so that the next row's background does not cover it.
             const double lowest = top + lh - thickness;
