@@ -76,6 +76,9 @@ public:
     // they take, which then goes no further.
     virtual void FormKeyDown(QKeyEvent* /*event*/) {}
     virtual void FormKeyUp(QKeyEvent* /*event*/) {}
+    // A document's own binding ran on a key the pickers saw (an editor chord, a code template): both are
+    // disarmed, and one that shows goes without acting.
+    virtual void CancelPickers() {}
     // The debugger's breakpoints: a toggle (the main window then refreshes its list) and the present ones.
     virtual void ToggleBreakpoint(const std::string& /*fileName*/, int32_t /*line*/) {}
     virtual std::vector<TDocumentBreakpoint> Breakpoints() { return {}; }

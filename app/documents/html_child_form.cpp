@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/gui/image_list.h"
+#include "platform/gui/key_event_map.h"
 #include "platform/strutil.h"
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
@@ -1275,22 +1276,49 @@ bool THTMLChildForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // While a chord waits for its second key, that key is the editor's and no shortcut's (Ctrl+K, Ctrl+I
+    // is the block indent of the bindings, not the window's Ctrl+I).
+    if (watched == Editor && event->type() == QEvent::ShortcutOverride && Editor->KeySequencePending()) {
+        event->accept();
+        return true;
+    }
     // The main window sees every key of the window before the editor does, then the editing aids.
     if (watched == Editor && !redispatching_ &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        const bool press = event->type() == QEvent::KeyPress;
         if (TDocumentHost* host = DocumentHost()) {
+            const bool chordPending = Editor->KeySequencePending();
             key->ignore();
-            if (event->type() == QEvent::KeyPress)
+            if (press)
                 host->FormKeyDown(key);
             else
                 host->FormKeyUp(key);
-            // A key the main window took (its pickers' Ctrl+H .. Ctrl+L) does nothing in the editor.
-            if (key->isAccepted())
+            if (key->isAccepted()) {
+                // A key of the pickers' (Ctrl+H .. Ctrl+L) may also start an editor chord (Ctrl+K) or be
+                // the template key (Ctrl+J), but it never types. Once it ran a binding, no picker acts.
+                if (press) {
+                    uint16_t code = 0;
+                    TShiftState shift = 0;
+                    KeyEventToVirtualKey(*key, code, shift);
+                    if (Editor->KeyDown(code, shift) && !Editor->KeySequencePending())
+                        host->CancelPickers();
+                }
                 return true;
+            }
             key->accept();
+            // The second key of a chord is the editor's, whether it completes the chord or not: the editor
+            // takes it now, and a picker armed by the first key gives way. A modifier on its way to the
+            // second key leaves the chord pending.
+            if (press && chordPending) {
+                if (!EditorKeyPress(*key))
+                    Redispatch(*key);
+                if (!Editor->KeySequencePending())
+                    host->CancelPickers();
+                return true;
+            }
         }
-        if (event->type() == QEvent::KeyRelease)
+        if (!press)
             EditorKeyUp();
         else if (EditorKeyPress(*key))
             return true;

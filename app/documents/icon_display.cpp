@@ -114,8 +114,11 @@ void TIconDisplay::paintEvent(QPaintEvent*)
 }
 
 TIconSelForm::TIconSelForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    // The keys stay with the document window whose Ctrl+H .. Ctrl+L show it, which walks it and whose
+    // editor takes the second key of a chord: showing it activates nothing, on any desktop.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("IconSelForm"));
     setFocusPolicy(Qt::StrongFocus);
     Panel1 = new QWidget(this);

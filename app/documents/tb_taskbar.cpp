@@ -108,7 +108,8 @@ QString FileNamePart(const std::string& hint)
 void ShowCaption(TTBTaskItem* item)
 {
     const QString path = BytesToQString(item->TaskForm->Hint());
-    item->setText(FileNamePart(item->TaskForm->Hint()));
+    // A file name's "&" is a character, not the button's mnemonic.
+    item->setText(FileNamePart(item->TaskForm->Hint()).replace(QLatin1Char('&'), QStringLiteral("&&")));
     item->setToolTip(path);
     item->setStatusTip(path);
 }

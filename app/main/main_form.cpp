@@ -474,7 +474,9 @@ void TMainForm::showEvent(QShowEvent* event)
         // The dock extents read at the start are taken relative to the window's size: once more now.
         if (!pendingState_.isEmpty())
             restoreState(std::exchange(pendingState_, {}), 1);
-        AssistWindows->ShowWindowsMadeAtStart();
+        // After the main window's own map request has gone out: a floating window mapped before it is taken
+        // by the desktop for a window without an owner, which goes below the main window at every click.
+        QMetaObject::invokeMethod(this, [this] { AssistWindows->ShowWindowsMadeAtStart(); }, Qt::QueuedConnection);
         FormShow();
     }
 }
@@ -899,6 +901,8 @@ void TMainForm::RefreshProfileMarks() { SchemeCommands->RefreshProfileMarks(); }
 void TMainForm::FormKeyDown(QKeyEvent* event) { SchemeCommands->FormKeyDown(event); }
 
 void TMainForm::FormKeyUp(QKeyEvent* event) { SchemeCommands->FormKeyUp(event); }
+
+void TMainForm::CancelPickers() { SchemeCommands->CancelPickers(); }
 
 void TMainForm::AddRecentFile(const std::string& fileName)
 {

@@ -206,6 +206,7 @@ public:
     void RefreshProfileMarks() override;
     void FormKeyDown(QKeyEvent* event) override;
     void FormKeyUp(QKeyEvent* event) override;
+    void CancelPickers() override;
     // The text windows' editing aids (text_aids_commands.h): the outside CSS editor, mnemonics, F1.
     TTextAidsCommands* TextAids = nullptr;
     // User scripts: their object model over this window, and the runner (script_host.h).

@@ -111,11 +111,20 @@ void TMainForm::KeepMaximized(QMdiSubWindow* window)
     // The one that went may still be on its way out of the area's list.
     const bool gone =
         !activeWindow_ || !MDIArea->subWindowList().contains(static_cast<QMdiSubWindow*>(activeWindow_.data()));
-    if (gone && activeMaximized_ && window && !window->isMaximized())
+    if (!window) {
+        // None active while the program is not (a box of its own is up, as when closing asks to save): the
+        // documents are as they were, and the next one to come forward is shown as the last one was.
+        if (MDIArea->subWindowList().isEmpty()) {
+            activeWindow_ = nullptr;
+            activeMaximized_ = false;
+        }
+        return;
+    }
+    if (gone && activeMaximized_ && !window->isMaximized())
         window->showMaximized();
     activeWindow_ = window;
-    activeMaximized_ = window && window->isMaximized();
-    if (!window || window->property("bmStateFollowed").toBool())
+    activeMaximized_ = window->isMaximized();
+    if (window->property("bmStateFollowed").toBool())
         return;
     window->setProperty("bmStateFollowed", true);
     connect(window, &QMdiSubWindow::windowStateChanged, this,

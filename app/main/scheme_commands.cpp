@@ -345,6 +345,14 @@ void TSchemeCommands::FormKeyUp(QKeyEvent* event)
     }
 }
 
+void TSchemeCommands::CancelPickers()
+{
+    Disarm();
+    shown_ = TPicker::None;
+    if (picker_.isVisible())
+        picker_.hide(); // with nothing shown for, hiding applies nothing
+}
+
 void TSchemeCommands::ShowPicker()
 {
     shown_ = profileArmed_ ? TPicker::Profiles : TPicker::Windows;

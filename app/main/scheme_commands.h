@@ -59,6 +59,8 @@ public:
     // The pickers, fed with every key of the document windows.
     void FormKeyDown(QKeyEvent* event);
     void FormKeyUp(QKeyEvent* event);
+    // The document ran a binding of its own on the key: no picker acts on it.
+    void CancelPickers();
     bool ProfilePickerArmed() const { return profileArmed_; }
     bool WindowPickerArmed() const { return windowArmed_; }
 

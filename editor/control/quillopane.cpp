@@ -3,6 +3,7 @@
 #include "editor/control/quillopane_messages.h"
 #include "editor/control/quillopane_strings.h"
 #include "editor/core/text/breakpoints.h"
+#include "editor/core/lang/keyboard_action_contoller.h"
 #include "editor/core/lang/macro_keywords.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "editor/core/scheme/highlight_scan.h"
@@ -543,6 +544,9 @@ void TCustomQuillopane::GotFocus()
 
 void TCustomQuillopane::LostFocus()
 {
+    // The bindings are shared with every editor of the scheme: a chord begun here must not be completed
+    // by a key in another one.
+    settingsInUse_->KeyController().KeyStore().ResetSequence();
     if (OnLoseFocus)
         OnLoseFocus(*this);
     changeFlags_ |= cfRepaintAll;

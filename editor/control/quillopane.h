@@ -234,6 +234,8 @@ public:
     // A key-down as virtual key and shift state: templates, auto-replace, then the key bindings; true when
     // the key was taken (it then types nothing).
     bool KeyDown(uint16_t key, TShiftState shift);
+    // A two-key binding's first key was pressed and its second is awaited.
+    bool KeySequencePending() const;
     // Typed text in UTF-8 (one character, or an input method's commit) in undo group 14; "\r" with auto indent.
     void TypeText(std::string_view text);
     // TAB to the next column: the next tab stop, or with qpoTabToColumn the next word of a row above.

@@ -105,19 +105,20 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
     case ecLineStart:
         sel_.SetBeyondEnd(false);
         sel_.SetVirtualColumn(0);
-        if (!afterFinalCR)
-            MoveCaretTo(at.Row ? at.RowStart : 0, extend);
+        // After the final CR the caret stays, but the selection collapses onto it as after any move.
+        MoveCaretTo(at.Row && !afterFinalCR ? at.RowStart : sel_.Caret(), extend);
         horizontalDone();
         break;
     case ecLineEnd: {
         sel_.SetBeyondEnd(false);
+        int32_t end = sel_.Caret();
         if (at.Row && !afterFinalCR) {
-            int32_t end = RowEndPosition(at);
+            end = RowEndPosition(at);
             if (settingsInUse_->HasOption(qpoEndIgnoresTrailingSpace))
                 while (end > at.RowStart && IsBlank(at.Row->Text[end - 1 - at.RowStart]))
                     --end;
-            MoveCaretTo(end, extend);
         }
+        MoveCaretTo(end, extend);
         horizontalDone();
         break;
     }

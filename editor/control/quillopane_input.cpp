@@ -173,6 +173,8 @@ bool TCustomQuillopane::KeyDown(uint16_t key, TShiftState shift)
     return handled;
 }
 
+bool TCustomQuillopane::KeySequencePending() const { return settingsInUse_->KeyController().KeyStore().SequencePending(); }
+
 void TCustomQuillopane::KeyPress(const QKeyEvent& event)
 {
     if (focusPolicy() == Qt::NoFocus)

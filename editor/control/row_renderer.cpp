@@ -12,6 +12,7 @@
 #include "platform/gui/system_colors.h"
 #include <QApplication>
 #include <QDateTime>
+#include <QFont>
 #include <QGlyphRun>
 #include <QLocale>
 #include <QPaintEngine>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -457,6 +459,17 @@ void TRowRenderer::PaintRowText(QPainter& painter, TRowPaint& rp)
 
         const QRawFont& raw = fonts->RawFont(rp.Cells[a].Style);
         const double baseline = top + raw.ascent();
+        // Qt would put a glyph run's decoration at the run's origin, x = 0 here, so the lines are drawn
+        // below (and Qt's left off): under the run's cells, blanks included, as a browser does.
+        const QFont& styled = fonts->Font(rp.Cells[a].Style);
+        const bool decorated = styled.underline() || styled.strikeOut();
+        std::optional<QFont> undecorated;
+        if (decorated) {
+            undecorated.emplace(styled);
+            undecorated->setUnderline(false);
+            undecorated->setStrikeOut(false);
+        }
+        const QFont& plain = decorated ? *undecorated : styled;
         chars.clear();
         positions.clear();
         cellOf.clear();
@@ -482,7 +495,7 @@ void TRowRenderer::PaintRowText(QPainter& painter, TRowPaint& rp)
         }
         painter.setPen(fg);
         if (!chars.isEmpty() && asWords) {
-            DrawWords(painter, fonts->Font(rp.Cells[a].Style), chars, positions, cellOf, baseline);
+            DrawWords(painter, plain, chars, positions, cellOf, baseline);
         } else if (!chars.isEmpty()) {
             glyphs.resize(chars.size());
             int count = int(glyphs.size());
@@ -496,7 +509,7 @@ void TRowRenderer::PaintRowText(QPainter& painter, TRowPaint& rp)
                         found.append(glyphs[i]);
                         where.append(positions[i]);
                     } else {
-                        painter.setFont(fonts->Font(rp.Cells[a].Style));
+                        painter.setFont(plain);
                         painter.drawText(QPointF(positions[i].x(), baseline), QString(chars[i]));
                     }
                 }
@@ -504,14 +517,22 @@ void TRowRenderer::PaintRowText(QPainter& painter, TRowPaint& rp)
                 run.setRawFont(raw);
                 run.setGlyphIndexes(found);
                 run.setPositions(where);
-                run.setUnderline(fonts->Font(rp.Cells[a].Style).underline());
-                run.setStrikeOut(fonts->Font(rp.Cells[a].Style).strikeOut());
                 painter.drawGlyphRun(QPointF(0, baseline), run);
             }
         }
         for (size_t i : fallback) {
-            painter.setFont(fonts->Font(rp.Cells[a].Style));
+            painter.setFont(plain);
             painter.drawText(QPointF(rp.Cells[i].X, baseline), QString::fromUcs4(&rp.Cells[i].Char, 1));
+        }
+        if (decorated) {
+            const double thickness = std::max(1.0, std::round(raw.lineThickness()));
+            // Inside the row, so that the next row's background does not cover it.
+            const double lowest = top + lh - thickness;
+            const auto line = [&](double y) { painter.fillRect(QRectF(x0, std::min(y, lowest), x1 - x0, thickness), fg); };
+            if (styled.underline())
+                line(std::round(baseline + std::max(1.0, raw.underlinePosition())));
+            if (styled.strikeOut())
+                line(std::round(baseline - raw.ascent() / 3));
         }
         a = b;
     }
@@ -707,11 +728,16 @@ void TRowRenderer::RenderPrint(TRequest& request)
         } else {
             const bool file = s.HasOption(qpoPrintFilename), date = s.HasOption(qpoPrintDate);
             const bool pages = s.HasOption(qpoPrintPageNos);
-            const QRect first(page.left(), page.top(), page.width(), lh);
+            // The date takes its own width at the right; the title has the rest of the line.
+            const int32_t stampWidth =
+                date ? std::min(page.width(), int32_t(std::ceil(QFontMetricsF(textFont, p.device()).horizontalAdvance(stamp))) +
+                                                  m.Cell)
+                     : 0;
+            const QRect first(page.left(), page.top(), page.width() - stampWidth, lh);
             if (drawing && file)
                 plainText(first, Qt::AlignLeft | Qt::AlignTop, title);
             if (drawing && date)
-                plainText(QRect(page.center().x(), page.top(), page.left() + page.width() - page.center().x(), lh),
+                plainText(QRect(page.left() + page.width() - stampWidth, page.top(), stampWidth, lh),
                           Qt::AlignRight | Qt::AlignTop, stamp);
             if (file || date) {
                 if (drawing) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -416,6 +418,13 @@ std::string EncodeJPEG(const TBitmap24& picture, int quality, const std::atomic<
     return out;
 }
 
+namespace {
+
+// A straight-alpha channel value on white: c * a/255 + 255 * (1 - a/255), rounded to the nearest.
+uint8_t OverWhite(uint8_t value, uint8_t alpha) { return uint8_t((value * alpha + 255 * (255 - alpha) + 127) / 255); }
+
+} // namespace
+
 TBitmap24 DecodePNG(std::string_view bytes)
 {
     png_image image;
@@ -429,14 +438,29 @@ TBitmap24 DecodePNG(std::string_view bytes)
         png_image_free(&image);
         throw;
     }
-    image.format = PNG_FORMAT_RGB;
-    TBitmap24 picture(int(image.width), int(image.height));
-    const png_color white = {255, 255, 255};
-    if (!png_image_finish_read(&image, &white, picture.Pixels.data(), png_int_32(picture.RowBytes()), nullptr)) {
+    // libpng would put the picture on its background in linear light; a browser and an image program
+    // blend the file's own (sRGB) values, and so a colour picked from it is the one a page shows.
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(size_t(image.width) * image.height * 4);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), png_int_32(image.width * 4), nullptr)) {
         const std::string message = image.message;
         png_image_free(&image);
         throw EPictureError("Can not read PNG file: " + message);
     }
+    // In place: each pixel's three bytes land at or before its four.
+    const size_t pixels = size_t(image.width) * image.height;
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* from = rgba.data() + i * 4;
+        const uint8_t alpha = from[3];
+        uint8_t* to = rgba.data() + i * 3;
+        for (int c = 0; c < 3; ++c)
+            to[c] = OverWhite(from[c], alpha);
+    }
+    rgba.resize(pixels * 3);
+    TBitmap24 picture;
+    picture.Width = int(image.width);
+    picture.Height = int(image.height);
+    picture.Pixels = std::move(rgba);
     return picture;
 }
 

@@ -154,6 +154,15 @@ TEST_F(TaskbarTest, SavingUnderANameRenamesTheButton)
     bar->UpdateTaskCaptions();
     EXPECT_EQ(Button(w)->text(), "new page.html");
     EXPECT_EQ(Button(w)->toolTip(), "/www/new page.html");
+    // A button draws "&&" as "&"; a single "&" would underline the next letter and vanish.
+    for (bool multiLine : {false, true}) {
+        bar->SetMultiLine(multiLine);
+        w->SetFileName("/www/R&D notes.html");
+        bar->UpdateTaskCaptions();
+        ASSERT_NE(bar->TaskButton(bar->TaskItems().front()), nullptr);
+        EXPECT_EQ(bar->TaskButton(bar->TaskItems().front())->text(), "R&&D notes.html") << multiLine;
+        EXPECT_EQ(bar->TaskButton(bar->TaskItems().front())->toolTip(), "/www/R&D notes.html");
+    }
 }
 
 TEST_F(TaskbarTest, SeparatorsGoWithTheirWindow)

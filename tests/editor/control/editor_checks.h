@@ -3,9 +3,14 @@
 #include "editor/control/quillopane.h"
 #include "editor/core/text/text_store.h"
 #include "platform/streams.h"
+#include <QImage>
+#include <QRect>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace edtest {
 
@@ -66,5 +71,34 @@ struct ShownEditor {
         e.setFocus();
     }
 };
+
+// A horizontal line of an image: the pixel row and the first and last pixel of its longest run.
+struct TInkLine {
+    int Y = 0, Left = 0, Right = 0;
+};
+
+// Every pixel row of area where `ink` holds for a run of at least `length` neighbouring pixels.
+inline std::vector<TInkLine> LinesOf(const QImage& image, const QRect& area, int length,
+                                     const std::function<bool(QColor)>& ink)
+{
+    std::vector<TInkLine> lines;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        TInkLine longest{y, 0, -1};
+        int from = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            if (x <= area.right() && ink(image.pixelColor(x, y))) {
+                if (from < 0)
+                    from = x;
+                continue;
+            }
+            if (from >= 0 && x - from > longest.Right - longest.Left + 1)
+                longest = {y, from, x - 1};
+            from = -1;
+        }
+        if (longest.Right - longest.Left + 1 >= length)
+            lines.push_back(longest);
+    }
+    return lines;
+}
 
 } // namespace edtest

@@ -87,6 +87,20 @@ TEST(QuillopaneActions, CaretMoves)
     });
 }
 
+TEST(QuillopaneActions, HomeAndEndCollapseASelection)
+{
+    // Whole texts selected, as Select All leaves them: the caret moves as it would alone and nothing
+    // stays selected, also where it stands after the final CR and cannot move.
+    ShownEditor shown;
+    RunCases(shown.e, {
+        {"[ab\rcd\r]^", ecLineStart, false, "ab\rcd\r^"},
+        {"[ab\rcd\r]^", ecLineEnd, false, "ab\rcd\r^"},
+        {"[ab\rcd]^", ecLineStart, false, "ab\r^cd"},
+        {"^[ab\rcd]", ecLineEnd, false, "ab^\rcd"},
+        {"[ab\rcd\r]^", ecLineStart, true, "[ab\rcd\r]^"},
+    });
+}
+
 TEST(QuillopaneActions, Edits)
 {
     ShownEditor shown;

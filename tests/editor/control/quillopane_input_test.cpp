@@ -120,6 +120,19 @@ TEST(QuillopaneInput, TwoKeySequences)
     EXPECT_EQ(Marked(e), "ab\rcx^d");
 }
 
+TEST(QuillopaneInput, HomeOrEndAfterSelectAllLeavesTheTextAlone)
+{
+    ShownEditor shown;
+    TQuillopane& e = shown.e;
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+        Put(e, "<p>\rtext\r", 0);
+        e.SelectAll();
+        QTest::keyClick(&e, key);
+        QTest::keyClick(&e, Qt::Key_X);
+        EXPECT_EQ(Marked(e), "<p>\rtext\rx^") << "key " << key;
+    }
+}
+
 TEST(QuillopaneInput, CommandHandlerMayChangeTheCode)
 {
     ShownEditor shown;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,51 @@ TEST(QuillopanePaint, StyleColoursFillTheirCells)
     v.e.SetOptions(v.e.Options() & ~OptionBit(qpoSyntaxHighlight));
     EXPECT_EQ(v.At(v.Cell(0, 2)), QColor(255, 255, 255));
     EXPECT_EQ(v.At(v.Cell(0, 3)), QColor(0, 0, 0));
+}
+
+TEST(QuillopanePaint, UnderlineAndStrikeOutRunUnderTheStyledCellsOnly)
+{
+    // "x ab  cd x": the middle six cells, blanks included, in red with the style's lines.
+    struct Case {
+        uint8_t fontStyle;
+        bool under, through;
+    } cases[] = {{fsUnderline, true, false}, {fsStrikeOut, false, true}, {fsUnderline | fsStrikeOut, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fontStyle));
+        TShownEditor v("x ab  cd x\r");
+        TQP_StyleEntry entry;
+        entry.ForeColor = 0x0000FF;
+        entry.BackColor = 0xFFFFFF;
+        entry.FontStyle = c.fontStyle;
+        entry.Used = true;
+        v.e.SettingsInUse().SetTokenStyle(7, entry);
+        v.e.SettingsInUse().SetStyleIndex(5, 7);
+        v.e.SettingsInUse().RebuildFonts();
+        v.Tokens(0, {0, 0, 5, 5, 5, 5, 5, 5, 0, 0, 0});
+        const QImage img = v.Grab();
+        const int cw = v.e.CharWidth(), lh = v.e.LineHeight(), left = v.e.TextLeft();
+        const auto red = [](QColor p) { return p.red() > 160 && p.green() < 100 && p.blue() < 100; };
+        // Lines all the way from the run's first cell to its last.
+        const std::vector<edtest::TInkLine> lines = edtest::LinesOf(img, QRect(left, 0, 10 * cw, lh), 6 * cw - 1, red);
+        std::vector<int> rows;
+        for (const edtest::TInkLine& line : lines) {
+            EXPECT_LE(std::abs(line.Left - (left + 2 * cw)), 1) << "at y " << line.Y;
+            EXPECT_LE(std::abs(line.Right - (left + 8 * cw - 1)), 1) << "at y " << line.Y;
+            if (rows.empty() || line.Y > rows.back() + 1)
+                rows.push_back(line.Y);
+        }
+        ASSERT_EQ(rows.size(), size_t(c.under) + size_t(c.through));
+        if (c.under) {
+            EXPECT_GT(rows.back(), lh * 2 / 3) << "under the letters";
+        }
+        if (c.through) {
+            EXPECT_LT(rows.front(), lh * 2 / 3) << "through the letters";
+        }
+        // Nothing red beside the run.
+        const QRect before(left, 0, 2 * cw, lh), after(left + 8 * cw, 0, 2 * cw, lh);
+        EXPECT_TRUE(edtest::LinesOf(img, before, 1, red).empty());
+        EXPECT_TRUE(edtest::LinesOf(img, after, 1, red).empty());
+    }
 }
 
 TEST(QuillopanePaint, SelectionColoursAndHideSelection)

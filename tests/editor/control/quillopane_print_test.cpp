@@ -1,6 +1,7 @@
 // Printing and page rendering: a real PDF read back with pdftotext and pdfinfo, and pages rendered into images.
 #include "editor_checks.h"
 #include "editor/control/quillopane_paint.h"
+#include "editor/control/row_renderer.h"
 #include "editor/core/lang/qp_settings.h"
 #include "pdf_words.h"
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -160,6 +162,88 @@ TEST_F(QuillopanePrint, WrappedLineGetsItsNumberOnce)
     const TPdf plain = ReadWords(pdf);
     ASSERT_EQ(plain.Find("word0").size(), 1u);
     EXPECT_NEAR(plain.Find("word0")[0].Y0, 15 / 25.4 * 72, 4);
+}
+
+TEST_F(QuillopanePrint, AnUnderlinedStyleIsUnderlinedBelowItsTextOnThePage)
+{
+    Options({}, {qpoPrintLineNos, qpoPrintFilename, qpoPrintDate, qpoPrintPageNos});
+    // Two narrow letters far apart: the line runs from the first to the last, under the blanks.
+    SetStoreText(e, "i         i\r");
+    TQP_StyleEntry entry = e.SettingsInUse().GetTokenStyle(0);
+    entry.FontStyle = fsUnderline;
+    e.SettingsInUse().SetTokenStyle(0, entry);
+    e.SettingsInUse().RebuildFonts();
+    const auto dark = [](QColor c) { return c.lightness() < 128; };
+    // The line, and the letters' own extent: it must start under the first and end under the last.
+    const auto check = [&](const QImage& page) {
+        int left = page.width(), right = -1, bottom = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (dark(page.pixelColor(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GT(right, left) << "nothing printed";
+        const std::vector<edtest::TInkLine> lines = edtest::LinesOf(page, page.rect(), (right - left) * 3 / 4, dark);
+        ASSERT_FALSE(lines.empty()) << "no underline";
+        for (const edtest::TInkLine& line : lines) {
+            EXPECT_LE(line.Left, left + 1);
+            EXPECT_GE(line.Right, right - (right - left) / 10) << "the line ends under the last letter";
+        }
+        EXPECT_EQ(lines.back().Y, bottom) << "below the letters";
+    };
+    {
+        SCOPED_TRACE("a page image");
+        QImage page = PageImage();
+        Render(page, 1);
+        check(page);
+    }
+    {
+        SCOPED_TRACE("a printed PDF page");
+        e.Print();
+        const QString png = dir.filePath("page");
+        bmtest::RunTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, png});
+        QImage page(png + ".png");
+        ASSERT_FALSE(page.isNull());
+        check(page);
+    }
+}
+
+TEST_F(QuillopanePrint, ALongTitleKeepsTheHeaderLineUpToTheDate)
+{
+    // A title reaching past the page's middle, which with the date still fits the line.
+    e.SetPrintTitle("/var/www/example.org/wp-includes/class-wp-query.php");
+    SetStoreText(e, "text\r");
+    const auto dark = [](QColor c) { return c.lightness() < 128; };
+    const auto page = [&](bool date) {
+        if (date)
+            Options({qpoPrintFilename, qpoPrintDate}, {qpoPrintLineNos, qpoPrintPageNos});
+        else
+            Options({qpoPrintFilename}, {qpoPrintDate, qpoPrintLineNos, qpoPrintPageNos});
+        QImage image = PageImage();
+        Render(image, 1);
+        return image;
+    };
+    const QImage alone = page(false), beside = page(true);
+    // The header ends at its rule; the title's ink ends at titleRight.
+    const std::vector<edtest::TInkLine> rules = edtest::LinesOf(alone, alone.rect(), alone.width() / 2, dark);
+    ASSERT_FALSE(rules.empty());
+    const int header = rules.front().Y;
+    int titleRight = -1;
+    for (int y = 0; y < header; ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            if (dark(alone.pixelColor(x, y)))
+                titleRight = std::max(titleRight, x);
+    ASSERT_GT(titleRight, alone.width() / 2 + 2 * TRowRenderer(e, 300).PrintMetrics().Cell)
+        << "the fixture's title must pass the middle";
+    const QRect title(0, 0, titleRight + 1, header);
+    EXPECT_EQ(beside.copy(title), alone.copy(title)) << "the date's box covers none of the title";
+    bool stamp = false;
+    for (int y = 0; y < header && !stamp; ++y)
+        for (int x = titleRight + 1; x < beside.width() && !stamp; ++x)
+            stamp = dark(beside.pixelColor(x, y));
+    EXPECT_TRUE(stamp) << "the date after the title";
 }
 
 TEST_F(QuillopanePrint, PrintSelectionLeavesOutARowItEndsAt)

@@ -2,7 +2,11 @@
 #include "picture_fixtures.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,38 @@ TEST(PictureFiles, PNGReadsBackPixelForPixel)
 {
     const TBitmap24 picture = imgtest::Pattern(19, 11);
     EXPECT_EQ(DecodePNG(imgtest::WritePng(picture)), picture);
+}
+
+TEST(PictureFiles, ATranslucentPNGLiesOnWhiteAsImageMagickFlattensIt)
+{
+    // Black at three strengths, red at half, and the two ends.
+    struct Pixel {
+        uint8_t r, g, b, a;
+    };
+    const Pixel pixels[] = {{0, 0, 0, 64}, {0, 0, 0, 128}, {0, 0, 0, 192}, {255, 0, 0, 128},
+                            {10, 200, 30, 255}, {10, 200, 30, 0}};
+    const int count = int(std::size(pixels));
+    std::vector<uint8_t> rgba;
+    for (const Pixel& p : pixels)
+        rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+    bmtest::TempDir dir;
+    const std::string png = dir.file("translucent.png");
+    bmtest::WriteFileBytes(png, imgtest::WritePngRgba(count, 1, rgba));
+    std::string output;
+    ASSERT_EQ(bmtest::RunProgram(BM_CONVERT, {png, "-background", "white", "-flatten", "-depth", "8",
+                                              "rgb:" + dir.file("flat.rgb")}, output), 0) << output;
+    const std::string flat = bmtest::ReadFileBytes(dir.file("flat.rgb"));
+    ASSERT_EQ(flat.size(), size_t(count) * 3);
+
+    const TBitmap24 picture = DecodePNG(bmtest::ReadFileBytes(png));
+    ASSERT_EQ(picture.Width, count);
+    for (int x = 0; x < count; ++x) {
+        const uint32_t expected = uint8_t(flat[size_t(x) * 3]) | uint8_t(flat[size_t(x) * 3 + 1]) << 8 |
+                                  uint32_t(uint8_t(flat[size_t(x) * 3 + 2])) << 16;
+        EXPECT_EQ(picture.PixelColor(x, 0), expected) << "pixel " << x << " alpha " << int(pixels[x].a);
+    }
+    // 50 % black is the grey half-way in the file's values, as a browser shows it.
+    EXPECT_EQ(picture.PixelColor(1, 0), 0x7F7F7Fu);
 }
 
 TEST(PictureFiles, AGIFOpensWithItsFramesComposed)

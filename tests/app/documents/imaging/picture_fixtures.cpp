@@ -75,4 +75,21 @@ std::string WritePng(const TBitmap24& picture)
     return out;
 }
 
+std::string WritePngRgba(int width, int height, const std::vector<uint8_t>& rgba)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr);
+    std::string out(size, '\0');
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
+        throw std::runtime_error("png_image_write_to_memory");
+    out.resize(size);
+    return out;
+}
+
 } // namespace imgtest

@@ -20,5 +20,7 @@ struct TGifFrameSpec {
 // A GIF of a 4-colour global palette (black, red, green, blue), background index 0.
 std::string WriteGif(int width, int height, const std::vector<TGifFrameSpec>& frames);
 std::string WritePng(const TBitmap24& picture);
+// A PNG with an alpha channel: red, green, blue and alpha bytes per pixel, straight (not premultiplied).
+std::string WritePngRgba(int width, int height, const std::vector<uint8_t>& rgba);
 
 } // namespace imgtest

@@ -9,8 +9,18 @@
 #include "program_run.h"
 #include "settings/ini_file.h"
 #include "window_manager.h"
+#include "x11_session.h"
+#include "app/documents/html_child_form.h"
+#include "settings/ui/phrase_translator.h"
+#include "settings/ui/translated_dialogs.h"
+#include <QPushButton>
+#include <QAction>
 #include <QDockWidget>
 #include <QScreen>
+#include <QMdiArea>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -325,6 +335,110 @@ TEST_F(LayoutX11Test, AFloatingWindowLeftPastTheCornerComesBackOnTheScreen)
     EXPECT_TRUE(Until([&] { return again->isVisible() && area.contains(again->frameGeometry()); }))
         << Text(again->frameGeometry()) << " on " << Text(area);
     EXPECT_EQ(again->size(), past.size()) << "moved, not shrunk";
+}
+
+} // namespace
+
+namespace {
+
+std::string WindowId(const QWidget& w) { return "0x" + QString::number(quintptr(w.winId()), 16).toStdString(); }
+
+// Whether the desktop stacks `upper` above `lower` (its list runs from the bottom up).
+bool StackedAbove(const std::string& upper, const std::string& lower)
+{
+    const std::string list = bmtest::RunServed("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    const auto at = [&](const std::string& id) {
+        for (size_t p = list.find(id); p != std::string::npos; p = list.find(id, p + 1))
+            if (p + id.size() == list.size() || list[p + id.size()] == ',' || list[p + id.size()] == '\n')
+                return p;
+        return std::string::npos;
+    };
+    const size_t u = at(upper), l = at(lower);
+    return u != std::string::npos && l != std::string::npos && u > l;
+}
+
+TEST_F(LayoutX11Test, ARestoredFloatingWindowIsTheMainWindowsAndStaysAboveItAtEveryClick)
+{
+    std::string opened, shut;
+    LeaveALayout(opened, shut);
+    ASSERT_TRUE(Close());
+    Start();
+    QDockWidget* floating = Dock("assistwindow1");
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(floating, 10000));
+    EXPECT_EQ(floating->windowHandle()->transientParent(), form->windowHandle());
+    const std::string main = WindowId(*form), tool = WindowId(*floating);
+    EXPECT_TRUE(Until([&] {
+        return bmtest::RunServed("xprop", {"-id", QString::fromStdString(tool), "WM_TRANSIENT_FOR"}).find(main) !=
+               std::string::npos;
+    })) << "the desktop knows its owner";
+    for (int click = 0; click < 3; ++click) {
+        SCOPED_TRACE(click);
+        // A click into either window makes it the active one, which the desktop raises.
+        floating->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(floating, 10000));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 10000));
+        EXPECT_TRUE(StackedAbove(tool, main)) << bmtest::RunServed("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    }
+}
+
+// The program's own box, on the screen, answered with a click on No once the desktop has made it active.
+class TBoxAnsweredNo : public bmtest::TRecordingDialogs {
+public:
+    explicit TBoxAnsweredNo(TDialogService& program) : program_(program) {}
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
+    {
+        TRecordingDialogs::MessageDlg(text, type, buttons, context);
+        QTimer::singleShot(0, [] {
+            QWidget* box = nullptr;
+            Shown = QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) && box->isActiveWindow(); }, 10000);
+            if (!box)
+                return;
+            if (auto* no = box->findChild<QPushButton*>(MessageButtonKinds()[mbNo].Name))
+                QTest::mouseClick(no, Qt::LeftButton);
+        });
+        return program_.MessageDlg(text, type, buttons, context);
+    }
+    static inline bool Shown = false;
+
+private:
+    TDialogService& program_;
+};
+
+TEST_F(LayoutX11Test, ClosingAModifiedMaximisedDocumentKeepsTheOthersMaximised)
+{
+    Start();
+    struct Way {
+        const char* name;
+        std::function<void(QMdiSubWindow&)> close;
+    };
+    const Way ways[] = {
+        {"File > Close", [&](QMdiSubWindow&) { form->findChild<QAction*>("Act_FileClose")->trigger(); }},
+        {"the window's own close", [](QMdiSubWindow& w) { w.close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            form->OpenFile(File(name, "text"));
+        auto* last = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+        ASSERT_NE(last, nullptr);
+        ASSERT_TRUE(Until([&] { return last->isMaximized(); }));
+        last->Editor->SetSelText("changed ");
+        TBoxAnsweredNo answers(*form->PhraseTranslator);
+        TBoxAnsweredNo::Shown = false;
+        way.close(*last);
+        ASSERT_TRUE(TBoxAnsweredNo::Shown) << "the question was a real box";
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        ASSERT_TRUE(Until([&] { return Windows() == 2; }));
+        auto* next = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(Until([&] { return next->isMaximized(); })) << "the next one came forward as the last one was";
+        EXPECT_TRUE(Until([&] { return form->windowTitle().endsWith(QString::fromStdString("[" + next->FileName() + "]")); }))
+            << form->windowTitle().toStdString();
+        form->MDIArea->closeAllSubWindows();
+        ASSERT_TRUE(Until([&] { return Windows() == 0; }));
+    }
 }
 
 } // namespace
