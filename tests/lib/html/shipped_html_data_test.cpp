@@ -56,10 +56,12 @@ TEST(ShippedHTMLData, PlainTagsOfEveryElementEncodeAsThePlainCodec)
         int n = 0;
         for (const std::string& line : tag.Definition()) {
             const THTMLDefLine def = ParseDefLine(line);
+            // Written as the plain codec writes them: an unedited tag keeps its bytes.
             if (def.Type.Kind == THTMLParamKind::Boolean)
-                text += " " + def.Name;
+                text += " " + def.Name + "=\"" + def.Name + "\"";
             else if (def.Type.Kind == THTMLParamKind::List)
-                text += " " + def.Name + "=" + model.ListDefinitions().FindByTitle(def.Type.ListName)->Definition().front();
+                text += " " + def.Name + "=\"" +
+                        model.ListDefinitions().FindByTitle(def.Type.ListName)->Definition().front() + "\"";
             else
                 text += " " + def.Name + "=\"v" + std::to_string(n++) + "\"";
         }

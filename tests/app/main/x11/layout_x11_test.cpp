@@ -229,6 +229,8 @@ bool ShownMaximized(const std::string& id)
            state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
 }
 
+std::string XId(const QWidget& w) { return "0x" + QString::number(quintptr(w.winId()), 16).toStdString(); }
+
 // Left maximised with its panels in place: every later start comes back maximised, in this process and
 // as the built program, which is still running when the desktop ends it.
 TEST_F(LayoutX11Test, AWindowLeftMaximisedComesBackMaximisedAtEveryStart)
@@ -237,8 +239,9 @@ TEST_F(LayoutX11Test, AWindowLeftMaximisedComesBackMaximisedAtEveryStart)
     Start();
     const QRect area = form->screen()->availableGeometry();
     form->showMaximized();
-    ASSERT_TRUE(Until([&] { return form->isMaximized() && form->frameGeometry().size() == area.size(); }))
-        << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+    ASSERT_TRUE(Until([&] { return form->isMaximized() && ShownMaximized(XId(*form)); }))
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
     ASSERT_TRUE(Close());
     {
         const TIniFile saved(Conf("autoconf.ini"));
@@ -246,8 +249,9 @@ TEST_F(LayoutX11Test, AWindowLeftMaximisedComesBackMaximisedAtEveryStart)
         ASSERT_TRUE(saved.SectionExists("MainWindowState"));
     }
     Start();
-    EXPECT_TRUE(Until([&] { return form->isMaximized() && form->frameGeometry().size() == area.size(); }))
-        << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+    EXPECT_TRUE(Until([&] { return form->isMaximized() && ShownMaximized(XId(*form)); }))
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
     EXPECT_TRUE(Dock("AssistWindow0")->isVisible());
     ASSERT_TRUE(Close());
     EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadInteger("MainForm", "Show", 0), 3);
