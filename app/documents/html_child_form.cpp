@@ -721,7 +721,10 @@ std::string THTMLChildForm::GetDocumentText() { return StoreToLF(Editor->Store()
 
 void THTMLChildForm::SetDocumentText(const std::string& text)
 {
-    if (NormalizeTextForStore(text) == Editor->Store().GetText())
+    // Compared in the document's bytes: a text read out and written back unchanged is no edit.
+    std::string bytes;
+    if (TextToPageBytes(text, Editor->Store().CodePage(), Editor->CharReferences(), bytes) &&
+        NormalizeTextForStore(bytes) == Editor->Store().GetText())
         return;
     Editor->SelectAll();
     ReplaceInEditor(text);
@@ -921,6 +924,8 @@ void THTMLChildForm::RefreshProfileInfo()
                 workspace_.Taskbar->CurrentButton()->setIcon(workspace_.FileImages->Icon(icon));
         }
     }
+    // Markup: a character the code page lacks goes in as its character reference.
+    Editor->SetCharReferences(TagCompletion || TagInspector || PHPScheme);
     Editor->SetShowFocusLine(Options().ShowFocusLine);
     ReadTagAtCaret();
     if (TDocumentHost* host = DocumentHost())

@@ -3,7 +3,11 @@
 #include "editor/control/quillopane.h"
 #include "editor/core/text/undo_stack.h"
 #include "platform/codepage.h"
+#include "platform/dialog_service.h"
+#include "platform/format_args.h"
 #include <algorithm>
+#include <optional>
+#include <string>
 
 // ---- positions ----
 
@@ -109,6 +113,20 @@ std::string TCustomQuillopane::StoreFormOf(std::string_view text) const
     return NormalizeTextForStore(text);
 }
 
+std::optional<std::string> TCustomQuillopane::DocumentBytes(std::string_view text)
+{
+    const TCodePage page = doc_->CodePage();
+    std::string out;
+    char32_t missing = 0;
+    if (TextToPageBytes(text, page, charReferences_, out, &missing))
+        return out;
+    std::string shown;
+    AppendUtf8(shown, missing);
+    Dialogs().MessageDlgFmt("The character \"%s\" (U+%.4x) cannot be written in this document's code page (%s).",
+                            {shown, int64_t(missing), std::string(CodePageName(page))}, mtError, Btn(mbOK), 0);
+    return std::nullopt;
+}
+
 void TCustomQuillopane::DeleteSelection()
 {
     if (readOnly_)
@@ -145,7 +163,10 @@ int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
         text = text.substr(0, size_t(n));
     if (text.empty())
         return 0;
-    const std::string stored = StoreFormOf(text);
+    const std::optional<std::string> bytes = DocumentBytes(text);
+    if (!bytes)
+        return 0;
+    const std::string stored = StoreFormOf(*bytes);
     InsertStoreText(stored);
     return int32_t(stored.size());
 }
@@ -196,7 +217,8 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
     if (readOnly_)
         return;
-    ReplaceSelectionCore(StoreFormOf(text));
+    if (const std::optional<std::string> bytes = DocumentBytes(text))
+        ReplaceSelectionCore(StoreFormOf(*bytes));
 }
 
 void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
@@ -240,13 +262,16 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
 {
     if (readOnly_)
         return;
+    const std::optional<std::string> bytes = DocumentBytes(text);
+    if (!bytes)
+        return;
     BeginUndoGroup(group);
     struct End {
         TCustomQuillopane& e;
         int32_t group;
         ~End() { e.EndUndoGroup(group); }
     } end{*this, group};
-    ReplaceSelectionCore(text);
+    ReplaceSelectionCore(*bytes);
     changeFlags_ |= cfCaret | cfText;
     ScrollCaretIntoView(sel_.Caret());
     DoChange();
