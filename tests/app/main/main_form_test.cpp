@@ -12,6 +12,7 @@
 #include "settings/manual_options.h"
 #include <QAction>
 #include <QTimer>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -104,6 +105,23 @@ TEST_F(MainWindowTest, AProgramOpenedAnywayIsReadOnly)
     EXPECT_FALSE(window->GetState() & StateBit(dsModified));
     EXPECT_EQ(dialogs.Texts.size(), 1u);
     EXPECT_TRUE(bmtest::ReadFileBytes(file) == bytes);
+}
+
+TEST_F(MainWindowTest, TheStatusBarNamesTheActiveDocumentsCodePage)
+{
+    Start();
+    const std::string old = File("old.html", "<p>caf\xE9</p>\n");
+    const std::string fresh = File("new.html", "<p>caf\xC3\xA9</p>\n");
+    QLabel* panel = form->StatusPanels[6];
+    form->OpenFile(old);
+    EXPECT_EQ(panel->text(), "Windows-1252");
+    form->OpenFile(fresh);
+    EXPECT_EQ(panel->text(), "UTF-8");
+    form->OpenFile(old);
+    EXPECT_EQ(panel->text(), "Windows-1252") << "brought forward again";
+    form->MDIArea->closeAllSubWindows();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanels[3]->text().isEmpty(); }, 5000));
+    EXPECT_EQ(panel->text(), "") << "as the caret's line";
 }
 
 TEST_F(MainWindowTest, OpenFileExBringsAnOpenFileForwardAndIgnoresAMissingOne)

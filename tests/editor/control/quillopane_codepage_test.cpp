@@ -1,6 +1,8 @@
 // An 8-bit document stays in its code page: text that comes in by the clipboard, a drag or the keyboard
 // is written in it, and what the page lacks becomes a character reference or is refused.
 #include "editor/control/quillopane.h"
+#include "editor/core/lang/macro_keywords.h"
+#include "editor/core/lang/qp_settings.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
 #include "test_support.h"
@@ -12,7 +14,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -156,6 +158,13 @@ TEST(QuillopaneCodePage, TextThatComesInIsWrittenInTheDocumentsCodePage)
              e.ReplaceSelection("\xC3\xA9t\xC3\xA9", 0);
          },
          "<meta charset=\"iso-8859-1\">\r\n<p>\xE9t\xE9</p>\r\n"},
+        {"a template", "<p>caf\xE9 ca",
+         [&](TCustomQuillopane& e) {
+             e.SettingsInUse().Templates().AddTemplate("ca", "cafe", "caf\xC3\xA9 \xE2\x82\xAC \xC5\x91");
+             caretAt(e, 10);
+             QTest::keyClick(&e, Qt::Key_J, Qt::ControlModifier);
+         },
+         "<p>caf\xE9 caf\xE9 \x80 &#337;"},
         {"a UTF-8 document stays UTF-8", "<p>caf\xC3\xA9</p>",
          [&](TCustomQuillopane& e) {
              SetClipboardText(QString::fromUtf8("\xE2\x82\xAC\xC5\x91"));
