@@ -386,7 +386,7 @@ void THTMLChildForm::BuildMenus()
     auto* gotoRow = new QWidget;
     auto* gotoLayout = new QHBoxLayout(gotoRow);
     gotoLayout->setContentsMargins(6, 2, 6, 2);
-    const QString gotoCaption = QString::fromUtf8(Phrases().Translate("Goto Line"));
+    const QString gotoCaption = BytesToQString(Phrases().Translate("Goto Line"));
     auto* gotoLabel = new QLabel(gotoCaption, gotoRow);
     gotoLabel->setObjectName(QStringLiteral("popupedit_gotoline_label"));
     popupedit_gotoline = new QLineEdit(gotoRow);

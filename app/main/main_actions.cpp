@@ -36,7 +36,7 @@ const std::vector<TMainActionSpec>& MainActionTable()
     return table;
 }
 
-QString Tr(const char* english) { return QString::fromUtf8(Phrases().Translate(english)); }
+QString Tr(const char* english) { return BytesToQString(Phrases().Translate(english)); }
 
 namespace {
 

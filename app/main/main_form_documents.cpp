@@ -76,7 +76,7 @@ void TMainForm::SetStatusSigns()
 
 void TMainForm::SetUpDocumentBar()
 {
-    Taskbar->setWindowTitle(QString::fromUtf8(Phrases().Translate("Opened documents")));
+    Taskbar->setWindowTitle(BytesToQString(Phrases().Translate("Opened documents")));
     Taskbar->SetImages(&SchemeCommands->ImagesFile);
     Taskbar->UseSeparators = false;
     Taskbar->SetHideOnEmpty(true);
