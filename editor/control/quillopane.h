@@ -677,6 +677,8 @@ private:
     int32_t LogicalLineStart(int32_t offset);
     int32_t NextLogicalLineStart(int32_t lineStart);
     std::string StoreFormOf(std::string_view text) const;
+    // DocumentBytes in place: text is pointed at buffer when it changes; false when it was refused.
+    bool EnterText(std::string_view& text, std::string& buffer);
     // The code page of the text just loaded, from one walk over its rows.
     void DecideCodePage();
     void ApplyShownDocument();

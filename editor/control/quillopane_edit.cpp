@@ -113,18 +113,30 @@ std::string TCustomQuillopane::StoreFormOf(std::string_view text) const
     return NormalizeTextForStore(text);
 }
 
-std::optional<std::string> TCustomQuillopane::DocumentBytes(std::string_view text)
+bool TCustomQuillopane::EnterText(std::string_view& text, std::string& buffer)
 {
+    // A UTF-8 document takes the text as it is: no copy of a large one.
     const TCodePage page = doc_->CodePage();
-    std::string out;
+    if (page == TCodePage::Utf8)
+        return true;
     char32_t missing = 0;
-    if (TextToPageBytes(text, page, charReferences_, out, &missing))
-        return out;
+    if (TextToPageBytes(text, page, charReferences_, buffer, &missing)) {
+        text = buffer;
+        return true;
+    }
     std::string shown;
     AppendUtf8(shown, missing);
     Dialogs().MessageDlgFmt("The character \"%s\" (U+%.4x) cannot be written in this document's code page (%s).",
                             {shown, int64_t(missing), std::string(CodePageName(page))}, mtError, Btn(mbOK), 0);
-    return std::nullopt;
+    return false;
+}
+
+std::optional<std::string> TCustomQuillopane::DocumentBytes(std::string_view text)
+{
+    std::string buffer;
+    if (!EnterText(text, buffer))
+        return std::nullopt;
+    return std::string(text);
 }
 
 void TCustomQuillopane::DeleteSelection()
@@ -163,10 +175,10 @@ int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
         text = text.substr(0, size_t(n));
     if (text.empty())
         return 0;
-    const std::optional<std::string> bytes = DocumentBytes(text);
-    if (!bytes)
+    std::string buffer;
+    if (!EnterText(text, buffer))
         return 0;
-    const std::string stored = StoreFormOf(*bytes);
+    const std::string stored = StoreFormOf(text);
     InsertStoreText(stored);
     return int32_t(stored.size());
 }
@@ -217,8 +229,9 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
     if (readOnly_)
         return;
-    if (const std::optional<std::string> bytes = DocumentBytes(text))
-        ReplaceSelectionCore(StoreFormOf(*bytes));
+    std::string buffer;
+    if (EnterText(text, buffer))
+        ReplaceSelectionCore(StoreFormOf(text));
 }
 
 void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
@@ -262,8 +275,8 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
 {
     if (readOnly_)
         return;
-    const std::optional<std::string> bytes = DocumentBytes(text);
-    if (!bytes)
+    std::string buffer;
+    if (!EnterText(text, buffer))
         return;
     BeginUndoGroup(group);
     struct End {
@@ -271,7 +284,7 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
         int32_t group;
         ~End() { e.EndUndoGroup(group); }
     } end{*this, group};
-    ReplaceSelectionCore(*bytes);
+    ReplaceSelectionCore(text);
     changeFlags_ |= cfCaret | cfText;
     ScrollCaretIntoView(sel_.Caret());
     DoChange();
