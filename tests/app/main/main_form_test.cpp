@@ -4,6 +4,7 @@
 #include "assist/dir2url/dir2url_collection.h"
 #include "app/documents/document_creation.h"
 #include "app/main/document_commands.h"
+#include "app/main/main_actions.h"
 #include "assist/webutil/web_func.h"
 #include "settings/auto_options.h"
 #include "settings/file_profiles.h"
