@@ -264,6 +264,27 @@ size_t SequenceNeed(unsigned char c)
     return c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
 }
 
+// Utf8SequenceLength without the code point: the check of every loaded text.
+inline int ValidSequenceLength(const unsigned char* p, size_t avail)
+{
+    const unsigned char c = p[0];
+    const auto cont = [p](size_t k) { return (p[k] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return avail >= 2 && cont(1) ? 2 : 1;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (avail < 3 || !cont(1) || !cont(2))
+            return 1;
+        // Not overlong, no surrogate.
+        return (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) ? 1 : 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (avail < 4 || !cont(1) || !cont(2) || !cont(3))
+            return 1;
+        return (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F) ? 1 : 4;
+    }
+    return 1;
+}
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // The offset of word in text at or after from, ignoring ASCII case, or npos.
@@ -318,21 +339,26 @@ std::optional<TCodePage> PageOfLabel(const std::string& label)
 
 std::optional<TCodePage> DeclaredCodePage(std::string_view head)
 {
-    // The first declaration counts, whichever kind it is.
-    size_t best = std::string_view::npos;
-    std::string label;
-    if (const size_t at = FindCaseless(head, "charset", 0); at != std::string_view::npos) {
-        best = at;
-        label = LabelAfter(head, at + 7);
+    // An XML declaration stands at the very start.
+    if (head.size() >= 5 && FindCaseless(head.substr(0, 5), "<?xml", 0) == 0) {
+        const std::string_view declaration = head.substr(0, std::min(head.find("?>"), head.size()));
+        if (const size_t enc = FindCaseless(declaration, "encoding", 0); enc != std::string_view::npos) {
+            const std::string label = LabelAfter(head, enc + 8);
+            return label.empty() ? std::nullopt : PageOfLabel(label);
+        }
     }
-    if (const size_t at = FindCaseless(head, "<?xml", 0); at < best) {
-        const size_t end = std::min(head.find("?>", at), head.size());
-        if (const size_t enc = FindCaseless(head.substr(0, end), "encoding", at); enc != std::string_view::npos)
-            label = LabelAfter(head, enc + 8);
+    // Else the first "charset=" (a meta tag, http-equiv content, a PHP header call): found at its "=",
+    // which memchr finds fast in a text of many files.
+    for (size_t at = head.find('='); at != std::string_view::npos; at = head.find('=', at + 1)) {
+        size_t name = at;
+        while (name > 0 && (head[name - 1] == ' ' || head[name - 1] == '\t'))
+            --name;
+        if (name >= 7 && FindCaseless(head.substr(name - 7, 7), "charset", 0) == 0) {
+            const std::string label = LabelAfter(head, name);
+            return label.empty() ? std::nullopt : PageOfLabel(label);
+        }
     }
-    if (label.empty())
-        return std::nullopt;
-    return PageOfLabel(label);
+    return std::nullopt;
 }
 
 TCodePage DocumentCodePage(bool validUtf8, bool ascii, std::string_view head)
@@ -371,7 +397,7 @@ void TUtf8Check::Feed(std::string_view piece)
         if (i >= piece.size())
             break;
         ascii_ = false;
-        const int len = Utf8SequenceLength(p + i, piece.size() - i);
+        const int len = ValidSequenceLength(p + i, piece.size() - i);
         if (len > 1) {
             i += size_t(len);
             continue;

@@ -1,5 +1,6 @@
 // Loading and saving the editor's text: files and streams, the plain renderings with their line ends.
 #include "editor/control/quillopane.h"
+#include "editor/core/text/line_node.h"
 #include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "editor/core/scheme/quillopane_parser.h"
@@ -174,9 +175,12 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
 
 void TCustomQuillopane::DecideCodePage()
 {
+    // The loader marks every row that holds a high byte, and never cuts a sequence between rows: the rest
+    // are ASCII and need no look.
     TUtf8Check check;
     for (const TLineNode* row = doc_->FirstLine(); row && !check.Failed(); row = row->Next)
-        check.Feed(std::string_view(row->Text, size_t(row->Length)));
+        if (row->Flags & lfHasTab)
+            check.Feed(std::string_view(row->Text, size_t(row->Length)));
     const int32_t head = std::min<int32_t>(doc_->TextLength(), int32_t(kCodePageHead));
     doc_->SetCodePage(DocumentCodePage(check.Valid(), check.Ascii(), doc_->GetText(0, head)));
 }
