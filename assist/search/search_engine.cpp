@@ -146,7 +146,15 @@ TTextSearcher::TCompiled& TTextSearcher::CompiledFor(TCodePage page)
         o.Ungreedy = settings_.Ungreedy;
         o.DotAll = settings_.SingleLine;
         o.Multiline = settings_.MultiLine;
-        c.Regex = std::make_unique<TRegExpr>(c.Pattern, o);
+        try {
+            c.Regex = std::make_unique<TRegExpr>(c.Pattern, o);
+        } catch (const ERegExpr&) {
+            // The UTF-8 form compiled (the run was told of its errors before it began); what the page's
+            // bytes make of it (a range of letters gone backwards) matches nothing there.
+            if (!eightBit)
+                throw;
+            c.Impossible = true;
+        }
         return c;
     }
     if (settings_.CaseSensitive || c.Pattern.empty() || c.Impossible)
@@ -184,7 +192,7 @@ TTextEnd TTextSearcher::Search(std::string_view text, TMatchGroupCollectionItem&
     const bool stopActive = offsets && settings_.StopActive && settings_.StopOffset > 0;
     const size_t stop = stopActive ? size_t(settings_.StopOffset) : text.size() + 1;
     const TCompiled& compiled = CompiledFor(page);
-    if (compiled.Impossible)
+    if (compiled.Impossible || (settings_.RegEx && !compiled.Regex))
         return TTextEnd::Done;
     TRecorder recorder(text, group, counters, matchCap_);
     return settings_.RegEx ? RegexSearch(*compiled.Regex, text, from, stop, recorder, cancel)
