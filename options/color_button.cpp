@@ -1,4 +1,5 @@
 #include "color_button.h"
+#include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/gui/system_colors.h"
 #include "settings/phrase_lookup.h"
@@ -56,7 +57,7 @@ TColorButton::TColorButton(QWidget* parent) : QToolButton(parent), menu_(new QMe
     gridAction->setDefaultWidget(grid);
     menu_->addAction(gridAction);
     menu_->addSeparator();
-    menu_->addAction(QString::fromStdString(Translator().Translate("More colours...")), this,
+    menu_->addAction(BytesToQString(Translator().Translate("More colours...")), this,
                      &TColorButton::ShowColorDialog);
     setMenu(menu_);
     PaintFace();

@@ -250,3 +250,205 @@ size_t Utf8BytesForUtf16Units(std::string_view text, int64_t units)
     }
     return i;
 }
+
+const char* CodePageName(TCodePage page)
+{
+    return page == TCodePage::Windows1252 ? "Windows-1252" : "UTF-8";
+}
+
+namespace {
+
+// The bytes of the sequence a lead byte begins (0 for a byte that begins none).
+size_t SequenceNeed(unsigned char c)
+{
+    return c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+}
+
+// Utf8SequenceLength without the code point: the check of every loaded text.
+inline int ValidSequenceLength(const unsigned char* p, size_t avail)
+{
+    const unsigned char c = p[0];
+    const auto cont = [p](size_t k) { return (p[k] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return avail >= 2 && cont(1) ? 2 : 1;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (avail < 3 || !cont(1) || !cont(2))
+            return 1;
+        // Not overlong, no surrogate.
+        return (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) ? 1 : 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (avail < 4 || !cont(1) || !cont(2) || !cont(3))
+            return 1;
+        return (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F) ? 1 : 4;
+    }
+    return 1;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The offset of word in text at or after from, ignoring ASCII case, or npos.
+size_t FindCaseless(std::string_view text, std::string_view word, size_t from)
+{
+    for (size_t i = from; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && AsciiLower(text[i + k]) == word[k])
+            ++k;
+        if (k == word.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The label after "name" at at: blanks, "=", blanks, an optional quote, then the label's characters.
+std::string LabelAfter(std::string_view text, size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    if (at >= text.size() || text[at] != '=')
+        return {};
+    ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '"' || text[at] == '\''))
+        ++at;
+    std::string label;
+    while (at < text.size() && label.size() < 40) {
+        const char c = AsciiLower(text[at]);
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':' || c == '.'))
+            break;
+        label += c;
+        ++at;
+    }
+    return label;
+}
+
+// The page a charset label names; nullopt for UTF-8 and for pages without a table here.
+std::optional<TCodePage> PageOfLabel(const std::string& label)
+{
+    // The labels browsers read as Windows-1252.
+    static const char* const labels[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+                                         "iso88591", "iso_8859-1", "iso_8859-1:1987", "iso-ir-100", "latin1",
+                                         "l1", "csisolatin1", "ibm819", "cp819", "us-ascii", "ascii",
+                                         "ansi_x3.4-1968"};
+    for (const char* name : labels)
+        if (label == name)
+            return TCodePage::Windows1252;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TCodePage> DeclaredCodePage(std::string_view head)
+{
+    // An XML declaration stands at the very start.
+    if (head.size() >= 5 && FindCaseless(head.substr(0, 5), "<?xml", 0) == 0) {
+        const std::string_view declaration = head.substr(0, std::min(head.find("?>"), head.size()));
+        if (const size_t enc = FindCaseless(declaration, "encoding", 0); enc != std::string_view::npos) {
+            const std::string label = LabelAfter(head, enc + 8);
+            return label.empty() ? std::nullopt : PageOfLabel(label);
+        }
+    }
+    // Else the first "charset=" (a meta tag, http-equiv content, a PHP header call): found at its "=",
+    // which memchr finds fast in a text of many files.
+    for (size_t at = head.find('='); at != std::string_view::npos; at = head.find('=', at + 1)) {
+        size_t name = at;
+        while (name > 0 && (head[name - 1] == ' ' || head[name - 1] == '\t'))
+            --name;
+        if (name >= 7 && FindCaseless(head.substr(name - 7, 7), "charset", 0) == 0) {
+            const std::string label = LabelAfter(head, name);
+            return label.empty() ? std::nullopt : PageOfLabel(label);
+        }
+    }
+    return std::nullopt;
+}
+
+TCodePage DocumentCodePage(bool validUtf8, bool ascii, std::string_view head)
+{
+    if (validUtf8 && !ascii)
+        return TCodePage::Utf8;
+    const std::optional<TCodePage> declared = DeclaredCodePage(head.substr(0, std::min(head.size(), kCodePageHead)));
+    if (validUtf8)
+        return declared.value_or(TCodePage::Utf8);
+    return declared.value_or(TCodePage::Windows1252);
+}
+
+void TUtf8Check::Feed(std::string_view piece)
+{
+    if (!valid_ || piece.empty())
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    size_t i = 0;
+    // A sequence the last piece cut: its rest comes first.
+    if (!pending_.empty()) {
+        const size_t need = SequenceNeed(static_cast<unsigned char>(pending_[0]));
+        while (i < piece.size() && pending_.size() < need && IsUtf8Continuation(p[i]))
+            pending_ += char(p[i++]);
+        if (pending_.size() < need && i == piece.size())
+            return; // the piece held only more of the sequence
+        const auto* q = reinterpret_cast<const unsigned char*>(pending_.data());
+        if (pending_.size() < need || Utf8SequenceLength(q, pending_.size()) != int(need)) {
+            valid_ = false;
+            return;
+        }
+        pending_.clear();
+    }
+    while (i < piece.size()) {
+        const size_t ascii = AsciiRun(p + i, piece.size() - i);
+        i += ascii;
+        if (i >= piece.size())
+            break;
+        ascii_ = false;
+        const int len = ValidSequenceLength(p + i, piece.size() - i);
+        if (len > 1) {
+            i += size_t(len);
+            continue;
+        }
+        // A lead byte whose sequence may go on in the next piece.
+        const size_t need = SequenceNeed(p[i]);
+        if (need > 0 && piece.size() - i < need) {
+            size_t k = i + 1;
+            while (k < piece.size() && IsUtf8Continuation(p[k]))
+                ++k;
+            if (k == piece.size()) {
+                pending_.assign(piece.substr(i));
+                return;
+            }
+        }
+        valid_ = false;
+        return;
+    }
+}
+
+bool TextToPageBytes(std::string_view text, TCodePage page, bool references, std::string& out, char32_t* missing)
+{
+    out.clear();
+    if (page == TCodePage::Utf8) {
+        out.assign(text);
+        return true;
+    }
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const size_t ascii = AsciiRun(p + i, text.size() - i);
+        out.append(text.substr(i, ascii));
+        i += ascii;
+        if (i >= text.size())
+            break;
+        int len = 1;
+        const char32_t c = ShownCharAt(p + i, text.size() - i, len);
+        if (len == 1) {
+            // A byte outside a sequence already is its Windows-1252 character.
+            out += char(p[i]);
+        } else if (const int b = UnicodeToWindows1252(c); b >= 0) {
+            out += char(b);
+        } else if (references) {
+            out += "&#" + std::to_string(uint32_t(c)) + ";";
+        } else {
+            if (missing)
+                *missing = c;
+            out.clear();
+            return false;
+        }
+        i += size_t(len);
+    }
+    return true;
+}

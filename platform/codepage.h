@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,42 @@ size_t Utf8BytesForUtf16Units(std::string_view text, int64_t units);
 
 QString BytesToQString(std::string_view bytes);
 std::string QStringToBytes(const QString& text);
+
+// The code page a document's bytes are in. An 8-bit page holds one character a byte; ISO-8859-1 pages are
+// written with the Windows-1252 table, as browsers read them.
+enum class TCodePage : uint8_t { Utf8, Windows1252 };
+const char* CodePageName(TCodePage page);
+// The 8-bit page that a page's head declares (<meta charset>, http-equiv content, an XML declaration),
+// when the program has its table.
+std::optional<TCodePage> DeclaredCodePage(std::string_view head);
+// What a document read from its bytes is in: text that is not valid UTF-8 is 8-bit (the page it declares
+// or Windows-1252); ASCII text is 8-bit only when it declares an 8-bit page; other text is UTF-8.
+// The head is what the declaration is looked for in (its first bytes).
+TCodePage DocumentCodePage(bool validUtf8, bool ascii, std::string_view head);
+// The bytes the head is looked for in.
+constexpr size_t kCodePageHead = 64 * 1024;
+
+// Reads text in pieces (a sequence may be cut between two) and tells whether it was valid UTF-8 and ASCII.
+class TUtf8Check {
+public:
+    void Feed(std::string_view piece);
+    // The pieces so far, taken as the whole text.
+    bool Valid() const { return valid_ && pending_.empty(); }
+    bool Ascii() const { return ascii_; }
+    // A byte so far is no part of a sequence: more pieces change nothing.
+    bool Failed() const { return !valid_; }
+
+private:
+    std::string pending_; // the start of a sequence the last piece cut
+    bool valid_ = true;
+    bool ascii_ = true;
+};
+
+// Text in the program's form (UTF-8; any other byte a Windows-1252 character) as the bytes of page. A
+// character the page lacks becomes a numeric character reference (&#337;) with references, else the
+// conversion fails: false, missing set to the first such character.
+bool TextToPageBytes(std::string_view text, TCodePage page, bool references, std::string& out,
+                     char32_t* missing = nullptr);
 
 // Text comparisons of the system locale's kind that ignore letter case in every script (the ASCII-only
 // rules of the editor family are in strutil.h).

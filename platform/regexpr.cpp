@@ -2,6 +2,8 @@
 #include "regexpr.h"
 #include "codepage.h"
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <pcre2.h>
 
 ERegExpr::ERegExpr(const std::string& message, size_t offset)
@@ -52,6 +54,32 @@ uint32_t CompileFlags(const TRegExprOptions& o)
     return flags;
 }
 
+// PCRE2's character tables with the letter pairs of Windows-1252 in its lower-case and case-flip tables.
+const uint8_t* Windows1252Tables()
+{
+    static const std::vector<uint8_t> tables = [] {
+        constexpr size_t kLength = 1088, kLower = 0, kFlip = 256;
+        const uint8_t* made = pcre2_maketables(nullptr);
+        std::vector<uint8_t> t(made, made + kLength);
+        pcre2_maketables_free(nullptr, made);
+        const auto pair = [&t](unsigned upper, unsigned lower) {
+            t[kLower + upper] = uint8_t(lower);
+            t[kLower + lower] = uint8_t(lower);
+            t[kFlip + upper] = uint8_t(lower);
+            t[kFlip + lower] = uint8_t(upper);
+        };
+        for (unsigned c = 0xC0; c <= 0xDE; ++c)
+            if (c != 0xD7)
+                pair(c, c + 0x20);
+        pair(0x8A, 0x9A);
+        pair(0x8C, 0x9C);
+        pair(0x8E, 0x9E);
+        pair(0x9F, 0xFF);
+        return t;
+    }();
+    return tables.data();
+}
+
 } // namespace
 
 TRegExpr::TRegExpr(std::string_view pattern, const TRegExprOptions& options)
@@ -59,6 +87,8 @@ TRegExpr::TRegExpr(std::string_view pattern, const TRegExprOptions& options)
 {
     pcre2_compile_context* compile = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(compile, PCRE2_NEWLINE_LF);
+    if (!options.Utf && options.Windows1252Case)
+        pcre2_set_character_tables(compile, Windows1252Tables());
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre_->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), CompileFlags(options),

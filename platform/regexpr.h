@@ -28,6 +28,8 @@ struct TRegExprOptions {
     bool DotAll = false;    // modifier s
     bool Multiline = false; // modifier m: ^ and $ at every LF
     bool Literal = false;   // the pattern is plain text
+    // Without Utf: a byte is a Windows-1252 character, and Caseless folds its letters too ("\xC9" and "\xE9").
+    bool Windows1252Case = false;
     // Work one match attempt may do; a match that needs more fails and LimitHit says so.
     uint32_t MatchLimit = 10'000'000;
     uint32_t DepthLimit = 100'000;

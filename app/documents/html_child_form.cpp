@@ -387,7 +387,7 @@ void THTMLChildForm::BuildMenus()
     auto* gotoRow = new QWidget;
     auto* gotoLayout = new QHBoxLayout(gotoRow);
     gotoLayout->setContentsMargins(6, 2, 6, 2);
-    const QString gotoCaption = QString::fromUtf8(Phrases().Translate("Goto Line"));
+    const QString gotoCaption = BytesToQString(Phrases().Translate("Goto Line"));
     auto* gotoLabel = new QLabel(gotoCaption, gotoRow);
     gotoLabel->setObjectName(QStringLiteral("popupedit_gotoline_label"));
     popupedit_gotoline = new QLineEdit(gotoRow);
@@ -737,7 +737,10 @@ std::string THTMLChildForm::GetDocumentText() { return StoreToLF(Editor->Store()
 
 void THTMLChildForm::SetDocumentText(const std::string& text)
 {
-    if (NormalizeTextForStore(text) == Editor->Store().GetText())
+    // Compared in the document's bytes: a text read out and written back unchanged is no edit.
+    std::string bytes;
+    if (TextToPageBytes(text, Editor->Store().CodePage(), Editor->CharReferences(), bytes) &&
+        NormalizeTextForStore(bytes) == Editor->Store().GetText())
         return;
     Editor->SelectAll();
     ReplaceInEditor(text);
@@ -937,6 +940,8 @@ void THTMLChildForm::RefreshProfileInfo()
                 workspace_.Taskbar->CurrentButton()->setIcon(workspace_.FileImages->Icon(icon));
         }
     }
+    // Markup: a character the code page lacks goes in as its character reference.
+    Editor->SetCharReferences(TagCompletion || TagInspector || PHPScheme);
     Editor->SetShowFocusLine(Options().ShowFocusLine);
     ReadTagAtCaret();
     if (TDocumentHost* host = DocumentHost())

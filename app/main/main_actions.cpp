@@ -4,6 +4,8 @@
 #include "app/documents/image_child_form.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/debugger_images.h"
+#include "editor/control/quillopane.h"
+#include "platform/codepage.h"
 #include "platform/gui/image_list.h"
 #include "platform/gui/theme_icons.h"
 #include "settings/auto_options.h"
@@ -34,7 +36,7 @@ const std::vector<TMainActionSpec>& MainActionTable()
     return table;
 }
 
-QString Tr(const char* english) { return QString::fromUtf8(Phrases().Translate(english)); }
+QString Tr(const char* english) { return BytesToQString(Phrases().Translate(english)); }
 
 namespace {
 
@@ -255,6 +257,10 @@ void TMainActions::ApplyDocumentState(TDocumentState state)
             Status.CaretLine->setText(QString::number(caret.y()));
         if (Status.CaretColumn)
             Status.CaretColumn->setText(QString::number(caret.x()));
+        if (Status.CodePage)
+            Status.CodePage->setText(QString::fromLatin1(CodePageName(text->Editor->Store().CodePage())));
+    } else if (Status.CodePage) {
+        Status.CodePage->clear();
     }
 }
 
@@ -283,6 +289,8 @@ void TMainActions::UpdateDocumentUI(bool closing)
             Status.CaretLine->clear();
         if (Status.CaretColumn)
             Status.CaretColumn->clear();
+        if (Status.CodePage)
+            Status.CodePage->clear();
         for (QAction* a : {Act_FileSave, Act_FilePrint, Act_FilePrintPreview, Act_Edit_Cut, Act_Edit_Copy,
                            Act_Edit_Paste, Act_Edit_Indent, Act_Edit_Undent, Act_Edit_Undo, Act_Edit_Redo,
                            Act_Edit_TopStyle_Block, Act_Edit_TopStyle_File, Act_Edit_GotoLine, Act_FileReload,

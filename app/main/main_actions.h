@@ -160,6 +160,7 @@ struct TDocumentStatusPanels {
     QWidget* ModifiedSign = nullptr; // panel 2
     QLabel* CaretLine = nullptr;     // panel 3
     QLabel* CaretColumn = nullptr;   // panel 4
+    QLabel* CodePage = nullptr;      // panel 6: what the text document's bytes are in
 };
 
 class TMainActions : public QObject {

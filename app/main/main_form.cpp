@@ -836,7 +836,7 @@ void TMainForm::FormDragDrop(QDropEvent* event)
 void TMainForm::BuildCommands()
 {
     Actions = new TMainActions(*this, *Workspace, *ManualOptions);
-    Actions->Status = {StatusPanels[1], StatusPanels[2], StatusPanels[3], StatusPanels[4]};
+    Actions->Status = {StatusPanels[1], StatusPanels[2], StatusPanels[3], StatusPanels[4], StatusPanels[6]};
     SetStatusSigns();
     Commands = new TDocumentCommands(*this, *Workspace, *Actions);
     Commands->OpenFile = [this](const std::string& fileName) { OpenFile(fileName); };

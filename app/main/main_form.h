@@ -72,7 +72,7 @@ public:
     static constexpr const char* kCaption = "Brindlemark 4 beta 3.9.17.2";
     // What the program calls itself (the custom message boxes' caption); window titles do not repeat it.
     static constexpr const char* kApplicationTitle = "Brindlemark 4";
-    static constexpr int kStatusPanels = 7;
+    static constexpr int kStatusPanels = 8;
 
     // Builds the window and runs FormCreate; installs itself as the document host and its translator as
     // the program's phrases and, unless another is installed, as the dialog service.

@@ -30,7 +30,7 @@
 namespace {
 
 // Panel widths in pixels; the last panel stretches.
-constexpr int kPanelWidths[TMainForm::kStatusPanels - 1] = {100, 21, 21, 40, 40, 250};
+constexpr int kPanelWidths[TMainForm::kStatusPanels - 1] = {100, 21, 21, 40, 40, 250, 90};
 // The pictures of Images_High that the text-document and modified signs show.
 constexpr int kTextSignImage = 16, kModifiedSignImage = 2;
 
@@ -76,7 +76,7 @@ void TMainForm::SetStatusSigns()
 
 void TMainForm::SetUpDocumentBar()
 {
-    Taskbar->setWindowTitle(QString::fromUtf8(Phrases().Translate("Opened documents")));
+    Taskbar->setWindowTitle(BytesToQString(Phrases().Translate("Opened documents")));
     Taskbar->SetImages(&SchemeCommands->ImagesFile);
     Taskbar->UseSeparators = false;
     Taskbar->SetHideOnEmpty(true);

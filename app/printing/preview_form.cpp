@@ -1,4 +1,5 @@
 #include "preview_form.h"
+#include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "settings/phrase_lookup.h"
 #include "settings/ui/phrase_translator.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-QString T(const char* english) { return QString::fromUtf8(Phrases().Translate(english)); }
+QString T(const char* english) { return BytesToQString(Phrases().Translate(english)); }
 
 // Beyond these the panel outgrows what a widget may be, and near 0 the page has no width to centre on.
 constexpr double kMinZoom = 0.1, kMaxZoom = 10.0;
@@ -266,7 +267,7 @@ void TPreviewForm::GoToPage(int page)
     const int count = printer_.PageCount();
     page_ = std::clamp(page, 0, std::max(0, count - 1));
     StatusPanels[0]->setText(
-        QString::fromUtf8(Phrases().TranslateFmt("Page %d of %d", {int64_t(page_ + 1), int64_t(count)})));
+        BytesToQString(Phrases().TranslateFmt("Page %d of %d", {int64_t(page_ + 1), int64_t(count)})));
     PB1->Page = page_ < count ? &printer_.Page(page_) : nullptr;
     PB2->Page = Act_TwoPages->isChecked() && page_ + 1 < count ? &printer_.Page(page_ + 1) : nullptr;
     PB1->update();
@@ -392,7 +393,7 @@ void TPreviewForm::PrintButClick()
 {
     QString error;
     if (!printer_.Print(this, &error) && !error.isEmpty())
-        Dialogs().MessageDlg(Phrases().Translate(error.toStdString()), mtError, Btn(mbOK), 0);
+        Dialogs().MessageDlg(Phrases().Translate(QStringToBytes(error)), mtError, Btn(mbOK), 0);
 }
 
 void ShowPreview(TPreviewPrinter& printer, QWidget* parent)

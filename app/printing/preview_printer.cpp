@@ -1,4 +1,5 @@
 #include "preview_printer.h"
+#include "platform/codepage.h"
 #include "editor/control/quillopane.h"
 #include "editor/control/quillopane_paint.h"
 #include "settings/phrase_lookup.h"
@@ -199,7 +200,7 @@ bool TPreviewPrinter::PrintPages(TPrintTarget& target, int first, int last, QStr
     QPainter painter;
     if (!painter.begin(&target.Device())) {
         if (error)
-            *error = QString::fromUtf8(Phrase("The print job could not be started."));
+            *error = BytesToQString(Phrase("The print job could not be started."));
         return false;
     }
     // A page keeps its size on paper whatever the target's resolution.
@@ -233,7 +234,7 @@ bool TPreviewPrinter::Print(QWidget* parent, QString* error)
 {
     if (!printer_) {
         if (error)
-            *error = QString::fromUtf8(Phrase("There is no printer."));
+            *error = BytesToQString(Phrase("There is no printer."));
         return false;
     }
     QPrinter& printer = *printer_;

@@ -3,8 +3,10 @@
 #include "platform/codepage.h"
 #include "platform/regexpr.h"
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -163,28 +165,57 @@ private:
 
 TTextSearcher::TTextSearcher(const TSearchSettings& settings) : settings_(settings)
 {
+    // An expression that does not compile is told now, for every page.
+    CompiledFor(TCodePage::Utf8);
+}
+
+TTextSearcher::TCompiled& TTextSearcher::CompiledFor(TCodePage page)
+{
+    TCompiled& c = compiled_[size_t(page)];
+    if (c.Ready)
+        return c;
+    c.Ready = true;
+    const bool eightBit = page != TCodePage::Utf8;
+    // An 8-bit page is matched byte by byte with the pattern in its bytes; an expression's character that
+    // the page lacks stays as written and matches nothing there.
+    if (!eightBit)
+        c.Pattern = settings_.Pattern;
+    else if (!TextToPageBytes(settings_.Pattern, page, false, c.Pattern)) {
+        c.Impossible = !settings_.RegEx;
+        c.Pattern = settings_.Pattern;
+    }
+    TRegExprOptions o;
+    o.Utf = !eightBit;
+    o.Windows1252Case = eightBit;
     if (settings_.RegEx) {
-        TRegExprOptions o;
         o.Caseless = !settings_.CaseSensitive;
         o.Ungreedy = settings_.Ungreedy;
         o.DotAll = settings_.SingleLine;
         o.Multiline = settings_.MultiLine;
-        regex_ = std::make_unique<TRegExpr>(settings_.Pattern, o);
-        return;
+        try {
+            c.Regex = std::make_unique<TRegExpr>(c.Pattern, o);
+        } catch (const ERegExpr&) {
+            // The UTF-8 form compiled (the run was told of its errors before it began); what the page's
+            // bytes make of it (a range of letters gone backwards) matches nothing there.
+            if (!eightBit)
+                throw;
+            c.Impossible = true;
+        }
+        return c;
     }
-    if (settings_.CaseSensitive || settings_.Pattern.empty())
-        return;
+    if (settings_.CaseSensitive || c.Pattern.empty() || c.Impossible)
+        return c;
     // Without case the plain text folds as the expressions do.
-    TRegExprOptions o;
     o.Literal = true;
     o.Caseless = true;
     try {
-        regex_ = std::make_unique<TRegExpr>(settings_.Pattern, o);
+        c.Regex = std::make_unique<TRegExpr>(c.Pattern, o);
     } catch (const ERegExpr&) {
         // Not UTF-8 (a Windows-1252 pattern): its letters fold as ASCII.
         o.Utf = false;
-        regex_ = std::make_unique<TRegExpr>(settings_.Pattern, o);
+        c.Regex = std::make_unique<TRegExpr>(c.Pattern, o);
     }
+    return c;
 }
 
 TTextSearcher::~TTextSearcher() = default;
@@ -197,7 +228,7 @@ void TTextSearcher::SetRange(int64_t start, int64_t stop, bool stopActive)
 }
 
 TTextEnd TTextSearcher::Search(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters,
-                               bool offsets, const std::atomic<bool>* cancel)
+                               bool offsets, const std::atomic<bool>* cancel, TCodePage page)
 {
     const size_t from = offsets && settings_.StartOffset > 0 ? size_t(settings_.StartOffset - 1) : 0;
     // An empty expression is one; an empty text to look for finds nothing.
@@ -206,9 +237,12 @@ TTextEnd TTextSearcher::Search(std::string_view text, TMatchGroupCollectionItem&
     // Matches may begin at 0-based positions below stop: the stop offset is 1-based and inclusive.
     const bool stopActive = offsets && settings_.StopActive && settings_.StopOffset > 0;
     const size_t stop = stopActive ? size_t(settings_.StopOffset) : text.size() + 1;
+    const TCompiled& compiled = CompiledFor(page);
+    if (compiled.Impossible || (settings_.RegEx && !compiled.Regex))
+        return TTextEnd::Done;
     TRecorder recorder(text, group, counters, matchCap_);
-    return settings_.RegEx ? RegexSearch(text, from, stop, recorder, cancel)
-                           : PlainSearch(text, from, stop, recorder, cancel);
+    return settings_.RegEx ? RegexSearch(*compiled.Regex, text, from, stop, recorder, cancel)
+                           : PlainSearch(compiled, text, from, stop, recorder, cancel);
 }
 
 bool TTextSearcher::WholeWordAt(std::string_view text, size_t at, size_t length) const
@@ -233,17 +267,18 @@ bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 
 } // namespace
 
-TTextEnd TTextSearcher::PlainSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
-                                    const std::atomic<bool>* cancel)
+TTextEnd TTextSearcher::PlainSearch(const TCompiled& compiled, std::string_view text, size_t from, size_t stop,
+                                    TRecorder& recorder, const std::atomic<bool>* cancel)
 {
-    const std::string& pattern = settings_.Pattern;
+    const std::string& pattern = compiled.Pattern;
+    TRegExpr* regex = compiled.Regex.get();
     for (size_t at = from;;) {
         size_t hit, length;
-        if (regex_) {
-            if (!regex_->Exec(text, at))
-                return regex_->LimitHit() ? TTextEnd::LimitHit : TTextEnd::Done;
-            hit = size_t(regex_->MatchPos());
-            length = regex_->MatchLen();
+        if (regex) {
+            if (!regex->Exec(text, at))
+                return regex->LimitHit() ? TTextEnd::LimitHit : TTextEnd::Done;
+            hit = size_t(regex->MatchPos());
+            length = regex->MatchLen();
         } else {
             hit = FindBytes(text, at, pattern);
             if (hit == std::string_view::npos)
@@ -264,10 +299,9 @@ TTextEnd TTextSearcher::PlainSearch(std::string_view text, size_t from, size_t s
     }
 }
 
-TTextEnd TTextSearcher::RegexSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
-                                    const std::atomic<bool>* cancel)
+TTextEnd TTextSearcher::RegexSearch(TRegExpr& re, std::string_view text, size_t from, size_t stop,
+                                    TRecorder& recorder, const std::atomic<bool>* cancel)
 {
-    TRegExpr& re = *regex_;
     for (bool found = re.Exec(text, from); found; found = re.ExecNext()) {
         const size_t at = size_t(re.MatchPos());
         if (at >= stop)
@@ -356,8 +390,23 @@ std::string GetReplaceText(const TSearchSettings& settings, const TMatchCollecti
     return settings.ReplaceText;
 }
 
+TTextPage FilePageOf(const std::string& fileName, std::string_view bytes)
+{
+    TUtf8Check check;
+    check.Feed(bytes);
+    TTextPage page;
+    page.Page = DocumentCodePage(check.Valid(), check.Ascii(), bytes.substr(0, std::min(bytes.size(), kCodePageHead)));
+    const size_t dot = fileName.find_last_of("./");
+    std::string ext = dot != std::string::npos && fileName[dot] == '.' ? fileName.substr(dot + 1) : std::string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    static const char* const markup[] = {"htm", "html", "shtml", "shtm", "xhtml", "php", "php3", "php4",
+                                         "php5", "phtml", "inc", "tpl", "asp", "jsp"};
+    page.References = std::find(std::begin(markup), std::end(markup), ext) != std::end(markup);
+    return page;
+}
+
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
-                       std::string& out, TSearchCounters& counters)
+                       std::string& out, TSearchCounters& counters, const TTextPage& page, bool* missing)
 {
     std::string result;
     size_t copied = 0;
@@ -373,7 +422,13 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
         if (!replaced)
             result.reserve(text.size());
         result.append(text.substr(copied, at - copied));
-        result += GetReplaceText(settings, m);
+        std::string bytes;
+        if (!TextToPageBytes(GetReplaceText(settings, m), page.Page, page.References, bytes)) {
+            if (missing)
+                *missing = true;
+            return false;
+        }
+        result += bytes;
         copied = at + length;
         replaced = true;
     }

@@ -1,6 +1,7 @@
 // Finding a text or an expression in one LF text, recording its matches, and the replacements of a group.
 #pragma once
 #include "assist/search/match_groups.h"
+#include "platform/codepage.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -58,9 +59,9 @@ public:
 
     // Adds the matches of text (LF line breaks) to group, counting them in counters; with offsets the
     // settings' start and stop offsets apply. Looks at cancel between matches. At MatchCap() counted
-    // matches it ends with MatchCap.
+    // matches it ends with MatchCap. The text's bytes are in page: the pattern matches what it shows.
     TTextEnd Search(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters,
-                    bool offsets = true, const std::atomic<bool>* cancel = nullptr);
+                    bool offsets = true, const std::atomic<bool>* cancel = nullptr, TCodePage page = TCodePage::Utf8);
 
     const TSearchSettings& Settings() const { return settings_; }
     // The start and stop offsets of the texts searched from now on.
@@ -71,15 +72,23 @@ public:
 
 private:
     class TRecorder;
-    TTextEnd PlainSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
-                         const std::atomic<bool>* cancel);
-    TTextEnd RegexSearch(std::string_view text, size_t from, size_t stop, TRecorder& recorder,
+    // The pattern as one code page's bytes, compiled when a text in that page is first searched.
+    struct TCompiled {
+        bool Ready = false;
+        bool Impossible = false; // the page lacks a character of a plain pattern: nothing matches
+        std::string Pattern;
+        std::unique_ptr<TRegExpr> Regex; // the expression, or the case-folding plain search
+    };
+    TCompiled& CompiledFor(TCodePage page);
+    TTextEnd PlainSearch(const TCompiled& compiled, std::string_view text, size_t from, size_t stop,
+                         TRecorder& recorder, const std::atomic<bool>* cancel);
+    TTextEnd RegexSearch(TRegExpr& re, std::string_view text, size_t from, size_t stop, TRecorder& recorder,
                          const std::atomic<bool>* cancel);
     bool WholeWordAt(std::string_view text, size_t at, size_t length) const;
 
     TSearchSettings settings_;
     int64_t matchCap_ = kMaxRunMatches;
-    std::unique_ptr<TRegExpr> regex_; // the expression, or the case-folding plain search
+    TCompiled compiled_[2]; // by TCodePage
 };
 
 // The replace text with its pieces expanded for one match ("\n", "\t", "\\", "\$", "\N" and "$N" for
@@ -87,8 +96,18 @@ private:
 std::string ExpandReplacePattern(std::string_view replace, const TMatchCollectionItem& match);
 // The replacement of a match: expanded when both expression boxes were on for the run, else as typed.
 std::string GetReplaceText(const TSearchSettings& settings, const TMatchCollectionItem& match);
+// How a text's bytes are written: its code page, and whether a character the page lacks may be its
+// character reference (HTML and PHP files).
+struct TTextPage {
+    TCodePage Page = TCodePage::Utf8;
+    bool References = false;
+};
+// The page of a file's bytes, as an editor loading them decides it; HTML and PHP files by their names.
+TTextPage FilePageOf(const std::string& fileName, std::string_view bytes);
 // The group's matches replaced in text, the text the group was found in: a match whose text is no longer
 // at its place stays. Counts each match handed to replacement. True when one was replaced; out is then
-// the new text.
+// the new text. The replacements are written in the text's page; a replacement the page cannot hold
+// leaves the text as it was (false, with missing set when given).
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
-                       std::string& out, TSearchCounters& counters);
+                       std::string& out, TSearchCounters& counters, const TTextPage& page = {},
+                       bool* missing = nullptr);

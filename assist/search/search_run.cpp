@@ -111,7 +111,7 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
         scratch_ = std::make_unique<TMatchGroupCollectionItem>();
     scratch_->Clear();
     scratch_->Filename = name;
-    const TTextEnd end = request_.Searcher->Search(text, *scratch_, result_.Counters, offsets, &cancel_);
+    const TTextEnd end = request_.Searcher->Search(text, *scratch_, result_.Counters, offsets, &cancel_, page_.Page);
     scratch_->Incomplete = end == TTextEnd::MatchCap || end == TTextEnd::LimitHit;
     scratch_->Root = root_;
     group = scratch_->Count() > 0 ? &result_.Groups.Adopt(std::move(scratch_), name) : scratch_.get();
@@ -145,8 +145,12 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
             return false;
         }
     }
-    if (!ApplyReplacements(request_.Settings, group, text, out, result_.Counters))
+    bool missing = false;
+    if (!ApplyReplacements(request_.Settings, group, text, out, result_.Counters, page_, &missing)) {
+        if (missing)
+            result_.Left.emplace_back(name, TLeftReason::CodePage);
         return false;
+    }
     if (target)
         *target = std::move(real);
     return true;
@@ -217,6 +221,7 @@ void TSearchRun::SearchTexts()
         if (Stopped())
             break;
         SetCurrent(w.FileName);
+        page_ = w.Page;
         TMatchGroupCollectionItem* group = nullptr;
         const bool goOn = SearchText(w.FileName, w.Text, true, group);
         if (group->Count() > 0)
@@ -239,6 +244,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     if (const TSearchWindowText* w = WindowOf(name, id)) {
         if (!windowsSearched_.insert(w->Window).second)
             return true;
+        page_ = w->Page;
         const bool goOn = SearchText(w->FileName, w->Text, false, group);
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w->Window);
@@ -249,6 +255,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     // A file that cannot be read is passed over, as is a real file met again through a link.
     if (!ReadFile(name, read(file_)))
         return true;
+    page_ = FilePageOf(name, file_.Text());
     const bool goOn = SearchText(name, file_.Text(), false, group);
     if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target))
         WriteBack(name, target, file_, replaced, [this, group] { written_.insert(group); });
@@ -368,10 +375,13 @@ private:
                 slot->Window = windowOf_(slot->Path, slot->Id);
                 if (slot->Window) {
                     ++slot->Counters.FilesSearched;
-                    slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_);
+                    slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_,
+                                                slot->Window->Page.Page);
                 } else if (slot->Read == TFileRead::Read) {
                     ++slot->Counters.FilesSearched;
-                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_);
+                    // Each file in its own code page, as an editor loading it decides it.
+                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_,
+                                                FilePageOf(slot->Path, file.Text()).Page);
                 }
                 if (group->Count() > 0) {
                     slot->Group = std::move(group);
@@ -516,13 +526,16 @@ void TSearchRun::ReplaceGroups()
         const size_t window = i < request_.GroupWindows.size() ? request_.GroupWindows[i] : std::string::npos;
         if (window < request_.Windows.size()) {
             const TSearchWindowText& w = request_.Windows[window];
+            page_ = w.Page;
             if (Replace(*group, w.Text, replaced, nullptr))
                 result_.WindowTexts.push_back({w.Window, std::move(replaced), group});
             continue;
         }
         // A file that cannot be opened keeps its group.
-        if (ReadFile(group->Filename, ReadSearchFile(group->Filename, file_, &visited_)) &&
-            Replace(*group, file_.Text(), replaced, &target))
+        if (!ReadFile(group->Filename, ReadSearchFile(group->Filename, file_, &visited_)))
+            continue;
+        page_ = FilePageOf(group->Filename, file_.Text());
+        if (Replace(*group, file_.Text(), replaced, &target))
             WriteBack(group->Filename, target, file_, replaced, [this, group] { written_.insert(group); });
     }
 }

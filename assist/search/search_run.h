@@ -24,6 +24,8 @@ struct TSearchWindowText {
     // What its file is when the text was taken (unknown: the file is gone or unnamed); a file a run meets
     // is the window's when it is the same file, whatever name led to it.
     TFileId Id;
+    // The code page of the window's document.
+    TTextPage Page;
 };
 
 enum class TSearchRunKind {
@@ -68,6 +70,7 @@ enum class TLeftReason {
     TooLarge,      // more than kMaxWholeFileSize bytes: not searched
     Incomplete,    // the search of it ended early, so not all of its matches are known: not rewritten
     OutsideFolder, // reached through a link, it lies outside the folder searched: searched, not rewritten
+    CodePage,      // the replacement holds a character that its code page lacks: not rewritten
 };
 
 struct TSearchRunResult {
@@ -147,6 +150,7 @@ private:
     std::set<size_t> windowsSearched_;
     TSearchFileText file_;
     std::string root_; // the real folder files of this run may be written in ("" for no limit)
+    TTextPage page_; // how the text searched now is written
     std::unique_ptr<TMatchGroupCollectionItem> scratch_; // the group of the file being searched
     std::unique_ptr<TSafeFileBatch> batch_;
     std::set<const TMatchGroupCollectionItem*> written_; // groups whose files were written

@@ -114,6 +114,14 @@ public:
     virtual int32_t GetMarkEnd(const TQP_Mark& mark) { return mark.End; }
 
     // ---- editing and the undo log ----
+    // The document's bytes for text in the program's form, the one way in for text from outside: in a
+    // UTF-8 document the text itself; in an 8-bit one each character in its code page, one the page lacks
+    // as a numeric character reference when CharReferences is on. nullopt when a character cannot be
+    // written: the user has been told, and nothing may enter.
+    std::optional<std::string> DocumentBytes(std::string_view text);
+    // HTML and PHP documents write a character their code page lacks as a character reference.
+    bool CharReferences() const { return charReferences_; }
+    void SetCharReferences(bool on) { charReferences_ = on; }
     void DeleteSelection();
     // Inserts at the caret (n = -1: the whole text) in store form; the caret goes behind it. Returns the
     // number of characters the store got.
@@ -674,6 +682,10 @@ private:
     int32_t LogicalLineStart(int32_t offset);
     int32_t NextLogicalLineStart(int32_t lineStart);
     std::string StoreFormOf(std::string_view text) const;
+    // DocumentBytes in place: text is pointed at buffer when it changes; false when it was refused.
+    bool EnterText(std::string_view& text, std::string& buffer);
+    // The code page of the text just loaded, from one walk over its rows.
+    void DecideCodePage();
     void ApplyShownDocument();
 
     // Painting and printing: the screen's renderer; each printout makes its own.
@@ -847,6 +859,7 @@ private:
     std::string dialogData_;
     bool showFocusLine_ = false;
     bool readOnly_ = false;
+    bool charReferences_ = false;
     bool hideSelection_ = true;
     bool wantTab_ = true;
     bool wantReturns_ = true;

@@ -3,7 +3,11 @@
 #include "editor/control/quillopane.h"
 #include "editor/core/text/undo_stack.h"
 #include "platform/codepage.h"
+#include "platform/dialog_service.h"
+#include "platform/format_args.h"
 #include <algorithm>
+#include <optional>
+#include <string>
 
 // ---- positions ----
 
@@ -109,6 +113,32 @@ std::string TCustomQuillopane::StoreFormOf(std::string_view text) const
     return NormalizeTextForStore(text);
 }
 
+bool TCustomQuillopane::EnterText(std::string_view& text, std::string& buffer)
+{
+    // A UTF-8 document takes the text as it is: no copy of a large one.
+    const TCodePage page = doc_->CodePage();
+    if (page == TCodePage::Utf8)
+        return true;
+    char32_t missing = 0;
+    if (TextToPageBytes(text, page, charReferences_, buffer, &missing)) {
+        text = buffer;
+        return true;
+    }
+    std::string shown;
+    AppendUtf8(shown, missing);
+    Dialogs().MessageDlgFmt("The character \"%s\" (U+%.4x) cannot be written in this document's code page (%s).",
+                            {shown, int64_t(missing), std::string(CodePageName(page))}, mtError, Btn(mbOK), 0);
+    return false;
+}
+
+std::optional<std::string> TCustomQuillopane::DocumentBytes(std::string_view text)
+{
+    std::string buffer;
+    if (!EnterText(text, buffer))
+        return std::nullopt;
+    return std::string(text);
+}
+
 void TCustomQuillopane::DeleteSelection()
 {
     if (readOnly_)
@@ -144,6 +174,9 @@ int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
     if (n >= 0 && size_t(n) < text.size())
         text = text.substr(0, size_t(n));
     if (text.empty())
+        return 0;
+    std::string buffer;
+    if (!EnterText(text, buffer))
         return 0;
     const std::string stored = StoreFormOf(text);
     InsertStoreText(stored);
@@ -196,7 +229,9 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
     if (readOnly_)
         return;
-    ReplaceSelectionCore(StoreFormOf(text));
+    std::string buffer;
+    if (EnterText(text, buffer))
+        ReplaceSelectionCore(StoreFormOf(text));
 }
 
 void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
@@ -239,6 +274,9 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
 void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
 {
     if (readOnly_)
+        return;
+    std::string buffer;
+    if (!EnterText(text, buffer))
         return;
     BeginUndoGroup(group);
     struct End {

@@ -1,13 +1,17 @@
 // Loading and saving the editor's text: files and streams, the plain renderings with their line ends.
 #include "editor/control/quillopane.h"
+#include "editor/core/text/line_node.h"
 #include "editor/core/text/store_loader.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/undo_stack.h"
+#include "platform/codepage.h"
 #include "platform/safe_file.h"
 #include "platform/streams.h"
 #include "platform/strutil.h"
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -146,6 +150,7 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
         TStoreEditScope editing(editingStore_);
         doc_->SetRows(chain, length, tell);
     }
+    DecideCodePage();
     tell();
     dirtyRow_ = -1;
     // The loader cut the rows as a text without word wrap has them.
@@ -172,6 +177,18 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
     changeFlags_ |= cfCaret | cfText;
     DoChange();
     Repaint();
+}
+
+void TCustomQuillopane::DecideCodePage()
+{
+    // The loader marks every row that holds a high byte, and never cuts a sequence between rows: the rest
+    // are ASCII and need no look.
+    TUtf8Check check;
+    for (const TLineNode* row = doc_->FirstLine(); row && !check.Failed(); row = row->Next)
+        if (row->Flags & lfHasTab)
+            check.Feed(std::string_view(row->Text, size_t(row->Length)));
+    const int32_t head = std::min<int32_t>(doc_->TextLength(), int32_t(kCodePageHead));
+    doc_->SetCodePage(DocumentCodePage(check.Valid(), check.Ascii(), doc_->GetText(0, head)));
 }
 
 void TCustomQuillopane::LoadFromFile(const std::string& fileName)

@@ -121,6 +121,18 @@ struct TPendingReplacement {
 
 // The engine hands out positions into the search stream (a reference to the engine is 0xC0B's result, and
 // its sub-expressions are read through the stream afterwards), so the stream lives as long as the state.
+namespace {
+
+// A pattern as the document's bytes, so that it matches what the text shows; one the page cannot hold
+// stays as typed and matches nothing there.
+std::string PageText(const TTextStore& doc, const std::string& text)
+{
+    std::string bytes;
+    return TextToPageBytes(text, doc.CodePage(), false, bytes) ? bytes : text;
+}
+
+} // namespace
+
 struct TCustomQuillopane::TFindState {
     explicit TFindState(TQuillopaneView* editor) : Stream(editor) {}
     // The stream placed at offset; rows may have changed since the last search.
@@ -280,7 +292,7 @@ void TCustomQuillopane::FindNext()
         return;
     st.LastText = dialog->FindText();
     st.LastFlags = dialog->Flags() | (st.RegExpr ? qfRegExpr : 0);
-    const std::string& pattern = st.LastText;
+    const std::string pattern = PageText(*doc_, st.LastText);
     const bool up = st.LastFlags & qfBackwards;
     const int32_t length = doc_->TextLength();
     const auto [selStart, selEnd] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
@@ -331,7 +343,7 @@ void TCustomQuillopane::ReplaceEvent(bool all)
         return;
     st.LastText = dialog->FindText();
     st.LastFlags = dialog->Flags() | (st.RegExpr ? qfRegExpr : 0);
-    const std::string pattern = st.LastText;
+    const std::string pattern = PageText(*doc_, st.LastText);
     const std::string replacement = dialog->ReplaceText();
     if (pattern.empty())
         return;

@@ -1,7 +1,30 @@
 #include "cvs_process.h"
 #include <QFile>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QString Decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// Whether bytes come back unchanged from the QString that Qt makes of them for the system.
+bool Lossless(const std::string& bytes) { return QFile::encodeName(Decoded(bytes)).toStdString() == bytes; }
+
+// Tells the failure on the client's stderr and ends the child: only calls that are safe after a fork.
+[[noreturn]] void ChildFails(const char* what, const std::string& name)
+{
+    const char* error = std::strerror(errno);
+    for (const char* piece : {what, name.c_str(), ": ", error, "\n"})
+        if (::write(STDERR_FILENO, piece, std::strlen(piece)) < 0)
+            break;
+    ::_exit(127);
+}
+
+} // namespace
 
 const char* CVSCommandWord(TCVSCommand command)
 {
@@ -90,11 +113,34 @@ void TCVSProcess::Start(const std::string& program, const std::string& folder, c
 
     QStringList arguments;
     for (const std::string& arg : args)
-        arguments << QFile::decodeName(QByteArray::fromStdString(arg));
-    process_->setProgram(program.empty() ? QStringLiteral("cvs") : QFile::decodeName(QByteArray::fromStdString(program)));
+        arguments << Decoded(arg);
+    const QString client = program.empty() ? QStringLiteral("cvs") : Decoded(program);
+    process_->setProgram(client);
     process_->setArguments(arguments);
-    // Each run has its folder; the program's own current folder never changes.
-    process_->setWorkingDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
+    byteExec_.reset();
+    const bool lossless = Lossless(folder) && Lossless(program) && std::all_of(args.begin(), args.end(), Lossless);
+    if (lossless) {
+        // Each run has its folder; the program's own current folder never changes.
+        process_->setWorkingDirectory(Decoded(folder));
+    } else {
+        auto exec = std::make_unique<TByteExec>();
+        const QString found = client.contains(u'/') ? client : QStandardPaths::findExecutable(client);
+        exec->Program = found.isEmpty() ? program : QFile::encodeName(found).toStdString();
+        exec->Folder = folder;
+        exec->Args.push_back(exec->Program);
+        exec->Args.insert(exec->Args.end(), args.begin(), args.end());
+        for (std::string& arg : exec->Args)
+            exec->Argv.push_back(arg.data());
+        exec->Argv.push_back(nullptr);
+        const TByteExec* e = exec.get();
+        process_->setChildProcessModifier([e] {
+            if (!e->Folder.empty() && ::chdir(e->Folder.c_str()) != 0)
+                ChildFails("cannot enter ", e->Folder);
+            ::execv(e->Program.c_str(), e->Argv.data());
+            ChildFails("cannot start ", e->Program);
+        });
+        byteExec_ = std::move(exec);
+    }
     process_->setStandardInputFile(QProcess::nullDevice());
     QProcess* process = process_.get();
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [this] { ReadOutput(); });

@@ -82,6 +82,14 @@ private:
     void ReportLines(size_t count);
     void Finish(TOutcome outcome, int exitCode);
 
+    // A run whose names are no UTF-8 (QFile::decodeName would turn their bytes into U+FFFD): the child
+    // enters the folder and starts the client with these bytes itself, prepared before the fork.
+    struct TByteExec {
+        std::string Program, Folder;
+        std::vector<std::string> Args;
+        std::vector<char*> Argv;
+    };
+    std::unique_ptr<TByteExec> byteExec_;
     std::unique_ptr<QProcess> process_;
     bool running_ = false;
     TOutcome outcome_ = coNotRun;

@@ -138,3 +138,22 @@ TEST(RegExpr, EmptySubject)
 }
 
 } // namespace
+
+TEST(RegExpr, Windows1252LettersFoldWithoutCase)
+{
+    TRegExprOptions o;
+    o.Utf = false;
+    o.Caseless = true;
+    o.Windows1252Case = true;
+    struct Case { const char* pattern; const char* subject; bool found; };
+    for (const Case& c : {Case{"caf\xE9", "CAF\xC9", true}, Case{"caf[\xE9\xE8]", "CAF\xC8", true},
+                          Case{"\x9A", "\x8A", true}, Case{"\xFF", "\x9F", true}, Case{"\xD7", "\xF7", false},
+                          Case{"caf.", "caf\xE9", true}}) {
+        TRegExpr re(c.pattern, o);
+        EXPECT_EQ(re.Exec(c.subject), c.found) << c.pattern;
+    }
+    // Without the option a non-UTF expression folds ASCII only.
+    o.Windows1252Case = false;
+    TRegExpr ascii("caf\xE9", o);
+    EXPECT_FALSE(ascii.Exec("CAF\xC9"));
+}

@@ -17,6 +17,7 @@
 #include "settings/manual_options.h"
 #include "settings/phrase_lookup.h"
 #include "settings/ui/phrase_translator.h"
+#include "editor/control/quillopane.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -47,6 +48,12 @@ namespace {
 
 std::string Bytes(const QString& text) { return QStringToBytes(text); }
 QString Text(const std::string& bytes) { return BytesToQString(bytes); }
+
+// How a window's document is written: the pattern and the replacements follow it.
+TTextPage PageOf(THTMLChildForm& window)
+{
+    return {window.Editor->Store().CodePage(), window.Editor->CharReferences()};
+}
 
 bool IsFolder(const std::string& path)
 {
@@ -836,7 +843,7 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
     // The texts of these windows, numbered as the run will name them.
     const auto take = [&](THTMLChildForm* window) {
         request.Windows.push_back(
-            {windows.size(), window->FileName(), window->GetDocumentText(), FileIdOf(window->FileName())});
+            {windows.size(), window->FileName(), window->GetDocumentText(), FileIdOf(window->FileName()), PageOf(*window)});
         windows.emplace_back(window);
     };
     // Every named window: a file met under another name (a linked folder) may be one of them.
@@ -930,7 +937,7 @@ void TSearchReplaceForm::ReplaceAllWithoutConfirmation()
             continue;
         }
         request.GroupWindows.push_back(request.Windows.size());
-        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText(), {}});
+        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText(), {}, PageOf(*window)});
         windows.emplace_back(window);
     }
     request.Groups.TakeFrom(MatchGroups);
@@ -1076,6 +1083,8 @@ std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result, int64_
         }
         const char* why = reason == TLeftReason::OutsideFolder
                               ? Phrase("it lies outside the folder searched, reached through a link")
+                          : reason == TLeftReason::CodePage
+                              ? Phrase("its code page cannot hold a character of the replacement")
                               : Phrase("the search stopped inside it, so not all of its matches are known");
         leftAsTheyWere.push_back(file.empty() ? Phrases().Translate(why) : file + ": " + Phrases().Translate(why));
     }
@@ -1108,7 +1117,7 @@ bool TSearchReplaceForm::QuickSearch(const std::string& text, int32_t position)
         TTextSearcher searcher(Settings);
         TMatchGroupCollectionItem* group = GroupForWindow(active, active->FileName());
         ++Counters.FilesSearched;
-        searcher.Search(active->GetDocumentText(), *group, Counters);
+        searcher.Search(active->GetDocumentText(), *group, Counters, true, nullptr, PageOf(*active).Page);
     } catch (const std::exception&) {
         // A plain search raises nothing; what was found stands.
     }

@@ -1,4 +1,5 @@
 #include "tag_data_editors.h"
+#include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-QString T(const char* english) { return QString::fromUtf8(Phrases().Translate(english)); }
+QString T(const char* english) { return BytesToQString(Phrases().Translate(english)); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
@@ -163,7 +164,7 @@ TTagInspEditForm::TTagInspEditForm(QWidget* parent) : QDialog(parent)
     cb_dialogs = new QComboBox(PageTags);
     cb_dialogs->setObjectName(QStringLiteral("cb_dialogs"));
     for (const std::string& name : DialogNames())
-        cb_dialogs->addItem(QString::fromUtf8(Phrases().Translate(name)));
+        cb_dialogs->addItem(BytesToQString(Phrases().Translate(name)));
     for (QWidget* w : std::initializer_list<QWidget*>{rb_text, rb_boolean, rb_list, cb_lists, rb_dialog, cb_dialogs})
         typeBox->addWidget(w);
     typeBox->addStretch(1);

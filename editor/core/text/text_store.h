@@ -3,6 +3,7 @@
 #include "editor/core/base/owning_list.h"
 #include "editor/core/text/line_node.h"
 #include "editor/core/text/row_index.h"
+#include "platform/codepage.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,9 @@ public:
     TSelLineStyle SelLineStyle() const { return selLineStyle_; }
     TQP_Breakpoints& Breakpoints() { return *breakpoints_; }
     TQP_CodeBreak& CodeBreak() { return *codeBreak_; }
+    // The code page of the text's bytes, decided when it is loaded; whatever enters the text is written in it.
+    TCodePage CodePage() const { return codePage_; }
+    void SetCodePage(TCodePage page) { codePage_ = page; }
 
     // The rows are the store's own: they change only through the editing primitives below, which keep the
     // counts and the row index. The longest length can be set back (after a relayout).
@@ -189,6 +193,7 @@ private:
     int32_t bookmarkRowStarts_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}; // of the carriers, -1 = none
     TCustomBookmarks bookmarks_;
     TSelLineStyle selLineStyle_ = lsCRLF;
+    TCodePage codePage_ = TCodePage::Utf8;
     std::unique_ptr<TQP_Breakpoints> breakpoints_;
     std::unique_ptr<TQP_CodeBreak> codeBreak_;
     std::vector<TQuillopaneView*> views_;

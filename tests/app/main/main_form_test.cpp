@@ -13,7 +13,9 @@
 #include "settings/manual_options.h"
 #include <QAction>
 #include <QTimer>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <filesystem>
@@ -135,6 +137,50 @@ TEST_F(MainWindowTest, ACrLfPageKeepsItsLineEndsThroughCtrlS)
         unix->trigger();
         EXPECT_EQ(unix->isChecked(), round == 1);
     }
+}
+
+TEST_F(MainWindowTest, TheStatusBarNamesTheActiveDocumentsCodePage)
+{
+    Start();
+    const std::string old = File("old.html", "<p>caf\xE9</p>\n");
+    const std::string fresh = File("new.html", "<p>caf\xC3\xA9</p>\n");
+    QLabel* panel = form->StatusPanels[6];
+    form->OpenFile(old);
+    EXPECT_EQ(panel->text(), "Windows-1252");
+    form->OpenFile(fresh);
+    EXPECT_EQ(panel->text(), "UTF-8");
+    form->OpenFile(old);
+    EXPECT_EQ(panel->text(), "Windows-1252") << "brought forward again";
+    form->MDIArea->closeAllSubWindows();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanels[3]->text().isEmpty(); }, 5000));
+    EXPECT_EQ(panel->text(), "") << "as the caret's line";
+}
+
+// A language file made for the Windows program is Windows-1252: its letters show in the menus as in the dialogs.
+TEST_F(MainWindowTest, AWindows1252LanguageFileShowsItsLettersInTheMenus)
+{
+    namespace fs = std::filesystem;
+    const fs::path lib = program.path() / "lib";
+    fs::remove(lib);
+    fs::create_directory(lib);
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(BM_SOURCE_DIR) / "lib"))
+        if (e.path().filename() != "lang")
+            fs::create_directory_symlink(e.path(), lib / e.path().filename());
+    fs::create_directories(lib / "lang");
+    bmtest::WriteFileBytes((lib / "lang" / "windows.lng").string(),
+                           "[PhraseTranslator]\n&Close=Schl&i\xDF" "en\n&File=D\xE4tei\n");
+    bmtest::WriteFileBytes(Conf("manconf.ini"), "[PhraseTranslator]\nLanguage=windows.lng\n");
+    Start();
+    EXPECT_EQ(form->Actions->Act_FileClose->text(), QString::fromUtf8("Schl&i\xC3\x9F" "en"));
+    QStringList menuTexts;
+    for (QMenu* menu : form->findChildren<QMenu*>()) {
+        menuTexts << menu->title();
+        for (QAction* a : menu->actions())
+            menuTexts << a->text();
+    }
+    EXPECT_TRUE(menuTexts.contains(QString::fromUtf8("D\xC3\xA4tei"))) << "a menu's title";
+    EXPECT_TRUE(menuTexts.contains(QString::fromUtf8("Schl&i\xC3\x9F" "en"))) << "an action in its menu";
+    EXPECT_FALSE(menuTexts.join(u'|').contains(QChar(0xFFFD))) << menuTexts.join(u'|').toStdString();
 }
 
 TEST_F(MainWindowTest, OpenFileExBringsAnOpenFileForwardAndIgnoresAMissingOne)
@@ -369,7 +415,7 @@ TEST_F(MainWindowTest, TheHintShowsItsLongPartInTheLastPanel)
         action.showStatusText(form.get());
         EXPECT_EQ(form->StatusPanels.back()->text().toStdString(), c.shown);
     }
-    EXPECT_EQ(form->StatusPanels.size(), 7u);
+    EXPECT_EQ(form->StatusPanels.size(), 8u);
 }
 
 TEST_F(MainWindowTest, TheExceptionBoxFollowsTheDebugSetting)

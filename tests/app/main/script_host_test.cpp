@@ -112,7 +112,8 @@ TEST_F(ScriptHostTest, SelStartCountsAsTheScriptsText)
     std::string bytes = "a\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80 caf\xE9\n";
     bytes += std::string(3000, 'x') + "\xC3\xA9" + std::string(2000, 'y') + " MARK1\n";
     bytes += "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 MARK2 \xE9\xE9 MARK3\n";
-    form->OpenFile(File("units.txt", bytes));
+    // A page: a character its code page lacks goes in as a character reference.
+    form->OpenFile(File("units.html", bytes));
     ASSERT_TRUE(Active());
     const std::vector<std::string> boxes =
         Run("var d = application.document, out = application.showmessage;\n"

@@ -3,6 +3,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/single_instance.h"
 #include "app/documents/document_creation.h"
+#include "platform/codepage.h"
 #include "app/main/search_commands.h"
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
@@ -495,4 +496,68 @@ TEST_F(SearchCommandsTest, CurrentDirectoryIsTheWorkingFolderOfTheStartNotTheBro
     EXPECT_EQ(F().PanelDirectory(), here);
     F().close();
     untitled->SetState(dsModified, false);
+}
+
+namespace {
+
+// grep's count of matching lines in a UTF-8 copy of bytes (read as Windows-1252 by iconv).
+int GrepLinesInUtf8Copy(const std::string& bytes, const std::vector<std::string>& grepArgs, const std::string& pattern)
+{
+    bmtest::TempDir dir;
+    bmtest::WriteFileBytes(dir.file("page"), bytes);
+    std::string utf8;
+    EXPECT_EQ(bmtest::RunProgram("iconv", {"-f", "windows-1252", "-t", "utf-8", dir.file("page")}, utf8), 0);
+    bmtest::WriteFileBytes(dir.file("copy"), utf8);
+    std::vector<std::string> args = grepArgs;
+    args.insert(args.end(), {"-c", "-e", pattern, dir.file("copy")});
+    std::string out;
+    bmtest::RunProgram("grep", args, out, {}, {{"LC_ALL", "C.UTF-8"}});
+    return std::stoi(out);
+}
+
+} // namespace
+
+// An old page in Windows-1252: the dialog, the quick search and Replace All see the letters it shows.
+TEST_F(SearchCommandsTest, AnEightBitPageIsSearchedAndReplacedAsItShows)
+{
+    const std::string page = "<p>caf\xE9</p>\n<p>CAF\xC9 au lait</p>\n<p>caf\xE8</p>\n<p>cafe</p>\n";
+    struct Case { const char* name; const char* pattern; bool regex; std::vector<std::string> grep; };
+    const Case cases[] = {
+        {"plain", "caf\xC3\xA9", false, {"-F"}},
+        {"caseless", "caf\xC3\xA9", false, {"-F", "-i"}},
+        {"any letter", "caf.<", true, {"-P", "-i"}},
+        {"a class", "caf[\xC3\xA9\xC3\xA8]", true, {"-P", "-i"}},
+    };
+    Start();
+    THTMLChildForm* window = OpenText("old.html", page);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->Editor->Store().CodePage(), TCodePage::Windows1252);
+    for (const Case& c : cases) {
+        Dialog(c.pattern, "", F().rb_actualfile);
+        F().cb_opt_casesens->setChecked(c.grep.size() == 1);
+        F().cb_opt_regexsearch->setChecked(c.regex);
+        QTest::mouseClick(F().btn_search, Qt::LeftButton);
+        Finish();
+        EXPECT_EQ(int(Starts().size()), GrepLinesInUtf8Copy(page, c.grep, c.pattern)) << c.name;
+    }
+    EXPECT_EQ(Starts(), (std::vector<int64_t>{4, 16, 36})) << "byte offsets";
+
+    form->Actions->Act_Search->trigger();
+    window->Editor->SetSel(0, 0, true);
+    QTest::keyClicks(S().Edit_SearchText, QString::fromUtf8("CAF\xC3\x89"));
+    QTest::keyClick(S().Edit_SearchText, Qt::Key_Return);
+    EXPECT_EQ(Selection(window), std::make_pair(3, 4)) << "the quick search";
+    EXPECT_TRUE(acting.Texts.empty());
+
+    // Replace All: the replacement in the page's code page, what it lacks as a character reference.
+    Dialog("caf\xC3\xA9", "th\xC3\xA9 \xC5\x91", F().rb_actualfile);
+    F().cb_opt_casesens->setChecked(true);
+    F().cb_opt_regexsearch->setChecked(false);
+    F().cb_opt_confirmreplace->setChecked(false);
+    acting.Answers = {mrOk};
+    QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+    Finish();
+    form->Actions->Act_FileSave->trigger();
+    const std::string saved = bmtest::ReadFileBytes(files.file("old.html"));
+    EXPECT_EQ(saved, "<p>th\xE9 &#337;</p>\n<p>CAF\xC9 au lait</p>\n<p>caf\xE8</p>\n<p>cafe</p>\n");
 }

@@ -5,6 +5,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/text_commands.h"
 #include "assist/codebrowser/widgets/code_browse_form.h"
+#include "platform/codepage.h"
 #include "settings/auto_options.h"
 #include "settings/comma_text.h"
 #include <QAction>
@@ -119,6 +120,32 @@ INSTANTIATE_TEST_SUITE_P(
         TChangeCase{"ChopAll", "Act_Change_Chop", "a  \nb\t\n", 0, 0, "a\nb\n", nullptr},
         TChangeCase{"ChopSelection", "Act_Change_Chop", "a  \nb\t\n", 0, 4, "a\nb\t\n", nullptr}),
     [](const ::testing::TestParamInfo<TChangeCase>& info) { return std::string(info.param.Name); });
+
+// "HTML To Entity" in an 8-bit page writes the letters in its code page; saved, the page holds one encoding.
+TEST_F(TextCommandsTest, HtmlToEntityWritesTheLettersInTheDocumentsCodePage)
+{
+    struct Case { const char* name; std::string text; std::string saved; };
+    const Case cases[] = {
+        {"Windows-1252", "<p>caf\xE9 &auml; &uuml;</p>\n", "<p>caf\xE9 \xE4 \xFC</p>\n"},
+        {"declared ISO-8859-1", "<meta charset=\"iso-8859-1\">\n<p>&Ouml;</p>\n",
+         "<meta charset=\"iso-8859-1\">\n<p>\xD6</p>\n"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        const std::string file = File("page.html", c.text);
+        THTMLChildForm* w = OpenText("page.html", c.text);
+        ASSERT_TRUE(w) << c.name;
+        A().Find("Act_Change_HTMLToEntity")->trigger();
+        A().Act_FileSave->trigger();
+        const std::string saved = bmtest::ReadFileBytes(file);
+        EXPECT_EQ(saved, c.saved) << c.name;
+        std::string utf8;
+        EXPECT_EQ(bmtest::RunProgram("iconv", {"-f", "windows-1252", "-t", "utf-8", file}, utf8), 0);
+        EXPECT_EQ(utf8, QStringToBytes(BytesToQString(w->GetDocumentText()))) << c.name << ": what the window shows";
+        w->close();
+        delete w;
+    }
+}
 
 TEST_F(TextCommandsTest, SpaceToTabOfTheTabWidth)
 {

@@ -129,6 +129,29 @@ TEST(SearchEngine, InvalidExpressionRaisesWithOffset)
     }
 }
 
+// One searcher over texts of both kinds: the pattern matches what each shows, at byte offsets of its own.
+TEST(SearchEngine, EachTextIsMatchedInItsCodePage)
+{
+    struct Case { TSearchSettings settings; std::string text; TCodePage page; size_t found; };
+    const Case cases[] = {
+        {Plain("caf\xC3\xA9"), "caf\xE9 caf\xC3\xA9", TCodePage::Windows1252, 1},
+        {Plain("caf\xC3\xA9"), "caf\xE9 caf\xC3\xA9", TCodePage::Utf8, 1},
+        {Plain("CAF\xC3\x89", false), "caf\xE9 Caf\xC9", TCodePage::Windows1252, 2},
+        {Plain("\xC5\x91"), "\xF5 &#337;", TCodePage::Windows1252, 0}, // the page cannot hold it
+        {Regex("caf[\xC3\xA9\xC3\xA8]"), "caf\xE8 cafe", TCodePage::Windows1252, 1},
+        // A range whose ends come in the other order in the page's bytes (U+00FF, U+0152): nothing there.
+        {Regex("[\xC3\xBF-\xC5\x92]"), "\xFF \x8C", TCodePage::Windows1252, 0},
+    };
+    for (const Case& c : cases) {
+        TTextSearcher searcher(c.settings);
+        TMatchGroupCollection groups;
+        TMatchGroupCollectionItem& group = groups.Add("/t");
+        TSearchCounters counters;
+        EXPECT_EQ(searcher.Search(c.text, group, counters, true, nullptr, c.page), TTextEnd::Done) << c.text;
+        EXPECT_EQ(group.Count(), c.found) << c.settings.Pattern << " in " << c.text;
+    }
+}
+
 TEST(SearchEngine, SubMatchesUpToTheHighestThatTookPart)
 {
     const TSearched s(Regex("(a)(x)?(b)(y)?"), "ab");

@@ -1,4 +1,5 @@
 #include "assist/search/search_run.h"
+#include "platform/codepage.h"
 #include "inplace_kill.h"
 #include "platform/safe_file.h"
 #include "test_support.h"
@@ -89,6 +90,39 @@ TPairs GrepPairs(const std::vector<std::string>& args, const std::string& locale
     return pairs;
 }
 
+// The tree again under copy, each file that is no UTF-8 turned into UTF-8 from Windows-1252 by iconv: what
+// the pages show, as grep reads UTF-8.
+void MakeUtf8Copy(const fs::path& root, const fs::path& copy)
+{
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const fs::path target = copy / fs::relative(e.path(), root);
+        if (e.is_directory()) {
+            fs::create_directories(target);
+            continue;
+        }
+        std::string bytes = bmtest::ReadFileBytes(e.path().string());
+        if (!IsValidUtf8(bytes)) {
+            // Under a name of ASCII: an argument reaches the program through a UTF-8 conversion.
+            const fs::path plain = copy / "iconv.in";
+            bmtest::WriteFileBytes(plain.string(), bytes);
+            std::string utf8;
+            EXPECT_EQ(bmtest::RunProgram("iconv", {"-f", "windows-1252", "-t", "utf-8", plain.string()}, utf8), 0);
+            fs::remove(plain);
+            bytes = utf8;
+        }
+        bmtest::WriteFileBytes(target.string(), bytes);
+    }
+}
+
+// The pairs with the copy's folder put back as the tree's.
+TPairs InTree(const TPairs& pairs, const std::string& copy, const std::string& root)
+{
+    TPairs out;
+    for (const auto& [file, line] : pairs)
+        out.insert({file.rfind(copy, 0) == 0 ? root + file.substr(copy.size()) : file, line});
+    return out;
+}
+
 struct TPeerCase {
     const char* Name;
     std::string Pattern;
@@ -99,11 +133,13 @@ class AgainstGrep : public ::testing::TestWithParam<TPeerCase> {};
 
 TEST_P(AgainstGrep, SameFilesAndLines)
 {
-    bmtest::TempDir dir, patterns;
+    bmtest::TempDir dir, patterns, utf8;
     MakePeerTree(dir.path());
-    const std::string root = dir.path().string() + "/";
-    // Through a file: an argument would reach grep through a UTF-8 conversion.
-    bmtest::WriteFileBytes(patterns.file("pattern"), GetParam().Pattern + "\n");
+    MakeUtf8Copy(dir.path(), utf8.path());
+    const std::string root = dir.path().string() + "/", copy = utf8.path().string() + "/";
+    // Through a file: an argument would reach grep through a UTF-8 conversion. The pattern is what it
+    // shows, in UTF-8, as the copy is.
+    bmtest::WriteFileBytes(patterns.file("pattern"), QStringToBytes(BytesToQString(GetParam().Pattern)) + "\n");
     TSearchSettings s;
     s.Pattern = GetParam().Pattern;
     s.CaseSensitive = true;
@@ -112,8 +148,9 @@ TEST_P(AgainstGrep, SameFilesAndLines)
     s.MultiLine = true;
     TRunner run;
     const TPairs ours = OurPairs(run(s, root));
-    const TPairs grep = GetParam().RegEx ? GrepPairs({"-rnaPZ", "-f", patterns.file("pattern"), root}, "C.UTF-8")
-                                         : GrepPairs({"-rnaFZ", "-f", patterns.file("pattern"), root}, "C");
+    const TPairs grep = InTree(GetParam().RegEx ? GrepPairs({"-rnaPZ", "-f", patterns.file("pattern"), copy}, "C.UTF-8")
+                                                : GrepPairs({"-rnaFZ", "-f", patterns.file("pattern"), copy}, "C"),
+                               copy, root);
     EXPECT_FALSE(grep.empty());
     EXPECT_EQ(ours, grep);
 }
@@ -129,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AgainstGrep,
                                            TPeerCase{"RegexLineStart", "^#", true},
                                            TPeerCase{"RegexCaseless", "(?i)CAF", true},
                                            TPeerCase{"RegexNonAscii", "caf\xC3\xA9|\xC3\xA9t", true},
-                                           TPeerCase{"RegexAnyCharacter", "e.d", true}),
+                                           TPeerCase{"RegexAnyCharacter", "e.d", true},
+                                           TPeerCase{"RegexCaselessNonAscii", "(?i)CAF\xC3\x89", true},
+                                           TPeerCase{"RegexAnyLetterAfter", "caf.", true},
+                                           TPeerCase{"RegexClassOfLetters", "caf[\xC3\xA9\xC3\xA8]", true}),
                          [](const ::testing::TestParamInfo<TPeerCase>& info) { return std::string(info.param.Name); });
 
 // A generated tree of more files than the workers take at once, some with a match on every few lines,
@@ -728,7 +768,7 @@ TEST(SearchRun, AWindowsFileReachedThroughALinkedFolderIsTheWindowsText)
     s.Masks = {"*.*"};
     request.Searcher = std::make_unique<TTextSearcher>(s);
     request.Folder = dir.file("htdocs") + "/";
-    request.Windows = {{3, opened, "foo edited, foo\n", FileIdOf(opened)}};
+    request.Windows = {{3, opened, "foo edited, foo\n", FileIdOf(opened), {}}};
     TSearchRun run(std::move(request));
     run.Run();
     const TSearchRunResult& result = run.Result();
@@ -753,7 +793,7 @@ TEST(SearchRun, WindowTextsGiveTheirNewTextsBack)
     TSearchRunRequest request;
     request.Kind = TSearchRunKind::Texts;
     request.Searcher = std::make_unique<TTextSearcher>(s);
-    request.Windows = {{7, "/x/one", "a-a", {}}, {9, "", "none", {}}};
+    request.Windows = {{7, "/x/one", "a-a", {}, {}}, {9, "", "none", {}, {}}};
     TSearchRun run(std::move(request));
     run.Start();
     run.Wait();

@@ -9,6 +9,7 @@
 #include "tests/integrations/cvs/cvs_test_support.h"
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -330,6 +331,49 @@ TEST_F(CVSRunnerTest, NamesWithABlankAndLikeAnOptionRoundTrip)
         EXPECT_EQ(host.Compared.back().Text, "first\n");
     }
     EXPECT_TRUE(dialogs.Texts.size() == 2) << Joined(dialogs.Texts);
+}
+
+// A name that is no UTF-8 (an old Windows site's "caf\xE9.php") reaches the client as its bytes: Qt's own
+// conversion of names would hand it "caf\xEF\xBF\xBD.php".
+TEST_F(CVSRunnerTest, ANameThatIsNoUtf8ReachesTheClientAsItsBytes)
+{
+    const std::string name = "caf\xE9.php";
+    ASSERT_NE(QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(name))).toStdString(), name)
+        << "Qt's conversion keeps these bytes: the case shows nothing";
+    const std::string path = w1 + "/" + name;
+    bmtest::WriteFileBytes(path, "first\n");
+    dialogs.Answers = {mrYes};
+    ASSERT_TRUE(Runner()->AddFile(path));
+    auto commit = Runner();
+    CommitWith(*commit, "a page");
+    ASSERT_TRUE(commit->CommitFile(path));
+    EXPECT_NE(Entries(w1).find("/" + name + "/1.1/"), std::string::npos) << Entries(w1);
+    EXPECT_TRUE(std::filesystem::exists(home.file("repo/proj/" + name + ",v")));
+
+    const std::string copy = w2 + "/" + name;
+    ASSERT_TRUE(Runner()->UpdateFile(copy));
+    EXPECT_EQ(bmtest::ReadFileBytes(copy), "first\n");
+    bmtest::WriteFileBytes(path, "second\n");
+    auto again = Runner();
+    CommitWith(*again, "newer");
+    ASSERT_TRUE(again->CommitFile(path));
+    ASSERT_TRUE(Runner()->UpdateFile(copy));
+    EXPECT_EQ(bmtest::ReadFileBytes(copy), "second\n") << "the update brought the new revision";
+
+    // A folder of such a name: added, and a file in it committed.
+    const std::string folder = w1 + "/d\xE9j\xE0";
+    std::filesystem::create_directory(folder);
+    dialogs.Answers = {mrYes};
+    ASSERT_TRUE(Runner()->AddFolder(folder + "/"));
+    EXPECT_NE(Entries(w1).find("D/d\xE9j\xE0////"), std::string::npos) << Entries(w1);
+    bmtest::WriteFileBytes(folder + "/x.txt", "x\n");
+    dialogs.Answers = {mrYes};
+    ASSERT_TRUE(Runner()->AddFile(folder + "/x.txt"));
+    auto inFolder = Runner();
+    CommitWith(*inFolder, "in a folder");
+    ASSERT_TRUE(inFolder->CommitFile(folder + "/x.txt"));
+    EXPECT_TRUE(std::filesystem::exists(home.file("repo/proj/d\xE9j\xE0/x.txt,v")));
+    EXPECT_EQ(closedByHand, 0);
 }
 
 TEST_F(CVSRunnerTest, FolderAddAndUpdate)
