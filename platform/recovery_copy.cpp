@@ -34,7 +34,8 @@ bool TakeField(std::string_view& in, std::string_view name, std::string& value)
         return false;
     in.remove_prefix(name.size() + 1);
     const size_t end = in.find('\n');
-    if (end == std::string_view::npos || end == 0 || end > 20)
+    // A size as the copy is written: digits without a leading zero, so that one copy has one form.
+    if (end == std::string_view::npos || end == 0 || end > 20 || (in[0] == '0' && end > 1))
         return false;
     size_t size = 0;
     const auto [ptr, ec] = std::from_chars(in.data(), in.data() + end, size);

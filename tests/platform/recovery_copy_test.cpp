@@ -29,6 +29,10 @@ TEST(RecoveryCopy, EveryFieldComesBackAndEveryCutOrChangedLengthIsRefused)
     std::string huge = bytes;
     huge.replace(huge.find("text 17"), 7, "text 99999999999999999999999");
     EXPECT_FALSE(ParseRecoveryCopy(huge, back));
+    // A copy has one form: a size written with a leading zero is none that was written.
+    std::string padded = bytes;
+    padded.replace(padded.find("text 17"), 7, "text 017");
+    EXPECT_FALSE(ParseRecoveryCopy(padded, back));
 }
 
 TEST(RecoveryCopy, AWrittenCopyIsPrivateFoundAndReadBack)
