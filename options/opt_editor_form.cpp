@@ -1234,17 +1234,16 @@ int RunOptionsDialog(TOptionsHost& host, QWidget* parent, const std::function<in
     if (result == 1) {
         form.StoreDialogOptions();
         const std::string folder = host.ConfigFolder();
+        // The host says a file that cannot be kept once a run, not at every OK.
         if (!IsDirectoryWritable(folder)) {
-            Dialogs().MessageDlgFmt("The configuration folder \"%s\" cannot be written: the settings hold for this run only.",
-                                    {folder}, mtWarning, Btn(mbOK), 0);
+            host.SettingsNotKept("manconf.ini", Translator().TranslateFmt("The configuration folder \"%s\" cannot be "
+                                                                          "written: the settings hold for this run only.",
+                                                                          {folder}));
         } else {
             try {
                 host.Options().Save(folder + "manconf.ini");
             } catch (const std::exception& e) {
-                form.RefreshMainWindow();
-                Dialogs().MessageDlgFmt("\"%s\" could not be written: %s", {folder + "manconf.ini", std::string(e.what())},
-                                        mtError, Btn(mbOK), 0);
-                return result;
+                host.SettingsNotKept("manconf.ini", e.what());
             }
         }
     }

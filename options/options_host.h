@@ -57,4 +57,7 @@ public:
     virtual void ScanPlugins() = 0;
     // Profiles scanned, sorted and their icons taken again (the dialog saves "fileprofs.xml").
     virtual void ScanFileProfiles() = 0;
+    // A settings file of the configuration folder (name) could not be written, and why: the window says
+    // so once a run for each file, however often it fails (the start and the exit included).
+    virtual void SettingsNotKept(const std::string& name, const std::string& why) = 0;
 };

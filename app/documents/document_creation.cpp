@@ -98,24 +98,29 @@ TMDIChildForm* OpenDocumentFile(TDocumentWorkspace& workspace, const std::string
     }
 }
 
-bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, bool bringToFront)
+TMDIChildForm* DocumentWindowOf(QMdiArea& area, const std::string& fileName)
 {
     // Linux names are case-sensitive: the same path once its links are followed, or another hard link to
     // the same file, is the same document.
     if (fileName.empty())
-        return false;
+        return nullptr;
     const TFileIdentity wanted(LongFileName(fileName));
     if (wanted.Real.empty())
-        return false;
-    for (QMdiSubWindow* sub : workspace.Area.subWindowList(QMdiArea::CreationOrder)) {
+        return nullptr;
+    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
-        if (!window || window->FileName().empty() || !(TFileIdentity(window->FileName()) == wanted))
-            continue;
-        if (bringToFront) {
-            workspace.Area.setActiveSubWindow(window);
-            window->raise();
-        }
-        return true;
+        if (window && !window->FileName().empty() && TFileIdentity(window->FileName()) == wanted)
+            return window;
     }
-    return false;
+    return nullptr;
+}
+
+bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, bool bringToFront)
+{
+    TMDIChildForm* window = DocumentWindowOf(workspace.Area, fileName);
+    if (window && bringToFront) {
+        workspace.Area.setActiveSubWindow(window);
+        window->raise();
+    }
+    return window != nullptr;
 }

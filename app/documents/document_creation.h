@@ -44,6 +44,8 @@ TMDIChildForm* CreateDocumentWindow(TDocumentWorkspace& workspace, int kind, con
 TMDIChildForm* OpenDocumentWindow(TDocumentWorkspace& workspace, int kind, const std::string& fileName);
 // The window the extension asks for, with the file loaded; none when a text window could not be made.
 TMDIChildForm* OpenDocumentFile(TDocumentWorkspace& workspace, const std::string& fileName);
-// True when a window shows the file (the same path once symbolic links are followed, or the same device
-// and inode: a hard link); that window comes to the front when asked.
+// The window that shows the file: the same path once symbolic links are followed, or the same device and
+// inode (a hard link); the first made when there are several. None for "".
+TMDIChildForm* DocumentWindowOf(QMdiArea& area, const std::string& fileName);
+// True when a window shows the file (DocumentWindowOf); that window comes to the front when asked.
 bool IsDocumentOpen(TDocumentWorkspace& workspace, const std::string& fileName, bool bringToFront);

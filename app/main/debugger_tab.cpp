@@ -781,7 +781,7 @@ void TDebuggerTab::ShowConnections()
     try {
         parts_.Options.Save(parts_.Folders.ConfigFile("manconf.ini"));
     } catch (const std::exception& e) {
-        Dialogs().MessageDlg(e.what(), mtError, Btn(mbOK), 0);
+        parts_.SettingsNotKept("manconf.ini", e.what());
     }
     UpdateDebuggerPeers();
 }

@@ -21,31 +21,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <filesystem>
-
-namespace {
-
-// The document window on the file, the same file once links are followed.
-TMDIChildForm* WindowOnFile(QMdiArea& area, const std::string& fileName)
-{
-    std::error_code ec;
-    const std::filesystem::path wanted = std::filesystem::weakly_canonical(fileName, ec);
-    for (QMdiSubWindow* sub : area.subWindowList()) {
-        auto* window = qobject_cast<TMDIChildForm*>(sub);
-        if (!window || window->FileName().empty())
-            continue;
-        std::error_code own;
-        if (window->FileName() == fileName || std::filesystem::weakly_canonical(window->FileName(), own) == wanted)
-            return window;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TMainFileBrowser::TMainFileBrowser(TMainParts& parts, QProgressBar* progress)
     : QObject(&parts.Window), parts_(parts), progress_(progress)
@@ -149,7 +127,7 @@ void TMainFileBrowser::EndBatch()
 
 void TMainFileBrowser::FileRenamed(const std::string& from, const std::string& to)
 {
-    if (TMDIChildForm* window = WindowOnFile(parts_.Workspace.Area, from)) {
+    if (TMDIChildForm* window = DocumentWindowOf(parts_.Workspace.Area, from)) {
         window->SetFileName(to);
         window->RememberFileTime();
     }
@@ -162,7 +140,7 @@ TIncludeRefresh TMainFileBrowser::IncludeRefresh()
     how.SiteRoot = [this](const std::string& folder) { return SiteRootOf(&parts_.Dir2URLs, folder); };
     how.RefreshOpen = [this](const std::string& file, const std::string& root,
                              std::vector<std::string>& refused) -> std::optional<int> {
-        TMDIChildForm* window = WindowOnFile(parts_.Workspace.Area, file);
+        TMDIChildForm* window = DocumentWindowOf(parts_.Workspace.Area, file);
         if (!window)
             return std::nullopt;
         parts_.Workspace.Area.setActiveSubWindow(window);

@@ -846,7 +846,10 @@ void TMainForm::BuildCommands()
     Parts.reset(new TMainParts{*this, *this, {ProgramDir, UserDataDir}, *ManualOptions, *AutoOptions, *InternalOptions,
                                *StartUpOptions, *Dir2URLs, *FileProfiles, *PhraseTranslator, *Workspace, *Actions,
                                *Commands,
-                               [this](const std::string& fileName, bool activate) { OpenFileEx(fileName, activate); }});
+                               [this](const std::string& fileName, bool activate) { OpenFileEx(fileName, activate); },
+                               [this](const std::string& name, const std::string& why) {
+                                   TellSettingsNotKept("The settings could not be kept:%s", {{name, why}});
+                               }});
     BuildMainMenus(*this, *Actions, *Commands);
     OptionsCommands = new TOptionsCommands(*Parts, *SchemeCommands, *AssistWindows, *PHPVersions, *PHPFunctions,
                                            fileProfilesLoaded_);

@@ -22,21 +22,10 @@ namespace {
 // next end has kept the text again.
 constexpr const char* kRecoveryCopyProperty = "recoveryCopy";
 
-std::string SameFileKey(const std::string& name)
-{
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(name, ec);
-    return ec ? name : real.string();
-}
-
+// The text window on the file, reached through whichever link (the open routine's rule).
 THTMLChildForm* TextWindowOf(QMdiArea& area, const std::string& fileName)
 {
-    const std::string wanted = SameFileKey(fileName);
-    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder))
-        if (auto* window = qobject_cast<THTMLChildForm*>(sub))
-            if (!window->FileName().empty() && SameFileKey(window->FileName()) == wanted)
-                return window;
-    return nullptr;
+    return qobject_cast<THTMLChildForm*>(DocumentWindowOf(area, fileName));
 }
 
 std::string ProfileName(const THTMLChildForm& window)

@@ -46,4 +46,7 @@ struct TMainParts {
     TDocumentCommands& Commands;
     // The routine every file opened as a document goes through; activate: its window comes to the front.
     std::function<void(const std::string& fileName, bool activate)> OpenFile;
+    // A settings file of the configuration folder (name) that could not be written, and why: said in a box
+    // once a run for each file, whoever fails to write it.
+    std::function<void(const std::string& name, const std::string& why)> SettingsNotKept;
 };

@@ -158,6 +158,11 @@ void TMainOptionsHost::ScanFileProfiles()
     schemes_.LoadFileProfileIcons(folder);
 }
 
+void TMainOptionsHost::SettingsNotKept(const std::string& name, const std::string& why)
+{
+    parts_.SettingsNotKept(name, why);
+}
+
 TMainOptionsHost::TMainOptionsHost(TMainParts& parts, TSchemeCommands& schemes, TAssistWindows& windows,
                                    TPHPVersionCollection& versions, TPHPFuncCollection& functions,
                                    const bool& profileIndexLoaded, const TOptionsPeers& peers)

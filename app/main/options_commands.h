@@ -58,6 +58,7 @@ public:
     void PluginFolderChosen(const std::string& folder) override;
     void ScanPlugins() override;
     void ScanFileProfiles() override;
+    void SettingsNotKept(const std::string& name, const std::string& why) override;
 
 private:
     TMainParts& parts_;

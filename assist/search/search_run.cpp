@@ -102,6 +102,13 @@ const TSearchWindowText* TSearchRun::WindowOf(const std::string& name, const TFi
     return nullptr;
 }
 
+std::string TSearchRun::WindowRoot(const std::string& met, const TSearchWindowText& window) const
+{
+    if (root_.empty() || !RealPathInside(met, root_).empty() || !RealPathInside(window.FileName, root_).empty())
+        return {};
+    return root_;
+}
+
 bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool offsets,
                             TMatchGroupCollectionItem*& group)
 {
@@ -246,6 +253,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
             return true;
         page_ = w->Page;
         const bool goOn = SearchText(w->FileName, w->Text, false, group);
+        group->Root = WindowRoot(name, *w);
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w->Window);
         if (ReplacesInScan() && Replace(*group, w->Text, replaced, nullptr))
@@ -502,7 +510,7 @@ void TSearchRun::TakeFolderResult(TFolderSlot& slot)
         group.Delete(group.Count() - 1);
     result_.Counters.MatchesFound += int64_t(group.Count());
     group.Incomplete = capped || slot.End == TTextEnd::LimitHit;
-    group.Root = root_;
+    group.Root = slot.Window ? WindowRoot(slot.Path, *slot.Window) : root_;
     if (slot.End == TTextEnd::LimitHit)
         result_.LimitHit.push_back(name);
     if (group.Count() > 0) {

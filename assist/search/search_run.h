@@ -138,6 +138,9 @@ private:
     void FinishWrites();
     // The window whose file this is (the same file, or the same name where either is unknown); nullptr when none.
     const TSearchWindowText* WindowOf(const std::string& name, const TFileId& id) const;
+    // The root a window's group keeps when the run met its file as met: none when the file has a name
+    // inside root_ (a hard link there is the file's own name), else root_, so that a replacement leaves it.
+    std::string WindowRoot(const std::string& met, const TSearchWindowText& window) const;
     // Reads a file that names no window: false (named in Left when too large) when there is nothing to search.
     bool ReadFile(const std::string& name, TFileRead read);
 

@@ -4,6 +4,7 @@
 #include "assist/phpfunc/php_func_collection.h"
 #include "integrations/plugins/plugin_system.h"
 #include "options/opt_editor_form.h"
+#include "platform/dialog_service.h"
 #include "settings/auto_options.h"
 #include "settings/file_profiles.h"
 #include "settings/folders.h"
@@ -116,6 +117,12 @@ public:
     void PluginFolderChosen(const std::string& folder) override { plugins_.Directory = folder; }
     void ScanPlugins() override { Calls.push_back("scan plugins"); }
     void ScanFileProfiles() override { Calls.push_back("scan profiles"); }
+    // Said as the main window says it the first time.
+    void SettingsNotKept(const std::string& name, const std::string& why) override
+    {
+        Calls.push_back("not kept " + name);
+        Dialogs().MessageDlg(name + ": " + why, mtWarning, Btn(mbOK), 0);
+    }
 
     TqvPluginSystem& Plugins() { return plugins_; }
     std::string IniText() { return bmtest::ReadFileBytes(ConfigFolder() + "manconf.ini"); }

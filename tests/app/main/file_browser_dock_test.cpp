@@ -5,6 +5,7 @@
 #include "app/main/data_menus.h"
 #include "app/main/file_browser_dock.h"
 #include "assist/batch/widgets/lower_file_form.h"
+#include "editor/control/quillopane.h"
 #include "assist/userlists/favorite_collection.h"
 #include "platform/gui/splitter_ex.h"
 #include "settings/ini_file.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 
 using namespace mainwin;
@@ -153,6 +155,45 @@ TEST_F(FileBrowserDockTest, RenamedDocumentsTakeTheNewNameAndOpenOnesRefreshInTh
     EXPECT_EQ(refresh.RefreshIncludes().Changed, 1);
     EXPECT_EQ(refreshed->GetDocumentText(), "<!--esi file=\"menu.inc\"-->MENU<!--/esi file-->");
     EXPECT_EQ(bmtest::ReadFileBytes(included), block); // the window holds the change until it is saved
+}
+
+// A file the browser's tools reach through another link than the open document's is that document: its
+// window is refreshed with the edits in it kept, and the file is not written under it.
+TEST_F(FileBrowserDockTest, AnOpenFileReachedThroughAnotherLinkIsRefreshedInItsWindow)
+{
+    const std::string block = "<!--esi file=\"menu.inc\"-->old<!--/esi file-->";
+    File("menu.inc", "MENU");
+    struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path& target, const std::filesystem::path& link);
+    };
+    const Case cases[] = {
+        {"hard-link", [](const auto& target, const auto& link) { std::filesystem::create_hard_link(target, link); }},
+        {"symbolic-link", [](const auto& target, const auto& link) { std::filesystem::create_symlink(target, link); }},
+    };
+    Start();
+    form->SetBrowserFolder(QString::fromStdString(files.path().string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = File(std::string("page-of-") + c.name + ".html", block);
+        THTMLChildForm* window = Open(page);
+        ASSERT_NE(window, nullptr);
+        window->Editor->SetSel(0, 0, true);
+        window->Editor->ReplaceSelection("typed ", ugTyping);
+        const int windows = Windows();
+        const std::string link = std::string("via-") + c.name + ".html";
+        c.make(page, files.path() / link);
+
+        TLowerFileForm refresh(*form->FileBrowser, TLowerFileForm::bmRefreshIncludes);
+        refresh.Edit_Mask->setText(QString::fromStdString(link));
+        refresh.FillFileList();
+        refresh.WaitForList();
+        ASSERT_EQ(refresh.FileList->topLevelItemCount(), 1);
+        EXPECT_EQ(refresh.RefreshIncludes().Changed, 1);
+        EXPECT_EQ(window->GetDocumentText(), "typed <!--esi file=\"menu.inc\"-->MENU<!--/esi file-->");
+        EXPECT_EQ(bmtest::ReadFileBytes(page), block) << "not written under the window";
+        EXPECT_EQ(Windows(), windows);
+    }
 }
 
 TEST_F(FileBrowserDockTest, AQuoteInAFileNameIsEscapedInReferences)

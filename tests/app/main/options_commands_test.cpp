@@ -4,6 +4,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/main/assist_windows.h"
 #include "app/main/cvs_tab.h"
+#include "app/main/debugger_connections.h"
 #include "app/main/debugger_tab.h"
 #include "app/main/options_commands.h"
 #include "app/documents/tb_taskbar.h"
@@ -17,10 +18,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+#include <sys/stat.h>
 
 using namespace mainwin;
 
@@ -138,6 +143,76 @@ TEST_F(OptionsCommandsTest, OkShowsTheDebuggerAndCVSPagesAndWrapsTheTaskBarAtOnc
     EXPECT_TRUE(form->DebuggerTab->menu_xdebug->menuAction()->isVisible());
     EXPECT_TRUE(shown(form->CVSTab->BottomTabCVS));
     EXPECT_EQ(form->Taskbar->MultiLine(), !wrapped);
+}
+
+// "manconf.ini" that cannot be written (read-only) is said once a run: at the start when it is so then,
+// else at the first save that fails, whichever dialog's it is; never again, at the exit neither, and the
+// file stays as it was.
+TEST_F(OptionsCommandsTest, ASettingsFileThatCannotBeWrittenIsSaidOnceARunWhoeverFailsToWriteIt)
+{
+    enum TStep { stOptions, stConnections };
+    const auto run = [this](TStep step) {
+        if (step == stOptions) {
+            form->OptionsCommands->ShowOptions([](TOptEditorForm& dialog) {
+                dialog.show();
+                dialog.ud_rightmargin->setFocus();
+                QTest::keyClick(dialog.ud_rightmargin, Qt::Key_Up);
+                QTest::keyClick(dialog.btn_ok, Qt::Key_Space);
+                return dialog.result();
+            });
+            return;
+        }
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TDebuggerConnectionsForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClick(dialog->EditAddr, Qt::Key_Return);
+        });
+        form->DebuggerTab->Act_Xdb_Connections->trigger();
+    };
+    struct Case {
+        const char* name;
+        bool beforeStart; // made read-only before the run begins
+        std::vector<TStep> steps;
+    };
+    const std::vector<Case> cases = {
+        {"the options dialog first", false, {stOptions, stOptions, stConnections}},
+        {"the connections dialog first", false, {stConnections, stConnections, stOptions}},
+        {"read-only at the start", true, {stOptions, stConnections}},
+    };
+    const std::string path = Conf("manconf.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.beforeStart) {
+            ASSERT_TRUE(Close());
+        }
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        const std::string bytes = bmtest::ReadFileBytes(path);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        dialogs.Texts.clear();
+        if (!form) {
+            Start();
+        }
+        const int margin = form->ManualOptions->RightMargin;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            run(c.steps[i]);
+            ASSERT_EQ(dialogs.Texts.size(), 1u) << "step " << i;
+        }
+        EXPECT_NE(dialogs.Texts[0].find(path + ": "), std::string::npos) << dialogs.Texts[0];
+        EXPECT_NE(dialogs.Texts[0].find("read-only"), std::string::npos) << dialogs.Texts[0];
+        const int oks = int(std::count(c.steps.begin(), c.steps.end(), stOptions));
+        EXPECT_EQ(form->ManualOptions->RightMargin, margin + oks) << "the settings hold for the run";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Close());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dialogs.Texts.size(), 1u) << "not again at the exit";
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_TRUE(bmtest::ReadFileBytes(path) == bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        Start();
+    }
 }
 
 } // namespace

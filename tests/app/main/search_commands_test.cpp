@@ -9,6 +9,7 @@
 #include "assist/search/widgets/search_result_list.h"
 #include "settings/manual_options.h"
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -381,6 +382,73 @@ TEST_F(SearchCommandsTest, FolderReplaceThroughALinkedFolderWorksOnTheModifiedWi
     window->CheckOutsideChange();
     EXPECT_TRUE(acting.Texts.empty()) << "no offer to reload over the edits";
     EXPECT_EQ(window->GetDocumentText(), "bar <p>bar</p>\n");
+}
+
+// A folder run that meets an open, modified document through another hard link or a symbolic link works
+// on the window's text, not the file's: its matches lead to the window. A hard link is a name of the file
+// inside the folder, so a replacement goes into the window; a symbolic link that leads outside is searched,
+// not replaced, as a closed file behind it would be.
+TEST_F(SearchCommandsTest, AFolderRunMeetingAnOpenDocumentThroughALinkWorksOnTheWindow)
+{
+    Start();
+    struct Case {
+        const char* name;
+        bool hard;
+        bool replace;
+        const char* text; // the window's text after the run
+    };
+    const Case cases[] = {
+        {"hard-search", true, false, "edited <p>on disk</p>\n"},
+        {"symbolic-search", false, false, "edited <p>on disk</p>\n"},
+        {"hard-replace", true, true, "changed <p>on disk</p>\n"},
+        {"symbolic-replace", false, true, "edited <p>on disk</p>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = File(std::string(c.name) + ".html", "<p>on disk</p>\n");
+        const std::filesystem::path site = files.path() / (std::string("site-") + c.name);
+        std::filesystem::create_directories(site);
+        if (c.hard)
+            std::filesystem::create_hard_link(page, site / "page.html");
+        else
+            std::filesystem::create_symlink(page, site / "page.html");
+        form->OpenFile(page);
+        THTMLChildForm* window = Active();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->FileName(), page);
+        window->Editor->SetSel(0, 0, true);
+        window->Editor->ReplaceSelection("edited ", ugTyping);
+        ASSERT_TRUE(window->GetState() & StateBit(dsModified));
+
+        Dialog("edited", "changed", nullptr);
+        F().ExecuteFolderDialog = [&](const std::string&) { return site.string(); };
+        QTest::mouseClick(F().rb_defineddir, Qt::LeftButton);
+        QTest::mouseClick(F().btn_browse, Qt::LeftButton);
+        F().cb_filefilter->setEditText("*.html");
+        acting.Texts.clear();
+        if (c.replace) {
+            F().cb_opt_confirmreplace->setChecked(false);
+            acting.Answers = {mrOk, mrOk};
+            QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(F().btn_search, Qt::LeftButton);
+        }
+        Finish();
+        EXPECT_EQ(S().SearchStatusPanels[1]->text(), "1") << "the window's one match";
+        EXPECT_EQ(window->GetDocumentText(), c.text);
+        EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>on disk</p>\n") << "the file behind the window stays";
+        const bool left = std::any_of(acting.Texts.begin(), acting.Texts.end(), [&](const std::string& text) {
+            return text.find(page + ": it lies outside the folder searched") != std::string::npos;
+        });
+        EXPECT_EQ(left, c.replace && !c.hard);
+        if (c.replace)
+            continue;
+        ASSERT_EQ(F().MatchGroups.Count(), 1u);
+        const TMatchGroupCollectionItem& group = *F().MatchGroups.Items(0);
+        EXPECT_EQ(group.Window, window);
+        ASSERT_EQ(group.Count(), 1u);
+        EXPECT_EQ(group.Items(0)->SelStart, 1);
+    }
 }
 
 TEST_F(SearchCommandsTest, AReloadDropsTheListedMatchesOfItsText)

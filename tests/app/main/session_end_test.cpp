@@ -145,6 +145,30 @@ TEST_F(SessionTest, NoKeepsTheCopyWhereItIsAndACopyOfTheFilesOwnTextGoes)
     }
 }
 
+// A copy whose file name is another hard link to the file open at the start is offered beside that
+// document, and Yes puts the text into it: the same file, neither a second window nor a new document.
+TEST_F(SessionTest, ACopyReachedThroughAHardLinkIsOfferedBesideTheOpenDocument)
+{
+    const std::string a = File("a.html", "<p>a</p>");
+    const std::string link = files.file("link.html");
+    std::filesystem::create_hard_link(a, link);
+    std::string why;
+    const std::string copy = WriteRecoveryCopy({link, "link.html", "", "kept <p>a</p>"}, why, copies);
+    ASSERT_FALSE(copy.empty()) << why;
+    dialogs.Answers = {mrYes};
+    Start({a});
+    ASSERT_FALSE(dialogs.Texts.empty());
+    EXPECT_EQ(Asked("\"" + link + "\" had changes"), 1u) << dialogs.Texts[0];
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_EQ(Text(0)->FileName(), a);
+    EXPECT_EQ(Text(0)->GetDocumentText(), "kept <p>a</p>");
+    EXPECT_TRUE(Text(0)->HasState(dsModified));
+    EXPECT_EQ(bmtest::ReadFileBytes(a), "<p>a</p>");
+    dialogs.Answers = {mrNo}; // the exit's save question
+    EXPECT_TRUE(Close());
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "served once the document is closed";
+}
+
 // A later start while Exit asks whether to save: the exit stops after its questions, and the handed file
 // opens in this instance rather than going with it.
 TEST_F(SessionTest, AHandOffWhileExitAsksStopsTheExitAndItsFileOpens)

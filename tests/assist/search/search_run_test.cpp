@@ -781,6 +781,66 @@ TEST(SearchRun, AWindowsFileReachedThroughALinkedFolderIsTheWindowsText)
     EXPECT_EQ(result.GroupWindows[0].first->Filename, opened) << "the group is the window's";
 }
 
+// A window's file met through a link in the folder: the search finds the window's text, and Replace All of
+// what it found replaces in the window when the link is a hard one (a name of the file inside the folder);
+// through a symbolic link that leads outside it is left, as a closed file behind such a link is.
+TEST(SearchRun, AWindowsFileMetThroughALinkIsTheWindowsTextAndReplacedOnlyWhenItHasANameInside)
+{
+    struct Case {
+        const char* name;
+        bool hard;
+    };
+    for (const Case& c : {Case{"hard link", true}, Case{"symbolic link", false}}) {
+        SCOPED_TRACE(c.name);
+        bmtest::TempDir dir;
+        fs::create_directories(dir.path() / "site");
+        fs::create_directories(dir.path() / "outside");
+        const std::string opened = dir.file("outside/a.html");
+        bmtest::WriteFileBytes(opened, "foo on disk\n");
+        if (c.hard)
+            fs::create_hard_link(opened, dir.path() / "site" / "a.html");
+        else
+            fs::create_symlink(opened, dir.path() / "site" / "a.html");
+        const TSearchWindowText window{3, opened, "foo edited, foo\n", FileIdOf(opened), {}};
+
+        TSearchRunRequest request;
+        request.Kind = TSearchRunKind::Folder;
+        TSearchSettings s;
+        s.Pattern = "foo";
+        s.CaseSensitive = true;
+        s.Masks = {"*.*"};
+        request.Searcher = std::make_unique<TTextSearcher>(s);
+        request.Folder = dir.file("site") + "/";
+        request.Windows = {window};
+        TSearchRun search(std::move(request));
+        search.Run();
+        TSearchRunResult& found = search.Result();
+        EXPECT_EQ(found.Counters.MatchesFound, 2) << "the window's text was searched, not the file's";
+        ASSERT_EQ(found.GroupWindows.size(), 1u);
+        EXPECT_EQ(found.GroupWindows[0].first->Filename, opened);
+        EXPECT_EQ(found.GroupWindows[0].second, 3u);
+
+        TSearchRunRequest all;
+        all.Kind = TSearchRunKind::ReplaceGroups;
+        all.Settings = Replacing("foo", "bar", true);
+        all.Groups.TakeFrom(found.Groups);
+        all.GroupWindows = {0};
+        all.Windows = {window};
+        TSearchRun replace(std::move(all));
+        replace.Run();
+        const TSearchRunResult& result = replace.Result();
+        EXPECT_EQ(bmtest::ReadFileBytes(opened), "foo on disk\n") << "the file behind the window stays";
+        if (c.hard) {
+            ASSERT_EQ(result.WindowTexts.size(), 1u);
+            EXPECT_EQ(result.WindowTexts[0].Text, "bar edited, bar\n");
+            EXPECT_TRUE(result.Left.empty());
+        } else {
+            EXPECT_TRUE(result.WindowTexts.empty());
+            EXPECT_EQ(result.Left, (std::vector<std::pair<std::string, TLeftReason>>{{opened, TLeftReason::OutsideFolder}}));
+        }
+    }
+}
+
 // ---- runs over window texts, and runs started and waited on by code ----
 
 TEST(SearchRun, WindowTextsGiveTheirNewTextsBack)
