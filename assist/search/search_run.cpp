@@ -332,17 +332,22 @@ public:
             wake_.notify_one();
     }
     size_t Pending() const { return slots_.size(); }
-    // The oldest slot once it is searched; nullptr when none is left.
-    std::unique_ptr<TFolderSlot> TakeFirst()
+    // The oldest slot once it is searched (waiting for it with wait, else nullptr while it is not done);
+    // nullptr when none is left.
+    std::unique_ptr<TFolderSlot> TakeFirst(bool wait = true)
     {
         std::unique_lock<std::mutex> lock(lock_);
         if (slots_.empty())
             return nullptr;
-        if (!slots_.front()->Done && idle_ > 0 && !todo_.empty())
-            wake_.notify_all();
-        waiting_ = true;
-        done_.wait(lock, [this] { return slots_.front()->Done; });
-        waiting_ = false;
+        if (!slots_.front()->Done) {
+            if (!wait)
+                return nullptr;
+            if (idle_ > 0 && !todo_.empty())
+                wake_.notify_all();
+            waiting_ = true;
+            done_.wait(lock, [this] { return slots_.front()->Done; });
+            waiting_ = false;
+        }
         std::unique_ptr<TFolderSlot> slot = std::move(slots_.front());
         slots_.pop_front();
         return slot;
@@ -379,9 +384,11 @@ private:
                                                 slot->Window->Page.Page);
                 } else if (slot->Read == TFileRead::Read) {
                     ++slot->Counters.FilesSearched;
-                    // Each file in its own code page, as an editor loading it decides it.
-                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_,
-                                                FilePageOf(slot->Path, file.Text()).Page);
+                    // Each file in its own code page, as an editor loading it decides it, where the page
+                    // changes what matches.
+                    const TCodePage page =
+                        searcher.PageMatters() ? FilePageOf(slot->Path, file.Text()).Page : TCodePage::Utf8;
+                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_, page);
                 }
                 if (group->Count() > 0) {
                     slot->Group = std::move(group);
@@ -394,7 +401,8 @@ private:
             {
                 std::lock_guard<std::mutex> lock(lock_);
                 slot->Done = true;
-                wake = waiting_;
+                // The walk waits for its oldest file only: a wake for any other is wasted.
+                wake = waiting_ && slots_.front().get() == slot;
             }
             if (wake)
                 done_.notify_one();
@@ -444,8 +452,9 @@ void TSearchRun::SearchFolderSideBySide()
     root_ = request_.Folder;
     TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(),
                            [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
-    // Results taken back in order as the walk goes on, so that few wait.
-    const size_t window = 4 * size_t(FolderWorkerCount());
+    // Results taken back in order as the walk goes on; the walk waits only once this many are out, and
+    // then takes every one that is ready.
+    const size_t window = 32 * size_t(FolderWorkerCount());
     // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
     // already is decided as its result is taken, in the walk's order.
     WalkFiles(
@@ -458,8 +467,13 @@ void TSearchRun::SearchFolderSideBySide()
             slot->Path = path;
             slot->Id = id;
             workers.Add(std::move(slot));
-            while (workers.Pending() >= window && !Stopped())
-                TakeFolderResult(*workers.TakeFirst());
+            for (bool wait = workers.Pending() >= window; !Stopped();) {
+                const std::unique_ptr<TFolderSlot> done = workers.TakeFirst(wait);
+                if (!done)
+                    break;
+                TakeFolderResult(*done);
+                wait = false;
+            }
             return !Stopped();
         },
         &result_.Counters.FoldersLeftOut, true);
