@@ -153,21 +153,27 @@ void Grep(benchmark::State& state, const char* options, const char* pattern, con
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
 }
 
-// The walk alone: what the search of a tree cannot go below on one thread.
-void BM_FolderWalkOnly(benchmark::State& state)
+// The walk alone, as the search walks (files not looked at: lazy) and with each file's stat.
+void FolderWalkOnly(benchmark::State& state, bool lazy)
 {
     const TTree& tree = Tree();
     int64_t files = 0;
     for (auto _ : state) {
         files = 0;
-        WalkFiles(tree.Root, true, {"*.*"}, nullptr, [&](int, const std::string&, const std::string&, const TFileId&) {
-            ++files;
-            return true;
-        });
+        WalkFiles(
+            tree.Root, true, {"*.*"}, nullptr,
+            [&](int, const std::string&, const std::string&, const TFileId&) {
+                ++files;
+                return true;
+            },
+            nullptr, lazy);
     }
     state.counters["files"] = double(files);
 }
+void BM_FolderWalkOnly(benchmark::State& state) { FolderWalkOnly(state, true); }
+void BM_FolderWalkStatting(benchmark::State& state) { FolderWalkOnly(state, false); }
 BENCHMARK(BM_FolderWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FolderWalkStatting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FolderPlain(benchmark::State& state) { FolderSearch(state, kPlain, false); }
 void BM_GrepPlain(benchmark::State& state) { Grep(state, "-rnF", kPlain); }

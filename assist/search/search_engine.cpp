@@ -113,6 +113,14 @@ public:
         : text_(text), group_(group), counters_(counters), cap_(cap)
     {
     }
+    ~TRecorder()
+    {
+        // The copy is held as long as the matches: without the room its growth left.
+        if (chunk_)
+            chunk_->shrink_to_fit();
+    }
+    TRecorder(const TRecorder&) = delete;
+    TRecorder& operator=(const TRecorder&) = delete;
 
     // True when the run holds as many matches as it may.
     bool Full() const { return counters_.MatchesFound >= cap_; }
@@ -159,17 +167,21 @@ private:
         while (re > e && IsBlankOrControl(text_[re - 1]))
             --re;
         m.SelCol = int64_t(b - ls);
-        // Matches close together share one copy of their stretch of text.
+        // The matches of one text share one copy of their stretches, those close together of one stretch:
+        // an allocation for each match would cost a dense text more than its search.
         constexpr size_t kGap = 256;
-        if (!chunk_ || ls < chunkStart_ || ls > chunkEnd_ + kGap) {
-            chunk_ = std::make_shared<std::string>(text_.substr(ls, re - ls));
+        if (!chunk_)
+            chunk_ = std::make_shared<std::string>();
+        if (chunk_->empty() || ls < chunkStart_ || ls > chunkEnd_ + kGap) {
+            chunkAt_ = chunk_->size();
+            chunk_->append(text_.substr(ls, re - ls));
             chunkStart_ = ls;
             chunkEnd_ = re;
         } else if (re > chunkEnd_) {
             chunk_->append(text_.substr(chunkEnd_, re - chunkEnd_));
             chunkEnd_ = re;
         }
-        m.SetLineStr(chunk_, ls - chunkStart_, re - ls);
+        m.SetLineStr(chunk_, chunkAt_ + (ls - chunkStart_), re - ls);
     }
 
     // Within kLineContext bytes, which are never more characters: the line's start (just past a break,
@@ -198,7 +210,8 @@ private:
     size_t linePos_ = 0;
     int64_t line_ = 1;
     std::shared_ptr<std::string> chunk_;
-    size_t chunkStart_ = 0, chunkEnd_ = 0;
+    // The stretch appended last: where it lies in the text, and where it begins in chunk_.
+    size_t chunkStart_ = 0, chunkEnd_ = 0, chunkAt_ = 0;
 };
 
 TTextSearcher::TTextSearcher(const TSearchSettings& settings) : settings_(settings)

@@ -452,9 +452,10 @@ void TSearchRun::SearchFolderSideBySide()
     root_ = request_.Folder;
     TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(),
                            [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
-    // Results taken back in order as the walk goes on; the walk waits only once this many are out, and
-    // then takes every one that is ready.
-    const size_t window = 32 * size_t(FolderWorkerCount());
+    // Results taken back in order as the walk goes on, those ready at once; once the window is out the
+    // walk waits until half are taken. Many: on a busy machine each wait of the walk costs a wake that
+    // comes late, and the workers run dry meanwhile.
+    const size_t window = std::max<size_t>(request_.FolderWindow, 2);
     // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
     // already is decided as its result is taken, in the walk's order.
     WalkFiles(
@@ -467,12 +468,12 @@ void TSearchRun::SearchFolderSideBySide()
             slot->Path = path;
             slot->Id = id;
             workers.Add(std::move(slot));
-            for (bool wait = workers.Pending() >= window; !Stopped();) {
-                const std::unique_ptr<TFolderSlot> done = workers.TakeFirst(wait);
+            const bool full = workers.Pending() >= window;
+            while (!Stopped()) {
+                const std::unique_ptr<TFolderSlot> done = workers.TakeFirst(full && workers.Pending() > window / 2);
                 if (!done)
                     break;
                 TakeFolderResult(*done);
-                wait = false;
             }
             return !Stopped();
         },
