@@ -1,7 +1,9 @@
 // Folder search beside grep and ripgrep: a generated tree of 20 000 files, 200 MB, searched for a plain
 // word in a few files (sparse), a word on every 20th line of every file (dense) and an expression, by the
 // search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same pattern, warm cache); and a 5 MB
-// one-line file with 100 000 matches (time and the bytes its results hold).
+// one-line file with 100 000 matches (time and the bytes its results hold). cpu_ms is the processor time
+// of every thread (or of the outside program) per search: on a shared machine the wall time of threads
+// that wait for a processor says little.
 #include "assist/search/search_run.h"
 #include "bench/heap_held.h"
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -100,6 +103,14 @@ struct TTree {
     }
 };
 
+// User and system time so far, in milliseconds, of this process or of its ended children.
+double CpuMs(int who)
+{
+    struct rusage u;
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 const TTree& Tree()
 {
     static const TTree tree;
@@ -110,6 +121,7 @@ void FolderSearch(benchmark::State& state, const char* pattern, bool regex)
 {
     const TTree& tree = Tree();
     int64_t matches = 0;
+    const double cpu = CpuMs(RUSAGE_SELF);
     for (auto _ : state) {
         TSearchSettings s;
         s.Pattern = pattern;
@@ -126,33 +138,42 @@ void FolderSearch(benchmark::State& state, const char* pattern, bool regex)
         matches = run.Result().Counters.MatchesFound;
     }
     state.counters["matches"] = double(matches);
+    state.counters["cpu_ms"] = (CpuMs(RUSAGE_SELF) - cpu) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
 }
 
 void Grep(benchmark::State& state, const char* options, const char* pattern, const char* program = "grep")
 {
     const TTree& tree = Tree();
+    const double cpu = CpuMs(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (tree.RunGrep(options, pattern, program) != 0)
             state.SkipWithError("found nothing or failed");
+    state.counters["cpu_ms"] = (CpuMs(RUSAGE_CHILDREN) - cpu) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
 }
 
-// The walk alone: what the search of a tree cannot go below on one thread.
-void BM_FolderWalkOnly(benchmark::State& state)
+// The walk alone, as the search walks (files not looked at: lazy) and with each file's stat.
+void FolderWalkOnly(benchmark::State& state, bool lazy)
 {
     const TTree& tree = Tree();
     int64_t files = 0;
     for (auto _ : state) {
         files = 0;
-        WalkFiles(tree.Root, true, {"*.*"}, nullptr, [&](int, const std::string&, const std::string&, const TFileId&) {
-            ++files;
-            return true;
-        });
+        WalkFiles(
+            tree.Root, true, {"*.*"}, nullptr,
+            [&](int, const std::string&, const std::string&, const TFileId&) {
+                ++files;
+                return true;
+            },
+            nullptr, lazy);
     }
     state.counters["files"] = double(files);
 }
+void BM_FolderWalkOnly(benchmark::State& state) { FolderWalkOnly(state, true); }
+void BM_FolderWalkStatting(benchmark::State& state) { FolderWalkOnly(state, false); }
 BENCHMARK(BM_FolderWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FolderWalkStatting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FolderPlain(benchmark::State& state) { FolderSearch(state, kPlain, false); }
 void BM_GrepPlain(benchmark::State& state) { Grep(state, "-rnF", kPlain); }

@@ -13,11 +13,24 @@ namespace {
 bool IsBreak(char c) { return c == '\n' || c == '\r'; }
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// True when the eight bytes at p are all ASCII.
+bool Ascii8(const unsigned char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080u) == 0;
+}
+
 // n characters back from from, not before lo; never inside a valid UTF-8 sequence.
 size_t BackChars(std::string_view text, size_t from, size_t lo, size_t n)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = from;
+    // Runs of ASCII are one character a byte.
+    while (n >= 8 && i - lo >= 8 && Ascii8(p + i - 8)) {
+        i -= 8;
+        n -= 8;
+    }
     while (n-- > 0 && i > lo) {
         if (p[i - 1] < 0x80) {
             --i;
@@ -35,9 +48,41 @@ size_t ForwardChars(std::string_view text, size_t from, size_t n)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = from;
+    while (n >= 8 && text.size() - i >= 8 && Ascii8(p + i)) {
+        i += 8;
+        n -= 8;
+    }
     while (n-- > 0 && i < text.size())
         i += p[i] < 0x80 ? 1 : size_t(Utf8SequenceLength(p + i, text.size() - i));
     return i;
+}
+
+// The first CR or LF in [lo, hi), or npos.
+size_t FirstBreakIn(std::string_view text, size_t lo, size_t hi)
+{
+    if (lo >= hi)
+        return std::string_view::npos;
+    const char* base = text.data();
+    const void* lf = std::memchr(base + lo, '\n', hi - lo);
+    const size_t end = lf ? size_t(static_cast<const char*>(lf) - base) : hi;
+    const void* cr = end > lo ? std::memchr(base + lo, '\r', end - lo) : nullptr;
+    if (cr)
+        return size_t(static_cast<const char*>(cr) - base);
+    return lf ? end : std::string_view::npos;
+}
+
+// The last CR or LF in [lo, hi), or npos.
+size_t LastBreakIn(std::string_view text, size_t lo, size_t hi)
+{
+    if (lo >= hi)
+        return std::string_view::npos;
+    const char* base = text.data();
+    const void* lf = memrchr(base + lo, '\n', hi - lo);
+    const size_t from = lf ? size_t(static_cast<const char*>(lf) - base) + 1 : lo;
+    const void* cr = hi > from ? memrchr(base + from, '\r', hi - from) : nullptr;
+    if (cr)
+        return size_t(static_cast<const char*>(cr) - base);
+    return lf ? from - 1 : std::string_view::npos;
 }
 
 // The LFs in [p, end): eight bytes at a time, a dense text of matches counts its lines again and again.
@@ -68,6 +113,14 @@ public:
         : text_(text), group_(group), counters_(counters), cap_(cap)
     {
     }
+    ~TRecorder()
+    {
+        // The copy is held as long as the matches: without the room its growth left.
+        if (chunk_)
+            chunk_->shrink_to_fit();
+    }
+    TRecorder(const TRecorder&) = delete;
+    TRecorder& operator=(const TRecorder&) = delete;
 
     // True when the run holds as many matches as it may.
     bool Full() const { return counters_.MatchesFound >= cap_; }
@@ -97,39 +150,38 @@ private:
         } else if (const size_t near = NearBreakBefore(b); near != std::string_view::npos) {
             ls = near;
         } else {
+            // The kLineContext bytes before b hold no break; the characters may reach further.
             ls = BackChars(text_, b, 0, kLineContext);
-            for (size_t i = b; i > ls; --i)
-                if (IsBreak(text_[i - 1])) {
-                    ls = i;
-                    break;
-                }
+            if (const size_t at = LastBreakIn(text_, ls, b - kLineContext); at != std::string_view::npos)
+                ls = at + 1;
         }
         size_t re = NearBreakFrom(e, b);
         if (re == std::string_view::npos) {
             const size_t limit = std::max(e, ForwardChars(text_, b, kLineContext));
-            re = limit;
-            for (size_t i = e; i < limit; ++i)
-                if (IsBreak(text_[i])) {
-                    re = i;
-                    break;
-                }
+            const size_t checked = std::max(e, std::min(text_.size(), b + kLineContext));
+            const size_t at = FirstBreakIn(text_, checked, limit);
+            re = at != std::string_view::npos ? at : limit;
         }
         while (ls < b && IsBlankOrControl(text_[ls]))
             ++ls;
         while (re > e && IsBlankOrControl(text_[re - 1]))
             --re;
         m.SelCol = int64_t(b - ls);
-        // Matches close together share one copy of their stretch of text.
+        // The matches of one text share one copy of their stretches, those close together of one stretch:
+        // an allocation for each match would cost a dense text more than its search.
         constexpr size_t kGap = 256;
-        if (!chunk_ || ls < chunkStart_ || ls > chunkEnd_ + kGap) {
-            chunk_ = std::make_shared<std::string>(text_.substr(ls, re - ls));
+        if (!chunk_)
+            chunk_ = std::make_shared<std::string>();
+        if (chunk_->empty() || ls < chunkStart_ || ls > chunkEnd_ + kGap) {
+            chunkAt_ = chunk_->size();
+            chunk_->append(text_.substr(ls, re - ls));
             chunkStart_ = ls;
             chunkEnd_ = re;
         } else if (re > chunkEnd_) {
             chunk_->append(text_.substr(chunkEnd_, re - chunkEnd_));
             chunkEnd_ = re;
         }
-        m.SetLineStr(chunk_, ls - chunkStart_, re - ls);
+        m.SetLineStr(chunk_, chunkAt_ + (ls - chunkStart_), re - ls);
     }
 
     // Within kLineContext bytes, which are never more characters: the line's start (just past a break,
@@ -137,9 +189,8 @@ private:
     size_t NearBreakBefore(size_t b) const
     {
         const size_t stop = b > kLineContext ? b - kLineContext : 0;
-        for (size_t i = b; i > stop; --i)
-            if (IsBreak(text_[i - 1]))
-                return i;
+        if (const size_t at = LastBreakIn(text_, stop, b); at != std::string_view::npos)
+            return at + 1;
         return stop == 0 ? 0 : std::string_view::npos;
     }
     // The break at or after e, short of kLineContext bytes past b or the text's end (then the end); npos
@@ -147,9 +198,8 @@ private:
     size_t NearBreakFrom(size_t e, size_t b) const
     {
         const size_t stop = std::min(text_.size(), b + kLineContext);
-        for (size_t i = e; i < stop; ++i)
-            if (IsBreak(text_[i]))
-                return i;
+        if (const size_t at = FirstBreakIn(text_, e, stop); at != std::string_view::npos)
+            return at;
         return stop == text_.size() && e <= stop ? stop : std::string_view::npos;
     }
 
@@ -160,7 +210,8 @@ private:
     size_t linePos_ = 0;
     int64_t line_ = 1;
     std::shared_ptr<std::string> chunk_;
-    size_t chunkStart_ = 0, chunkEnd_ = 0;
+    // The stretch appended last: where it lies in the text, and where it begins in chunk_.
+    size_t chunkStart_ = 0, chunkEnd_ = 0, chunkAt_ = 0;
 };
 
 TTextSearcher::TTextSearcher(const TSearchSettings& settings) : settings_(settings)
@@ -219,6 +270,14 @@ TTextSearcher::TCompiled& TTextSearcher::CompiledFor(TCodePage page)
 }
 
 TTextSearcher::~TTextSearcher() = default;
+
+bool TTextSearcher::PageMatters() const
+{
+    // An expression's "." and classes, and folding, differ by page; ASCII bytes are the same in each.
+    return settings_.RegEx || !settings_.CaseSensitive ||
+           std::any_of(settings_.Pattern.begin(), settings_.Pattern.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
 
 void TTextSearcher::SetRange(int64_t start, int64_t stop, bool stopActive)
 {

@@ -64,6 +64,9 @@ public:
                     bool offsets = true, const std::atomic<bool>* cancel = nullptr, TCodePage page = TCodePage::Utf8);
 
     const TSearchSettings& Settings() const { return settings_; }
+    // False when every code page finds the same matches (an ASCII text searched with case), so that a
+    // text's page need not be worked out.
+    bool PageMatters() const;
     // The start and stop offsets of the texts searched from now on.
     void SetRange(int64_t start, int64_t stop, bool stopActive);
     // The number of matches a run may hold (kMaxRunMatches unless a test wants fewer).

@@ -340,17 +340,22 @@ public:
             wake_.notify_one();
     }
     size_t Pending() const { return slots_.size(); }
-    // The oldest slot once it is searched; nullptr when none is left.
-    std::unique_ptr<TFolderSlot> TakeFirst()
+    // The oldest slot once it is searched (waiting for it with wait, else nullptr while it is not done);
+    // nullptr when none is left.
+    std::unique_ptr<TFolderSlot> TakeFirst(bool wait = true)
     {
         std::unique_lock<std::mutex> lock(lock_);
         if (slots_.empty())
             return nullptr;
-        if (!slots_.front()->Done && idle_ > 0 && !todo_.empty())
-            wake_.notify_all();
-        waiting_ = true;
-        done_.wait(lock, [this] { return slots_.front()->Done; });
-        waiting_ = false;
+        if (!slots_.front()->Done) {
+            if (!wait)
+                return nullptr;
+            if (idle_ > 0 && !todo_.empty())
+                wake_.notify_all();
+            waiting_ = true;
+            done_.wait(lock, [this] { return slots_.front()->Done; });
+            waiting_ = false;
+        }
         std::unique_ptr<TFolderSlot> slot = std::move(slots_.front());
         slots_.pop_front();
         return slot;
@@ -387,9 +392,11 @@ private:
                                                 slot->Window->Page.Page);
                 } else if (slot->Read == TFileRead::Read) {
                     ++slot->Counters.FilesSearched;
-                    // Each file in its own code page, as an editor loading it decides it.
-                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_,
-                                                FilePageOf(slot->Path, file.Text()).Page);
+                    // Each file in its own code page, as an editor loading it decides it, where the page
+                    // changes what matches.
+                    const TCodePage page =
+                        searcher.PageMatters() ? FilePageOf(slot->Path, file.Text()).Page : TCodePage::Utf8;
+                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_, page);
                 }
                 if (group->Count() > 0) {
                     slot->Group = std::move(group);
@@ -402,7 +409,8 @@ private:
             {
                 std::lock_guard<std::mutex> lock(lock_);
                 slot->Done = true;
-                wake = waiting_;
+                // The walk waits for its oldest file only: a wake for any other is wasted.
+                wake = waiting_ && slots_.front().get() == slot;
             }
             if (wake)
                 done_.notify_one();
@@ -452,8 +460,10 @@ void TSearchRun::SearchFolderSideBySide()
     root_ = request_.Folder;
     TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(),
                            [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
-    // Results taken back in order as the walk goes on, so that few wait.
-    const size_t window = 4 * size_t(FolderWorkerCount());
+    // Results taken back in order as the walk goes on, those ready at once; once the window is out the
+    // walk waits until half are taken. Many: on a busy machine each wait of the walk costs a wake that
+    // comes late, and the workers run dry meanwhile.
+    const size_t window = std::max<size_t>(request_.FolderWindow, 2);
     // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
     // already is decided as its result is taken, in the walk's order.
     WalkFiles(
@@ -466,8 +476,13 @@ void TSearchRun::SearchFolderSideBySide()
             slot->Path = path;
             slot->Id = id;
             workers.Add(std::move(slot));
-            while (workers.Pending() >= window && !Stopped())
-                TakeFolderResult(*workers.TakeFirst());
+            const bool full = workers.Pending() >= window;
+            while (!Stopped()) {
+                const std::unique_ptr<TFolderSlot> done = workers.TakeFirst(full && workers.Pending() > window / 2);
+                if (!done)
+                    break;
+                TakeFolderResult(*done);
+            }
             return !Stopped();
         },
         &result_.Counters.FoldersLeftOut, true);

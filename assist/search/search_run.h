@@ -50,6 +50,8 @@ struct TSearchRunRequest {
     std::vector<std::string> FileRoots;
     // The matches a run may hold.
     int64_t MatchCap = kMaxRunMatches;
+    // Folder: the files a search may have handed to its workers and not taken back.
+    size_t FolderWindow = 4096;
     // ReplaceGroups: the groups, and for each the index in Windows of its window's text (npos: its file).
     TMatchGroupCollection Groups;
     std::vector<size_t> GroupWindows;

@@ -42,6 +42,7 @@ void MakePeerTree(const fs::path& root)
 
 struct TRunner {
     std::unique_ptr<TSearchRun> Run;
+    size_t Window = TSearchRunRequest().FolderWindow;
     TSearchRunResult& operator()(TSearchSettings settings, const std::string& folder,
                                  std::function<void(const std::string&, std::string_view)> writer = {})
     {
@@ -53,6 +54,7 @@ struct TRunner {
         request.Folder = folder.back() == '/' ? folder : folder + "/";
         request.SubDirs = true;
         request.WriteFile = std::move(writer);
+        request.FolderWindow = Window;
         Run = std::make_unique<TSearchRun>(std::move(request));
         Run->Start();
         Run->Wait();
@@ -196,9 +198,12 @@ TEST(SearchRun, AGeneratedTreeGivesGrepsMatchesInTheWalksOrder)
     TSearchSettings s;
     s.Pattern = "needle";
     s.CaseSensitive = true;
-    TRunner run;
+    // A window of few files, so that the walk waits for the workers again and again.
+    TRunner run, wide;
+    run.Window = 8;
     const TSearchRunResult& result = run(s, dir.path().string());
     const TPairs ours = OurPairs(result);
+    EXPECT_EQ(OurPairs(wide(s, dir.path().string())), ours);
     TPairs grep = GrepPairs({"-rnaFZ", "-e", "needle", dir.path().string() + "/"}, "C");
     ASSERT_GT(grep.size(), 500u);
     // grep names the file behind the link twice; the run once, by the name it met first.
@@ -233,6 +238,7 @@ TEST(SearchRun, AGeneratedTreeGivesGrepsMatchesInTheWalksOrder)
     request.Folder = dir.path().string() + "/";
     request.SubDirs = true;
     request.MatchCap = 300;
+    request.FolderWindow = 8;
     s.Masks = {"*.*"};
     request.Searcher = std::make_unique<TTextSearcher>(s);
     TSearchRun cappedRun(std::move(request));
