@@ -239,7 +239,11 @@ std::string QuoteDelBackSlash(std::string_view text)
 
 std::string ExpandTabs(std::string_view run, int n)
 {
+    const size_t tabs = size_t(std::count(run.begin(), run.end(), '\t'));
+    if (tabs == 0)
+        return std::string(run);
     std::string out;
+    out.reserve(run.size() + tabs * size_t(std::max(n, 0)));
     for (char c : run) {
         if (c == '\t')
             out.append(size_t(std::max(n, 0)), ' ');

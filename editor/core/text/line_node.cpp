@@ -88,7 +88,7 @@ void FreeLineNodes(TLineNode* node)
 int32_t LineNodeOffset(const TLineNode* node)
 {
     int32_t offset = 0;
-    for (const TLineNode* p = node ? node->Prev : nullptr; p; p = p->Prev)
+    for (const TLineNode* p = node ? static_cast<const TLineNode*>(node->Prev) : nullptr; p; p = p->Prev)
         offset += p->Length;
     return offset;
 }

@@ -1,6 +1,7 @@
 // Rows of the text store, the helpers that build and free them, and the store form of text.
 #pragma once
 #include "editor/core/base/state_set.h"
+#include "editor/core/text/row_pool.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,10 +23,29 @@ constexpr uint16_t lfResumeHighlight = 16;
 constexpr uint16_t lmContinuation = 4096;
 constexpr uint16_t lmBookmarks = 0x03FF;
 
+struct TLineNode;
+
+// A row's link to a neighbour: reads and is set as a pointer, and holds the pool's reference to the block,
+// half a pointer where the pool gives compact ones.
+class TRowLink {
+public:
+    TRowLink() = default;
+    TRowLink& operator=(TLineNode* row)
+    {
+        ref_ = rowpool::RefOf(row);
+        return *this;
+    }
+    operator TLineNode*() const { return static_cast<TLineNode*>(rowpool::BlockOf(ref_)); }
+    TLineNode* operator->() const { return *this; }
+
+private:
+    rowpool::TBlockRef ref_{};
+};
+
 // A row and its text share one block of the row pool, and its token bytes take one more once it is
 // highlighted; a row's text never changes (an edit puts new rows in place of old ones). The text follows
-// the node, so that a text of millions of short rows pays no pointer for it: the node takes 32 bytes; the
-// flags use bits 0-4 only, so 16 bits hold them.
+// the node, so that a text of millions of short rows pays no pointer for it: the node takes 24 bytes (32
+// where links are pointers); the flags use bits 0-4 only, so 16 bits hold them.
 struct TLineNode {
     // Reads as the pointer to the row's text (Length characters and a NUL), which starts where the node ends.
     struct TInlineText {
@@ -36,8 +56,8 @@ struct TLineNode {
         }
     };
     uint8_t* Tokens = nullptr; // one token value per character once highlighted (SetLineNodeTokens)
-    TLineNode* Next = nullptr;
-    TLineNode* Prev = nullptr;
+    TRowLink Next;
+    TRowLink Prev;
     int32_t Length = 0;       // characters, the final CR included when there is one
     uint16_t Flags = 0;
     uint16_t Marks = 0;
@@ -46,7 +66,7 @@ struct TLineNode {
     bool EndsInCR() const { return Length > 0 && Text[Length - 1] == '\r'; }
     std::string_view View() const { return std::string_view(Text, size_t(Length)); }
 };
-static_assert(sizeof(TLineNode) == 32);
+static_assert(sizeof(TLineNode) == (sizeof(rowpool::TBlockRef) == 4 ? 24 : 32));
 
 // Whether a row of this text needs its columns laid out (a TAB or a byte of a multi-byte character).
 bool RowNeedsLayout(const char* text, int32_t length);

@@ -6,14 +6,6 @@
 #include <new>
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BM_ROWPOOL_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BM_ROWPOOL_MALLOC 1
-#endif
-#endif
-
 namespace rowpool {
 namespace {
 
@@ -65,6 +57,9 @@ void TRun::Leave() noexcept
 #else
 
 namespace rowpool {
+
+char* rangeBase = nullptr;
+
 namespace {
 
 constexpr size_t kSlabBytes = size_t(256) << 10;
@@ -118,31 +113,70 @@ constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 #else
 constexpr int kPopulateWrite = 23;
 #endif
+// What a 32-bit reference in steps of 8 bytes reaches.
+constexpr size_t kRangeBytes = size_t(1) << 35;
+constexpr size_t kPageBytes = 4096;
+char* rangeEnd = nullptr;
+char* rangeFree = nullptr;  // the next region of the range not yet handed out
 char* regionFree = nullptr; // the next slab of the newest region not yet handed out
 char* regionEnd = nullptr;
 
+// The range holds no memory until its regions are made writable; where the address space is limited a
+// smaller one is taken.
+void ReserveRange()
+{
+    for (size_t bytes = kRangeBytes; bytes >= kRegionBytes * 8; bytes /= 2) {
+        void* p = mmap(nullptr, bytes + kRegionBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            continue;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t aligned = (start + kRegionBytes - 1) & ~uintptr_t(kRegionBytes - 1);
+        if (aligned > start)
+            munmap(p, aligned - start);
+        const uintptr_t end = start + bytes + kRegionBytes;
+        if (end > aligned + bytes)
+            munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+#ifdef MADV_NOHUGEPAGE
+        madvise(reinterpret_cast<void*>(aligned), bytes, MADV_NOHUGEPAGE);
+#endif
+        rangeBase = reinterpret_cast<char*>(aligned);
+        rangeEnd = rangeBase + bytes;
+        rangeFree = rangeBase;
+        return;
+    }
+    throw std::bad_alloc();
+}
+
 void* MapRegion()
 {
-    void* p = mmap(nullptr, kRegionBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    if (!rangeBase)
+        ReserveRange();
+    if (size_t(rangeEnd - rangeFree) < kRegionBytes)
         throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t aligned = (start + kRegionBytes - 1) & ~uintptr_t(kRegionBytes - 1);
-    if (aligned > start)
-        munmap(p, aligned - start);
-    const uintptr_t end = start + kRegionBytes * 2;
-    if (end > aligned + kRegionBytes)
-        munmap(reinterpret_cast<void*>(aligned + kRegionBytes), end - (aligned + kRegionBytes));
-#ifdef MADV_NOHUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_NOHUGEPAGE);
-#endif
+    char* region = rangeFree;
+    if (mprotect(region, kRegionBytes, PROT_READ | PROT_WRITE) != 0)
+        throw std::bad_alloc();
+    rangeFree += kRegionBytes;
     held += kRegionBytes;
-    return reinterpret_cast<void*>(aligned);
+    return region;
 }
+
+// Slabs whose memory went back to the system but for their first page, which links them: their addresses
+// serve later slabs, since the range is not given back.
+struct TDropped {
+    TDropped* Next;
+};
+TDropped* dropped = nullptr;
 
 // A slab aligned to its size, so that a block finds its head by masking its address.
 void* MapAligned()
 {
+    if (dropped) {
+        void* slab = dropped;
+        dropped = dropped->Next;
+        held += kSlabBytes - kPageBytes;
+        return slab;
+    }
     if (regionFree == regionEnd) {
         regionFree = static_cast<char*>(MapRegion());
         regionEnd = regionFree + kRegionBytes;
@@ -182,8 +216,11 @@ void ReleaseSlab(TSlab* slab) noexcept
     if (spareCount < kMaxSpares) {
         spares[spareCount++] = slab;
     } else {
-        munmap(slab, kSlabBytes);
-        held -= kSlabBytes;
+        madvise(reinterpret_cast<char*>(slab) + kPageBytes, kSlabBytes - kPageBytes, MADV_DONTNEED);
+        held -= kSlabBytes - kPageBytes;
+        auto* d = reinterpret_cast<TDropped*>(slab);
+        d->Next = dropped;
+        dropped = d;
     }
 }
 

@@ -2,14 +2,40 @@
 //
 // A text of millions of short rows pays for every byte a general allocator adds per block, so rows come
 // from here: a block costs its size rounded up to 8 and nothing more, a slab whose blocks are all free
-// goes back to the system, and a block finds its slab by its address alone. Slabs come from 2 MB regions of
-// small pages. Under AddressSanitizer the blocks come from malloc, so that the sanitizer sees every row.
+// goes back to the system (but for one page; its addresses serve later slabs), and a block finds its slab by
+// its address alone. Slabs come from 2 MB regions of small pages, made writable one by one in a range
+// reserved once. Under AddressSanitizer the blocks come from malloc, so that the sanitizer sees every row.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BM_ROWPOOL_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BM_ROWPOOL_MALLOC 1
+#endif
+#endif
+
 namespace rowpool {
+
+// Every block lies in one reserved range of the address space, so that a block's place in it, counted in
+// 8 bytes, names it in 32 bits (0 is no block): a row's links to its neighbours take half a pointer each.
+// Under the sanitizer blocks lie anywhere and a link is a pointer.
+#ifdef BM_ROWPOOL_MALLOC
+using TBlockRef = const void*;
+inline TBlockRef RefOf(const void* block) { return block; }
+inline void* BlockOf(TBlockRef ref) { return const_cast<void*>(ref); }
+#else
+using TBlockRef = uint32_t;
+extern char* rangeBase; // set before the first block is handed out, never changed after
+inline TBlockRef RefOf(const void* block)
+{
+    return block ? TBlockRef(size_t(static_cast<const char*>(block) - rangeBase) >> 3) : 0;
+}
+inline void* BlockOf(TBlockRef ref) { return ref ? rangeBase + (size_t(ref) << 3) : nullptr; }
+#endif
 
 // The largest block: a row of the longest length with its node and NUL fit.
 constexpr size_t kMaxBlock = 4096;

@@ -305,8 +305,8 @@ void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firs
                                  TRowChain chain, int32_t chainLength, uint16_t firstMarks,
                                  const TEditShift& shift)
 {
-    TLineNode* before = first ? first->Prev : nullptr;
-    TLineNode* after = last ? last->Next : nullptr;
+    TLineNode* before = first ? static_cast<TLineNode*>(first->Prev) : nullptr;
+    TLineNode* after = last ? static_cast<TLineNode*>(last->Next) : nullptr;
     TRowCounts old;
     uint16_t bookmarkBits = firstMarks & lmBookmarks;
     // Where the numbered bookmarks of the old rows stand after the edit; their columns are counted again

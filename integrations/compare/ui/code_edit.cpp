@@ -234,6 +234,13 @@ int32_t TCodeEdit::ColumnOf(int32_t row, int32_t byteColumn) const
     const size_t end = std::min(size_t(std::max(byteColumn, 0)), line.size());
     int32_t column = 0;
     for (size_t i = 0; i < end;) {
+        // Plain ASCII takes one column a byte: a minified row of a megabyte is measured at a glance.
+        const size_t plainFrom = i;
+        while (i < end && p[i] < 0x80 && p[i] != '\t')
+            ++i;
+        column += int32_t(i - plainFrom);
+        if (i >= end)
+            break;
         int length = 1;
         column += p[i] == '\t' ? tabSize_ : ShownCharColumns(p + i, line.size() - i, length);
         i += size_t(length);

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <tuple>
+#include <utility>
 #include <fstream>
 
 namespace {
@@ -160,6 +161,7 @@ void TCharView::Build(std::string upper, std::string lower, const QFont& font, c
     } else {
         return;
     }
+    cells_.reserve(upperChars_.size() + lowerChars_.size());
     int32_t u = 0, l = 0;
     const auto equalUpTo = [&](int32_t left) {
         for (; u < left; ++u, ++l)
@@ -764,9 +766,9 @@ void TDiffForm::CaretPtChange(TCodeEdit& pane)
     Act_merge->setEnabled(compared_ && row < left.Count() && left.GetLineObj(row).Color != kPaneColor);
     if (compared_ && row < left.Count() && row < right.Count()) {
         const int tab = CodeEditLeft->TabSize();
-        const std::string upper = ExpandTabs(left[row], tab), lower = ExpandTabs(right[row], tab);
+        std::string upper = ExpandTabs(left[row], tab), lower = ExpandTabs(right[row], tab);
         if (!upper.empty() && !lower.empty() && upper != lower) {
-            ImageLineDiff->Build(upper, lower, CodeEditLeft->font(),
+            ImageLineDiff->Build(std::move(upper), std::move(lower), CodeEditLeft->font(),
                                  {uint32_t(clWindow), AddColor, ChangeColor, DeleteColor});
             ShowStatus();
             return;

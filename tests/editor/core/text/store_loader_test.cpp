@@ -102,7 +102,7 @@ std::vector<TRowSeen> Rows(const TRowChain& chain)
     std::vector<TRowSeen> rows;
     for (TLineNode* p = chain.First; p; p = p->Next) {
         EXPECT_EQ(p->Text[p->Length], '\0');
-        EXPECT_EQ(p->Next ? p->Next->Prev : chain.Last, p);
+        EXPECT_EQ(p->Next ? static_cast<TLineNode*>(p->Next->Prev) : chain.Last, p);
         rows.push_back({std::string(p->Text, size_t(p->Length)), p->Flags, p->Marks});
     }
     return rows;

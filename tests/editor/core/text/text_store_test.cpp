@@ -343,6 +343,32 @@ TEST(TextStore, ASmallTextCostsThePagesItsRowsFill)
     EXPECT_LT(ResidentBytes() - before, size_t(1) << 20);
 }
 
+// A large text freed gives its slabs back beyond the few kept spare, and the next large text is built in
+// their place rather than in fresh memory, its rows linked as they were made.
+TEST(TextStore, TheSlabsOfAFreedTextServeTheNextOne)
+{
+    const auto rows = [](char first) {
+        std::string text;
+        for (int i = 0; i < 400000; ++i)
+            text += std::string(39, char(first + i % 20)) + "\r";
+        return text;
+    };
+    const std::string one = rows('a'), other = rows('A');
+    size_t heldWithText = 0;
+    {
+        TTextStore store;
+        store.SetText(one);
+        heldWithText = rowpool::HeldBytes();
+    }
+    EXPECT_LT(rowpool::HeldBytes(), heldWithText - (size_t(8) << 20));
+    TTextStore store;
+    store.SetText(other);
+    EXPECT_LE(rowpool::HeldBytes(), heldWithText);
+    EXPECT_EQ(store.GetText(), other);
+    for (TLineNode* r = store.FirstLine(); r && r->Next; r = r->Next)
+        ASSERT_EQ(r->Next->Prev, r);
+}
+
 TEST(TextStore, JoiningLinesMergesRows)
 {
     TTextStore store;
