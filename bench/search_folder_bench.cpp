@@ -4,22 +4,19 @@
 // one-line file with 100 000 matches (time and the bytes its results hold). cpu_ms is the processor time
 // of every thread (or of the outside program) per search: on a shared machine the wall time of threads
 // that wait for a processor says little.
+#include "bench/bench_peer.h"
 #include "assist/search/search_run.h"
 #include "bench/heap_held.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -61,13 +58,10 @@ std::string MakeFile(std::mt19937& rng, size_t bytes, bool hit)
 }
 
 struct TTree {
-    std::string Root;
+    benchpeer::TBenchFolder Folder{"bm-search-bench"};
+    const std::string& Root = Folder.Path();
     TTree()
     {
-        std::string templ = (fs::temp_directory_path() / "bm-search-bench-XXXXXX").string();
-        if (!mkdtemp(templ.data()))
-            std::abort();
-        Root = templ + "/";
         std::mt19937 rng(11);
         for (int i = 0; i < kFiles; ++i) {
             const std::string folder = Root + "d" + std::to_string(i / 500) + "/s" + std::to_string(i % 7) + "/";
@@ -77,29 +71,11 @@ struct TTree {
         }
         RunGrep("-rnF", kPlain); // the cache is warm before the first measurement
     }
-    ~TTree()
-    {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
-    }
     // Runs grep (or another program of its options) with an argument list, its output thrown away; its
     // exit code.
     int RunGrep(const char* options, const char* pattern, const char* program = "grep") const
     {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {program, options, "-e", pattern, Root};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return benchpeer::RunPeer({program, options, "-e", pattern, Root}, true);
     }
 };
 
@@ -194,22 +170,14 @@ BENCHMARK(BM_GrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A minified file: 5 MB on one line, a match every 50 bytes.
 struct TMinified {
-    std::string Folder, Path;
+    benchpeer::TBenchFolder Folder{"bm-search-bench"};
+    std::string Path = Folder.Path() + "minified.js";
     TMinified()
     {
-        Folder = (fs::temp_directory_path() / "bm-search-bench-XXXXXX").string();
-        if (!mkdtemp(Folder.data()))
-            std::abort();
-        Path = Folder + "/minified.js";
         std::string text;
         while (text.size() < (size_t(5) << 20))
             text += "var a=function(b){return b*2};c.push(a(1));key++;";
         std::ofstream(Path, std::ios::binary) << text;
-    }
-    ~TMinified()
-    {
-        std::error_code ec;
-        fs::remove_all(Folder, ec);
     }
 };
 

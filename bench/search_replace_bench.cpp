@@ -2,21 +2,18 @@
 // the replace run (safe writes, synced) and by "perl -pi -e" (which does not sync) over a copy of its own;
 // each pass turns the word back and forth, so that every pass writes every file.
 #include "assist/search/search_run.h"
+#include "bench/bench_peer.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,28 +43,18 @@ std::string MakeFile(std::mt19937& rng)
 
 // One folder of n files, and which word its files hold now.
 struct TFolder {
-    std::string Path;
+    benchpeer::TBenchFolder Made{"bm-replace-bench"};
+    const std::string& Path = Made.Path();
     std::vector<std::string> Files;
     int Word = 0;
     explicit TFolder(int n)
     {
-        std::string templ = (fs::temp_directory_path() / "bm-replace-bench-XXXXXX").string();
-        if (!mkdtemp(templ.data()))
-            std::abort();
-        Path = templ + "/";
         std::mt19937 rng(5);
         for (int i = 0; i < n; ++i) {
             Files.push_back(Path + "page" + std::to_string(i) + ".html");
             std::ofstream(Files.back(), std::ios::binary) << MakeFile(rng);
         }
     }
-    ~TFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(Path, ec);
-    }
-    TFolder(const TFolder&) = delete;
-    TFolder& operator=(const TFolder&) = delete;
 };
 
 TFolder& Folder(int n, bool perl)
@@ -116,15 +103,7 @@ void BM_PerlReplace(benchmark::State& state)
         std::vector<std::string> args = {"perl", "-pi", "-e",
                                          std::string("s/") + kWords[folder.Word] + "/" + kWords[1 - folder.Word] + "/g"};
         args.insert(args.end(), folder.Files.begin(), folder.Files.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawnp(&pid, "perl", nullptr, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (benchpeer::RunPeer(std::move(args), false) != 0) {
             state.SkipWithError("perl failed");
             break;
         }

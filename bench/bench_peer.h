@@ -1,0 +1,59 @@
+// What the benchmarks that race an outside program share: a folder of their own and a way to run the peer.
+#pragma once
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <system_error>
+#include <vector>
+
+extern char** environ;
+
+namespace benchpeer {
+
+// A new folder under the temporary folder (its path ends in "/"), removed with everything in it.
+class TBenchFolder {
+public:
+    explicit TBenchFolder(const std::string& stem)
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        if (!mkdtemp(templ.data()))
+            std::abort();
+        path_ = templ + "/";
+    }
+    ~TBenchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TBenchFolder(const TBenchFolder&) = delete;
+    TBenchFolder& operator=(const TBenchFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs args[0] (looked up on PATH) with args and waits for it; with quiet its output goes to /dev/null.
+// Its exit code, or -1 when it could not be started or did not exit.
+inline int RunPeer(std::vector<std::string> args, bool quiet)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace benchpeer
