@@ -26,7 +26,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -682,14 +681,6 @@ bool THTMLChildForm::MayClose()
     return answer == mrNo;
 }
 
-void THTMLChildForm::closeEvent(QCloseEvent* event)
-{
-    if (!MayClose()) {
-        event->ignore();
-        return;
-    }
-    TMDIChildForm::closeEvent(event);
-}
 
 void THTMLChildForm::CheckOutsideChange()
 {

@@ -210,7 +210,6 @@ public:
     std::function<void(TCustomQuillopane& editor, const std::string& fileName)> WriteEditorFile;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

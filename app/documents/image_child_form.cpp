@@ -14,7 +14,6 @@
 #include "settings/ui/phrase_translator.h"
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -705,14 +704,6 @@ bool TImageChildForm::MayClose()
     return answer == mrNo;
 }
 
-void TImageChildForm::closeEvent(QCloseEvent* event)
-{
-    if (!MayClose()) {
-        event->ignore();
-        return;
-    }
-    TMDIChildForm::closeEvent(event);
-}
 
 bool TImageChildForm::SaveAs()
 {

@@ -125,7 +125,6 @@ public:
     void menu_filterClick(QAction* sender);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The main window sees the keys of the window (its pickers of profiles and documents).
     void keyPressEvent(QKeyEvent* event) override;

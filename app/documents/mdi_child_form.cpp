@@ -1,6 +1,7 @@
 #include "mdi_child_form.h"
 #include "document_host.h"
 #include "platform/codepage.h"
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
@@ -92,4 +93,13 @@ void TMDIChildForm::dropEvent(QDropEvent* event)
         host->FormDragDrop(event);
     else
         event->ignore();
+}
+
+void TMDIChildForm::closeEvent(QCloseEvent* event)
+{
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
 }

@@ -40,6 +40,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Every way of closing a document asks what MayClose asks.
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
