@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -118,6 +119,32 @@ bool EndsCodeBlockTag(TQuillopane& editor, int32_t offset)
     return name == "script" || name == "style";
 }
 
+// Text before offset (read back at most kCodeBlockScan bytes) lies inside a <script> or <style> block:
+// the PHP scheme shows the text outside PHP plain, so its code blocks are found by their tags.
+bool InsideCodeBlock(TQuillopane& editor, int32_t offset)
+{
+    constexpr int32_t kCodeBlockScan = 256 * 1024;
+    const int32_t from = std::max(0, offset - kCodeBlockScan);
+    const std::string before = LowerCaseAscii(editor.Store().GetText(from, offset - from));
+    size_t last = std::string::npos;
+    bool opens = false;
+    for (const char* name : {"<script", "</script", "<style", "</style"}) {
+        const size_t length = std::char_traits<char>::length(name);
+        for (size_t at = before.rfind(name); at != std::string::npos; at = at ? before.rfind(name, at - 1) : std::string::npos) {
+            const size_t end = at + length;
+            if (end < before.size() && std::string_view(" \t\r\n>/").find(before[end]) == std::string_view::npos)
+                continue; // "<scripts", "<styles": other names
+            if (last == std::string::npos || at > last) {
+                last = at;
+                opens = name[1] != '/';
+            }
+            break;
+        }
+    }
+    // Inside the start tag itself the caret is in the tag's attributes, not in code yet.
+    return opens && before.find('>', last) != std::string::npos;
+}
+
 } // namespace
 
 bool THTMLChildForm::TypingHTMLText()
@@ -141,10 +168,11 @@ bool THTMLChildForm::TypingHTMLText()
     // The start of the text, and a text without a scheme, are HTML text.
     if (at < 0 || style.Language.empty())
         return true;
-    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return SameTextAscii(t, style.Style); }))
-        return true;
-    // Right after a tag (or "?>") comes text, unless the tag opens a script or a style block.
-    return CharAt(*Editor, at) == '>' && HasWord(style.Style, "tag") && !EndsCodeBlockTag(*Editor, at);
+    const bool text =
+        std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return SameTextAscii(t, style.Style); }) ||
+        // Right after a tag (or "?>") comes text, unless the tag opens a script or a style block.
+        (CharAt(*Editor, at) == '>' && HasWord(style.Style, "tag") && !EndsCodeBlockTag(*Editor, at));
+    return text && (!SameTextAscii(language, "PHP") || !InsideCodeBlock(*Editor, Editor->CaretPosition()));
 }
 
 // ---- the tag at the caret ----
