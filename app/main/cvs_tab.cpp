@@ -325,7 +325,7 @@ void TCVSTab::ListViewCVSDblClick()
         parts_.OpenFile(path, true);
     } else if (IsExistingFolder(path)) {
         // The browser goes there, and the reader follows the browser.
-        browser_.SetBrowserFolder(BytesToQString(path));
+        browser_.SetBrowserFolderBytes(path);
     }
 }
 
