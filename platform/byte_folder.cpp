@@ -109,14 +109,13 @@ bool RenameEntryNoReplace(const std::string& from, const std::string& to)
 namespace {
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
                                    | IN_ATTRIB | IN_CLOSE_WRITE | IN_ONLYDIR;
-// A burst of changes (a checkout, an unpacked archive) is read once.
-constexpr int kWatchDelayMs = 50;
 } // namespace
 
-TFolderWatcher::TFolderWatcher(QObject* parent) : QObject(parent)
+TFolderWatcher::TFolderWatcher(int delayMs, QObject* parent) : QObject(parent)
 {
+    // A burst of changes (a checkout, an unpacked archive) is read once.
     delay_.setSingleShot(true);
-    delay_.setInterval(kWatchDelayMs);
+    delay_.setInterval(delayMs);
     connect(&delay_, &QTimer::timeout, this, &TFolderWatcher::Report);
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0)

@@ -34,7 +34,9 @@ bool RenameEntryNoReplace(const std::string& from, const std::string& to);
 class TFolderWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit TFolderWatcher(QObject* parent = nullptr);
+    static constexpr int kDelayMs = 50;
+    // A burst of changes within delayMs is one signal.
+    explicit TFolderWatcher(int delayMs = kDelayMs, QObject* parent = nullptr);
     ~TFolderWatcher() override;
 
     // False when the system refuses (no such folder, no watches left).

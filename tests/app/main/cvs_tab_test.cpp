@@ -326,10 +326,9 @@ TEST_F(CVSTabTest, AFolderNamedInLatinOneIsFollowedAndItsFileCommittedAndUpdated
     EXPECT_EQ(State(shownFile), int(cvsInCVS));
     EXPECT_EQ(Row("page.txt"), nullptr);
 
-    // A change committed from the tab reaches the other working copy.
+    // A change from outside shows; committed from the tab, it reaches the other working copy.
     bmtest::WriteFileBytes(w1 + latin + "/" + file, "one\ntwo\n");
-    a->Act_CVSRefresh->trigger();
-    EXPECT_EQ(State(shownFile), int(cvsModified));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return State(shownFile) == int(cvsModified); }, 10000));
     Select(shownFile);
     a->Act_CVSCommitFile->trigger();
     EXPECT_TRUE(failedRuns.empty()) << failedRuns.front();
