@@ -120,12 +120,14 @@ TFolderWatcher::TFolderWatcher(int delayMs, QObject* parent) : QObject(parent)
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0)
         return;
-    auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &TFolderWatcher::ReadEvents);
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TFolderWatcher::ReadEvents);
 }
 
 TFolderWatcher::~TFolderWatcher()
 {
+    // The event loop lets go of the descriptor before it is closed.
+    delete notifier_;
     if (fd_ >= 0)
         close(fd_);
 }

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <string>
+
+class QSocketNotifier;
 #include <vector>
 
 struct TFolderEntry {
@@ -54,6 +56,7 @@ private:
     void Report();
 
     int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
     std::map<int, std::string> byWatch_;
     std::map<std::string, int> byPath_;
     std::set<std::string> pending_;
