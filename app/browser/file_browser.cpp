@@ -1,8 +1,10 @@
 #include "file_browser.h"
+#include "folder_models.h"
 #include "path_combo.h"
 #include "thumbs_list_view.h"
 #include "app/documents/base/document_files.h"
 #include "assist/webutil/esi_funcs.h"
+#include "platform/byte_folder.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/exceptions.h"
@@ -13,9 +15,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +27,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -107,38 +108,36 @@ void TFileFilterProxy::SetMask(const QString& mask)
     invalidateFilter();
 }
 
-void TFileFilterProxy::SetShownFolder(const QString& folder)
-{
-    folder_ = folder;
-    invalidateFilter();
-}
-
 bool TFileFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     if (mask_.isEmpty())
         return true;
-    auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
-    if (!model || model->filePath(sourceParent) != folder_)
-        return true;
-    const QString name = model->fileName(model->index(sourceRow, 0, sourceParent));
+    const QString name = sourceModel()->index(sourceRow, 0, sourceParent).data().toString();
     return MatchNameMask(name.toLower(), mask_);
 }
 
 bool TFileFilterProxy::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+    auto* model = qobject_cast<TFolderListModel*>(sourceModel());
     if (model && role == Qt::EditRole && index.column() == 0) {
         const QModelIndex source = mapToSource(index);
         const QString newName = value.toString();
-        if (newName == model->fileName(source))
+        if (newName.isEmpty() || newName == source.data().toString())
             return false;
-        const QString target = QFileInfo(model->filePath(source)).dir().filePath(newName);
+        // The new name is typed, so UTF-8; the old one keeps its bytes.
+        const std::string target = JoinFolderPath(model->Folder(), QStringToBytes(newName));
         struct stat st {};
-        if (newName.contains(u'/') || lstat(QFile::encodeName(target).constData(), &st) == 0) {
+        if (newName.contains(u'/') || lstat(target.c_str(), &st) == 0) {
             Dialogs().MessageDlgFmt("A file named \"%s\" exists already.", {QStringToBytes(newName)}, mtError,
                                     Btn(mbOK), 0);
             return false;
         }
+        if (!QSortFilterProxyModel::setData(index, value, role)) {
+            Dialogs().MessageDlgFmt("\"%s\" could not be renamed. %s", {model->NameOf(source), std::strerror(errno)},
+                                    mtError, Btn(mbOK), 0);
+            return false;
+        }
+        return true;
     }
     return QSortFilterProxyModel::setData(index, value, role);
 }
@@ -148,10 +147,7 @@ bool TFileFilterProxy::setData(const QModelIndex& index, const QVariant& value, 
 TFileBrowser::TFileBrowser(TFileBrowserHost& host, QWidget* parent) : QWidget(parent), host_(host)
 {
     setObjectName("FileBrowser");
-    dirs_ = new QFileSystemModel(this);
-    dirs_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    dirs_->setReadOnly(true);
-    dirs_->setRootPath(QStringLiteral("/"));
+    dirs_ = new TFolderTreeModel(this);
     // The shown folder removed: the view would move on to a sibling; the browser goes up to its parent.
     // Connected before the view takes the model, so this runs before the view moves its current row.
     connect(dirs_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
@@ -161,12 +157,11 @@ TFileBrowser::TFileBrowser(TFileBrowserHost& host, QWidget* parent) : QWidget(pa
                 return;
             }
     });
-    files_ = new QFileSystemModel(this);
-    files_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     // Renaming in place only; the views take no drops, so nothing is moved or deleted through them.
-    files_->setReadOnly(false);
+    files_ = new TFolderListModel(this);
     proxy_ = new TFileFilterProxy(this);
     proxy_->setSourceModel(files_);
+    proxy_->setSortRole(kFolderSortRole);
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     BuildToolbar();
     BuildViews();
@@ -275,8 +270,6 @@ void TFileBrowser::BuildViews()
     DirTree = new QTreeView(split);
     DirTree->setObjectName("DirTree");
     DirTree->setModel(dirs_);
-    for (int c = 1; c < dirs_->columnCount(); ++c)
-        DirTree->hideColumn(c);
     DirTree->setHeaderHidden(true);
     DirTree->setSelectionMode(QAbstractItemView::SingleSelection);
     DirTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -288,7 +281,7 @@ void TFileBrowser::BuildViews()
     PathCombo = new TPathCombo(right);
     PathCombo->setObjectName("PathCombo");
     rightLayout->addWidget(PathCombo);
-    connect(PathCombo, &TPathCombo::FolderChosen, this, &TFileBrowser::SetBrowserFolder);
+    connect(PathCombo, &TPathCombo::FolderChosen, this, &TFileBrowser::SetBrowserFolderBytes);
     auto* filterRow = new QHBoxLayout;
     Edit_FileBrw_Filter = new QLineEdit(right);
     Edit_FileBrw_Filter->setObjectName("Edit_FileBrw_Filter");
@@ -388,18 +381,19 @@ std::string TFileBrowser::CurrentBrowserDir() const
     const QModelIndex current = DirTree->currentIndex();
     if (!current.isValid())
         return {};
-    QString path = dirs_->filePath(current);
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return QStringToBytes(path);
+    std::string path = dirs_->PathOf(current);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
 }
 
-void TFileBrowser::SetBrowserFolder(const QString& folder)
+void TFileBrowser::SetBrowserFolder(const QString& folder) { SetBrowserFolderBytes(QStringToBytes(folder)); }
+
+void TFileBrowser::SetBrowserFolderBytes(const std::string& folder)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (!QFileInfo(clean).isDir())
+    if (folder.empty())
         return;
-    const QModelIndex index = dirs_->index(clean);
+    const QModelIndex index = dirs_->IndexOf(CleanFolderPath(folder));
     if (!index.isValid())
         return;
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
@@ -412,25 +406,21 @@ void TFileBrowser::FolderSelected()
 {
     const QModelIndex current = DirTree->currentIndex();
     Act_FileExpl_FolderUp->setEnabled(current.isValid() && current.parent().isValid());
+    const std::string path = dirs_->PathOf(current);
     if (current.isValid()) {
-        const QString path = dirs_->filePath(current);
-        History.Visit(QStringToBytes(path), QStringToBytes(path));
+        History.Visit(path, path);
         RebuildHistoryMenus();
         ShowFolderInList(path);
     }
-    PathCombo->SetPath(current.isValid() ? dirs_->filePath(current) : QString());
+    PathCombo->SetPath(path);
     host_.FolderChanged(CurrentBrowserDir());
     Edit_FileBrw_Filter->clear();
 }
 
-void TFileBrowser::ShowFolderInList(const QString& folder)
+void TFileBrowser::ShowFolderInList(const std::string& folder)
 {
     shown_ = folder;
-    proxy_->SetShownFolder(folder);
-    const QModelIndex source = files_->setRootPath(folder);
-    const QModelIndex root = proxy_->mapFromSource(source);
-    FileListView->setRootIndex(root);
-    FileDetailsView->setRootIndex(root);
+    files_->SetFolder(folder);
 }
 
 void TFileBrowser::RebuildHistoryMenus()
@@ -467,7 +457,7 @@ void TFileBrowser::GoBack(int index)
     const std::string path = History.GoBack(size_t(std::max(index, 0)));
     RebuildHistoryMenus();
     if (!path.empty())
-        SetBrowserFolder(BytesToQString(path));
+        SetBrowserFolderBytes(path);
 }
 
 void TFileBrowser::GoForward(int index)
@@ -475,7 +465,7 @@ void TFileBrowser::GoForward(int index)
     const std::string path = History.GoForward(size_t(std::max(index, 0)));
     RebuildHistoryMenus();
     if (!path.empty())
-        SetBrowserFolder(BytesToQString(path));
+        SetBrowserFolderBytes(path);
 }
 
 void TFileBrowser::FolderUp()
@@ -489,16 +479,16 @@ void TFileBrowser::FromDocument()
 {
     const std::string folder = host_.DocumentFolder();
     if (IsDirectory(folder))
-        SetBrowserFolder(BytesToQString(folder));
+        SetBrowserFolderBytes(folder);
 }
 
 void TFileBrowser::RefreshTree()
 {
-    // The models watch what they show; a new root path makes them read the folder again.
-    const QString folder = shown_;
-    files_->setRootPath(QString());
-    if (!folder.isEmpty())
-        ShowFolderInList(folder);
+    // The models watch what they show; this reads the list and the tree's folder at once all the same.
+    if (shown_.empty())
+        return;
+    dirs_->Reread(shown_);
+    files_->Reread();
 }
 
 void TFileBrowser::SetViewStyle(int style)
@@ -539,7 +529,7 @@ QModelIndex TFileBrowser::SelectedIndex() const
 std::string TFileBrowser::SelectedPath() const
 {
     const QModelIndex selected = SelectedIndex();
-    return selected.isValid() ? QStringToBytes(files_->filePath(proxy_->mapToSource(selected))) : std::string();
+    return selected.isValid() ? files_->PathOf(proxy_->mapToSource(selected)) : std::string();
 }
 
 void TFileBrowser::FilterChanged()
@@ -558,11 +548,11 @@ void TFileBrowser::ActivateIndex(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    const std::string path = QStringToBytes(files_->filePath(proxy_->mapToSource(index)));
+    const std::string path = files_->PathOf(proxy_->mapToSource(index));
     if (IsRegular(path))
         host_.OpenFile(path);
     else if (IsDirectory(path))
-        SetBrowserFolder(BytesToQString(path));
+        SetBrowserFolderBytes(path);
 }
 
 bool TFileBrowser::JumpToLetter(QChar letter)

@@ -10,7 +10,8 @@
 
 class QAction;
 class QActionGroup;
-class QFileSystemModel;
+class TFolderListModel;
+class TFolderTreeModel;
 class QLineEdit;
 class TPathCombo;
 class QListView;
@@ -48,15 +49,13 @@ public:
 // UTF-8 sequence), not one byte.
 bool MatchNameMask(const QString& name, const QString& mask);
 
-// The list's filter: rows of the shown folder whose lower-cased name matches the mask; the rest (the
-// folders above it) pass.
+// The list's filter: rows whose lower-cased name matches the mask.
 class TFileFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     // "" shows everything.
     void SetMask(const QString& mask);
-    void SetShownFolder(const QString& folder);
     const QString& Mask() const { return mask_; }
     // In-place renaming refuses a name that exists.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
@@ -65,7 +64,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    QString mask_, folder_;
+    QString mask_;
 };
 
 class TFileBrowser : public QWidget {
@@ -116,9 +115,12 @@ public:
 
     TBrowserHistory History;
 
-    // The current folder with a trailing "/" ("" when none is selected).
+    // The current folder with a trailing "/" ("" when none is selected), the bytes of its names.
     std::string CurrentBrowserDir() const;
-    // The tree selects the folder (the list follows); a missing folder changes nothing.
+    // The tree selects the folder (the list follows); a missing folder changes nothing. The bytes are
+    // the names' own, whatever their encoding.
+    void SetBrowserFolderBytes(const std::string& folder);
+    // A folder named in UTF-8.
     void SetBrowserFolder(const QString& folder);
     int ViewStyle() const { return viewStyle_; }
     // 0 big icons, 1 small icons, 2 list, 3 details; others are taken as 3.
@@ -127,8 +129,8 @@ public:
     std::string SelectedPath() const;
     // The list view in use.
     QAbstractItemView* FileView() const;
-    QFileSystemModel* DirModel() const { return dirs_; }
-    QFileSystemModel* FileModel() const { return files_; }
+    TFolderTreeModel* DirModel() const { return dirs_; }
+    TFolderListModel* FileModel() const { return files_; }
     TFileFilterProxy* FilterProxy() const { return proxy_; }
 
     // The toolbar's commands as menu items (the same actions; Back, Forward, the styles and the batch
@@ -168,15 +170,15 @@ private:
     void BuildPopups();
     void FolderSelected();
     void RebuildHistoryMenus();
-    void ShowFolderInList(const QString& folder);
+    void ShowFolderInList(const std::string& folder);
     void ActivateIndex(const QModelIndex& index);
     std::string ThumbFile() const;
     QModelIndex SelectedIndex() const; // column 0 of the selected row
 
     TFileBrowserHost& host_;
-    QFileSystemModel* dirs_;
-    QFileSystemModel* files_;
+    TFolderTreeModel* dirs_;
+    TFolderListModel* files_;
     TFileFilterProxy* proxy_;
     int viewStyle_ = 3;
-    QString shown_;
+    std::string shown_;
 };

@@ -1,9 +1,10 @@
 #include "path_combo.h"
+#include "platform/byte_folder.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include <QAbstractItemView>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -13,37 +14,50 @@ TPathCombo::TPathCombo(QWidget* parent) : QComboBox(parent)
     // Typed text never becomes an item: the list is always the shown folder's chain.
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
-    connect(this, &QComboBox::activated, this, [this](int index) { Choose(itemText(index)); });
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        ChooseBytes(itemData(index).toByteArray().toStdString(), itemText(index));
+    });
 }
 
-void TPathCombo::SetPath(const QString& folder)
+void TPathCombo::SetPath(const std::string& folder)
 {
-    path_ = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+    path_ = folder.empty() ? std::string() : CleanFolderPath(folder);
     const QSignalBlocker block(this);
     clear();
-    if (path_.isEmpty()) {
+    if (path_.empty()) {
         setEditText({});
         return;
     }
-    for (QString up = path_;;) {
-        addItem(QDir::toNativeSeparators(up), up);
-        const QString parent = QFileInfo(up).path();
-        if (parent == up || up == QStringLiteral("/"))
+    for (std::string up = path_;;) {
+        addItem(QDir::toNativeSeparators(BytesToQString(up)), QByteArray::fromStdString(up));
+        if (up == "/")
             break;
-        up = parent;
+        const size_t slash = up.rfind('/');
+        up = slash == 0 ? std::string("/") : up.substr(0, slash);
     }
     setCurrentIndex(0);
-    setEditText(path_);
+    setEditText(BytesToQString(path_));
 }
 
 void TPathCombo::Choose(const QString& text)
 {
     QString typed = text.trimmed();
+    // The text of an item stands for that item's folder, whatever bytes its names are.
+    for (int i = 0; i < count(); ++i)
+        if (!typed.isEmpty() && itemText(i) == typed) {
+            ChooseBytes(itemData(i).toByteArray().toStdString(), typed);
+            return;
+        }
     if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/")))
         typed = QDir::homePath() + typed.mid(1);
-    const QString clean = typed.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(typed).absoluteFilePath());
-    if (clean.isEmpty() || !QFileInfo(clean).isDir()) {
-        const QString shown = path_;
+    ChooseBytes(typed.isEmpty() ? std::string() : QFile::encodeName(typed).toStdString(), text.trimmed());
+}
+
+void TPathCombo::ChooseBytes(const std::string& folder, const QString& typed)
+{
+    const std::string clean = folder.empty() ? std::string() : CleanFolderPath(folder);
+    if (clean.empty() || !IsFolderPath(clean)) {
+        const std::string shown = path_;
         SetPath(shown);
         if (!typed.isEmpty())
             Dialogs().MessageDlgFmt("There is no folder \"%s\".", {QStringToBytes(typed)}, mtError, Btn(mbOK), 0);
@@ -63,7 +77,7 @@ void TPathCombo::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Escape && currentText() != path_) {
+    if (event->key() == Qt::Key_Escape && currentText() != BytesToQString(path_)) {
         SetPath(path_);
         event->accept();
         return;

@@ -151,8 +151,7 @@ TCVSTab::TCVSTab(TMainParts& parts, TMainCompareHost& compare, TFileBrowser& bro
     reread_.setSingleShot(true);
     reread_.setInterval(kRereadDelayMs);
     connect(&reread_, &QTimer::timeout, this, [this] { DelayedReread(); });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(); });
+    connect(&watcher_, &TFolderWatcher::FolderChanged, this, [this] { Changed(); });
     AfterDirectoryWrite();
 }
 
@@ -325,7 +324,7 @@ void TCVSTab::ListViewCVSDblClick()
         parts_.OpenFile(path, true);
     } else if (IsExistingFolder(path)) {
         // The browser goes there, and the reader follows the browser.
-        browser_.SetBrowserFolder(BytesToQString(path));
+        browser_.SetBrowserFolderBytes(path);
     }
 }
 
@@ -361,24 +360,17 @@ void TCVSTab::Run(bool reread,
 
 void TCVSTab::Watch()
 {
-    const QStringList old = watcher_.files() + watcher_.directories();
-    if (!old.isEmpty())
-        watcher_.removePaths(old);
+    // The folder's own watch sees its files written (in place too); the CVS folder's sees Entries
+    // rewritten. Both by the names' bytes, whatever their encoding.
     const std::string folder = CVS.Directory();
+    if (folder != watched_) {
+        watcher_.UnwatchAll();
+        watched_ = folder;
+    }
     if (folder.empty())
         return;
-    QStringList paths{QString::fromStdString(folder)};
-    if (IsExistingFile(folder + "CVS/Entries"))
-        paths << QString::fromStdString(folder + "CVS/Entries");
-    const TCVSEntries& entries = CVS.CVSEntries();
-    for (int i = 0, watched = 0; i < entries.Count() && watched < kWatchedFiles; ++i) {
-        const TCVSEntry& e = entries.Items(i);
-        if (e.isFile() && e.CVSState != cvsMissing) {
-            paths << QString::fromStdString(folder + e.FileName);
-            ++watched;
-        }
-    }
-    watcher_.addPaths(paths);
+    watcher_.Watch(folder);
+    watcher_.Watch(folder + "CVS");
 }
 
 void TCVSTab::Changed()

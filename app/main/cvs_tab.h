@@ -2,7 +2,7 @@
 // run through the CVS command runner; the folder is watched so that changes from outside show.
 #pragma once
 #include "integrations/cvs/qv_cvs.h"
-#include <QFileSystemWatcher>
+#include "platform/byte_folder.h"
 #include <QIcon>
 #include <QObject>
 #include <QTimer>
@@ -27,7 +27,6 @@ class TCVSTab : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRereadDelayMs = 200;
-    static constexpr int kWatchedFiles = 1000; // files of a listing watched one by one
     static constexpr int kEntryRole = Qt::UserRole;     // the entry's index in the reader
     static constexpr int kStateRole = Qt::UserRole + 1; // its TCVSFileState
 
@@ -74,7 +73,9 @@ private:
     TMainCompareHost& compare_;
     TFileBrowser& browser_;
     const TImageList& fileImages_;
-    QFileSystemWatcher watcher_;
+    // Told at once: the tab waits kRereadDelayMs itself, and a run's own changes are told while it runs.
+    TFolderWatcher watcher_{0};
+    std::string watched_;
     QTimer reread_;
     bool running_ = false;
     int rereads_ = 0;

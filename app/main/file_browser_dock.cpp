@@ -9,14 +9,13 @@
 #include "app/documents/mdi_child_form.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "assist/webutil/esi_funcs.h"
+#include "platform/byte_folder.h"
 #include "platform/codepage.h"
 #include "settings/auto_options.h"
 #include "settings/phrase_lookup.h"
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
-#include <QDir>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
@@ -41,9 +40,9 @@ TMainFileBrowser::TMainFileBrowser(TMainParts& parts, QProgressBar* progress)
     }
 
     Browser->SetViewStyle(parts.AutoOptions.DirTreeStyle);
-    const QString folder = BytesToQString(parts.AutoOptions.DirTree);
+    const std::string& folder = parts.AutoOptions.DirTree;
     // A first start begins where the program was started (a site's folder, most often).
-    Browser->SetBrowserFolder(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
+    Browser->SetBrowserFolderBytes(IsFolderPath(folder) ? folder : CleanFolderPath("."));
 }
 
 TMainFileBrowser::~TMainFileBrowser() = default;

@@ -284,7 +284,7 @@ void TMainForm::FormCreate()
     PHPAssistant->ShowPHPVersion();
     OptionsCommands->Peers.PHP = PHPAssistant;
     FileBrowser = new TMainFileBrowser(*Parts, MainProgressBar);
-    DataMenus->SetBrowserFolder = [this](const std::string& folder) { SetBrowserFolder(BytesToQString(folder)); };
+    DataMenus->SetBrowserFolder = [this](const std::string& folder) { SetBrowserFolderBytes(folder); };
     FileBrowser->AddFavoritesButton(DataMenus->FavoritesMenu);
     DebuggerTab = new TDebuggerTab(*Parts, *PHPAssistant);
     OptionsCommands->Peers.Debugger = DebuggerTab;
@@ -926,10 +926,12 @@ std::string TMainForm::WorkingFolder(const TMDIChildForm* window)
 
 std::string TMainForm::CurrentBrowserDir() { return FileBrowser ? FileBrowser->Browser->CurrentBrowserDir() : std::string(); }
 
-void TMainForm::SetBrowserFolder(const QString& folder)
+void TMainForm::SetBrowserFolder(const QString& folder) { SetBrowserFolderBytes(QStringToBytes(folder)); }
+
+void TMainForm::SetBrowserFolderBytes(const std::string& folder)
 {
     if (FileBrowser)
-        FileBrowser->Browser->SetBrowserFolder(folder);
+        FileBrowser->Browser->SetBrowserFolderBytes(folder);
 }
 
 void TMainForm::ToggleBreakpoint(const std::string& fileName, int32_t line)

@@ -192,8 +192,9 @@ public:
     TMainFileBrowser* FileBrowser = nullptr;
     std::string CurrentBrowserDir() override;
     std::string WorkingFolder(const TMDIChildForm* window) override;
-    // The file browser shows the folder (the favourite folders' seam).
+    // The file browser shows the folder (the favourite folders' seam): named in UTF-8, or by its bytes.
     void SetBrowserFolder(const QString& folder);
+    void SetBrowserFolderBytes(const std::string& folder);
     // The schemes, the file profiles and their pickers (scheme_commands.h); made with the window.
     TSchemeCommands* SchemeCommands = nullptr;
     // The PHP function tab and the "Helper" pane (php_assistant.h); made with the commands.

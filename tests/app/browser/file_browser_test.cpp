@@ -1,13 +1,14 @@
 #include "file_browser_test.h"
 #include "app/browser/file_browser.h"
+#include "app/browser/folder_models.h"
 #include "app/browser/path_combo.h"
 #include "app/browser/thumbs_list_view.h"
+#include "platform/codepage.h"
 #include "test_support.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -58,17 +59,17 @@ struct BrowserFixture {
     }
     void Show(const std::string& folder)
     {
-        browser->SetBrowserFolder(QString::fromStdString(folder));
+        browser->SetBrowserFolderBytes(folder);
         WaitForRows();
     }
     QAbstractItemView* View() const { return browser->FileView(); }
     void WaitForRows()
     {
-        QFileSystemModel* model = browser->FileModel();
-        const QString folder = QString::fromStdString(browser->CurrentBrowserDir()).chopped(1);
-        const QModelIndex source = model->index(folder.isEmpty() ? "/" : folder);
-        const int expected = int(std::distance(fs::directory_iterator(folder.toStdString()), fs::directory_iterator()));
-        for (int i = 0; i < 500 && model->rowCount(source) < expected; ++i)
+        // The list follows the folder's changes a moment after they are made.
+        TFolderListModel* model = browser->FileModel();
+        const std::string folder = browser->CurrentBrowserDir();
+        const int expected = int(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+        for (int i = 0; i < 500 && model->rowCount() < expected; ++i)
             QTest::qWait(10);
         // The proxy sorts what the model has loaded.
         QCoreApplication::processEvents();
@@ -347,6 +348,155 @@ TEST(FileBrowser, RenamingInPlaceRefusesAnExistingName)
     QCoreApplication::processEvents(); // the delegate commits from the event loop
     f.WaitForRows();
     EXPECT_TRUE(fs::exists(f.dir.file("s")));
+}
+
+// Folder and file names as an old site holds them: a Latin-1 byte, no UTF-8, beside the same name in UTF-8.
+struct LatinNames {
+    static constexpr const char* kLatin = "caf\xE9";       // shown as "café"
+    static constexpr const char* kUtf8 = "caf\xC3\xA9";    // "café" too
+    static constexpr const char* kLatinFile = "a\xE9.php"; // "aé.php"
+    static constexpr const char* kShownFile = "a\xC3\xA9.php";
+    static void Make(const bmtest::TempDir& dir)
+    {
+        fs::create_directory(dir.file(kLatin));
+        fs::create_directory(dir.file(kUtf8));
+        WriteFileBytes(dir.file(std::string(kLatin) + "/" + kLatinFile), "<?php\n");
+        WriteFileBytes(dir.file(std::string(kUtf8) + "/b.txt"), "b\n");
+    }
+};
+
+// The items of the tree under index, by what they show.
+std::vector<QModelIndex> TreeChildren(QTreeView& tree, const QModelIndex& index)
+{
+    tree.expand(index);
+    std::vector<QModelIndex> children;
+    for (int i = 0; i < tree.model()->rowCount(index); ++i)
+        children.push_back(tree.model()->index(i, 0, index));
+    return children;
+}
+
+void ClickTreeItem(QTreeView& tree, const QModelIndex& index)
+{
+    tree.scrollTo(index);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+}
+
+TEST(FileBrowser, AFolderNamedInLatinOneIsEnteredListedAndOpenedByItsBytes)
+{
+    BrowserFixture f({});
+    LatinNames::Make(f.dir);
+    const std::string latin = f.dir.file(LatinNames::kLatin), utf8 = f.dir.file(LatinNames::kUtf8);
+    f.browser->RefreshTree();
+    QTreeView& tree = *f.browser->DirTree;
+    const std::vector<QModelIndex> shown = TreeChildren(tree, tree.currentIndex());
+    ASSERT_EQ(shown.size(), 2u);
+    // Both show as "café"; each is its own folder.
+    for (const QModelIndex& item : shown)
+        EXPECT_EQ(item.data().toString(), QString::fromUtf8("caf\xC3\xA9"));
+    tree.setFocus();
+    ClickTreeItem(tree, shown[1]);
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), latin + "/");
+    EXPECT_EQ(f.host.Folders.back(), latin + "/");
+    f.WaitForRows();
+    EXPECT_EQ(f.Rows(), std::vector<std::string>{LatinNames::kShownFile});
+    // The keys go from one to the other and back.
+    QTest::keyClick(&tree, Qt::Key_Up);
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), utf8 + "/");
+    EXPECT_EQ(f.Rows(), std::vector<std::string>{"b.txt"});
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), latin + "/");
+    EXPECT_EQ(f.browser->PathCombo->currentText(), BytesToQString(latin));
+
+    // The file: Enter and a double click open its own bytes.
+    const std::string file = latin + "/" + LatinNames::kLatinFile;
+    for (const int style : {3, 2}) {
+        f.browser->SetViewStyle(style);
+        f.View()->setFocus();
+        f.Select(LatinNames::kShownFile);
+        EXPECT_EQ(f.browser->SelectedPath(), file);
+        f.host.Opened.clear();
+        QTest::keyClick(f.View(), Qt::Key_Return);
+        const QRect place = f.View()->visualRect(f.View()->currentIndex());
+        QTest::mouseClick(f.View()->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(f.View()->viewport(), Qt::LeftButton, {}, place.center());
+        EXPECT_EQ(f.host.Opened, (std::vector<std::string>{file, file})) << "style " << style;
+    }
+
+    // Up (a step back, as the folder above was the one before), then Forward: the history holds the bytes.
+    f.browser->Act_FileExpl_FolderUp->trigger();
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), f.dir.path().string() + "/");
+    QTest::mouseClick(f.browser->btn_fileexpl_next, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), latin + "/");
+    // So does the path combo: below the folder shown, the one above it.
+    fs::create_directory(latin + "/deep");
+    f.browser->SetBrowserFolderBytes(latin + "/deep");
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), latin + "/deep/");
+    TPathCombo& combo = *f.browser->PathCombo;
+    combo.setFocus();
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), latin + "/");
+    EXPECT_TRUE(f.dialogs.Texts.empty());
+}
+
+TEST(FileBrowser, RenamingInPlaceKeepsTheFoldersBytes)
+{
+    BrowserFixture f({});
+    LatinNames::Make(f.dir);
+    const std::string latin = f.dir.file(LatinNames::kLatin);
+    WriteFileBytes(latin + "/taken.txt", "t\n");
+    f.Show(latin);
+    struct Case {
+        const char* typed;
+        const char* kept; // the file's name afterwards, bytes
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"taken.txt", LatinNames::kLatinFile, 1},
+        {"b\xC3\xA9.php", "b\xC3\xA9.php", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.dialogs.Texts.clear();
+        f.View()->setFocus();
+        f.Select(LatinNames::kShownFile);
+        QTest::keyClick(f.View(), Qt::Key_F2);
+        auto* editor = f.View()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar ch : QString::fromUtf8(c.typed))
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits from the event loop
+        QCoreApplication::processEvents(); // and its editor goes
+        EXPECT_EQ(f.dialogs.Texts.size(), c.boxes);
+        EXPECT_EQ(bmtest::ReadFileBytes(latin + "/" + c.kept), "<?php\n");
+        EXPECT_EQ(bmtest::ReadFileBytes(latin + "/taken.txt"), "t\n");
+    }
+    EXPECT_FALSE(fs::exists(latin + "/" + LatinNames::kLatinFile));
+    EXPECT_EQ(f.browser->SelectedPath(), latin + "/b\xC3\xA9.php");
+    EXPECT_EQ(f.browser->CurrentBrowserDir(), latin + "/");
+}
+
+TEST(FileBrowser, ChangesFromOutsideShowInTheTreeAndTheList)
+{
+    BrowserFixture f({});
+    LatinNames::Make(f.dir);
+    const std::string latin = f.dir.file(LatinNames::kLatin);
+    f.Show(latin);
+    QTreeView& tree = *f.browser->DirTree;
+    const QModelIndex folder = tree.currentIndex();
+    EXPECT_TRUE(TreeChildren(tree, folder).empty());
+    WriteFileBytes(latin + "/new\xE9.txt", "n\n");
+    fs::create_directory(latin + "/sub\xE9");
+    f.WaitForRows();
+    EXPECT_EQ(f.Rows(), (std::vector<std::string>{LatinNames::kShownFile, "new\xC3\xA9.txt", "sub\xC3\xA9"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(tree.currentIndex()) == 1; }, 5000));
+    EXPECT_EQ(tree.model()->index(0, 0, tree.currentIndex()).data().toString(), QString::fromUtf8("sub\xC3\xA9"));
+    // The shown folder goes: the browser goes up to its parent, not on to the folder beside it.
+    fs::remove_all(latin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.browser->CurrentBrowserDir() == f.dir.path().string() + "/"; }, 5000))
+        << f.browser->CurrentBrowserDir();
+    EXPECT_EQ(TreeChildren(tree, tree.currentIndex()).size(), 1u);
 }
 
 TEST(FileBrowser, ScanWhileScanningAsksAndNoLetsItGoOn)

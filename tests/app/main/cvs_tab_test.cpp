@@ -1,20 +1,27 @@
 // The "CVS" page in the main window against the real client: a :local: repository and HOME in a
 // temporary folder, the browser's folder standing at a working copy.
 #include "main_window.h"
+#include "app/browser/file_browser.h"
+#include "app/browser/folder_models.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/assist_windows.h"
 #include "app/main/cvs_tab.h"
+#include "app/main/file_browser_dock.h"
 #include "app/main/main_actions.h"
 #include "integrations/compare/ui/diff_form.h"
+#include "integrations/cvs/ui/cvs_commit_form.h"
 #include "integrations/cvs/ui/cvs_progress_form.h"
+#include "platform/codepage.h"
 #include "tests/integrations/cvs/cvs_test_support.h"
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <ctime>
 #include <set>
@@ -31,6 +38,7 @@ struct CVSTabTest : MainWindowTest {
     TMainActions* a = nullptr;
     QTimer closer;
     int diffWindows = 0;
+    std::string commitMessage = "from the tab";
     std::vector<std::string> failedRuns; // the protocols of runners that stayed open
 
     void SetUp() override
@@ -57,6 +65,9 @@ struct CVSTabTest : MainWindowTest {
             if (auto* diff = qobject_cast<TDiffForm*>(modal)) {
                 ++diffWindows;
                 diff->reject();
+            } else if (auto* commit = qobject_cast<TCVSCommitForm*>(modal)) {
+                commit->MemoMessage->setPlainText(QString::fromStdString(commitMessage));
+                QTest::mouseClick(commit->btn_ok, Qt::LeftButton);
             } else if (auto* runner = qobject_cast<TCVSProgressForm*>(modal);
                        runner && !runner->Running() && runner->btnClose->isEnabled() && runner->btnClose->isVisible()) {
                 failedRuns.push_back(runner->ProtocolText());
@@ -75,6 +86,16 @@ struct CVSTabTest : MainWindowTest {
     {
         std::string output;
         const int code = bmtest::RunProgram("cvs", args, output, folder, {}, true);
+        EXPECT_EQ(code, 0) << output;
+        return output;
+    }
+    // A shell line in folder with $L the Latin-1 folder "caf\xE9" and $F its file "a\xE9.txt": Qt's process
+    // class would pass such bytes on as other ones.
+    std::string LatinShell(const std::string& folder, const std::string& line)
+    {
+        std::string output;
+        const int code = bmtest::RunProgram(
+            "sh", {"-c", "L=$(printf 'caf\\351'); F=$(printf 'a\\351.txt'); " + line}, output, folder, {}, true);
         EXPECT_EQ(code, 0) << output;
         return output;
     }
@@ -130,6 +151,25 @@ struct CVSTabTest : MainWindowTest {
         const QPoint at = tab->ListViewCVS->visualItemRect(row).center();
         QTest::mouseClick(tab->ListViewCVS->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(tab->ListViewCVS->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // A click on the folder in the browser's tree, as the user enters it there (its parent shown).
+    void EnterInTree(const std::string& folder)
+    {
+        TFileBrowser& browser = *form->FileBrowser->Browser;
+        TAssistWindows::ShowSheet(browser.DirTree);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.DirTree->isVisible(); }, 3000));
+        QTreeView& tree = *browser.DirTree;
+        tree.expand(tree.currentIndex());
+        QModelIndex item;
+        for (int i = 0; i < tree.model()->rowCount(tree.currentIndex()); ++i) {
+            const QModelIndex child = tree.model()->index(i, 0, tree.currentIndex());
+            if (child.data(kFolderPathRole).toByteArray().toStdString() == folder)
+                item = child;
+        }
+        ASSERT_TRUE(item.isValid()) << folder;
+        tree.scrollTo(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item).center());
+        TAssistWindows::ShowSheet(tab->BottomTabCVS);
     }
     // The commands offered (the log is never shown, so never enabled to the eye).
     std::set<std::string> Enabled() const
@@ -264,6 +304,47 @@ TEST_F(CVSTabTest, AConflictFromAnUpdateShowsAtOnce)
     ASSERT_NE(tab->ListViewCVS->currentItem(), nullptr);
     EXPECT_EQ(tab->ListViewCVS->currentItem()->text(0), "clash.txt") << "the row is selected again";
     EXPECT_TRUE(Enabled().empty());
+}
+
+// An old site's folder and file named in Latin-1 bytes, not UTF-8: entered through the browser, listed,
+// committed and updated by the names' own bytes.
+TEST_F(CVSTabTest, AFolderNamedInLatinOneIsFollowedAndItsFileCommittedAndUpdated)
+{
+    const std::string latin = "caf\xE9", file = "a\xE9.txt";
+    const std::string shownFile = "a\xC3\xA9.txt"; // "aé.txt"
+    std::filesystem::create_directory(w1 + latin);
+    bmtest::WriteFileBytes(w1 + latin + "/" + file, "one\n");
+    LatinShell(w1, "cvs -Q add \"$L\" && cd \"$L\" && cvs -Q add \"$F\" && cd .. && cvs -Q commit -m latin");
+    Cvs(w2, {"-Q", "update", "-d"});
+    BackDate(w1);
+    StartIn(w1);
+    EXPECT_EQ(State("caf\xC3\xA9"), int(cvsInCVS));
+    EnterInTree(w1 + latin);
+    ASSERT_EQ(form->CurrentBrowserDir(), w1 + latin + "/");
+    EXPECT_EQ(tab->CVS.Directory(), w1 + latin + "/");
+    EXPECT_EQ(tab->PanelCVSHeader->text(), BytesToQString(root + "/proj/" + latin));
+    EXPECT_EQ(State(shownFile), int(cvsInCVS));
+    EXPECT_EQ(Row("page.txt"), nullptr);
+
+    // A change from outside shows; committed from the tab, it reaches the other working copy.
+    bmtest::WriteFileBytes(w1 + latin + "/" + file, "one\ntwo\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return State(shownFile) == int(cvsModified); }, 10000));
+    Select(shownFile);
+    a->Act_CVSCommitFile->trigger();
+    EXPECT_TRUE(failedRuns.empty()) << failedRuns.front();
+    EXPECT_EQ(State(shownFile), int(cvsInCVS));
+    Cvs(w2, {"-Q", "update"});
+    EXPECT_EQ(bmtest::ReadFileBytes(w2 + latin + "/" + file), "one\ntwo\n");
+    EXPECT_NE(LatinShell(w2, "cvs log \"$L/$F\"").find(commitMessage), std::string::npos);
+
+    // One committed there comes here by the tab's update.
+    bmtest::WriteFileBytes(w2 + latin + "/" + file, "one\ntwo\nthree\n");
+    Cvs(w2, {"-Q", "commit", "-m", "theirs"});
+    Select(shownFile);
+    a->Act_CVSUpdateFile->trigger();
+    EXPECT_TRUE(failedRuns.empty()) << failedRuns.front();
+    EXPECT_EQ(bmtest::ReadFileBytes(w1 + latin + "/" + file), "one\ntwo\nthree\n");
+    EXPECT_EQ(State(shownFile), int(cvsInCVS));
 }
 
 TEST_F(CVSTabTest, APasswordInTheRootIsNeverShown)

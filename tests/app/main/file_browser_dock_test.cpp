@@ -196,6 +196,31 @@ TEST_F(FileBrowserDockTest, AnOpenFileReachedThroughAnotherLinkIsRefreshedInItsW
     }
 }
 
+// An old site's folder and page named in Latin-1 bytes: the browser opens the page by its own name, and
+// the folder comes back after a restart.
+TEST_F(FileBrowserDockTest, APageInAFolderNamedInLatinOneOpensFromTheListAndTheFolderComesBack)
+{
+    const std::string folder = files.file("caf\xE9");
+    std::filesystem::create_directory(folder);
+    const std::string page = File("caf\xE9/men\xFC.html", "<p>Men\xFC</p>");
+    Start();
+    ShowBrowser();
+    form->SetBrowserFolderBytes(folder);
+    ASSERT_EQ(form->CurrentBrowserDir(), folder + "/");
+    QAbstractItemView* list = Browser().FileView();
+    list->setFocus();
+    ASSERT_EQ(list->model()->rowCount(list->rootIndex()), 1);
+    list->setCurrentIndex(list->model()->index(0, 0, list->rootIndex()));
+    QTest::keyClick(list, Qt::Key_Return);
+    auto* opened = qobject_cast<THTMLChildForm*>(form->MDIArea->activeSubWindow());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->FileName(), page);
+    EXPECT_EQ(opened->GetDocumentText(), "<p>Men\xFC</p>");
+    ASSERT_TRUE(Close());
+    Start();
+    EXPECT_EQ(form->CurrentBrowserDir(), folder + "/");
+}
+
 TEST_F(FileBrowserDockTest, AQuoteInAFileNameIsEscapedInReferences)
 {
     const std::string picture = File("say \"hi\".png", PngBytes());
