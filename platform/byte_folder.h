@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
-#include <vector>
 
 struct TFolderEntry {
     std::string Name;      // the bytes
