@@ -165,7 +165,8 @@ void BM_GnuDiffWhollyDifferent(benchmark::State& state) { RunGnuDiff(state, File
 BENCHMARK(BM_GnuDiffWhollyDifferent)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The character view of one long changed row: a minified script's row of 739 kB against itself with "e"
-// and "t" swapped, within the view's budget (declined), and a 4 kB piece of it, compared in full.
+// and "t" swapped, within the view's budget (declined), and a 4 kB piece of it, compared in full; then
+// pieces of it within the worker's budget, which declines the longer ones after about a second.
 std::string MinifiedRow(size_t bytes)
 {
     std::mt19937 rng(7);
@@ -183,7 +184,7 @@ std::string Swapped(std::string row)
     return row;
 }
 
-void CharView(benchmark::State& state, size_t bytes)
+void CharView(benchmark::State& state, size_t bytes, int64_t budget = kCharViewBudget)
 {
     const std::string upper = MinifiedRow(bytes), lower = Swapped(upper);
     bool declined = false;
@@ -191,7 +192,7 @@ void CharView(benchmark::State& state, size_t bytes)
     for (auto _ : state) {
         const auto left = SplitUtf8Chars(upper), right = SplitUtf8Chars(lower);
         TDiff diff;
-        diff.Budget = kCharViewBudget;
+        diff.Budget = budget;
         diff.Execute(left, right);
         declined = diff.Declined();
         changes = diff.ChangeCount();
@@ -204,6 +205,15 @@ void BM_CharViewLongRow(benchmark::State& state) { CharView(state, 739'000); }
 BENCHMARK(BM_CharViewLongRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CharViewShortRow(benchmark::State& state) { CharView(state, size_t(state.range(0))); }
 BENCHMARK(BM_CharViewShortRow)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_CharViewWorker(benchmark::State& state) { CharView(state, size_t(state.range(0)), kCharViewWorkerBudget); }
+BENCHMARK(BM_CharViewWorker)
+    ->Arg(16000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Arg(200000)
+    ->Arg(739000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -90,13 +90,15 @@ void BM_CompareWindowKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_CompareWindowKeystroke)->Unit(benchmark::kMicrosecond);
 
-// Two builds of a minified script: one row of 739 kB, "e" and "t" swapped all through the right one. The
-// load compares the pair and puts the caret on the row, whose character view is built or declined at
-// once; then the caret steps off the row and back onto it by keys. Target: each within 100 ms, the
-// character view ready or declined within 1 s.
+// Two builds of a minified script: one row of 739 kB (or a 200 000-byte piece of it), "e" and "t" swapped
+// all through the right one. The load compares the pair and puts the caret on the row, whose character
+// view the window's thread declines at once and hands to the worker; then the caret steps off the row and
+// back onto it by keys, and the window handles its events until the worker's view is in. Target: each
+// step of the window's thread within 100 ms, the character view ready or declined within 1 s.
 void BM_CompareWindowMinifiedRow(benchmark::State& state)
 {
-    static const std::string row = [] {
+    const size_t bytes = size_t(state.range(0));
+    static const std::string full = [] {
         std::mt19937 rng(4109);
         std::string text;
         while (text.size() < 739'000)
@@ -104,15 +106,24 @@ void BM_CompareWindowMinifiedRow(benchmark::State& state)
         text.resize(739'000);
         return text;
     }();
-    static const std::string swapped = [] {
-        std::string text = row;
-        for (char& c : text)
-            c = c == 'e' ? 't' : c == 't' ? 'e' : c;
-        return text;
-    }();
+    const std::string row = full.substr(0, bytes);
+    std::string swapped = row;
+    for (char& c : swapped)
+        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
     using TClock = std::chrono::steady_clock;
     const auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double loadRight = 0, loadLeft = 0, caretOn = 0;
+    double loadRight = 0, loadLeft = 0, caretOn = 0, firstView = 0, view = 0, longestStep = 0;
+    bool declined = false;
+    // Handles the window's events until the worker's view is in; each round of events is a step.
+    const auto waitForView = [&](TDiffForm& form) {
+        const auto start = TClock::now();
+        while (form.ImageLineDiff->Pending()) {
+            const auto t = TClock::now();
+            QApplication::processEvents();
+            longestStep = std::max(longestStep, ms(TClock::now() - t));
+        }
+        return ms(TClock::now() - start);
+    };
     for (auto _ : state) {
         TDiffForm form(nullptr, nullptr);
         form.OnBeep = nullptr;
@@ -125,8 +136,9 @@ void BM_CompareWindowMinifiedRow(benchmark::State& state)
         form.LoadSide("/* built */\n" + row + "\n", "left", false);
         QApplication::processEvents();
         const auto t2 = TClock::now();
-        if (!form.Compared() || form.CodeEditLeft->CaretPos().y() != 1 || !form.ImageLineDiff->Declined())
-            state.SkipWithError("the row was not compared and declined");
+        if (!form.Compared() || form.CodeEditLeft->CaretPos().y() != 1 || !form.ImageLineDiff->Pending())
+            state.SkipWithError("the row was not compared and handed to the worker");
+        firstView = std::max(firstView, ms(t2 - t1) + waitForView(form));
         form.CodeEditLeft->setFocus();
         form.CodeEditLeft->SetCaretPos(0, 0);
         QApplication::processEvents();
@@ -134,6 +146,8 @@ void BM_CompareWindowMinifiedRow(benchmark::State& state)
         form.CodeEditLeft->SetCaretPos(0, 1);
         QApplication::processEvents();
         const auto t4 = TClock::now();
+        view = std::max(view, ms(t4 - t3) + waitForView(form));
+        declined = form.ImageLineDiff->Declined();
         loadRight = std::max(loadRight, ms(t1 - t0));
         loadLeft = std::max(loadLeft, ms(t2 - t1));
         caretOn = std::max(caretOn, ms(t4 - t3));
@@ -142,8 +156,18 @@ void BM_CompareWindowMinifiedRow(benchmark::State& state)
     state.counters["load_right_ms"] = loadRight;
     state.counters["load_left_compare_ms"] = loadLeft;
     state.counters["caret_onto_row_ms"] = caretOn;
+    state.counters["longest_wait_step_ms"] = longestStep;
+    // From the load of the left side, and from the caret's step onto the row, until the view is in.
+    state.counters["load_until_view_ms"] = firstView;
+    state.counters["caret_until_view_ms"] = view;
+    state.counters["declined"] = declined;
 }
-BENCHMARK(BM_CompareWindowMinifiedRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CompareWindowMinifiedRow)
+    ->Arg(739'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 

@@ -110,20 +110,25 @@ private:
     std::vector<std::string_view> texts_;
 };
 
-// The work left to a comparison; spending past it ends the comparison by TOverBudget.
+// The work left to a comparison; spending past it ends the comparison by TOverBudget, and a raised stop
+// flag by TStopped. Every search spends at least once a row or a diagonal step, so a stop is seen soon.
 struct TOverBudget {};
+struct TStopped {};
 class TWorkBudget {
 public:
-    explicit TWorkBudget(int64_t budget) : left_(budget > 0 ? budget : INT64_MAX) {}
+    TWorkBudget(int64_t budget, const std::atomic<bool>* stop) : left_(budget > 0 ? budget : INT64_MAX), stop_(stop) {}
     void Spend(int64_t work)
     {
         left_ -= work;
         if (left_ < 0)
             throw TOverBudget();
+        if (stop_ && stop_->load(std::memory_order_relaxed))
+            throw TStopped();
     }
 
 private:
     int64_t left_;
+    const std::atomic<bool>* const stop_;
 };
 
 struct TBox {
@@ -495,6 +500,7 @@ void TDiff::Clear()
 {
     changes_.clear();
     declined_ = false;
+    stopped_ = false;
 }
 
 namespace {
@@ -507,7 +513,7 @@ bool TDiff::Execute(std::span<const std::string_view> left, std::span<const std:
     if (left.size() + right.size() > size_t(INT32_MAX / 2))
         return false;
     std::vector<int32_t> pairOfLeft;
-    TWorkBudget budget(Budget);
+    TWorkBudget budget(Budget, Stop);
     try {
         // Hashing and numbering the lines and laying out the search, as dear a line as some steps of it.
         budget.Spend(kWorkPerLine * int64_t(left.size() + right.size()));
@@ -519,6 +525,9 @@ bool TDiff::Execute(std::span<const std::string_view> left, std::span<const std:
             PairLines(left, right, leftHashes, rightHashes, true, DiagonalEffort, budget, pairOfLeft);
     } catch (const TOverBudget&) {
         declined_ = true;
+        return false;
+    } catch (const TStopped&) {
+        stopped_ = true;
         return false;
     }
 

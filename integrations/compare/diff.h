@@ -1,5 +1,6 @@
 // The line difference of the compare window: the fewest deleted and added lines between two lists.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -27,8 +28,10 @@ std::vector<std::string_view> SplitDiffLines(std::string_view text);
 std::vector<std::string_view> SplitUtf8Chars(std::string_view text);
 
 // The work the character view of a row pair may take on the window's thread (some 40 ms here); a pair
-// that needs more shows as one change.
+// that needs more goes to a worker thread with the larger budget (some 0.8 s here, so that the view is in
+// within about a second), and past that too shows as one change.
 constexpr int64_t kCharViewBudget = 4'000'000;
+constexpr int64_t kCharViewWorkerBudget = 20 * kCharViewBudget;
 
 class TDiff {
 public:
@@ -50,8 +53,13 @@ public:
     // line of the lists (0: no limit); past it Execute gives up, with Declined true and no changes.
     int64_t Budget = 0;
     bool Declined() const { return declined_; }
+    // Raised from another thread, ends Execute at its next spending of the budget, with Stopped true and
+    // no changes (null: nothing stops it but the budget). Execute only reads it.
+    const std::atomic<bool>* Stop = nullptr;
+    bool Stopped() const { return stopped_; }
 
 private:
     std::vector<TDiffChange> changes_;
     bool declined_ = false;
+    bool stopped_ = false;
 };

@@ -29,11 +29,14 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <utility>
-#include <fstream>
 
 namespace {
 
@@ -92,6 +95,19 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string&
     return true;
 }
 
+// The pair as one change: as many changed characters as both sides have, then the rest.
+std::vector<TDiffChange> WholeRow(int32_t upperCount, int32_t lowerCount)
+{
+    std::vector<TDiffChange> changes;
+    const int32_t common = std::min(upperCount, lowerCount);
+    changes.push_back({dkChange, 0, 0, common});
+    if (upperCount > common)
+        changes.push_back({dkDelete, common, common, upperCount - common});
+    if (lowerCount > common)
+        changes.push_back({dkAdd, common, common, lowerCount - common});
+    return changes;
+}
+
 } // namespace
 
 // ---- small widgets ----
@@ -116,16 +132,125 @@ void TPaintBox::resizeEvent(QResizeEvent* event)
         OnResize();
 }
 
+// The character view's one worker thread: compares the latest pair asked for with the larger budget. It
+// owns copies of the pair's bytes; a newer request or a cancel raises the running comparison's stop flag.
+class TCharView::TWorker {
+public:
+    // Called on the worker with each comparison that ran to its end or past its budget.
+    using TDeliver = std::function<void(uint64_t generation, std::vector<TDiffChange> changes, bool declined)>;
+    explicit TWorker(TDeliver deliver) : deliver_(std::move(deliver)), thread_([this] { Run(); }) {}
+    ~TWorker()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+            DropLocked();
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    TWorker(const TWorker&) = delete;
+    TWorker& operator=(const TWorker&) = delete;
+
+    void Request(uint64_t generation, std::string upper, std::string lower)
+    {
+        auto job = std::make_shared<TJob>();
+        job->Generation = generation;
+        job->Upper = std::move(upper);
+        job->Lower = std::move(lower);
+        {
+            std::lock_guard lock(mutex_);
+            DropLocked();
+            next_ = std::move(job);
+        }
+        wake_.notify_one();
+    }
+
+    void Cancel()
+    {
+        std::lock_guard lock(mutex_);
+        DropLocked();
+    }
+
+    bool Busy()
+    {
+        std::lock_guard lock(mutex_);
+        return next_ || running_;
+    }
+
+private:
+    struct TJob {
+        uint64_t Generation = 0;
+        std::string Upper, Lower;
+        std::atomic<bool> Stop{false};
+    };
+
+    void DropLocked()
+    {
+        if (running_)
+            running_->Stop = true;
+        next_.reset();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            std::shared_ptr<TJob> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return quit_ || next_; });
+                if (quit_)
+                    return;
+                job = std::move(next_);
+                running_ = job;
+            }
+            const std::vector<std::string_view> upper = SplitUtf8Chars(job->Upper), lower = SplitUtf8Chars(job->Lower);
+            TDiff diff;
+            diff.Budget = kCharViewWorkerBudget;
+            diff.Stop = &job->Stop;
+            const bool done = diff.Execute(upper, lower);
+            if (!diff.Stopped())
+                deliver_(job->Generation, done ? diff.Changes() : std::vector<TDiffChange>(), !done);
+            // Only now idle: a result is on its way once Busy says no.
+            std::lock_guard lock(mutex_);
+            running_.reset();
+        }
+    }
+
+    const TDeliver deliver_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::shared_ptr<TJob> next_, running_;
+    bool quit_ = false;
+    // Last: the thread starts once the rest is in place.
+    std::thread thread_;
+};
+
 TCharView::TCharView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+
+TCharView::~TCharView()
+{
+    // Joined before the widget goes: no result can be posted to it afterwards, and one already posted
+    // goes with it.
+    StopWorker();
+}
+
+void TCharView::StopWorker() { worker_.reset(); }
+
+bool TCharView::WorkerBusy() const { return worker_ && worker_->Busy(); }
 
 void TCharView::Clear()
 {
+    ++generation_;
+    if (worker_)
+        worker_->Cancel();
     upper_.clear();
     lower_.clear();
     upperChars_.clear();
     lowerChars_.clear();
     cells_.clear();
     declined_ = false;
+    pending_ = false;
     resize(0, 0);
     updateGeometry();
     update();
@@ -145,22 +270,38 @@ void TCharView::Build(std::string upper, std::string lower, const QFont& font, c
     lowerChars_ = SplitUtf8Chars(lower_);
     TDiff diff;
     diff.Budget = kCharViewBudget;
-    std::vector<TDiffChange> changes;
     if (diff.Execute(upperChars_, lowerChars_)) {
-        changes = diff.Changes();
+        SetCells(diff.Changes());
     } else if (diff.Declined()) {
-        // Too dear to pair character by character on the window's thread: the row as one change.
-        declined_ = true;
-        const int32_t upperCount = int32_t(upperChars_.size()), lowerCount = int32_t(lowerChars_.size());
-        const int32_t common = std::min(upperCount, lowerCount);
-        changes.push_back({dkChange, 0, 0, common});
-        if (upperCount > common)
-            changes.push_back({dkDelete, common, common, upperCount - common});
-        if (lowerCount > common)
-            changes.push_back({dkAdd, common, common, lowerCount - common});
-    } else {
-        return;
+        // Too dear for the window's thread: the worker compares it, and the row is one change meanwhile.
+        pending_ = true;
+        SetCells(WholeRow(int32_t(upperChars_.size()), int32_t(lowerChars_.size())));
+        if (!worker_)
+            worker_ = std::make_unique<TWorker>(
+                [this](uint64_t generation, std::vector<TDiffChange> changes, bool declined) {
+                    auto result = std::make_shared<std::vector<TDiffChange>>(std::move(changes));
+                    QMetaObject::invokeMethod(
+                        this, [this, generation, result, declined] { TakeResult(generation, *result, declined); },
+                        Qt::QueuedConnection);
+                });
+        worker_->Request(generation_, upper_, lower_);
     }
+}
+
+void TCharView::TakeResult(uint64_t generation, const std::vector<TDiffChange>& changes, bool declined)
+{
+    if (generation != generation_ || !pending_)
+        return;
+    pending_ = false;
+    declined_ = declined;
+    if (!declined)
+        SetCells(changes);
+    emit Settled();
+}
+
+void TCharView::SetCells(const std::vector<TDiffChange>& changes)
+{
+    cells_.clear();
     cells_.reserve(upperChars_.size() + lowerChars_.size());
     int32_t u = 0, l = 0;
     const auto equalUpTo = [&](int32_t left) {
@@ -247,6 +388,8 @@ TDiffForm::TDiffForm(TCompareHost* host, TWindowPlacementRec* placement, QWidget
 
 TDiffForm::~TDiffForm()
 {
+    // A comparison on the worker ends before the panes and rows it was asked about go.
+    ImageLineDiff->StopWorker();
     // The panes' events reach into the window; they go quiet before its members do.
     for (TCodeEdit* pane : {CodeEditLeft, CodeEditRight}) {
         pane->OnScroll = nullptr;
@@ -412,6 +555,7 @@ void TDiffForm::BuildLayout()
     ScrollBoxLineDiff->setWidgetResizable(false);
     ImageLineDiff = new TCharView;
     ImageLineDiff->setObjectName("ImageLineDiff");
+    connect(ImageLineDiff, &TCharView::Settled, this, [this] { ShowStatus(); });
     ScrollBoxLineDiff->setWidget(ImageLineDiff);
     ScrollBoxLineDiff->setFixedHeight(2 * QFontMetrics(PaneFont()).height() +
                                       ScrollBoxLineDiff->horizontalScrollBar()->sizeHint().height() + 6);
@@ -783,7 +927,9 @@ void TDiffForm::ShowStatus()
     if (!compared_)
         return;
     std::string text = Phrases().TranslateFmt("Changes: %d", {diff_.ChangeCount()});
-    if (ImageLineDiff->Declined())
+    if (ImageLineDiff->Pending())
+        text += " " + Phrases().Translate("The characters of the row are still being compared: it is shown as one change meanwhile.");
+    else if (ImageLineDiff->Declined())
         text += " " + Phrases().Translate("The row is too long to compare by characters: it is shown as one change.");
     StatusText->setText(BytesToQString(text));
 }

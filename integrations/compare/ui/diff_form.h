@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,28 +50,49 @@ public:
     };
 
     explicit TCharView(QWidget* parent = nullptr);
-    // colors: the window, add, change and delete colours.
+    // Stops and waits for the worker's comparison.
+    ~TCharView() override;
+    // colors: the window, add, change and delete colours. A pair the window's thread cannot compare within
+    // its budget is compared on the worker; a later Build or Clear drops that comparison.
     void Build(std::string upper, std::string lower, const QFont& font, const std::vector<uint32_t>& colors);
     void Clear();
     const std::vector<TCell>& Cells() const { return cells_; }
-    // The pair was too long to compare by characters within the budget: its cells are one change.
+    // The pair was too long to compare by characters within the worker's budget: its cells are one change.
     bool Declined() const { return declined_; }
+    // The worker is still comparing the pair: meanwhile its cells are one change.
+    bool Pending() const { return pending_; }
+    // Ends the worker's comparison and its thread; the cells stay as they are.
+    void StopWorker();
+    // The worker has a pair in hand or waiting; once not, what it found has been posted to the view.
+    bool WorkerBusy() const;
     // The character of a cell's side as text ("" for a blank).
     std::string CellText(const TCell& cell, bool upper) const;
     int CellWidth() const { return cellWidth_; }
     int TextHeight() const { return textHeight_; }
     QSize sizeHint() const override;
 
+signals:
+    // The worker's comparison of the pair shown has come in: its cells, or its decline.
+    void Settled();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    class TWorker;
+    void SetCells(const std::vector<TDiffChange>& changes);
+    void TakeResult(uint64_t generation, const std::vector<TDiffChange>& changes, bool declined);
+
     std::string upper_, lower_;
     std::vector<std::string_view> upperChars_, lowerChars_;
     std::vector<TCell> cells_;
     std::vector<uint32_t> colors_;
     int cellWidth_ = 8, textHeight_ = 16;
     bool declined_ = false;
+    bool pending_ = false;
+    // Counts the pairs shown: a worker's result counts only for the pair it was asked about.
+    uint64_t generation_ = 0;
+    std::unique_ptr<TWorker> worker_;
 };
 
 class TDiffForm : public QDialog {

@@ -4,10 +4,12 @@
 #include "test_support.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -350,4 +352,45 @@ TEST(Diff, TheBudgetKeepsSmallPairsAndDeclinesLongOnes)
         ASSERT_TRUE(diff.Execute(small, other));
         EXPECT_FALSE(diff.Declined());
     }
+}
+
+// A raised stop flag ends a comparison with no changes and neither declined nor done: raised before it
+// starts, and raised by another thread while it runs on a pair that unstopped takes minutes. The budget,
+// some ten seconds of work, only tells a stop that came too late (declined) from one that came at once. A
+// comparison after the flag is lowered again runs to its end.
+TEST(Diff, TheStopFlagEndsAComparison)
+{
+    std::mt19937 rng(5);
+    const auto [left, right] = SwappedRow(rng, 400'000);
+    const Lines a = SplitUtf8Chars(left), b = SplitUtf8Chars(right);
+    std::atomic<bool> stop{true};
+    TDiff diff;
+    diff.Budget = 10 * kCharViewWorkerBudget;
+    diff.Stop = &stop;
+    EXPECT_FALSE(diff.Execute(a, b));
+    EXPECT_TRUE(diff.Stopped());
+    EXPECT_FALSE(diff.Declined());
+    EXPECT_TRUE(diff.Changes().empty());
+
+    stop = false;
+    std::atomic<bool> started{false};
+    bool done = true;
+    std::thread run([&] {
+        started = true;
+        done = diff.Execute(a, b);
+    });
+    while (!started)
+        std::this_thread::yield();
+    stop = true;
+    run.join();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(diff.Stopped());
+    EXPECT_FALSE(diff.Declined());
+    EXPECT_TRUE(diff.Changes().empty());
+
+    stop = false;
+    const Lines small = SplitUtf8Chars("abc"), other = SplitUtf8Chars("abd");
+    ASSERT_TRUE(diff.Execute(small, other));
+    EXPECT_FALSE(diff.Stopped());
+    EXPECT_EQ(diff.Changes(), (std::vector<TDiffChange>{{dkChange, 2, 2, 1}}));
 }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <random>
+#include <thread>
 
 namespace diffform {
 
@@ -95,6 +97,8 @@ struct DiffFormTest : ::testing::Test {
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    // Until the worker's comparison of the view's pair has come in; generous for the sanitizer tree.
+    bool WaitSettled() { return QTest::qWaitFor([this] { return !form->ImageLineDiff->Pending(); }, 120'000); }
     void FocusPane(TCodeEdit& pane, int32_t row)
     {
         pane.setFocus();
@@ -345,6 +349,10 @@ TEST_F(DiffFormTest, ALongChangedRowIsOneChangeAndTold)
     Show();
     Load("first\n" + row + "\nlast\n", "first\n" + swapped + "\nlast\n");
     ASSERT_EQ(Left().CaretPos().y(), 1);
+    // Too dear for the window's thread, and for the worker's budget too.
+    EXPECT_TRUE(form->ImageLineDiff->Pending());
+    EXPECT_NE(form->StatusText->text().indexOf("still being compared"), -1) << form->StatusText->text().toStdString();
+    ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(form->ImageLineDiff->Declined());
     const std::vector<TCharView::TCell>& cells = form->ImageLineDiff->Cells();
     ASSERT_EQ(cells.size(), row.size());
@@ -355,6 +363,172 @@ TEST_F(DiffFormTest, ALongChangedRowIsOneChangeAndTold)
     ASSERT_EQ(Left().CaretPos().y(), 2);
     EXPECT_FALSE(form->ImageLineDiff->Declined());
     EXPECT_EQ(form->StatusText->text(), "Changes: 1");
+}
+
+// The cells of a view as "upper/lower/kind".
+std::vector<std::string> Shown(const TCharView& view)
+{
+    std::vector<std::string> shown;
+    shown.reserve(view.Cells().size());
+    for (const TCharView::TCell& cell : view.Cells())
+        shown.push_back(view.CellText(cell, true) + "/" + view.CellText(cell, false) + "/" + std::to_string(int(cell.Kind)));
+    return shown;
+}
+
+// The cells the changes of the diff without a budget stand for, as Shown gives them.
+std::vector<std::string> Unbudgeted(const std::string& upper, const std::string& lower)
+{
+    const std::vector<std::string_view> a = SplitUtf8Chars(upper), b = SplitUtf8Chars(lower);
+    TDiff diff;
+    EXPECT_TRUE(diff.Execute(a, b));
+    std::vector<std::string> shown;
+    size_t u = 0, l = 0;
+    const auto equalUpTo = [&](size_t end) {
+        for (; u < end; ++u, ++l)
+            shown.push_back(std::string(a[u]) + "/" + std::string(b[l]) + "/0");
+    };
+    for (const TDiffChange& change : diff.Changes()) {
+        equalUpTo(size_t(change.Left));
+        for (int32_t k = 0; k < change.Count; ++k) {
+            if (change.Kind == dkAdd)
+                shown.push_back("/" + std::string(b[l++]) + "/1");
+            else if (change.Kind == dkChange)
+                shown.push_back(std::string(a[u++]) + "/" + std::string(b[l++]) + "/2");
+            else
+                shown.push_back(std::string(a[u++]) + "//3");
+        }
+    }
+    equalUpTo(a.size());
+    return shown;
+}
+
+std::string CodeRow(uint32_t seed, size_t bytes)
+{
+    std::mt19937 rng(seed);
+    std::string row;
+    while (row.size() < bytes)
+        row += comparetest::CodeLine(rng) + ";";
+    row.resize(bytes);
+    return row;
+}
+
+std::string Swapped(std::string row)
+{
+    for (char& c : row)
+        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
+    return row;
+}
+
+// A long row with a few characters changed, one deleted and a few added: as many characters as make the
+// window's thread decline it at once, few changes for the worker.
+std::string FewChanges(std::string row)
+{
+    for (size_t at = 1000; at < row.size(); at += 37'000)
+        row[at] = row[at] == 'x' ? 'y' : 'x';
+    row.erase(row.size() / 2, 1);
+    row.insert(row.size() / 3, "\xC3\xA4\xC3\xA4");
+    return row;
+}
+
+struct TWorkerCase {
+    const char* Name;
+    std::string Upper, Lower;
+};
+
+// A pair the window's thread leaves to the worker, and within the worker's budget: the view becomes the
+// exact changes of the diff without a budget, and the status the bare count.
+class DiffFormWorker : public DiffFormTest, public ::testing::WithParamInterface<TWorkerCase> {};
+
+TEST_P(DiffFormWorker, ThePairBecomesItsExactChanges)
+{
+    const TWorkerCase& pair = GetParam();
+    Show();
+    QSignalSpy settled(form->ImageLineDiff, &TCharView::Settled);
+    Load("first\n" + pair.Upper + "\nlast\n", "first\n" + pair.Lower + "\nlast\n");
+    ASSERT_EQ(Left().CaretPos().y(), 1);
+    ASSERT_TRUE(form->ImageLineDiff->Pending());
+    EXPECT_EQ(form->ImageLineDiff->Cells().size(), std::max(SplitUtf8Chars(pair.Upper).size(), SplitUtf8Chars(pair.Lower).size()));
+    EXPECT_EQ(form->StatusText->text(),
+              "Changes: 1 The characters of the row are still being compared: it is shown as one change meanwhile.");
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(settled.count(), 1);
+    EXPECT_FALSE(form->ImageLineDiff->Declined());
+    const std::vector<std::string> shown = Shown(*form->ImageLineDiff), expected = Unbudgeted(pair.Upper, pair.Lower);
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected);
+    EXPECT_EQ(form->ImageLineDiff->width(), int(expected.size()) * form->ImageLineDiff->CellWidth());
+    EXPECT_EQ(form->StatusText->text(), "Changes: 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DiffFormWorker,
+                         ::testing::Values(TWorkerCase{"FewChangesInALongRow", CodeRow(21, 300'000), FewChanges(CodeRow(21, 300'000))},
+                                           TWorkerCase{"ChangedThroughout", CodeRow(22, 16'000), Swapped(CodeRow(22, 16'000))}),
+                         [](const ::testing::TestParamInfo<TWorkerCase>& info) { return std::string(info.param.Name); });
+
+// A newer pair drops the one the worker was comparing, whether the newer one is compared at once or goes
+// to the worker too: only the last pair's result comes in.
+TEST(CharView, ANewerPairSupersedesTheWorkersOne)
+{
+    const std::string first = CodeRow(31, 300'000), second = CodeRow(32, 300'000);
+    const std::vector<uint32_t> colors{W, kAdd, kChg, kDel};
+    TCharView view;
+    QSignalSpy settled(&view, &TCharView::Settled);
+    view.Build(first, FewChanges(first), QFont(), colors);
+    ASSERT_TRUE(view.Pending());
+    view.Build("abc", "axc", QFont(), colors);
+    EXPECT_FALSE(view.Pending());
+    EXPECT_EQ(Shown(view), (std::vector<std::string>{"a/a/0", "b/x/2", "c/c/0"}));
+    view.Build(first, FewChanges(first), QFont(), colors);
+    view.Build(second, FewChanges(second), QFont(), colors);
+    ASSERT_TRUE(view.Pending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Pending(); }, 120'000));
+    EXPECT_EQ(settled.count(), 1);
+    EXPECT_TRUE(Shown(view) == Unbudgeted(second, FewChanges(second)));
+    // A result the worker posted before a newer pair came is dropped when it arrives.
+    view.Build(first, FewChanges(first), QFont(), colors);
+    while (view.WorkerBusy())
+        std::this_thread::yield();
+    view.Build("abc", "axc", QFont(), colors);
+    QApplication::processEvents();
+    EXPECT_EQ(settled.count(), 1);
+    EXPECT_FALSE(view.Pending());
+    EXPECT_EQ(Shown(view), (std::vector<std::string>{"a/a/0", "b/x/2", "c/c/0"}));
+    // A view that goes while its worker runs takes the worker with it.
+    auto gone = std::make_unique<TCharView>();
+    gone->Build(first, Swapped(first), QFont(), colors);
+    ASSERT_TRUE(gone->Pending());
+    gone.reset();
+    QApplication::processEvents();
+}
+
+// While the worker compares a long row changed throughout, the caret moving off the row, another pair
+// loaded and the window closed each drop that comparison, and nothing of it reaches the window.
+TEST_F(DiffFormTest, CaretLoadAndCloseWhileTheWorkerRuns)
+{
+    const std::string row = CodeRow(41, 739'000), swapped = Swapped(row);
+    Show();
+    Load("first\n" + row + "\nlast\n", "first\n" + swapped + "\nlast\n");
+    ASSERT_TRUE(form->ImageLineDiff->Pending());
+    FocusPane(Left(), 1);
+    QTest::keyClick(&Left(), Qt::Key_Down);
+    EXPECT_FALSE(form->ImageLineDiff->Pending());
+    EXPECT_TRUE(form->ImageLineDiff->Cells().empty());
+    EXPECT_EQ(form->StatusText->text(), "Changes: 1");
+    QTest::keyClick(&Left(), Qt::Key_Up);
+    ASSERT_TRUE(form->ImageLineDiff->Pending());
+
+    const std::string few = CodeRow(42, 300'000);
+    Load("first\n" + few + "\nlast\n", "first\n" + FewChanges(few) + "\nlast\n");
+    ASSERT_EQ(Left().CaretPos().y(), 1);
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_FALSE(form->ImageLineDiff->Declined());
+    EXPECT_TRUE(Shown(*form->ImageLineDiff) == Unbudgeted(few, FewChanges(few)));
+    EXPECT_EQ(form->StatusText->text(), "Changes: 1");
+
+    Load("first\n" + row + "\nlast\n", "first\n" + swapped + "\nlast\n");
+    ASSERT_TRUE(form->ImageLineDiff->Pending());
+    form.reset();
+    QApplication::processEvents();
 }
 
 TEST_F(DiffFormTest, NavigationWithBeeps)
