@@ -12,8 +12,10 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
 {
@@ -109,7 +111,7 @@ std::string TSearchRun::WindowRoot(const std::string& met, const TSearchWindowTe
     return root_;
 }
 
-bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool offsets,
+bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool offsets, bool window,
                             TMatchGroupCollectionItem*& group)
 {
     ++result_.Counters.FilesSearched;
@@ -121,6 +123,14 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
     const TTextEnd end = request_.Searcher->Search(text, *scratch_, result_.Counters, offsets, &cancel_, page_.Page);
     scratch_->Incomplete = end == TTextEnd::MatchCap || end == TTextEnd::LimitHit;
     scratch_->Root = root_;
+    if (scratch_->Count() > 0) {
+        // A window's text may change under its rows: they show the text searched.
+        if (window)
+            scratch_->SetSourceText(std::make_shared<const std::string>(text));
+        else
+            scratch_->SetSourceFile(file_.Normalized());
+        scratch_->Shrink();
+    }
     group = scratch_->Count() > 0 ? &result_.Groups.Adopt(std::move(scratch_), name) : scratch_.get();
     // A replacing run names such a file among those it left as they were.
     if (end == TTextEnd::LimitHit && !ReplacesInScan())
@@ -230,7 +240,7 @@ void TSearchRun::SearchTexts()
         SetCurrent(w.FileName);
         page_ = w.Page;
         TMatchGroupCollectionItem* group = nullptr;
-        const bool goOn = SearchText(w.FileName, w.Text, true, group);
+        const bool goOn = SearchText(w.FileName, w.Text, true, true, group);
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w.Window);
         std::string replaced;
@@ -252,7 +262,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
         if (!windowsSearched_.insert(w->Window).second)
             return true;
         page_ = w->Page;
-        const bool goOn = SearchText(w->FileName, w->Text, false, group);
+        const bool goOn = SearchText(w->FileName, w->Text, false, true, group);
         group->Root = WindowRoot(name, *w);
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w->Window);
@@ -264,7 +274,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     if (!ReadFile(name, read(file_)))
         return true;
     page_ = FilePageOf(name, file_.Text());
-    const bool goOn = SearchText(name, file_.Text(), false, group);
+    const bool goOn = SearchText(name, file_.Text(), false, false, group);
     if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target))
         WriteBack(name, target, file_, replaced, [this, group] { written_.insert(group); });
     return goOn;
@@ -282,9 +292,25 @@ void TSearchRun::SearchFiles()
     }
 }
 
+// A folder's descriptor, shared by the slots of its files: a worker opens a file by its name in the folder
+// rather than by its whole path.
+struct TFolderFd {
+    int Fd = -1;
+    explicit TFolderFd(int fd) : Fd(fd) {}
+    ~TFolderFd()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TFolderFd(const TFolderFd&) = delete;
+    TFolderFd& operator=(const TFolderFd&) = delete;
+};
+
 // One file of a folder search handed to the workers, and what its search found.
 struct TFolderSlot {
     std::string Path;
+    std::shared_ptr<const TFolderFd> Folder; // where Name is, or none: opened by Path
+    std::string Name;
     TFileId Id;                                // from the walk, or else as the worker opened it
     const TSearchWindowText* Window = nullptr; // searched in the window's text instead
     std::unique_ptr<TMatchGroupCollectionItem> Group; // only with matches
@@ -303,8 +329,8 @@ class TFolderWorkers {
 public:
     using TWindowOf = std::function<const TSearchWindowText*(const std::string& name, const TFileId& id)>;
     TFolderWorkers(const TSearchSettings& settings, int64_t matchCap, const std::atomic<bool>& cancel, unsigned count,
-                   TWindowOf windowOf)
-        : cancel_(cancel), windowOf_(std::move(windowOf))
+                   std::string root, TWindowOf windowOf)
+        : cancel_(cancel), root_(std::move(root)), windowOf_(std::move(windowOf))
     {
         for (unsigned i = 0; i < count; ++i) {
             auto searcher = std::make_unique<TTextSearcher>(settings);
@@ -365,6 +391,7 @@ private:
     void Work(TTextSearcher& searcher)
     {
         TSearchFileText file;
+        file.SetSizeEnds(true);
         // Most files of a tree have no match: their group is this one, used again.
         auto group = std::make_unique<TMatchGroupCollectionItem>();
         for (;;) {
@@ -381,7 +408,8 @@ private:
             }
             try {
                 group->Clear();
-                slot->Read = ReadSearchFile(slot->Path, file, nullptr);
+                slot->Read = slot->Folder ? ReadSearchFileAt(slot->Folder->Fd, slot->Name, file, nullptr)
+                                          : ReadSearchFile(slot->Path, file, nullptr);
                 if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
                     slot->Id = file.Id();
                 // The window's text is what the user has, not the file behind it.
@@ -399,6 +427,16 @@ private:
                     slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_, page);
                 }
                 if (group->Count() > 0) {
+                    // What the walk would do for each group is done here, beside it.
+                    if (slot->Window) {
+                        group->SetSourceText(std::make_shared<const std::string>(slot->Window->Text));
+                        group->Filename = slot->Window->FileName;
+                    } else {
+                        group->SetSourceFile(file.Normalized());
+                        group->Filename = slot->Path;
+                        group->Root = root_;
+                    }
+                    group->Shrink();
                     slot->Group = std::move(group);
                     group = std::make_unique<TMatchGroupCollectionItem>();
                 }
@@ -419,6 +457,7 @@ private:
 
     static constexpr size_t kWakeAt = 4;
     const std::atomic<bool>& cancel_;
+    const std::string root_;
     const TWindowOf windowOf_;
     std::mutex lock_;
     std::condition_variable wake_, done_;
@@ -458,7 +497,7 @@ void TSearchRun::SearchFolder()
 void TSearchRun::SearchFolderSideBySide()
 {
     root_ = request_.Folder;
-    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(),
+    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(), root_,
                            [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
     // Results taken back in order as the walk goes on, those ready at once; once the window is out the
     // walk waits until half are taken. Many: on a busy machine each wait of the walk costs a wake that
@@ -466,14 +505,25 @@ void TSearchRun::SearchFolderSideBySide()
     const size_t window = std::max<size_t>(request_.FolderWindow, 2);
     // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
     // already is decided as its result is taken, in the walk's order.
+    // The folder of the files met last, held open for the workers.
+    std::string folderPath;
+    std::shared_ptr<const TFolderFd> folder;
     WalkFiles(
         request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
-        [&](int, const std::string&, const std::string& path, const TFileId& id) {
+        [&](int folderFd, const std::string& name, const std::string& path, const TFileId& id) {
             if (Stopped())
                 return false;
             SetCurrent(path);
+            const std::string_view in = std::string_view(path).substr(0, path.size() - name.size());
+            if (!folder || in != folderPath) {
+                folderPath.assign(in);
+                const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+                folder = fd >= 0 ? std::make_shared<const TFolderFd>(fd) : nullptr;
+            }
             auto slot = std::make_unique<TFolderSlot>();
             slot->Path = path;
+            slot->Folder = folder;
+            slot->Name = name;
             slot->Id = id;
             workers.Add(std::move(slot));
             const bool full = workers.Pending() >= window;
@@ -521,15 +571,19 @@ void TSearchRun::TakeFolderResult(TFolderSlot& slot)
     TMatchGroupCollectionItem& group = *slot.Group;
     const int64_t room = std::max<int64_t>(0, request_.MatchCap - result_.Counters.MatchesFound);
     const bool capped = slot.End == TTextEnd::MatchCap || int64_t(group.Count()) > room;
-    while (int64_t(group.Count()) > room)
-        group.Delete(group.Count() - 1);
+    if (int64_t(group.Count()) > room) {
+        group.Truncate(size_t(room));
+        group.Shrink();
+    }
     result_.Counters.MatchesFound += int64_t(group.Count());
     group.Incomplete = capped || slot.End == TTextEnd::LimitHit;
-    group.Root = slot.Window ? WindowRoot(slot.Path, *slot.Window) : root_;
+    // A file's group came with its name and folder.
+    if (slot.Window)
+        group.Root = WindowRoot(slot.Path, *slot.Window);
     if (slot.End == TTextEnd::LimitHit)
         result_.LimitHit.push_back(name);
     if (group.Count() > 0) {
-        TMatchGroupCollectionItem& adopted = result_.Groups.Adopt(std::move(slot.Group), name);
+        TMatchGroupCollectionItem& adopted = result_.Groups.Adopt(std::move(slot.Group));
         if (slot.Window)
             result_.GroupWindows.emplace_back(&adopted, slot.Window->Window);
     }

@@ -285,7 +285,7 @@ TEST_F(SearchFormTest, DefinedFolderThroughTheChooserWithItsFilter)
     ASSERT_EQ(form->MatchGroups.Count(), 2u);
     EXPECT_EQ(form->MatchGroups.Items(0)->Filename, dir.file("site/a.html"));
     EXPECT_EQ(form->MatchGroups.Items(1)->Filename, dir.file("site/sub/b.php"));
-    EXPECT_EQ(form->MatchGroups.Items(1)->Items(0)->SelCol, 2);
+    EXPECT_EQ(form->MatchGroups.Items(1)->Items(0)->SelCol(), 2);
     EXPECT_EQ(fake.Shown.FilesSearched, 2);
 }
 
@@ -371,10 +371,11 @@ TEST(SearchResultList, RowsAreTheTextHeightAndThreePixels)
     TMatchGroupCollectionItem& group = groups.Add("/site/page.html");
     group.Opened = true;
     TMatchCollectionItem& match = group.Add();
-    match.Str = "gypsy";
+    match.SetStr("gypsy");
     match.SelStart = 1;
     match.SelLength = 5;
-    match.SetLineStr("gypsy jig");
+    match.SetLine(0, 9, 0);
+    group.SetSourceText(std::make_shared<const std::string>("gypsy jig"));
     TSearchResultList list(groups);
     list.resize(300, 200);
     list.Fill();
