@@ -318,7 +318,7 @@ struct TFolderSlot {
     TFileRead Read = TFileRead::Passed;
     TTextEnd End = TTextEnd::Done;
     std::string Error;
-    bool Done = false;
+    std::atomic<bool> Done{false}; // set by the worker once all above is
 };
 
 namespace {
@@ -330,7 +330,7 @@ public:
     using TWindowOf = std::function<const TSearchWindowText*(const std::string& name, const TFileId& id)>;
     TFolderWorkers(const TSearchSettings& settings, int64_t matchCap, const std::atomic<bool>& cancel, unsigned count,
                    std::string root, TWindowOf windowOf)
-        : cancel_(cancel), root_(std::move(root)), windowOf_(std::move(windowOf))
+        : cancel_(cancel), root_(std::move(root)), windowOf_(std::move(windowOf)), count_(std::max(count, 1u))
     {
         for (unsigned i = 0; i < count; ++i) {
             auto searcher = std::make_unique<TTextSearcher>(settings);
@@ -351,36 +351,35 @@ public:
     TFolderWorkers(const TFolderWorkers&) = delete;
     TFolderWorkers& operator=(const TFolderWorkers&) = delete;
 
-    // A wake costs the walk more than a small file's search: an idle worker is woken once a few files
-    // wait (or the walk waits itself), and the walk only while it waits.
+    // A wake, and the lock the workers share, cost the walk more than a small file's search: files are
+    // handed over a few at a time, an idle worker woken for them, and the walk only while it waits. The
+    // slots in order are the walk's alone.
     void Add(std::unique_ptr<TFolderSlot> slot)
     {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            todo_.push_back(slot.get());
-            slots_.push_back(std::move(slot));
-            wake = idle_ > 0 && todo_.size() >= kWakeAt;
-        }
-        if (wake)
-            wake_.notify_one();
+        added_.push_back(slot.get());
+        slots_.push_back(std::move(slot));
+        if (added_.size() >= kWakeAt)
+            HandOver();
     }
     size_t Pending() const { return slots_.size(); }
     // The oldest slot once it is searched (waiting for it with wait, else nullptr while it is not done);
     // nullptr when none is left.
     std::unique_ptr<TFolderSlot> TakeFirst(bool wait = true)
     {
-        std::unique_lock<std::mutex> lock(lock_);
         if (slots_.empty())
             return nullptr;
-        if (!slots_.front()->Done) {
+        TFolderSlot* front = slots_.front().get();
+        if (!front->Done.load()) {
             if (!wait)
                 return nullptr;
+            HandOver();
+            // Published before Done is looked at again: a worker that sets Done after this wakes the walk.
+            awaited_.store(front);
+            std::unique_lock<std::mutex> lock(lock_);
             if (idle_ > 0 && !todo_.empty())
                 wake_.notify_all();
-            waiting_ = true;
-            done_.wait(lock, [this] { return slots_.front()->Done; });
-            waiting_ = false;
+            done_.wait(lock, [front] { return front->Done.load(); });
+            awaited_.store(nullptr);
         }
         std::unique_ptr<TFolderSlot> slot = std::move(slots_.front());
         slots_.pop_front();
@@ -388,6 +387,21 @@ public:
     }
 
 private:
+    void HandOver()
+    {
+        if (added_.empty())
+            return;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            todo_.insert(todo_.end(), added_.begin(), added_.end());
+            wake = idle_ > 0;
+        }
+        added_.clear();
+        if (wake)
+            wake_.notify_one();
+    }
+
     void Work(TTextSearcher& searcher)
     {
         TSearchFileText file;
@@ -395,7 +409,9 @@ private:
         // Most files of a tree have no match: their group is this one, used again.
         auto group = std::make_unique<TMatchGroupCollectionItem>();
         for (;;) {
-            TFolderSlot* slot = nullptr;
+            // A few files at once while many wait, one as the queue runs low.
+            TFolderSlot* taken[kTakeAtOnce];
+            size_t count = 0;
             {
                 std::unique_lock<std::mutex> lock(lock_);
                 ++idle_;
@@ -403,9 +419,21 @@ private:
                 --idle_;
                 if (quit_)
                     return;
-                slot = todo_.front();
-                todo_.pop_front();
+                const size_t share = std::clamp<size_t>(todo_.size() / (2 * count_), 1, kTakeAtOnce);
+                for (; count < share; ++count) {
+                    taken[count] = todo_.front();
+                    todo_.pop_front();
+                }
             }
+            for (size_t i = 0; i < count; ++i)
+                Search(searcher, file, group, taken[i]);
+        }
+    }
+
+    void Search(TTextSearcher& searcher, TSearchFileText& file, std::unique_ptr<TMatchGroupCollectionItem>& group,
+                TFolderSlot* slot)
+    {
+        {
             try {
                 group->Clear();
                 slot->Read = slot->Folder ? ReadSearchFileAt(slot->Folder->Fd, slot->Name, file, nullptr)
@@ -443,29 +471,28 @@ private:
             } catch (const std::exception& e) {
                 slot->Error = e.what();
             }
-            bool wake = false;
-            {
+            slot->Done.store(true);
+            // The walk waits for its oldest file only: a wake for any other is wasted.
+            if (awaited_.load() == slot) {
                 std::lock_guard<std::mutex> lock(lock_);
-                slot->Done = true;
-                // The walk waits for its oldest file only: a wake for any other is wasted.
-                wake = waiting_ && slots_.front().get() == slot;
-            }
-            if (wake)
                 done_.notify_one();
+            }
         }
     }
 
-    static constexpr size_t kWakeAt = 4;
+    static constexpr size_t kWakeAt = 4, kTakeAtOnce = 4;
     const std::atomic<bool>& cancel_;
     const std::string root_;
     const TWindowOf windowOf_;
+    const size_t count_; // of the workers
     std::mutex lock_;
     std::condition_variable wake_, done_;
     std::deque<TFolderSlot*> todo_;
     std::deque<std::unique_ptr<TFolderSlot>> slots_; // in the walk's order
+    std::vector<TFolderSlot*> added_;                // not handed over yet
     bool quit_ = false;
-    unsigned idle_ = 0;    // workers waiting for a file
-    bool waiting_ = false; // the walk waits for its oldest file
+    unsigned idle_ = 0;                          // workers waiting for a file
+    std::atomic<TFolderSlot*> awaited_{nullptr}; // the oldest file, while the walk waits for it
     std::vector<std::thread> threads_;
 };
 
