@@ -261,8 +261,9 @@ void TMatchGroupCollectionItem::Clear()
 
 void TMatchGroupCollectionItem::Shrink()
 {
-    // A little room left is cheaper than moving the matches once more.
-    if (matches_.capacity() - matches_.size() > matches_.size() / 8 + 4)
+    // Room left in a large group is cheaper than moving its matches once more; a small one is moved.
+    const size_t room = matches_.capacity() - matches_.size();
+    if (room > 0 && (matches_.size() <= 64 || room > matches_.size() / 8))
         matches_.shrink_to_fit();
     store_.shrink_to_fit();
     subs_.shrink_to_fit();

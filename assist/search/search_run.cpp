@@ -319,6 +319,22 @@ struct TFolderSlot {
     TTextEnd End = TTextEnd::Done;
     std::string Error;
     std::atomic<bool> Done{false}; // set by the worker once all above is
+
+    // Ready for another file, its strings keeping their room.
+    void Reset()
+    {
+        Path.clear();
+        Folder.reset();
+        Name.clear();
+        Id = {};
+        Window = nullptr;
+        Group.reset();
+        Counters = {};
+        Read = TFileRead::Passed;
+        End = TTextEnd::Done;
+        Error.clear();
+        Done.store(false);
+    }
 };
 
 namespace {
@@ -362,6 +378,23 @@ public:
             HandOver();
     }
     size_t Pending() const { return slots_.size(); }
+    // A slot for the next file: one taken back before, so that a file costs the walk no allocation.
+    std::unique_ptr<TFolderSlot> NewSlot()
+    {
+        if (free_.empty())
+            return std::make_unique<TFolderSlot>();
+        std::unique_ptr<TFolderSlot> slot = std::move(free_.back());
+        free_.pop_back();
+        slot->Reset();
+        return slot;
+    }
+    void Recycle(std::unique_ptr<TFolderSlot> slot)
+    {
+        // Its folder closes once no file waits in it.
+        slot->Folder.reset();
+        slot->Group.reset();
+        free_.push_back(std::move(slot));
+    }
     // The oldest slot once it is searched (waiting for it with wait, else nullptr while it is not done);
     // nullptr when none is left.
     std::unique_ptr<TFolderSlot> TakeFirst(bool wait = true)
@@ -490,6 +523,7 @@ private:
     std::deque<TFolderSlot*> todo_;
     std::deque<std::unique_ptr<TFolderSlot>> slots_; // in the walk's order
     std::vector<TFolderSlot*> added_;                // not handed over yet
+    std::vector<std::unique_ptr<TFolderSlot>> free_; // taken back, for NewSlot
     bool quit_ = false;
     unsigned idle_ = 0;                          // workers waiting for a file
     std::atomic<TFolderSlot*> awaited_{nullptr}; // the oldest file, while the walk waits for it
@@ -547,7 +581,7 @@ void TSearchRun::SearchFolderSideBySide()
                 const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
                 folder = fd >= 0 ? std::make_shared<const TFolderFd>(fd) : nullptr;
             }
-            auto slot = std::make_unique<TFolderSlot>();
+            std::unique_ptr<TFolderSlot> slot = workers.NewSlot();
             slot->Path = path;
             slot->Folder = folder;
             slot->Name = name;
@@ -555,10 +589,11 @@ void TSearchRun::SearchFolderSideBySide()
             workers.Add(std::move(slot));
             const bool full = workers.Pending() >= window;
             while (!Stopped()) {
-                const std::unique_ptr<TFolderSlot> done = workers.TakeFirst(full && workers.Pending() > window / 2);
+                std::unique_ptr<TFolderSlot> done = workers.TakeFirst(full && workers.Pending() > window / 2);
                 if (!done)
                     break;
                 TakeFolderResult(*done);
+                workers.Recycle(std::move(done));
             }
             return !Stopped();
         },

@@ -256,7 +256,7 @@ TEST(SearchEngine, MatchesHoldOffsetsAndTheirTextOnce)
     ASSERT_EQ(group.Count(), 2000u);
     group.Shrink();
     // No copy of the lines, and the text found again and again kept once (room for an eighth more left).
-    EXPECT_LE(group.HeldBytes(), (2000 + 2000 / 8 + 4) * sizeof(TMatchCollectionItem) + 16);
+    EXPECT_LE(group.HeldBytes(), (2000 + 2000 / 8) * sizeof(TMatchCollectionItem) + 16);
     EXPECT_LE(sizeof(TMatchCollectionItem), 64u);
     EXPECT_EQ(group.Items(1999)->Str(), "key");
     EXPECT_EQ(group.Items(1999)->LineIn(text).substr(size_t(group.Items(1999)->SelCol()), 3), "key");
