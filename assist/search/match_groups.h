@@ -22,7 +22,7 @@ public:
     int64_t SelLength = 0;
     int64_t SelLine = 0; // 1-based
 
-    // The matched text (valid until the group's next change).
+    // The matched text (valid until a match of its group is given a text).
     std::string_view Str() const;
     void SetStr(std::string_view text);
     // Sub-match n is item n - 1.
@@ -106,7 +106,6 @@ public:
     // file Filename names (its bytes as they are, or normalized to LF line breaks when it held CRs).
     void SetSourceText(std::shared_ptr<const std::string> text);
     void SetSourceFile(bool normalized);
-    const std::shared_ptr<const std::string>& SourceText() const { return sourceText_; }
     // The match's line text now: from the source text, or read from the file (a file that changed since
     // shows what it holds while the match is still in its place, else Stale).
     TMatchLine LineOf(const TMatchCollectionItem& match) const;

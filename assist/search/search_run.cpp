@@ -463,53 +463,52 @@ private:
         }
     }
 
+    // Reads and searches one file into its slot; group is the worker's empty group, handed on with matches.
     void Search(TTextSearcher& searcher, TSearchFileText& file, std::unique_ptr<TMatchGroupCollectionItem>& group,
                 TFolderSlot* slot)
     {
-        {
-            try {
-                group->Clear();
-                slot->Read = slot->Folder ? ReadSearchFileAt(slot->Folder->Fd, slot->Name, file, nullptr)
-                                          : ReadSearchFile(slot->Path, file, nullptr);
-                if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
-                    slot->Id = file.Id();
-                // The window's text is what the user has, not the file behind it.
-                slot->Window = windowOf_(slot->Path, slot->Id);
+        try {
+            group->Clear();
+            slot->Read = slot->Folder ? ReadSearchFileAt(slot->Folder->Fd, slot->Name, file, nullptr)
+                                      : ReadSearchFile(slot->Path, file, nullptr);
+            if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
+                slot->Id = file.Id();
+            // The window's text is what the user has, not the file behind it.
+            slot->Window = windowOf_(slot->Path, slot->Id);
+            if (slot->Window) {
+                ++slot->Counters.FilesSearched;
+                slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_,
+                                            slot->Window->Page.Page);
+            } else if (slot->Read == TFileRead::Read) {
+                ++slot->Counters.FilesSearched;
+                // Each file in its own code page, as an editor loading it decides it, where the page
+                // changes what matches.
+                const TCodePage page =
+                    searcher.PageMatters() ? FilePageOf(slot->Path, file.Text()).Page : TCodePage::Utf8;
+                slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_, page);
+            }
+            if (group->Count() > 0) {
+                // What the walk would do for each group is done here, beside it.
                 if (slot->Window) {
-                    ++slot->Counters.FilesSearched;
-                    slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_,
-                                                slot->Window->Page.Page);
-                } else if (slot->Read == TFileRead::Read) {
-                    ++slot->Counters.FilesSearched;
-                    // Each file in its own code page, as an editor loading it decides it, where the page
-                    // changes what matches.
-                    const TCodePage page =
-                        searcher.PageMatters() ? FilePageOf(slot->Path, file.Text()).Page : TCodePage::Utf8;
-                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_, page);
+                    group->SetSourceText(std::make_shared<const std::string>(slot->Window->Text));
+                    group->Filename = slot->Window->FileName;
+                } else {
+                    group->SetSourceFile(file.Normalized());
+                    group->Filename = slot->Path;
+                    group->Root = root_;
                 }
-                if (group->Count() > 0) {
-                    // What the walk would do for each group is done here, beside it.
-                    if (slot->Window) {
-                        group->SetSourceText(std::make_shared<const std::string>(slot->Window->Text));
-                        group->Filename = slot->Window->FileName;
-                    } else {
-                        group->SetSourceFile(file.Normalized());
-                        group->Filename = slot->Path;
-                        group->Root = root_;
-                    }
-                    group->Shrink();
-                    slot->Group = std::move(group);
-                    group = std::make_unique<TMatchGroupCollectionItem>();
-                }
-            } catch (const std::exception& e) {
-                slot->Error = e.what();
+                group->Shrink();
+                slot->Group = std::move(group);
+                group = std::make_unique<TMatchGroupCollectionItem>();
             }
-            slot->Done.store(true);
-            // The walk waits for its oldest file only: a wake for any other is wasted.
-            if (awaited_.load() == slot) {
-                std::lock_guard<std::mutex> lock(lock_);
-                done_.notify_one();
-            }
+        } catch (const std::exception& e) {
+            slot->Error = e.what();
+        }
+        slot->Done.store(true);
+        // The walk waits for its oldest file only: a wake for any other is wasted.
+        if (awaited_.load() == slot) {
+            std::lock_guard<std::mutex> lock(lock_);
+            done_.notify_one();
         }
     }
 
