@@ -1,7 +1,8 @@
 // Folder search beside grep and ripgrep: a generated tree of 20 000 files, 200 MB, searched for a plain
 // word in a few files (sparse), a word on every 20th line of every file (dense) and an expression, by the
 // search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same pattern, warm cache); and a 5 MB
-// one-line file with 100 000 matches (time and the bytes its results hold). cpu_ms is the processor time
+// one-line file with 100 000 matches (time and the bytes its results hold); the dense search again over the
+// first 5 000 and 10 000 files, to see it grow with the tree. cpu_ms is the processor time
 // of every thread (or of the outside program) per search: on a shared machine the wall time of threads
 // that wait for a processor says little.
 #include "bench/bench_peer.h"
@@ -64,7 +65,10 @@ struct TTree {
     {
         std::mt19937 rng(11);
         for (int i = 0; i < kFiles; ++i) {
-            const std::string folder = Root + "d" + std::to_string(i / 500) + "/s" + std::to_string(i % 7) + "/";
+            // The first 5 000 files and the first 10 000 lie in folders of their own, the smaller trees.
+            const char* part = i < 5000 ? "t10/t5/" : i < 10000 ? "t10/" : "";
+            const std::string folder =
+                Root + part + "d" + std::to_string(i / 500) + "/s" + std::to_string(i % 7) + "/";
             fs::create_directories(folder);
             std::ofstream(folder + "page" + std::to_string(i) + ".html", std::ios::binary)
                 << MakeFile(rng, kTreeBytes / kFiles, i % 16 == 0);
@@ -93,10 +97,17 @@ const TTree& Tree()
     return tree;
 }
 
-void FolderSearch(benchmark::State& state, const char* pattern, bool regex)
+// The folder of the first files of the tree: 5 000, 10 000 or all 20 000.
+std::string TreeOf(const TTree& tree, int files)
+{
+    return tree.Root + (files <= 5000 ? "t10/t5/" : files <= 10000 ? "t10/" : "");
+}
+
+void FolderSearch(benchmark::State& state, const char* pattern, bool regex, int files = kFiles)
 {
     const TTree& tree = Tree();
     int64_t matches = 0;
+    size_t held = 0;
     const double cpu = CpuMs(RUSAGE_SELF);
     for (auto _ : state) {
         TSearchSettings s;
@@ -107,26 +118,35 @@ void FolderSearch(benchmark::State& state, const char* pattern, bool regex)
         TSearchRunRequest request;
         request.Kind = TSearchRunKind::Folder;
         request.Searcher = std::make_unique<TTextSearcher>(s);
-        request.Folder = tree.Root;
+        request.Folder = TreeOf(tree, files);
         request.SubDirs = true;
-        TSearchRun run(std::move(request));
-        run.Run();
-        matches = run.Result().Counters.MatchesFound;
+        const size_t before = HeapInUse();
+        auto run = std::make_unique<TSearchRun>(std::move(request));
+        run->Run();
+        matches = run->Result().Counters.MatchesFound;
+        // What the results hold once the run and its buffers are gone.
+        TMatchGroupCollection kept;
+        kept.TakeFrom(run->Result().Groups);
+        run.reset();
+        held = HeapInUse() - before;
     }
     state.counters["matches"] = double(matches);
     state.counters["cpu_ms"] = (CpuMs(RUSAGE_SELF) - cpu) / double(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
+    // With the groups' file names and folders: a file's share spread over its matches.
+    state.counters["held_bytes_per_match"] = matches > 0 ? double(held) / double(matches) : 0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes) * files / kFiles);
 }
 
-void Grep(benchmark::State& state, const char* options, const char* pattern, const char* program = "grep")
+void Grep(benchmark::State& state, const char* options, const char* pattern, const char* program = "grep",
+          int files = kFiles)
 {
     const TTree& tree = Tree();
     const double cpu = CpuMs(RUSAGE_CHILDREN);
     for (auto _ : state)
-        if (tree.RunGrep(options, pattern, program) != 0)
+        if (benchpeer::RunPeer({program, options, "-e", pattern, TreeOf(tree, files)}, true) != 0)
             state.SkipWithError("found nothing or failed");
     state.counters["cpu_ms"] = (CpuMs(RUSAGE_CHILDREN) - cpu) / double(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes) * files / kFiles);
 }
 
 // The walk alone, as the search walks (files not looked at: lazy) and with each file's stat.
@@ -168,6 +188,12 @@ BENCHMARK(BM_RgDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FolderRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The dense search over the first 5 000, 10 000 and 20 000 files: the time should grow with the tree alone.
+void BM_FolderDenseTreeSize(benchmark::State& state) { FolderSearch(state, kDense, false, int(state.range(0))); }
+void BM_GrepDenseTreeSize(benchmark::State& state) { Grep(state, "-rnF", kDense, "grep", int(state.range(0))); }
+BENCHMARK(BM_FolderDenseTreeSize)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepDenseTreeSize)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A minified file: 5 MB on one line, a match every 50 bytes.
 struct TMinified {
     benchpeer::TBenchFolder Folder{"bm-search-bench"};
@@ -207,6 +233,7 @@ void BM_OneLineManyMatches(benchmark::State& state)
     }
     state.counters["matches"] = double(matches);
     state.counters["held_MB"] = double(held) / double(1 << 20);
+    state.counters["held_bytes_per_match"] = matches > 0 ? double(held) / double(matches) : 0;
 }
 BENCHMARK(BM_OneLineManyMatches)->Unit(benchmark::kMillisecond)->UseRealTime();
 

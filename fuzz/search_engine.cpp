@@ -27,21 +27,22 @@ void CheckGroup(const TSearchSettings& s, std::string_view text, const TMatchGro
         Check(m.SelStart >= 1 && m.SelLength >= 0);
         const size_t at = size_t(m.SelStart - 1), length = size_t(m.SelLength);
         Check(at <= text.size() && length <= text.size() - at);
-        Check(text.substr(at, length) == m.Str);
+        Check(text.substr(at, length) == m.Str());
         Check(m.SelStart - 1 >= lastEnd);
         if (i > 0)
             Check(m.SelStart > lastStart);
         lastStart = m.SelStart;
         lastEnd = m.SelStart - 1 + m.SelLength;
         Check(m.SelLine == 1 + std::count(text.begin(), text.begin() + ptrdiff_t(at), '\n'));
-        const std::string_view line = m.LineStr();
-        Check(m.SelCol >= 0 && size_t(m.SelCol) + length <= line.size());
-        Check(line.substr(size_t(m.SelCol), length) == m.Str);
+        const std::string_view line = m.LineIn(text);
+        Check(m.SelCol() >= 0 && size_t(m.SelCol()) + length <= line.size());
+        Check(line.substr(size_t(m.SelCol()), length) == m.Str());
+        Check(group.LineOf(m).Text == line);
         // At most the context either way (four bytes a character) beside the match.
         Check(line.size() <= length + 2 * 4 * kLineContext);
-        Check(m.SubPatterns.size() <= size_t(TRegExpr::kMaxGroups));
+        Check(m.SubCount() <= size_t(TRegExpr::kMaxGroups));
         if (!s.RegEx && s.CaseSensitive)
-            Check(m.Str == s.Pattern);
+            Check(m.Str() == s.Pattern);
         (void)MakeDisplayText(line, 50);
         (void)ExpandReplacePattern(s.Pattern, m);
     }
@@ -74,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TMatchGroupCollection groups;
         TMatchGroupCollectionItem& group = groups.Add("/fuzz");
         TSearchCounters counters;
-        searcher.Search(text, group, counters);
+        auto searched = std::make_shared<const std::string>(text);
+        searcher.Search(*searched, group, counters);
+        group.SetSourceText(searched);
         Check(counters.MatchesFound == int64_t(group.Count()));
         CheckGroup(s, text, group);
         if (!s.RegEx && s.CaseSensitive) {

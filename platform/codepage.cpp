@@ -353,7 +353,9 @@ std::optional<TCodePage> DeclaredCodePage(std::string_view head)
         size_t name = at;
         while (name > 0 && (head[name - 1] == ' ' || head[name - 1] == '\t'))
             --name;
-        if (name >= 7 && FindCaseless(head.substr(name - 7, 7), "charset", 0) == 0) {
+        // Most "=" of a page's attributes follow another name: its last letter tells at once.
+        if (name >= 7 && (head[name - 1] | 0x20) == 't' &&
+            FindCaseless(head.substr(name - 7, 7), "charset", 0) == 0) {
             const std::string label = LabelAfter(head, name);
             return label.empty() ? std::nullopt : PageOfLabel(label);
         }

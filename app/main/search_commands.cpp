@@ -377,7 +377,7 @@ void TSearchCommands::Replace()
     }
     if (!row.IsMatch())
         return;
-    const std::string str = row.Match->Str;
+    const std::string str(row.Match->Str());
     const std::string replacement = SearchForm->GetReplaceText(*row.Match);
     if (THTMLChildForm* window = ShowMatch(*row.Match))
         if (window->GetSelectedText() == str && replacement != str)
@@ -465,13 +465,13 @@ bool TSearchCommands::ReplaceGroupConfirmed(size_t groupIndex)
     for (size_t m = 0; m < group->Count(); ++m) {
         TMatchCollectionItem* match = group->Items(m);
         SearchForm->SelectMatch(match, lb_searchresults);
-        if (window->GetSelectedText() != match->Str) {
+        if (window->GetSelectedText() != match->Str()) {
             Dialogs().MessageDlg("Selection and match text are different!", mtError, Btn(mbCancel), 0);
             return false;
         }
         const std::string replacement = SearchForm->GetReplaceText(*match);
         const uint64_t generation = groups.Generation();
-        const int answer = Dialogs().MessageDlgFmt("Replace \"%s\" with \"%s\"?", {match->Str, replacement},
+        const int answer = Dialogs().MessageDlgFmt("Replace \"%s\" with \"%s\"?", {std::string(match->Str()), replacement},
                                                    mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel), 0);
         // The question let other things happen: the window may be gone, the list changed.
         if (answer == mrCancel)

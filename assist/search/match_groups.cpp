@@ -1,34 +1,220 @@
 #include "match_groups.h"
+#include "assist/search/search_files.h"
 #include "platform/codepage.h"
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::string_view TMatchCollectionItem::LineStr() const
+std::string_view TMatchCollectionItem::Str() const
 {
-    if (!lineText_)
+    return group_ ? group_->Kept(strAt_, strLength_) : std::string_view();
+}
+
+void TMatchCollectionItem::SetStr(std::string_view text)
+{
+    if (!group_)
+        return;
+    strAt_ = group_->Keep(text);
+    strLength_ = uint32_t(text.size());
+}
+
+std::string_view TMatchCollectionItem::Sub(size_t index) const
+{
+    if (!group_ || index >= subCount_ || subAt_ + index >= group_->subs_.size())
         return {};
-    return std::string_view(*lineText_).substr(lineOffset_, lineLength_);
+    const auto& span = group_->subs_[subAt_ + index];
+    return group_->Kept(span.At, span.Length);
 }
 
-void TMatchCollectionItem::SetLineStr(std::shared_ptr<const std::string> text, size_t offset, size_t length)
+std::vector<std::string> TMatchCollectionItem::SubPatterns() const
 {
-    lineText_ = std::move(text);
-    lineOffset_ = lineText_ ? std::min(offset, lineText_->size()) : 0;
-    lineLength_ = lineText_ ? std::min(length, lineText_->size() - lineOffset_) : 0;
+    std::vector<std::string> subs;
+    for (size_t i = 0; i < SubCount(); ++i)
+        subs.emplace_back(Sub(i));
+    return subs;
 }
 
-void TMatchCollectionItem::SetLineStr(std::string_view text)
+void TMatchCollectionItem::SetSubPatterns(std::span<const std::string_view> subs)
 {
-    SetLineStr(std::make_shared<const std::string>(text), 0, text.size());
+    subCount_ = 0;
+    if (!group_ || subs.empty())
+        return;
+    subAt_ = uint32_t(group_->subs_.size());
+    for (size_t i = 0; i < subs.size() && i < 255; ++i) {
+        const uint64_t at = group_->Keep(subs[i]);
+        group_->subs_.push_back({at, uint32_t(subs[i].size())});
+        ++subCount_;
+    }
+}
+
+void TMatchCollectionItem::SetLine(int64_t start, size_t length, size_t col)
+{
+    // The engine's columns stay below a thousand bytes; a longer one is cut from the line's start.
+    constexpr size_t kMaxCol = 0xFFFF;
+    if (col > kMaxCol) {
+        start += int64_t(col - kMaxCol);
+        length -= std::min(length, col - kMaxCol);
+        col = kMaxCol;
+    }
+    lineStart_ = start;
+    lineLength_ = uint32_t(std::min<size_t>(length, UINT32_MAX));
+    col_ = uint16_t(col);
+}
+
+std::string_view TMatchCollectionItem::LineIn(std::string_view text) const
+{
+    if (lineStart_ < 0 || size_t(lineStart_) > text.size())
+        return {};
+    return text.substr(size_t(lineStart_), lineLength_);
+}
+
+// ---- reading line texts ----
+
+// The texts of files that held CRs (their lines are found in the LF form only), read whole: the last
+// few, up to a total, the newest kept whatever its size.
+class TLineTextCache {
+public:
+    std::shared_ptr<const std::string> Text(const std::string& path)
+    {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0)
+            return nullptr;
+        // Taken before the read: a file that changes meanwhile is read again next time.
+        const TStamp stamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                           int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].Path == path && entries_[i].Stamp == stamp) {
+                std::rotate(entries_.begin(), entries_.begin() + ptrdiff_t(i), entries_.begin() + ptrdiff_t(i) + 1);
+                return entries_.front().Text;
+            }
+        TSearchFileText file;
+        if (ReadSearchFile(path, file) != TFileRead::Read)
+            return nullptr;
+        auto text = std::make_shared<const std::string>(file.Text());
+        entries_.insert(entries_.begin(), {path, stamp, text});
+        size_t total = 0;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            total += entries_[i].Text->size();
+            if (i > 0 && (i >= kFiles || total > kBytes)) {
+                entries_.resize(i);
+                break;
+            }
+        }
+        return text;
+    }
+
+private:
+    static constexpr size_t kFiles = 4, kBytes = size_t(64) << 20;
+    struct TStamp {
+        uint64_t Device, Inode;
+        int64_t Size, ModifiedNs;
+        bool operator==(const TStamp&) const = default;
+    };
+    struct TEntry {
+        std::string Path;
+        TStamp Stamp;
+        std::shared_ptr<const std::string> Text;
+    };
+    std::vector<TEntry> entries_; // the newest first
+};
+
+namespace {
+
+// The bytes of the file from at, up to length of them; false when it cannot be read.
+bool ReadFileRange(const std::string& path, int64_t at, size_t length, std::string& out)
+{
+    out.clear();
+    // O_NONBLOCK: should the name have become a FIFO since, the open must not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0;
+    if (ok) {
+        out.resize(length);
+        size_t got = 0;
+        while (got < length) {
+            const ssize_t n = pread(fd, out.data() + got, length - got, off_t(at) + off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        out.resize(got);
+    }
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+TMatchLine TMatchGroupCollectionItem::LineOf(const TMatchCollectionItem& match) const
+{
+    TMatchLine line;
+    const size_t col = size_t(match.SelCol());
+    if (sourceText_) {
+        line.Text.assign(match.LineIn(*sourceText_));
+    } else if (sourceFile_ && !normalized_) {
+        // Positions in a file without CRs are its own: the line alone is read.
+        if (!ReadFileRange(Filename, match.LineStart(), match.LineLength(), line.Text))
+            line.Text.clear();
+    } else if (sourceFile_) {
+        TLineTextCache own;
+        TLineTextCache& cache = owner_ ? owner_->LineCache() : own;
+        if (const std::shared_ptr<const std::string> text = cache.Text(Filename))
+            line.Text.assign(match.LineIn(*text));
+    } else {
+        // A group made by hand: the match is all there is.
+        line.Text.assign(match.Str());
+        return line;
+    }
+    // A file changed since shows what it holds now, as long as the match is still there.
+    const std::string_view str = match.Str();
+    if (col > line.Text.size() || line.Text.compare(col, str.size(), str) != 0 ||
+        line.Text.size() < match.LineLength()) {
+        line.Text.clear();
+        line.Stale = true;
+        return line;
+    }
+    line.Col = col;
+    return line;
+}
+
+void TMatchGroupCollectionItem::SetSourceText(std::shared_ptr<const std::string> text)
+{
+    sourceText_ = std::move(text);
+    sourceFile_ = normalized_ = false;
+}
+
+void TMatchGroupCollectionItem::SetSourceFile(bool normalized)
+{
+    sourceText_.reset();
+    sourceFile_ = true;
+    normalized_ = normalized;
 }
 
 // ---- a group ----
 
+uint64_t TMatchGroupCollectionItem::Keep(std::string_view text)
+{
+    // A plain search finds the same text again and again.
+    if (hasLast_ && lastLength_ == text.size() && std::string_view(store_).substr(size_t(lastAt_), lastLength_) == text)
+        return lastAt_;
+    lastAt_ = store_.size();
+    lastLength_ = text.size();
+    hasLast_ = true;
+    store_.append(text);
+    return lastAt_;
+}
+
 ptrdiff_t TMatchGroupCollectionItem::IndexOf(const TMatchCollectionItem* match) const
 {
-    for (size_t i = 0; i < matches_.size(); ++i)
-        if (matches_[i].get() == match)
-            return ptrdiff_t(i);
-    return -1;
+    if (matches_.empty() || match < matches_.data() || match >= matches_.data() + matches_.size())
+        return -1;
+    return match - matches_.data();
 }
 
 void TMatchGroupCollectionItem::Changed()
@@ -39,10 +225,13 @@ void TMatchGroupCollectionItem::Changed()
 
 TMatchCollectionItem& TMatchGroupCollectionItem::Add()
 {
-    matches_.push_back(std::make_unique<TMatchCollectionItem>());
-    matches_.back()->group_ = this;
+    // Most files hold a few matches: room for them at once rather than growing by one and two.
+    if (matches_.capacity() == 0)
+        matches_.reserve(8);
+    TMatchCollectionItem& m = matches_.emplace_back();
+    m.group_ = this;
     Changed();
-    return *matches_.back();
+    return m;
 }
 
 void TMatchGroupCollectionItem::Delete(size_t index)
@@ -53,26 +242,61 @@ void TMatchGroupCollectionItem::Delete(size_t index)
     Changed();
 }
 
+void TMatchGroupCollectionItem::Truncate(size_t count)
+{
+    if (count >= matches_.size())
+        return;
+    matches_.resize(count);
+    Changed();
+}
+
 void TMatchGroupCollectionItem::Clear()
 {
     matches_.clear();
+    store_.clear();
+    subs_.clear();
+    hasLast_ = false;
     Changed();
+}
+
+void TMatchGroupCollectionItem::Shrink()
+{
+    // Room left in a large group is cheaper than moving its matches once more; a small one is moved.
+    const size_t room = matches_.capacity() - matches_.size();
+    if (room > 0 && (matches_.size() <= 64 || room > matches_.size() / 8))
+        matches_.shrink_to_fit();
+    store_.shrink_to_fit();
+    subs_.shrink_to_fit();
+}
+
+size_t TMatchGroupCollectionItem::HeldBytes() const
+{
+    return matches_.capacity() * sizeof(TMatchCollectionItem) + store_.capacity() + subs_.capacity() * sizeof(TSpan);
 }
 
 void TMatchGroupCollectionItem::AssignMatches(const TMatchGroupCollectionItem& other)
 {
     if (&other == this)
         return;
-    matches_.clear();
-    for (const auto& m : other.matches_) {
-        auto copy = std::make_unique<TMatchCollectionItem>(*m);
-        copy->group_ = this;
-        matches_.push_back(std::move(copy));
-    }
+    matches_ = other.matches_;
+    for (TMatchCollectionItem& m : matches_)
+        m.group_ = this;
+    store_ = other.store_;
+    subs_ = other.subs_;
+    lastAt_ = other.lastAt_;
+    lastLength_ = other.lastLength_;
+    hasLast_ = other.hasLast_;
+    sourceText_ = other.sourceText_;
+    sourceFile_ = other.sourceFile_;
+    normalized_ = other.normalized_;
     Changed();
 }
 
 // ---- the list ----
+
+TMatchGroupCollection::TMatchGroupCollection() : cache_(std::make_unique<TLineTextCache>()) {}
+
+TMatchGroupCollection::~TMatchGroupCollection() = default;
 
 ptrdiff_t TMatchGroupCollection::IndexOf(const TMatchGroupCollectionItem* group) const
 {
@@ -94,8 +318,13 @@ TMatchGroupCollectionItem& TMatchGroupCollection::Add(const std::string& fileNam
 TMatchGroupCollectionItem& TMatchGroupCollection::Adopt(std::unique_ptr<TMatchGroupCollectionItem> group,
                                                         const std::string& fileName)
 {
-    group->owner_ = this;
     group->Filename = fileName;
+    return Adopt(std::move(group));
+}
+
+TMatchGroupCollectionItem& TMatchGroupCollection::Adopt(std::unique_ptr<TMatchGroupCollectionItem> group)
+{
+    group->owner_ = this;
     groups_.push_back(std::move(group));
     ++generation_;
     return *groups_.back();
@@ -211,7 +440,7 @@ void TMatchGroupCollection::RemoveReplacedMatches()
 {
     for (auto& group : groups_) {
         auto& matches = group->matches_;
-        const auto end = std::remove_if(matches.begin(), matches.end(), [](const auto& m) { return m->Replaced; });
+        const auto end = std::remove_if(matches.begin(), matches.end(), [](const auto& m) { return m.Replaced; });
         if (end != matches.end()) {
             matches.erase(end, matches.end());
             ++generation_;

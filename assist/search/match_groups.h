@@ -6,39 +6,69 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TMatchGroupCollectionItem;
 
-// Positions count bytes of the text with every line break one LF; SelStart is 1-based.
+// Positions count bytes of the text with every line break one LF; SelStart is 1-based. A match holds
+// offsets only: its text, and its sub-matches, lie in its group's store, and its line text is read from
+// the group's source when a row shows it.
 class TMatchCollectionItem {
 public:
-    std::string Str; // the matched text
     int64_t SelStart = 0;
     int64_t SelLength = 0;
-    int64_t SelCol = 0;  // bytes of LineStr before the match
     int64_t SelLine = 0; // 1-based
-    std::vector<std::string> SubPatterns; // sub-match N is item N - 1
-    bool Replaced = false;
 
-    // The line(s) around the match, trimmed; at most a few hundred characters either side of its start.
-    std::string_view LineStr() const;
-    void SetLineStr(std::shared_ptr<const std::string> text, size_t offset, size_t length);
-    void SetLineStr(std::string_view text);
+    // The matched text (valid until a match of its group is given a text).
+    std::string_view Str() const;
+    void SetStr(std::string_view text);
+    // Sub-match n is item n - 1.
+    size_t SubCount() const { return subCount_; }
+    std::string_view Sub(size_t index) const;
+    std::vector<std::string> SubPatterns() const;
+    void SetSubPatterns(std::span<const std::string_view> subs);
+
+    // The line(s) around the match, trimmed, at most a few hundred characters either side of its start: where
+    // they began in the text searched, how long they are, and the bytes of them before the match.
+    int64_t LineStart() const { return lineStart_; }
+    size_t LineLength() const { return lineLength_; }
+    int64_t SelCol() const { return col_; }
+    // The line as a stretch of text searched: start is 0-based, the match col bytes into it.
+    void SetLine(int64_t start, size_t length, size_t col);
+    // The line text in the text the match was found in (cut short where that text is shorter).
+    std::string_view LineIn(std::string_view text) const;
 
     TMatchGroupCollectionItem* Group() const { return group_; }
 
 private:
     friend class TMatchGroupCollectionItem;
+    // The text of one search holds many matches: a few dozen bytes each, no allocation of their own.
     TMatchGroupCollectionItem* group_ = nullptr;
-    // Matches of one stretch of text share its copy.
-    std::shared_ptr<const std::string> lineText_;
-    size_t lineOffset_ = 0, lineLength_ = 0;
+    int64_t lineStart_ = 0;
+    uint64_t strAt_ = 0;
+    uint32_t strLength_ = 0;
+    uint32_t lineLength_ = 0;
+    uint32_t subAt_ = 0;
+    uint16_t col_ = 0;
+    uint8_t subCount_ = 0;
+
+public:
+    // Last, where it fills the room the offsets leave.
+    bool Replaced = false;
+};
+
+// A match's line text as a row shows it, read when asked for.
+struct TMatchLine {
+    std::string Text;
+    size_t Col = 0;     // where the match begins in Text
+    bool Stale = false; // the match is no longer where it was found (its file changed or went): Text is ""
 };
 
 class TMatchGroupCollection;
+class TLineTextCache;
 
 class TMatchGroupCollectionItem {
 public:
@@ -56,31 +86,65 @@ public:
     std::string Root;
 
     size_t Count() const { return matches_.size(); }
-    TMatchCollectionItem* Items(size_t index) const { return matches_[index].get(); }
+    // Valid until the next Add or Delete of the group.
+    TMatchCollectionItem* Items(size_t index) const { return const_cast<TMatchCollectionItem*>(&matches_[index]); }
     // The match's index, or -1.
     ptrdiff_t IndexOf(const TMatchCollectionItem* match) const;
     TMatchCollectionItem& Add();
     void Delete(size_t index);
+    // Keeps the first count matches.
+    void Truncate(size_t count);
     void Clear();
-    // The matches of other, copied.
+    // The matches of other, copied, with where their lines are read.
     void AssignMatches(const TMatchGroupCollectionItem& other);
+    // Gives back the room its growth left, once no more matches come.
+    void Shrink();
+    // The bytes the group holds for its matches.
+    size_t HeldBytes() const;
+
+    // Where the line texts are read: the text searched (a document's, copied when it was taken), or the
+    // file Filename names (its bytes as they are, or normalized to LF line breaks when it held CRs).
+    void SetSourceText(std::shared_ptr<const std::string> text);
+    void SetSourceFile(bool normalized);
+    // The match's line text now: from the source text, or read from the file (a file that changed since
+    // shows what it holds while the match is still in its place, else Stale).
+    TMatchLine LineOf(const TMatchCollectionItem& match) const;
 
     TMatchGroupCollection* Collection() const { return owner_; }
 
 private:
     friend class TMatchGroupCollection;
+    friend class TMatchCollectionItem;
     void Changed();
+    // Bytes kept in store_; the text kept last is used again when it comes again.
+    uint64_t Keep(std::string_view text);
+    std::string_view Kept(uint64_t at, size_t length) const
+    {
+        return at <= store_.size() ? std::string_view(store_).substr(size_t(at), length) : std::string_view();
+    }
     TMatchGroupCollection* owner_;
-    std::vector<std::unique_ptr<TMatchCollectionItem>> matches_;
+    std::vector<TMatchCollectionItem> matches_;
+    std::string store_;
+    uint64_t lastAt_ = 0;
+    size_t lastLength_ = 0;
+    bool hasLast_ = false;
+    struct TSpan {
+        uint64_t At;
+        uint32_t Length;
+    };
+    std::vector<TSpan> subs_;
+    std::shared_ptr<const std::string> sourceText_;
+    bool sourceFile_ = false, normalized_ = false;
 };
 
 class TMatchGroupCollection {
 public:
-    TMatchGroupCollection() = default;
+    TMatchGroupCollection();
+    ~TMatchGroupCollection();
     TMatchGroupCollection(const TMatchGroupCollection&) = delete;
     TMatchGroupCollection& operator=(const TMatchGroupCollection&) = delete;
     // The groups move; what pointed at them stays valid.
-    TMatchGroupCollection(TMatchGroupCollection&& other) { TakeFrom(other); }
+    TMatchGroupCollection(TMatchGroupCollection&& other) : TMatchGroupCollection() { TakeFrom(other); }
     TMatchGroupCollection& operator=(TMatchGroupCollection&& other)
     {
         if (this != &other) {
@@ -96,6 +160,8 @@ public:
     TMatchGroupCollectionItem& Add(const std::string& fileName);
     // A group made apart joins the list, its matches with it.
     TMatchGroupCollectionItem& Adopt(std::unique_ptr<TMatchGroupCollectionItem> group, const std::string& fileName);
+    // The same, the group keeping its file name.
+    TMatchGroupCollectionItem& Adopt(std::unique_ptr<TMatchGroupCollectionItem> group);
     void Delete(size_t index);
     void Delete(TMatchGroupCollectionItem* group);
     void DeleteIf(const std::function<bool(const TMatchGroupCollectionItem&)>& drop);
@@ -128,10 +194,14 @@ public:
     // that remembers another count must not be used.
     uint64_t Generation() const { return generation_; }
 
+    // The files whose lines rows showed last, a few and not too large, read again once they changed.
+    TLineTextCache& LineCache() const { return *cache_; }
+
 private:
     friend class TMatchGroupCollectionItem;
     std::vector<std::unique_ptr<TMatchGroupCollectionItem>> groups_;
     uint64_t generation_ = 0;
+    std::unique_ptr<TLineTextCache> cache_;
 };
 
 // The one-line form of a text for captions, hints and rows: longer than n characters, its first n - 1 and

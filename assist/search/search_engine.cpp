@@ -1,4 +1,5 @@
 #include "search_engine.h"
+#include "assist/search/byte_scan.h"
 #include "assist/changes/chg_func.h"
 #include "platform/codepage.h"
 #include "platform/regexpr.h"
@@ -85,39 +86,14 @@ size_t LastBreakIn(std::string_view text, size_t lo, size_t hi)
     return lf ? from - 1 : std::string_view::npos;
 }
 
-// The LFs in [p, end): eight bytes at a time, a dense text of matches counts its lines again and again.
-int64_t CountLineFeeds(const char* p, const char* end)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101u, kLow = 0x7F7F7F7F7F7F7F7Fu, kHigh = 0x8080808080808080u;
-    int64_t count = 0;
-    for (; end - p >= 8; p += 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        const uint64_t x = word ^ (kOnes * '\n');
-        // The high bit of each byte that is 0, exactly; their sum gathered in the top byte by the multiply
-        // (without a popcount instruction in the baseline set).
-        const uint64_t zero = ~((((x & kLow) + kLow) | x)) & kHigh;
-        count += int64_t(((zero >> 7) * kOnes) >> 56);
-    }
-    for (; p < end; ++p)
-        count += *p == '\n';
-    return count;
-}
-
 } // namespace
 
-// Records the matches of one text: the line text and column, and the line counted on from the last match.
+// Records the matches of one text: offsets only, the line counted on from the last match.
 class TTextSearcher::TRecorder {
 public:
     TRecorder(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters, int64_t cap)
         : text_(text), group_(group), counters_(counters), cap_(cap)
     {
-    }
-    ~TRecorder()
-    {
-        // The copy is held as long as the matches: without the room its growth left.
-        if (chunk_)
-            chunk_->shrink_to_fit();
     }
     TRecorder(const TRecorder&) = delete;
     TRecorder& operator=(const TRecorder&) = delete;
@@ -129,7 +105,7 @@ public:
     {
         ++counters_.MatchesFound;
         TMatchCollectionItem& m = group_.Add();
-        m.Str.assign(text_.substr(start, length));
+        m.SetStr(text_.substr(start, length));
         m.SelStart = int64_t(start) + 1;
         m.SelLength = int64_t(length);
         line_ += CountLineFeeds(text_.data() + linePos_, text_.data() + start);
@@ -166,22 +142,8 @@ private:
             ++ls;
         while (re > e && IsBlankOrControl(text_[re - 1]))
             --re;
-        m.SelCol = int64_t(b - ls);
-        // The matches of one text share one copy of their stretches, those close together of one stretch:
-        // an allocation for each match would cost a dense text more than its search.
-        constexpr size_t kGap = 256;
-        if (!chunk_)
-            chunk_ = std::make_shared<std::string>();
-        if (chunk_->empty() || ls < chunkStart_ || ls > chunkEnd_ + kGap) {
-            chunkAt_ = chunk_->size();
-            chunk_->append(text_.substr(ls, re - ls));
-            chunkStart_ = ls;
-            chunkEnd_ = re;
-        } else if (re > chunkEnd_) {
-            chunk_->append(text_.substr(chunkEnd_, re - chunkEnd_));
-            chunkEnd_ = re;
-        }
-        m.SetLineStr(chunk_, chunkAt_ + (ls - chunkStart_), re - ls);
+        // Offsets only: the text is read again when a row shows the line.
+        m.SetLine(int64_t(ls), re - ls, b - ls);
     }
 
     // Within kLineContext bytes, which are never more characters: the line's start (just past a break,
@@ -209,9 +171,6 @@ private:
     int64_t cap_;
     size_t linePos_ = 0;
     int64_t line_ = 1;
-    std::shared_ptr<std::string> chunk_;
-    // The stretch appended last: where it lies in the text, and where it begins in chunk_.
-    size_t chunkStart_ = 0, chunkEnd_ = 0, chunkAt_ = 0;
 };
 
 TTextSearcher::TTextSearcher(const TSearchSettings& settings) : settings_(settings)
@@ -254,8 +213,10 @@ TTextSearcher::TCompiled& TTextSearcher::CompiledFor(TCodePage page)
         }
         return c;
     }
-    if (settings_.CaseSensitive || c.Pattern.empty() || c.Impossible)
+    if (settings_.CaseSensitive || c.Pattern.empty() || c.Impossible) {
+        c.Finder = TByteFinder(c.Pattern);
         return c;
+    }
     // Without case the plain text folds as the expressions do.
     o.Literal = true;
     o.Caseless = true;
@@ -313,15 +274,6 @@ bool TTextSearcher::WholeWordAt(std::string_view text, size_t at, size_t length)
 
 namespace {
 
-// The next occurrence of pattern at or after from, or npos.
-size_t FindBytes(std::string_view text, size_t from, std::string_view pattern)
-{
-    if (from > text.size() || pattern.size() > text.size() - from)
-        return std::string_view::npos;
-    const void* hit = memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
-    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
-}
-
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
 } // namespace
@@ -339,7 +291,7 @@ TTextEnd TTextSearcher::PlainSearch(const TCompiled& compiled, std::string_view 
             hit = size_t(regex->MatchPos());
             length = regex->MatchLen();
         } else {
-            hit = FindBytes(text, at, pattern);
+            hit = compiled.Finder.Find(text, at);
             if (hit == std::string_view::npos)
                 return TTextEnd::Done;
             length = pattern.size();
@@ -368,10 +320,12 @@ TTextEnd TTextSearcher::RegexSearch(TRegExpr& re, std::string_view text, size_t 
         if (recorder.Full())
             return TTextEnd::MatchCap;
         TMatchCollectionItem& m = recorder.Add(at, re.MatchLen());
-        const int groups = re.SubExprMatchCount();
-        m.SubPatterns.reserve(size_t(groups));
-        for (int n = 1; n <= groups; ++n)
-            m.SubPatterns.emplace_back(re.Match(n));
+        if (const int groups = re.SubExprMatchCount(); groups > 0) {
+            std::string_view subs[TRegExpr::kMaxGroups];
+            for (int n = 1; n <= groups; ++n)
+                subs[n - 1] = re.Match(n);
+            m.SetSubPatterns(std::span<const std::string_view>(subs, size_t(groups)));
+        }
         if (Cancelled(cancel))
             return TTextEnd::Cancelled;
     }
@@ -382,11 +336,11 @@ TTextEnd TTextSearcher::RegexSearch(TRegExpr& re, std::string_view text, size_t 
 
 namespace {
 
-std::string SubMatch(const TMatchCollectionItem& match, size_t n)
+std::string_view SubMatch(const TMatchCollectionItem& match, size_t n)
 {
     if (n == 0)
-        return match.Str;
-    return n <= match.SubPatterns.size() ? match.SubPatterns[n - 1] : std::string();
+        return match.Str();
+    return n <= match.SubCount() ? match.Sub(n - 1) : std::string_view();
 }
 
 } // namespace
@@ -476,7 +430,7 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
         if (m.SelStart < 1 || m.SelLength < 0)
             continue;
         const size_t at = size_t(m.SelStart - 1), length = size_t(m.SelLength);
-        if (at < copied || at > text.size() || length > text.size() - at || text.substr(at, length) != m.Str)
+        if (at < copied || at > text.size() || length > text.size() - at || text.substr(at, length) != m.Str())
             continue;
         if (!replaced)
             result.reserve(text.size());

@@ -1,5 +1,6 @@
 // Finding a text or an expression in one LF text, recording its matches, and the replacements of a group.
 #pragma once
+#include "assist/search/byte_scan.h"
 #include "assist/search/match_groups.h"
 #include "platform/codepage.h"
 #include <atomic>
@@ -45,7 +46,7 @@ enum class TTextEnd { Done, Cancelled, MatchCap, LimitHit };
 
 // A run keeps at most this many matches: an expression that matches the empty text finds one per byte.
 constexpr int64_t kMaxRunMatches = 1'000'000;
-// Characters of the line kept on either side of a match's start.
+// Characters of the line a match's row shows on either side of its start.
 constexpr size_t kLineContext = 200;
 
 // The pattern compiled once for a run; searches any number of texts, one at a time.
@@ -81,6 +82,7 @@ private:
         bool Impossible = false; // the page lacks a character of a plain pattern: nothing matches
         std::string Pattern;
         std::unique_ptr<TRegExpr> Regex; // the expression, or the case-folding plain search
+        TByteFinder Finder;              // the plain search with case
     };
     TCompiled& CompiledFor(TCodePage page);
     TTextEnd PlainSearch(const TCompiled& compiled, std::string_view text, size_t from, size_t stop,

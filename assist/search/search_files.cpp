@@ -127,6 +127,30 @@ void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::s
         *foldersLeftOut += leftOut;
 }
 
+bool TVisitedFiles::Visit(uint64_t device, uint64_t inode)
+{
+    if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<TSlot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), TSlot{});
+        count_ = 0;
+        for (const TSlot& s : old)
+            if (s.Used)
+                Visit(s.Device, s.Inode);
+    }
+    const size_t mask = slots_.size() - 1;
+    uint64_t h = (inode ^ (device * 0x9E3779B97F4A7C15u)) * 0xBF58476D1CE4E5B9u;
+    for (size_t i = size_t(h ^ (h >> 31)) & mask;; i = (i + 1) & mask) {
+        TSlot& s = slots_[i];
+        if (!s.Used) {
+            s = {device, inode, true};
+            ++count_;
+            return true;
+        }
+        if (s.Device == device && s.Inode == inode)
+            return false;
+    }
+}
+
 bool TSearchFileText::Binary() const { return hasNul_ || !IsTextBytes(Bytes()); }
 
 TFileId FileIdOf(const struct stat& st) { return {uint64_t(st.st_dev), uint64_t(st.st_ino)}; }
@@ -144,9 +168,11 @@ struct TFdCloser {
     ~TFdCloser() { close(fd); }
 };
 
-// Reads fd to its end into the buffer; false when that fails. A file that grew past the cap since its
-// size was taken ends with more than kMaxWholeFileSize bytes held.
-bool ReadToEnd(int fd, std::unique_ptr<char[]>& buffer, size_t& capacity, size_t& got, TReadCall readCall)
+// Reads fd to its end into the buffer (or, with sizeEnds, until it holds size bytes); false when that
+// fails. A file that grew past the cap since its size was taken ends with more than kMaxWholeFileSize
+// bytes held.
+bool ReadToEnd(int fd, std::unique_ptr<char[]>& buffer, size_t& capacity, size_t& got, TReadCall readCall,
+               size_t sizeEnds)
 {
     // One byte beyond the cap tells a file that is too large.
     constexpr size_t kLimit = size_t(kMaxWholeFileSize) + 1;
@@ -170,6 +196,8 @@ bool ReadToEnd(int fd, std::unique_ptr<char[]>& buffer, size_t& capacity, size_t
         if (n == 0)
             return true;
         got += size_t(n);
+        if (sizeEnds > 0 && got == sizeEnds)
+            return true;
     }
 }
 
@@ -195,7 +223,8 @@ TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, 
         file.buffer_ = std::make_unique_for_overwrite<char[]>(file.capacity_);
     }
     size_t got = 0;
-    if (!ReadToEnd(fd, file.buffer_, file.capacity_, got, readCall ? readCall : &::read))
+    if (!ReadToEnd(fd, file.buffer_, file.capacity_, got, readCall ? readCall : &::read,
+                   file.sizeEnds_ ? wanted - 1 : 0))
         return TFileRead::Passed;
     if (got > size_t(kMaxWholeFileSize))
         return TFileRead::TooLarge;

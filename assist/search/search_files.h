@@ -33,10 +33,17 @@ TFileId FileIdOf(const std::string& path);
 class TVisitedFiles {
 public:
     // True the first time.
-    bool Visit(uint64_t device, uint64_t inode) { return seen_.insert({device, inode}).second; }
+    bool Visit(uint64_t device, uint64_t inode);
 
 private:
-    std::set<std::pair<uint64_t, uint64_t>> seen_;
+    // Open addressing, a power of two of slots at most half full: a tree's every file passes here, and a
+    // node allocated for each costs the walk more than the look-up.
+    struct TSlot {
+        uint64_t Device = 0, Inode = 0;
+        bool Used = false;
+    };
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
 };
 
 // Visits the regular files of folder (ending in "/") whose names match the masks, names in byte order and
@@ -72,7 +79,12 @@ public:
     std::string_view Text() const { return hasCR_ ? std::string_view(lf_) : Bytes(); }
     // Holds a NUL or fails the text-or-binary test: searched, never written back.
     bool Binary() const;
+    // Text is not Bytes: its line breaks were normalized.
+    bool Normalized() const { return hasCR_; }
     const TFileId& Id() const { return id_; }
+    // For a search only: a file read up to the size it had when opened is read, without the one more read
+    // that tells its end (a file growing meanwhile is searched as it was). A replacement reads to the end.
+    void SetSizeEnds(bool sizeEnds) { sizeEnds_ = sizeEnds; }
 
 private:
     friend TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, TReadCall readCall);
@@ -80,6 +92,7 @@ private:
     size_t capacity_ = 0, size_ = 0;
     bool hasNul_ = false;
     bool hasCR_ = false;
+    bool sizeEnds_ = false;
     std::string lf_;
     TFileId id_;
 };

@@ -68,7 +68,7 @@ QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     if (row.IsMatch())
-        return BytesToQString(row.Match->Str);
+        return BytesToQString(row.Match->Str());
     if (row.IsGroup())
         return BytesToQString(row.Group->Filename);
     return {};

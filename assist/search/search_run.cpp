@@ -12,8 +12,10 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
 {
@@ -109,7 +111,7 @@ std::string TSearchRun::WindowRoot(const std::string& met, const TSearchWindowTe
     return root_;
 }
 
-bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool offsets,
+bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool offsets, bool window,
                             TMatchGroupCollectionItem*& group)
 {
     ++result_.Counters.FilesSearched;
@@ -121,6 +123,14 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
     const TTextEnd end = request_.Searcher->Search(text, *scratch_, result_.Counters, offsets, &cancel_, page_.Page);
     scratch_->Incomplete = end == TTextEnd::MatchCap || end == TTextEnd::LimitHit;
     scratch_->Root = root_;
+    if (scratch_->Count() > 0) {
+        // A window's text may change under its rows: they show the text searched.
+        if (window)
+            scratch_->SetSourceText(std::make_shared<const std::string>(text));
+        else
+            scratch_->SetSourceFile(file_.Normalized());
+        scratch_->Shrink();
+    }
     group = scratch_->Count() > 0 ? &result_.Groups.Adopt(std::move(scratch_), name) : scratch_.get();
     // A replacing run names such a file among those it left as they were.
     if (end == TTextEnd::LimitHit && !ReplacesInScan())
@@ -230,7 +240,7 @@ void TSearchRun::SearchTexts()
         SetCurrent(w.FileName);
         page_ = w.Page;
         TMatchGroupCollectionItem* group = nullptr;
-        const bool goOn = SearchText(w.FileName, w.Text, true, group);
+        const bool goOn = SearchText(w.FileName, w.Text, true, true, group);
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w.Window);
         std::string replaced;
@@ -252,7 +262,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
         if (!windowsSearched_.insert(w->Window).second)
             return true;
         page_ = w->Page;
-        const bool goOn = SearchText(w->FileName, w->Text, false, group);
+        const bool goOn = SearchText(w->FileName, w->Text, false, true, group);
         group->Root = WindowRoot(name, *w);
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w->Window);
@@ -264,7 +274,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     if (!ReadFile(name, read(file_)))
         return true;
     page_ = FilePageOf(name, file_.Text());
-    const bool goOn = SearchText(name, file_.Text(), false, group);
+    const bool goOn = SearchText(name, file_.Text(), false, false, group);
     if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target))
         WriteBack(name, target, file_, replaced, [this, group] { written_.insert(group); });
     return goOn;
@@ -282,9 +292,25 @@ void TSearchRun::SearchFiles()
     }
 }
 
+// A folder's descriptor, shared by the slots of its files: a worker opens a file by its name in the folder
+// rather than by its whole path.
+struct TFolderFd {
+    int Fd = -1;
+    explicit TFolderFd(int fd) : Fd(fd) {}
+    ~TFolderFd()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TFolderFd(const TFolderFd&) = delete;
+    TFolderFd& operator=(const TFolderFd&) = delete;
+};
+
 // One file of a folder search handed to the workers, and what its search found.
 struct TFolderSlot {
     std::string Path;
+    std::shared_ptr<const TFolderFd> Folder; // where Name is, or none: opened by Path
+    std::string Name;
     TFileId Id;                                // from the walk, or else as the worker opened it
     const TSearchWindowText* Window = nullptr; // searched in the window's text instead
     std::unique_ptr<TMatchGroupCollectionItem> Group; // only with matches
@@ -292,7 +318,23 @@ struct TFolderSlot {
     TFileRead Read = TFileRead::Passed;
     TTextEnd End = TTextEnd::Done;
     std::string Error;
-    bool Done = false;
+    std::atomic<bool> Done{false}; // set by the worker once all above is
+
+    // Ready for another file, its strings keeping their room.
+    void Reset()
+    {
+        Path.clear();
+        Folder.reset();
+        Name.clear();
+        Id = {};
+        Window = nullptr;
+        Group.reset();
+        Counters = {};
+        Read = TFileRead::Passed;
+        End = TTextEnd::Done;
+        Error.clear();
+        Done.store(false);
+    }
 };
 
 namespace {
@@ -303,8 +345,8 @@ class TFolderWorkers {
 public:
     using TWindowOf = std::function<const TSearchWindowText*(const std::string& name, const TFileId& id)>;
     TFolderWorkers(const TSearchSettings& settings, int64_t matchCap, const std::atomic<bool>& cancel, unsigned count,
-                   TWindowOf windowOf)
-        : cancel_(cancel), windowOf_(std::move(windowOf))
+                   std::string root, TWindowOf windowOf)
+        : cancel_(cancel), root_(std::move(root)), windowOf_(std::move(windowOf)), count_(std::max(count, 1u))
     {
         for (unsigned i = 0; i < count; ++i) {
             auto searcher = std::make_unique<TTextSearcher>(settings);
@@ -325,36 +367,52 @@ public:
     TFolderWorkers(const TFolderWorkers&) = delete;
     TFolderWorkers& operator=(const TFolderWorkers&) = delete;
 
-    // A wake costs the walk more than a small file's search: an idle worker is woken once a few files
-    // wait (or the walk waits itself), and the walk only while it waits.
+    // A wake, and the lock the workers share, cost the walk more than a small file's search: files are
+    // handed over a few at a time, an idle worker woken for them, and the walk only while it waits. The
+    // slots in order are the walk's alone.
     void Add(std::unique_ptr<TFolderSlot> slot)
     {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            todo_.push_back(slot.get());
-            slots_.push_back(std::move(slot));
-            wake = idle_ > 0 && todo_.size() >= kWakeAt;
-        }
-        if (wake)
-            wake_.notify_one();
+        added_.push_back(slot.get());
+        slots_.push_back(std::move(slot));
+        if (added_.size() >= kWakeAt)
+            HandOver();
     }
     size_t Pending() const { return slots_.size(); }
+    // A slot for the next file: one taken back before, so that a file costs the walk no allocation.
+    std::unique_ptr<TFolderSlot> NewSlot()
+    {
+        if (free_.empty())
+            return std::make_unique<TFolderSlot>();
+        std::unique_ptr<TFolderSlot> slot = std::move(free_.back());
+        free_.pop_back();
+        slot->Reset();
+        return slot;
+    }
+    void Recycle(std::unique_ptr<TFolderSlot> slot)
+    {
+        // Its folder closes once no file waits in it.
+        slot->Folder.reset();
+        slot->Group.reset();
+        free_.push_back(std::move(slot));
+    }
     // The oldest slot once it is searched (waiting for it with wait, else nullptr while it is not done);
     // nullptr when none is left.
     std::unique_ptr<TFolderSlot> TakeFirst(bool wait = true)
     {
-        std::unique_lock<std::mutex> lock(lock_);
         if (slots_.empty())
             return nullptr;
-        if (!slots_.front()->Done) {
+        TFolderSlot* front = slots_.front().get();
+        if (!front->Done.load()) {
             if (!wait)
                 return nullptr;
+            HandOver();
+            // Published before Done is looked at again: a worker that sets Done after this wakes the walk.
+            awaited_.store(front);
+            std::unique_lock<std::mutex> lock(lock_);
             if (idle_ > 0 && !todo_.empty())
                 wake_.notify_all();
-            waiting_ = true;
-            done_.wait(lock, [this] { return slots_.front()->Done; });
-            waiting_ = false;
+            done_.wait(lock, [front] { return front->Done.load(); });
+            awaited_.store(nullptr);
         }
         std::unique_ptr<TFolderSlot> slot = std::move(slots_.front());
         slots_.pop_front();
@@ -362,13 +420,31 @@ public:
     }
 
 private:
+    void HandOver()
+    {
+        if (added_.empty())
+            return;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            todo_.insert(todo_.end(), added_.begin(), added_.end());
+            wake = idle_ > 0;
+        }
+        added_.clear();
+        if (wake)
+            wake_.notify_one();
+    }
+
     void Work(TTextSearcher& searcher)
     {
         TSearchFileText file;
+        file.SetSizeEnds(true);
         // Most files of a tree have no match: their group is this one, used again.
         auto group = std::make_unique<TMatchGroupCollectionItem>();
         for (;;) {
-            TFolderSlot* slot = nullptr;
+            // A few files at once while many wait, one as the queue runs low.
+            TFolderSlot* taken[kTakeAtOnce];
+            size_t count = 0;
             {
                 std::unique_lock<std::mutex> lock(lock_);
                 ++idle_;
@@ -376,57 +452,80 @@ private:
                 --idle_;
                 if (quit_)
                     return;
-                slot = todo_.front();
-                todo_.pop_front();
-            }
-            try {
-                group->Clear();
-                slot->Read = ReadSearchFile(slot->Path, file, nullptr);
-                if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
-                    slot->Id = file.Id();
-                // The window's text is what the user has, not the file behind it.
-                slot->Window = windowOf_(slot->Path, slot->Id);
-                if (slot->Window) {
-                    ++slot->Counters.FilesSearched;
-                    slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_,
-                                                slot->Window->Page.Page);
-                } else if (slot->Read == TFileRead::Read) {
-                    ++slot->Counters.FilesSearched;
-                    // Each file in its own code page, as an editor loading it decides it, where the page
-                    // changes what matches.
-                    const TCodePage page =
-                        searcher.PageMatters() ? FilePageOf(slot->Path, file.Text()).Page : TCodePage::Utf8;
-                    slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_, page);
+                const size_t share = std::clamp<size_t>(todo_.size() / (2 * count_), 1, kTakeAtOnce);
+                for (; count < share; ++count) {
+                    taken[count] = todo_.front();
+                    todo_.pop_front();
                 }
-                if (group->Count() > 0) {
-                    slot->Group = std::move(group);
-                    group = std::make_unique<TMatchGroupCollectionItem>();
-                }
-            } catch (const std::exception& e) {
-                slot->Error = e.what();
             }
-            bool wake = false;
-            {
-                std::lock_guard<std::mutex> lock(lock_);
-                slot->Done = true;
-                // The walk waits for its oldest file only: a wake for any other is wasted.
-                wake = waiting_ && slots_.front().get() == slot;
-            }
-            if (wake)
-                done_.notify_one();
+            for (size_t i = 0; i < count; ++i)
+                Search(searcher, file, group, taken[i]);
         }
     }
 
-    static constexpr size_t kWakeAt = 4;
+    // Reads and searches one file into its slot; group is the worker's empty group, handed on with matches.
+    void Search(TTextSearcher& searcher, TSearchFileText& file, std::unique_ptr<TMatchGroupCollectionItem>& group,
+                TFolderSlot* slot)
+    {
+        try {
+            group->Clear();
+            slot->Read = slot->Folder ? ReadSearchFileAt(slot->Folder->Fd, slot->Name, file, nullptr)
+                                      : ReadSearchFile(slot->Path, file, nullptr);
+            if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
+                slot->Id = file.Id();
+            // The window's text is what the user has, not the file behind it.
+            slot->Window = windowOf_(slot->Path, slot->Id);
+            if (slot->Window) {
+                ++slot->Counters.FilesSearched;
+                slot->End = searcher.Search(slot->Window->Text, *group, slot->Counters, false, &cancel_,
+                                            slot->Window->Page.Page);
+            } else if (slot->Read == TFileRead::Read) {
+                ++slot->Counters.FilesSearched;
+                // Each file in its own code page, as an editor loading it decides it, where the page
+                // changes what matches.
+                const TCodePage page =
+                    searcher.PageMatters() ? FilePageOf(slot->Path, file.Text()).Page : TCodePage::Utf8;
+                slot->End = searcher.Search(file.Text(), *group, slot->Counters, false, &cancel_, page);
+            }
+            if (group->Count() > 0) {
+                // What the walk would do for each group is done here, beside it.
+                if (slot->Window) {
+                    group->SetSourceText(std::make_shared<const std::string>(slot->Window->Text));
+                    group->Filename = slot->Window->FileName;
+                } else {
+                    group->SetSourceFile(file.Normalized());
+                    group->Filename = slot->Path;
+                    group->Root = root_;
+                }
+                group->Shrink();
+                slot->Group = std::move(group);
+                group = std::make_unique<TMatchGroupCollectionItem>();
+            }
+        } catch (const std::exception& e) {
+            slot->Error = e.what();
+        }
+        slot->Done.store(true);
+        // The walk waits for its oldest file only: a wake for any other is wasted.
+        if (awaited_.load() == slot) {
+            std::lock_guard<std::mutex> lock(lock_);
+            done_.notify_one();
+        }
+    }
+
+    static constexpr size_t kWakeAt = 4, kTakeAtOnce = 4;
     const std::atomic<bool>& cancel_;
+    const std::string root_;
     const TWindowOf windowOf_;
+    const size_t count_; // of the workers
     std::mutex lock_;
     std::condition_variable wake_, done_;
     std::deque<TFolderSlot*> todo_;
     std::deque<std::unique_ptr<TFolderSlot>> slots_; // in the walk's order
+    std::vector<TFolderSlot*> added_;                // not handed over yet
+    std::vector<std::unique_ptr<TFolderSlot>> free_; // taken back, for NewSlot
     bool quit_ = false;
-    unsigned idle_ = 0;    // workers waiting for a file
-    bool waiting_ = false; // the walk waits for its oldest file
+    unsigned idle_ = 0;                          // workers waiting for a file
+    std::atomic<TFolderSlot*> awaited_{nullptr}; // the oldest file, while the walk waits for it
     std::vector<std::thread> threads_;
 };
 
@@ -458,7 +557,7 @@ void TSearchRun::SearchFolder()
 void TSearchRun::SearchFolderSideBySide()
 {
     root_ = request_.Folder;
-    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(),
+    TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(), root_,
                            [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
     // Results taken back in order as the walk goes on, those ready at once; once the window is out the
     // walk waits until half are taken. Many: on a busy machine each wait of the walk costs a wake that
@@ -466,22 +565,34 @@ void TSearchRun::SearchFolderSideBySide()
     const size_t window = std::max<size_t>(request_.FolderWindow, 2);
     // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
     // already is decided as its result is taken, in the walk's order.
+    // The folder of the files met last, held open for the workers.
+    std::string folderPath;
+    std::shared_ptr<const TFolderFd> folder;
     WalkFiles(
         request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
-        [&](int, const std::string&, const std::string& path, const TFileId& id) {
+        [&](int folderFd, const std::string& name, const std::string& path, const TFileId& id) {
             if (Stopped())
                 return false;
             SetCurrent(path);
-            auto slot = std::make_unique<TFolderSlot>();
+            const std::string_view in = std::string_view(path).substr(0, path.size() - name.size());
+            if (!folder || in != folderPath) {
+                folderPath.assign(in);
+                const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+                folder = fd >= 0 ? std::make_shared<const TFolderFd>(fd) : nullptr;
+            }
+            std::unique_ptr<TFolderSlot> slot = workers.NewSlot();
             slot->Path = path;
+            slot->Folder = folder;
+            slot->Name = name;
             slot->Id = id;
             workers.Add(std::move(slot));
             const bool full = workers.Pending() >= window;
             while (!Stopped()) {
-                const std::unique_ptr<TFolderSlot> done = workers.TakeFirst(full && workers.Pending() > window / 2);
+                std::unique_ptr<TFolderSlot> done = workers.TakeFirst(full && workers.Pending() > window / 2);
                 if (!done)
                     break;
                 TakeFolderResult(*done);
+                workers.Recycle(std::move(done));
             }
             return !Stopped();
         },
@@ -521,15 +632,19 @@ void TSearchRun::TakeFolderResult(TFolderSlot& slot)
     TMatchGroupCollectionItem& group = *slot.Group;
     const int64_t room = std::max<int64_t>(0, request_.MatchCap - result_.Counters.MatchesFound);
     const bool capped = slot.End == TTextEnd::MatchCap || int64_t(group.Count()) > room;
-    while (int64_t(group.Count()) > room)
-        group.Delete(group.Count() - 1);
+    if (int64_t(group.Count()) > room) {
+        group.Truncate(size_t(room));
+        group.Shrink();
+    }
     result_.Counters.MatchesFound += int64_t(group.Count());
     group.Incomplete = capped || slot.End == TTextEnd::LimitHit;
-    group.Root = slot.Window ? WindowRoot(slot.Path, *slot.Window) : root_;
+    // A file's group came with its name and folder.
+    if (slot.Window)
+        group.Root = WindowRoot(slot.Path, *slot.Window);
     if (slot.End == TTextEnd::LimitHit)
         result_.LimitHit.push_back(name);
     if (group.Count() > 0) {
-        TMatchGroupCollectionItem& adopted = result_.Groups.Adopt(std::move(slot.Group), name);
+        TMatchGroupCollectionItem& adopted = result_.Groups.Adopt(std::move(slot.Group));
         if (slot.Window)
             result_.GroupWindows.emplace_back(&adopted, slot.Window->Window);
     }

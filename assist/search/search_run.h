@@ -128,8 +128,10 @@ private:
     // One file of a Files or Folder run; read reads it into file_. False when the run is to stop.
     bool SearchFile(const std::string& name, const TFileId& id, const std::function<TFileRead(TSearchFileText& file)>& read);
     void ReplaceGroups();
-    // Searches one text into a new group for name, limited to root_; false when the run is to stop.
-    bool SearchText(const std::string& name, std::string_view text, bool offsets, TMatchGroupCollectionItem*& group);
+    // Searches one text (a window's, else file_'s) into a new group for name, limited to root_; false when
+    // the run is to stop.
+    bool SearchText(const std::string& name, std::string_view text, bool offsets, bool window,
+                    TMatchGroupCollectionItem*& group);
     // The group's matches replaced in text; false (the file named in Left when it must be left as it was)
     // when nothing is to change. target becomes the path to write: the real path inside the group's root.
     bool Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out, std::string* target);

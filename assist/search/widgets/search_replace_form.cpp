@@ -1117,7 +1117,10 @@ bool TSearchReplaceForm::QuickSearch(const std::string& text, int32_t position)
         TTextSearcher searcher(Settings);
         TMatchGroupCollectionItem* group = GroupForWindow(active, active->FileName());
         ++Counters.FilesSearched;
-        searcher.Search(active->GetDocumentText(), *group, Counters, true, nullptr, PageOf(*active).Page);
+        // The rows show the text searched, whatever the document becomes.
+        auto searched = std::make_shared<const std::string>(active->GetDocumentText());
+        searcher.Search(*searched, *group, Counters, true, nullptr, PageOf(*active).Page);
+        group->SetSourceText(std::move(searched));
     } catch (const std::exception&) {
         // A plain search raises nothing; what was found stands.
     }

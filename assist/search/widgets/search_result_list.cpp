@@ -1,5 +1,7 @@
 #include "search_result_list.h"
 #include "platform/codepage.h"
+#include "settings/phrase_lookup.h"
+#include "settings/ui/phrase_translator.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,7 +43,17 @@ qsizetype LargestFitting(qsizetype lo, qsizetype hi, const std::function<bool(qs
 
 const QString kDots = QStringLiteral("...");
 
+// What a row of a match whose file changed since the search shows after its text.
+const char* const kChangedNote = Phrase("(the file changed since the search)");
+
 } // namespace
+
+TMatchLine MatchRowLine(const TMatchCollectionItem& match)
+{
+    if (const TMatchGroupCollectionItem* group = match.Group())
+        return group->LineOf(match);
+    return {};
+}
 
 TFittedLine FitMatchLine(QString before, QString match, QString rest, int available,
                          const std::function<int(const QString&)>& width)
@@ -148,14 +160,18 @@ void TSearchResultDelegate::PaintMatch(QPainter& p, const QStyleOptionViewItem& 
     p.drawText(r.left() + 6, baseline, QString::number(match.SelStart));
 
     // The line split at the match before its display forms are made, so a pilcrow never shifts it.
-    const std::string_view line = match.LineStr();
-    const size_t col = size_t(std::clamp<int64_t>(match.SelCol, 0, int64_t(line.size())));
-    const size_t end = size_t(std::clamp<int64_t>(match.SelCol + match.SelLength, int64_t(col), int64_t(line.size())));
+    const TMatchLine shown = MatchRowLine(match);
+    const std::string_view line = shown.Text;
+    const size_t col = std::min(shown.Col, line.size());
+    const size_t end = size_t(std::clamp<int64_t>(int64_t(col) + match.SelLength, int64_t(col), int64_t(line.size())));
     constexpr size_t kShown = 200;
-    const TFittedLine fitted = FitMatchLine(BytesToQString(MakeDisplayText(line.substr(0, col), kShown)),
-                                            BytesToQString(MakeDisplayText(line.substr(col, end - col), kShown)),
-                                            BytesToQString(MakeDisplayText(line.substr(end), kShown)),
-                                            r.width() - 50, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
+    // A match no longer where it was found shows its own text and says why the line is missing.
+    const TFittedLine fitted = FitMatchLine(
+        BytesToQString(MakeDisplayText(line.substr(0, col), kShown)),
+        BytesToQString(MakeDisplayText(shown.Stale ? match.Str() : line.substr(col, end - col), kShown)),
+        shown.Stale ? QStringLiteral("  ") + BytesToQString(Phrases().Translate(kChangedNote))
+                    : BytesToQString(MakeDisplayText(line.substr(end), kShown)),
+        r.width() - 50, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
     int x = r.left() + 50;
     p.drawText(x, baseline, fitted.Before);
     x += fm.horizontalAdvance(fitted.Before);

@@ -17,6 +17,9 @@ struct TFittedLine {
 TFittedLine FitMatchLine(QString before, QString match, QString rest, int available,
                          const std::function<int(const QString&)>& width);
 
+// The line text a match's row shows, read now from where its group was found.
+TMatchLine MatchRowLine(const TMatchCollectionItem& match);
+
 class TSearchResultDelegate : public QStyledItemDelegate {
 public:
     explicit TSearchResultDelegate(const TSearchResultsModel& model, QObject* parent = nullptr)

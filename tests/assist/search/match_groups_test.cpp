@@ -12,7 +12,7 @@ void Fill(TMatchGroupCollectionItem& group, const std::vector<std::pair<int64_t,
         TMatchCollectionItem& m = group.Add();
         m.SelStart = start;
         m.SelLength = length;
-        m.Str = std::string(size_t(length), 'x');
+        m.SetStr(std::string(size_t(length), 'x'));
     }
 }
 

@@ -156,7 +156,7 @@ TEST(SearchEngine, SubMatchesUpToTheHighestThatTookPart)
 {
     const TSearched s(Regex("(a)(x)?(b)(y)?"), "ab");
     ASSERT_EQ(s.Group.Count(), 1u);
-    EXPECT_EQ(s.Group.Items(0)->SubPatterns, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(s.Group.Items(0)->SubPatterns(), (std::vector<std::string>{"a", "", "b"}));
 }
 
 TEST(SearchEngine, LimitKeepsTheMatchesFoundAndSaysSo)
@@ -200,12 +200,13 @@ TEST_P(LineText, OfTheLastMatch)
     const TSearched s(c.Settings, c.Text);
     ASSERT_GT(s.Group.Count(), 0u);
     const TMatchCollectionItem& m = *s.Group.Items(s.Group.Count() - 1);
-    EXPECT_EQ(m.LineStr(), c.LineStr);
-    EXPECT_EQ(m.SelCol, c.SelCol);
+    const std::string_view line = m.LineIn(c.Text);
+    EXPECT_EQ(line, c.LineStr);
+    EXPECT_EQ(m.SelCol(), c.SelCol);
     EXPECT_EQ(m.SelLine, c.SelLine);
     // The column always points at the match inside its line text.
-    ASSERT_LE(size_t(m.SelCol + m.SelLength), m.LineStr().size());
-    EXPECT_EQ(m.LineStr().substr(size_t(m.SelCol), size_t(m.SelLength)), m.Str);
+    ASSERT_LE(size_t(m.SelCol() + m.SelLength), line.size());
+    EXPECT_EQ(line.substr(size_t(m.SelCol()), size_t(m.SelLength)), m.Str());
 }
 
 const std::string kLong = std::string(300, 'a') + "X" + std::string(300, 'b');
@@ -244,28 +245,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "pre X" + std::string(500, 'c'), 4, 1}),
     [](const ::testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
 
-TEST(SearchEngine, MatchesOfOneLongLineShareTheirText)
+TEST(SearchEngine, MatchesHoldOffsetsAndTheirTextOnce)
 {
     // A minified file: one line, a match every 50 bytes.
     std::string text;
     for (int i = 0; i < 2000; ++i)
         text += "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ_key";
     const TSearched s(Plain("key"), text);
-    const TMatchGroupCollectionItem& group = s.Group;
+    TMatchGroupCollectionItem& group = s.Group;
     ASSERT_EQ(group.Count(), 2000u);
-    EXPECT_EQ(group.Items(10)->LineStr().data() + 50, group.Items(11)->LineStr().data()) << "views into one copy";
-    EXPECT_EQ(group.Items(1999)->LineStr().substr(size_t(group.Items(1999)->SelCol), 3), "key");
+    group.Shrink();
+    // No copy of the lines, and the text found again and again kept once (room for an eighth more left).
+    EXPECT_LE(group.HeldBytes(), (2000 + 2000 / 8) * sizeof(TMatchCollectionItem) + 16);
+    EXPECT_LE(sizeof(TMatchCollectionItem), 64u);
+    EXPECT_EQ(group.Items(1999)->Str(), "key");
+    EXPECT_EQ(group.Items(1999)->LineIn(text).substr(size_t(group.Items(1999)->SelCol()), 3), "key");
 }
 
 // ---- replacing ----
 
-TMatchCollectionItem MatchWith(const std::string& str, std::vector<std::string> subs)
-{
-    TMatchCollectionItem m;
-    m.Str = str;
-    m.SubPatterns = std::move(subs);
-    return m;
-}
+// A match of its own group, which holds its texts.
+struct TMatchWith {
+    TMatchGroupCollectionItem Group;
+    TMatchWith(const std::string& str, const std::vector<std::string>& subs)
+    {
+        TMatchCollectionItem& m = Group.Add();
+        m.SetStr(str);
+        const std::vector<std::string_view> views(subs.begin(), subs.end());
+        m.SetSubPatterns(views);
+    }
+    operator const TMatchCollectionItem&() const { return *Group.Items(0); }
+};
+TMatchWith MatchWith(const std::string& str, const std::vector<std::string>& subs) { return TMatchWith(str, subs); }
 
 struct TExpandCase {
     const char* Name;

@@ -917,7 +917,7 @@ TEST(SearchRun, ReplaceGroupsKeepsWhatFailed)
     replace.Settings.ReplaceText = "z";
     replace.Settings.UnixLineBreaks = true;
     replace.Groups.TakeFrom(found.Result().Groups);
-    replace.Groups.Add(dir.file("gone.txt")).Add().Str = "a";
+    replace.Groups.Add(dir.file("gone.txt")).Add().SetStr("a");
     TSearchRun run(std::move(replace));
     run.Run();
     EXPECT_EQ(bmtest::ReadFileBytes(dir.file("ok.txt")), "z\n");
@@ -994,4 +994,82 @@ TEST(SearchRun, AFolderReplaceLeavesVersionControlFoldersAsGrepLeavesThemOut)
         EXPECT_EQ(bmtest::ReadFileBytes(root + name), line) << name;
     for (const std::string& name : replaced)
         EXPECT_EQ(bmtest::ReadFileBytes(root + name), "ref: refs/heads/main\n") << name;
+}
+
+namespace {
+
+struct TShown {
+    std::string Text;
+    size_t Col;
+    bool Stale;
+    bool operator==(const TShown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TShown& s)
+{
+    return out << "{\"" << s.Text << "\", " << s.Col << ", " << s.Stale << "}";
+}
+
+std::map<std::string, std::vector<TShown>> ShownLines(const TMatchGroupCollection& groups)
+{
+    std::map<std::string, std::vector<TShown>> shown;
+    for (size_t g = 0; g < groups.Count(); ++g) {
+        const TMatchGroupCollectionItem& group = *groups.Items(g);
+        for (size_t m = 0; m < group.Count(); ++m) {
+            const TMatchLine line = group.LineOf(*group.Items(m));
+            shown[group.Filename].push_back({line.Text, line.Col, line.Stale});
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+// Matches hold offsets; a row reads its line when shown: from the file as it is now (LF or CR LF), or from
+// the window's text as it was searched. A file changed since shows what it holds while the match is still
+// in its place, else says so, as does a file that is gone.
+TEST(SearchRun, LinesAreReadWhenShownAndAFileChangedSinceSaysSo)
+{
+    for (const TSearchRunKind kind : {TSearchRunKind::Folder, TSearchRunKind::Files}) {
+        bmtest::TempDir dir;
+        const std::string lf = dir.file("lf.txt"), crlf = dir.file("crlf.txt"), gone = dir.file("gone.txt"),
+                          edited = dir.file("edited.txt"), window = dir.file("window.txt");
+        bmtest::WriteFileBytes(lf, "one\n  two key here\t\nthree key\n");
+        bmtest::WriteFileBytes(crlf, "one\r\ntwo key here\r\n\r\nthree key");
+        bmtest::WriteFileBytes(gone, "a key\n");
+        bmtest::WriteFileBytes(edited, "a key\nb key\n");
+        bmtest::WriteFileBytes(window, "on disk\n");
+        TSearchSettings s;
+        s.Pattern = "key";
+        s.CaseSensitive = true;
+        s.Masks = {"*.*"};
+        TSearchRunRequest request;
+        request.Kind = kind;
+        request.Searcher = std::make_unique<TTextSearcher>(s);
+        request.Folder = dir.path().string() + "/";
+        request.Files = {lf, crlf, gone, edited, window};
+        request.Windows = {{1, window, "the window's key", FileIdOf(window), {}}};
+        TSearchRun run(std::move(request));
+        run.Run();
+        const TMatchGroupCollection& groups = run.Result().Groups;
+        ASSERT_EQ(groups.Count(), 5u);
+        const std::vector<TShown> lfLines = {{"two key here", 4, false}, {"three key", 6, false}};
+        std::map<std::string, std::vector<TShown>> expected = {
+            {lf, lfLines},
+            {crlf, lfLines},
+            {gone, {{"a key", 2, false}}},
+            {edited, {{"a key", 2, false}, {"b key", 2, false}}},
+            {window, {{"the window's key", 13, false}}}};
+        EXPECT_EQ(ShownLines(groups), expected);
+
+        // The same size, another text in its second line; one file gone, one grown after its lines, one before.
+        bmtest::WriteFileBytes(edited, "a key\nb kez\n");
+        fs::remove(gone);
+        bmtest::WriteFileBytes(lf, "one\n  two key here\t\nthree key\nfour\n");
+        bmtest::WriteFileBytes(crlf, "zero\r\none\r\ntwo key here\r\n\r\nthree key");
+        expected[gone] = {{"", 0, true}};
+        expected[edited][1] = {"", 0, true};
+        expected[crlf] = {{"", 0, true}, {"", 0, true}};
+        EXPECT_EQ(ShownLines(groups), expected) << (kind == TSearchRunKind::Folder ? "folder" : "files");
+    }
 }

@@ -1,8 +1,10 @@
+#include "assist/search/search_run.h"
 #include "assist/search/widgets/search_form_host.h"
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
 #include "assist/search/widgets/sr_progress_form.h"
 #include <QApplication>
+#include <filesystem>
 #include <QClipboard>
 #include "tests/app/documents/text_window.h"
 #include <QCheckBox>
@@ -285,7 +287,7 @@ TEST_F(SearchFormTest, DefinedFolderThroughTheChooserWithItsFilter)
     ASSERT_EQ(form->MatchGroups.Count(), 2u);
     EXPECT_EQ(form->MatchGroups.Items(0)->Filename, dir.file("site/a.html"));
     EXPECT_EQ(form->MatchGroups.Items(1)->Filename, dir.file("site/sub/b.php"));
-    EXPECT_EQ(form->MatchGroups.Items(1)->Items(0)->SelCol, 2);
+    EXPECT_EQ(form->MatchGroups.Items(1)->Items(0)->SelCol(), 2);
     EXPECT_EQ(fake.Shown.FilesSearched, 2);
 }
 
@@ -371,10 +373,11 @@ TEST(SearchResultList, RowsAreTheTextHeightAndThreePixels)
     TMatchGroupCollectionItem& group = groups.Add("/site/page.html");
     group.Opened = true;
     TMatchCollectionItem& match = group.Add();
-    match.Str = "gypsy";
+    match.SetStr("gypsy");
     match.SelStart = 1;
     match.SelLength = 5;
-    match.SetLineStr("gypsy jig");
+    match.SetLine(0, 9, 0);
+    group.SetSourceText(std::make_shared<const std::string>("gypsy jig"));
     TSearchResultList list(groups);
     list.resize(300, 200);
     list.Fill();
@@ -386,6 +389,50 @@ TEST(SearchResultList, RowsAreTheTextHeightAndThreePixels)
     ASSERT_LT(fm.boundingRect(QLatin1Char('W')).height(), fm.height());
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(list.visualRect(list.model()->index(row, 0)).height(), fm.height() + 3) << row;
+}
+
+// A row reads its line as it is painted: a file changed since paints what it holds while the match is
+// still there, its match and a note once it is not, and a file gone the same, without a crash.
+TEST(SearchResultList, RowsReadTheirLinesWhenPaintedAndNoteAFileChangedSince)
+{
+    bmtest::TempDir dir;
+    const std::string file = dir.file("page.html");
+    bmtest::WriteFileBytes(file, "one\n  a gypsy jig\n");
+    TSearchSettings s;
+    s.Pattern = "gypsy";
+    s.CaseSensitive = true;
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Files;
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Files = {file};
+    TSearchRun run(std::move(request));
+    run.Run();
+    TMatchGroupCollection groups;
+    groups.TakeFrom(run.Result().Groups);
+    ASSERT_EQ(groups.MatchCount(), 1u);
+    groups.Items(0)->Opened = true;
+    const TMatchCollectionItem& match = *groups.Items(0)->Items(0);
+    TSearchResultList list(groups);
+    list.resize(400, 100);
+    list.Fill();
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto rowImage = [&] { return list.viewport()->grab(list.visualRect(list.model()->index(1, 0))).toImage(); };
+    EXPECT_EQ(MatchRowLine(match).Text, "a gypsy jig");
+    const QImage found = rowImage();
+
+    bmtest::WriteFileBytes(file, "one\n  a gypsy jig\nmore\n");
+    EXPECT_EQ(MatchRowLine(match).Text, "a gypsy jig") << "the match still in its place";
+    EXPECT_EQ(rowImage(), found);
+
+    bmtest::WriteFileBytes(file, "one more line\n  a gypsy jig\n");
+    EXPECT_TRUE(MatchRowLine(match).Stale);
+    const QImage changed = rowImage();
+    EXPECT_NE(changed, found) << "the note in place of the line";
+
+    std::filesystem::remove(file);
+    EXPECT_TRUE(MatchRowLine(match).Stale);
+    EXPECT_EQ(rowImage(), changed);
 }
 
 TEST(SRProgressForm, EscCancelsAndHides)
