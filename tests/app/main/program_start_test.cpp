@@ -242,8 +242,8 @@ int64_t ReadPosition(pid_t pid, const std::string& file)
     for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
         if (std::filesystem::read_symlink(entry.path(), ec) != file)
             continue;
-        std::istringstream info(bmtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/fdinfo/" +
-                                                      entry.path().filename().string()));
+        // The descriptor may be closed between the two reads: then the file is not open (any more).
+        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
         for (std::string key; info >> key;)
             if (key == "pos:") {
                 int64_t pos = -1;
