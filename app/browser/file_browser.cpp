@@ -1,5 +1,5 @@
 #include "file_browser.h"
-#include "folder_models.h"
+#include "platform/gui/folder_models.h"
 #include "path_combo.h"
 #include "thumbs_list_view.h"
 #include "app/documents/base/document_files.h"

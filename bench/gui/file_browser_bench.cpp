@@ -2,7 +2,7 @@
 // the folder tree reading a folder of N folders, and Qt's file system model loading the same N files as
 // the peer (its reading runs on a thread of its own; the time is until all rows are there).
 #include "app/browser/file_browser.h"
-#include "app/browser/folder_models.h"
+#include "platform/gui/folder_models.h"
 #include "bench/widget_bench_main.h"
 #include <QAbstractItemView>
 #include <QCoreApplication>

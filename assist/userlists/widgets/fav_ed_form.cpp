@@ -2,10 +2,9 @@
 #include "assist/userlists/list_files.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/byte_folder.h"
+#include "platform/gui/folder_models.h"
 #include "settings/ui/phrase_translator.h"
-#include <QFile>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,7 +28,7 @@ QPushButton* FavButton(const char* name, const char* caption, QWidget* parent)
 
 TFavEdForm::TFavEdForm(QWidget* parent)
     : QDialog(parent), tree_(new TGroupTree(this)), directory_(new QLineEdit(this)),
-      model_(new QFileSystemModel(this)), folders_(new QTreeView(this)), ok_(FavButton("btn_ok", "&Ok", this))
+      model_(new TFolderTreeModel(this)), folders_(new QTreeView(this)), ok_(FavButton("btn_ok", "&Ok", this))
 {
     setObjectName("FavEdForm");
     setWindowTitle("Favorites");
@@ -37,11 +36,9 @@ TFavEdForm::TFavEdForm(QWidget* parent)
     tree_->setObjectName("tv_favorites");
     directory_->setObjectName("edit_directory");
     folders_->setObjectName("tv_folders");
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    model_->setRootPath(QStringLiteral("/"));
+    // Folders by their bytes: a name that is not UTF-8 is picked as it is.
+    model_->SetShowHidden(true);
     folders_->setModel(model_);
-    for (int column = 1; column < model_->columnCount(); ++column)
-        folders_->hideColumn(column);
     folders_->header()->hide();
 
     auto* directoryLabel = new QLabel("D&irectory", this);
@@ -110,7 +107,7 @@ bool TFavEdForm::LoadFromFile(const std::string& path)
 
 void TFavEdForm::ShowFolder(const std::string& folder)
 {
-    const QModelIndex index = model_->index(QFile::decodeName(folder.c_str()));
+    const QModelIndex index = model_->IndexOf(CleanFolderPath(folder));
     if (!index.isValid())
         return;
     folders_->setCurrentIndex(index);
@@ -144,11 +141,11 @@ void TFavEdForm::ApplyFolder()
     const QModelIndex index = folders_->currentIndex();
     if (!item || !directory_->isEnabled() || !index.isValid())
         return;
-    const QString folder = model_->filePath(index);
-    if (!QFileInfo(folder).isDir())
+    const std::string folder = model_->PathOf(index);
+    if (!IsFolderPath(folder))
         return;
-    directory_->setText(folder);
-    item->Link = QFile::encodeName(folder).toStdString();
+    directory_->setText(BytesToQString(folder));
+    item->Link = folder;
 }
 
 void TFavEdForm::NewGroup()

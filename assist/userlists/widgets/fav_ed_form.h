@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-class QFileSystemModel;
+class TFolderTreeModel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
@@ -45,7 +45,7 @@ private:
     std::string path_;
     TGroupTree* tree_;
     QLineEdit* directory_;
-    QFileSystemModel* model_;
+    TFolderTreeModel* model_;
     QTreeView* folders_;
     QPushButton* ok_;
 };

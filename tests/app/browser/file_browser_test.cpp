@@ -1,6 +1,6 @@
 #include "file_browser_test.h"
 #include "app/browser/file_browser.h"
-#include "app/browser/folder_models.h"
+#include "platform/gui/folder_models.h"
 #include "app/browser/path_combo.h"
 #include "app/browser/thumbs_list_view.h"
 #include "platform/codepage.h"

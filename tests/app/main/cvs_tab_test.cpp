@@ -2,7 +2,7 @@
 // temporary folder, the browser's folder standing at a working copy.
 #include "main_window.h"
 #include "app/browser/file_browser.h"
-#include "app/browser/folder_models.h"
+#include "platform/gui/folder_models.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/assist_windows.h"
 #include "app/main/cvs_tab.h"

@@ -1,5 +1,6 @@
 #include "assist/userlists/widgets/fav_ed_form.h"
 #include "test_support.h"
+#include "platform/gui/folder_models.h"
 #include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -105,4 +106,46 @@ TEST(FavoritesEditor, NewItemsNeedAGroupAndADamagedFileIsNotEdited)
     EXPECT_FALSE(form.LoadFromFile(dir.file("bad.xml")));
     EXPECT_EQ(dialogs.Texts.size(), 2u);
     EXPECT_EQ(bmtest::ReadFileBytes(dir.file("bad.xml")), "<FavoritesGroup-list><FavoritesGroup><Links>");
+}
+
+// A folder whose name is not UTF-8 is picked by its own bytes, and the favourite keeps them.
+TEST(FavoritesEditor, AFolderNamedInLatin1IsPickedByItsBytes)
+{
+    bmtest::TempDir dir;
+    WriteFavorites(dir.file("favorite.xml"));
+    const std::string latin1 = dir.path().string() + "/caf\xE9";
+    std::filesystem::create_directories(latin1);
+    std::filesystem::create_directories(dir.path() / "caf\xC3\xA9");
+    TFavEdForm form;
+    ASSERT_TRUE(form.LoadFromFile(dir.file("favorite.xml")));
+    form.Tree()->expandAll();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTreeWidget& tree = *form.Tree();
+    ClickFavNode(tree, tree.topLevelItem(0)->child(0));
+
+    form.ShowFolder(dir.path().string());
+    QTreeView& folders = *form.FolderTree();
+    const QModelIndex parent = folders.currentIndex();
+    ASSERT_TRUE(parent.isValid());
+    folders.expand(parent);
+    // Both show as "café": the one whose bytes are Latin-1 is the one picked.
+    QModelIndex picked;
+    for (int row = 0; row < folders.model()->rowCount(parent); ++row) {
+        const QModelIndex child = folders.model()->index(row, 0, parent);
+        if (child.data(kFolderPathRole).toByteArray().toStdString() == latin1)
+            picked = child;
+    }
+    ASSERT_TRUE(picked.isValid());
+    EXPECT_EQ(picked.data().toString(), QString::fromUtf8("caf\xC3\xA9"));
+    folders.scrollTo(picked);
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, folders.visualRect(picked).center());
+    QTest::mouseClick(FavFormButton(form, "btn_apply"), Qt::LeftButton);
+    EXPECT_EQ(form.DirectoryEdit()->text(), QString::fromUtf8((dir.path().string() + "/caf\xC3\xA9").c_str()));
+    QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+
+    TFavoritesGroupCollection saved;
+    saved.LoadFromFile(dir.file("favorite.xml"));
+    ASSERT_EQ(saved.GetItem(0).Links().Count(), 1);
+    EXPECT_EQ(saved.GetItem(0).Links().GetItem(0).Link, latin1);
 }

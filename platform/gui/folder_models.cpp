@@ -1,4 +1,4 @@
-#include "folder_models.h"
+#include "platform/gui/folder_models.h"
 #include "platform/codepage.h"
 #include <QDateTime>
 #include <QFileInfo>
@@ -30,7 +30,7 @@ TFolderTreeModel::TFolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
     folderIcon_ = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
     auto slash = std::make_unique<TNode>();
-    slash->Name = "/";
+    slash->Name.assign(1, '/');
     slash->Parent = &top_;
     top_.Children.push_back(std::move(slash));
     top_.Read = true;
@@ -98,7 +98,7 @@ void TFolderTreeModel::Read(TNode* node)
     ReadFolderEntries(path, entries, true);
     std::vector<std::pair<QString, std::string>> names;
     for (TFolderEntry& e : entries)
-        if (!IsHiddenName(e.Name))
+        if (!Hides(e.Name))
             names.emplace_back(BytesToQString(e.Name), std::move(e.Name));
     std::sort(names.begin(), names.end(), [this](const auto& a, const auto& b) {
         const int order = collator_.compare(a.first, b.first);
@@ -155,7 +155,7 @@ QModelIndex TFolderTreeModel::IndexOf(const std::string& folder)
                                [&](const auto& child) { return child->Name == part; });
         if (at == node->Children.end()) {
             // A hidden folder, or one made since the last read.
-            Insert(node, part, IsHiddenName(part));
+            Insert(node, part, Hides(part));
             at = std::find_if(node->Children.begin(), node->Children.end(),
                               [&](const auto& child) { return child->Name == part; });
         }
@@ -187,7 +187,7 @@ void TFolderTreeModel::Reread(const std::string& folder)
         present.insert(e.Name);
     for (int row = int(node->Children.size()) - 1; row >= 0; --row) {
         const TNode* child = node->Children[size_t(row)].get();
-        if (present.count(child->Name) && (!IsHiddenName(child->Name) || child->Asked))
+        if (present.count(child->Name) && (!Hides(child->Name) || child->Asked))
             continue;
         beginRemoveRows(IndexOfNode(node), row, row);
         Forget(child);
@@ -198,7 +198,7 @@ void TFolderTreeModel::Reread(const std::string& folder)
     for (const auto& child : node->Children)
         shown.insert(child->Name);
     for (const std::string& name : present)
-        if (!IsHiddenName(name) && !shown.count(name))
+        if (!Hides(name) && !shown.count(name))
             Insert(node, name, false);
     // A folder made anew under its old name is watched again.
     watcher_.Watch(path);

@@ -16,7 +16,7 @@ constexpr int kFolderPathRole = Qt::UserRole + 40;
 // What the list's columns sort by: the name, the size, the type and the time as values.
 constexpr int kFolderSortRole = Qt::UserRole + 41;
 
-// Folders from "/" down, hidden ones (a leading ".") left out unless asked for by path; one column.
+// Folders from "/" down, hidden ones (a leading ".") left out unless shown or asked for by path; one column.
 class TFolderTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -30,6 +30,8 @@ public:
     std::string PathOf(const QModelIndex& index) const;
     // Reads a folder that was read before again, keeping the rest of the tree.
     void Reread(const std::string& folder);
+    // Hidden folders shown too; set before the first read.
+    void SetShowHidden(bool show) { showHidden_ = show; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -59,7 +61,10 @@ private:
     void Insert(TNode* node, const std::string& name, bool asked);
     void Forget(const TNode* node);
 
+    bool Hides(const std::string& name) const { return !showHidden_ && !name.empty() && name[0] == '.'; }
+
     TNode top_; // the invisible root; its one child is "/"
+    bool showHidden_ = false;
     TFolderWatcher watcher_;
     QCollator collator_;
     QIcon folderIcon_;
