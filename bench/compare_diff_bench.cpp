@@ -170,19 +170,10 @@ BENCHMARK(BM_GnuDiffWhollyDifferent)->Unit(benchmark::kMillisecond)->UseManualTi
 std::string MinifiedRow(size_t bytes)
 {
     std::mt19937 rng(7);
-    std::string row;
-    while (row.size() < bytes)
-        row += comparetest::CodeLine(rng) + ";";
-    row.resize(bytes);
-    return row;
+    return comparetest::CodeRow(rng, bytes);
 }
 
-std::string Swapped(std::string row)
-{
-    for (char& c : row)
-        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
-    return row;
-}
+std::string Swapped(std::string row) { return comparetest::SwapLetters(std::move(row)); }
 
 void CharView(benchmark::State& state, size_t bytes, int64_t budget = kCharViewBudget)
 {

@@ -95,7 +95,18 @@ bool RenameEntryNoReplace(const std::string& from, const std::string& to)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
 #endif
-    // A file system without the flag: the check and the rename are two steps there.
+    // A file system without the flag: a second link fails on an existing name, then the old one goes.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        if (unlink(from.c_str()) == 0)
+            return true;
+        const int error = errno;
+        unlink(to.c_str());
+        errno = error;
+        return false;
+    }
+    if (errno == EEXIST)
+        return false;
+    // A folder, or a file system without hard links: the check and the rename are two steps there.
     struct stat st {};
     if (lstat(to.c_str(), &st) == 0) {
         errno = EEXIST;

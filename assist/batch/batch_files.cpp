@@ -1,6 +1,7 @@
 #include "batch_files.h"
 #include "assist/webutil/esi_funcs.h"
 #include "assist/webutil/web_func.h"
+#include "platform/byte_folder.h"
 #include "platform/strutil.h"
 #include "platform/exceptions.h"
 #include "platform/line_breaks.h"
@@ -66,25 +67,6 @@ void ListFolder(const std::string& folder, const std::string& mask, bool subfold
     }
 }
 
-// rename(2) would replace an existing target; this never does.
-bool RenameNoReplace(const std::string& from, const std::string& to)
-{
-#ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    // A file system without the flag: a second link fails on an existing name, then the old one goes.
-    if (link(from.c_str(), to.c_str()) != 0)
-        return false;
-    if (unlink(from.c_str()) != 0) {
-        unlink(to.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool HasNul(const std::string& bytes) { return bytes.find('\0') != std::string::npos; }
 
 } // namespace
@@ -111,7 +93,7 @@ TBatchOutcome LowercaseFileName(const std::string& file, std::string* newName)
     struct stat st {};
     if (target == file || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return TBatchOutcome::boUnchanged;
-    if (!RenameNoReplace(file, target))
+    if (!RenameEntryNoReplace(file, target))
         return TBatchOutcome::boFailed;
     if (newName)
         *newName = target;

@@ -117,9 +117,10 @@ void TFolderTreeModel::Read(TNode* node)
     watcher_.Watch(path);
 }
 
-TFolderTreeModel::TNode* TFolderTreeModel::FindRead(const std::string& folder) const
+// The node of a cleaned absolute path: with read, the folders on the way are read and a child missing
+// from an earlier read (hidden, or made since) is put in; without, only what was read counts.
+TFolderTreeModel::TNode* TFolderTreeModel::Walk(const std::string& clean, bool read)
 {
-    const std::string clean = CleanFolderPath(folder);
     TNode* node = top_.Children.front().get();
     size_t from = 1;
     while (from < clean.size()) {
@@ -127,14 +128,25 @@ TFolderTreeModel::TNode* TFolderTreeModel::FindRead(const std::string& folder) c
         if (end == std::string::npos)
             end = clean.size();
         const std::string part = clean.substr(from, end - from);
-        const auto at = std::find_if(node->Children.begin(), node->Children.end(),
-                                     [&](const auto& child) { return child->Name == part; });
-        if (at == node->Children.end())
-            return nullptr;
+        if (read && !node->Read)
+            Read(node);
+        const auto named = [&](const auto& child) { return child->Name == part; };
+        auto at = std::find_if(node->Children.begin(), node->Children.end(), named);
+        if (at == node->Children.end()) {
+            if (!read)
+                return nullptr;
+            Insert(node, part, Hides(part));
+            at = std::find_if(node->Children.begin(), node->Children.end(), named);
+        }
         node = at->get();
         from = end + 1;
     }
     return node;
+}
+
+TFolderTreeModel::TNode* TFolderTreeModel::FindRead(const std::string& folder)
+{
+    return Walk(CleanFolderPath(folder), false);
 }
 
 QModelIndex TFolderTreeModel::IndexOf(const std::string& folder)
@@ -142,27 +154,7 @@ QModelIndex TFolderTreeModel::IndexOf(const std::string& folder)
     const std::string clean = CleanFolderPath(folder);
     if (!IsFolderPath(clean))
         return {};
-    TNode* node = top_.Children.front().get();
-    size_t from = 1;
-    while (from < clean.size()) {
-        size_t end = clean.find('/', from);
-        if (end == std::string::npos)
-            end = clean.size();
-        const std::string part = clean.substr(from, end - from);
-        if (!node->Read)
-            Read(node);
-        auto at = std::find_if(node->Children.begin(), node->Children.end(),
-                               [&](const auto& child) { return child->Name == part; });
-        if (at == node->Children.end()) {
-            // A hidden folder, or one made since the last read.
-            Insert(node, part, Hides(part));
-            at = std::find_if(node->Children.begin(), node->Children.end(),
-                              [&](const auto& child) { return child->Name == part; });
-        }
-        node = at->get();
-        from = end + 1;
-    }
-    return IndexOfNode(node);
+    return IndexOfNode(Walk(clean, true));
 }
 
 void TFolderTreeModel::Forget(const TNode* node)

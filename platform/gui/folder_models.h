@@ -55,7 +55,8 @@ private:
     TNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOfNode(const TNode* node) const;
     std::string PathOfNode(const TNode* node) const;
-    TNode* FindRead(const std::string& folder) const;
+    TNode* FindRead(const std::string& folder);
+    TNode* Walk(const std::string& clean, bool read);
     void Read(TNode* node);
     size_t SortedPlace(const TNode* node, const std::string& name) const;
     void Insert(TNode* node, const std::string& name, bool asked);

@@ -30,6 +30,24 @@ inline std::vector<std::string> CodeLines(std::mt19937& rng, size_t count)
     return lines;
 }
 
+// One long row of code-like text (as a minified script is), bytes long.
+inline std::string CodeRow(std::mt19937& rng, size_t bytes)
+{
+    std::string row;
+    while (row.size() < bytes)
+        row += CodeLine(rng) + ";";
+    row.resize(bytes);
+    return row;
+}
+
+// The row with every "e" and "t" swapped: a change all through it.
+inline std::string SwapLetters(std::string row)
+{
+    for (char& c : row)
+        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
+    return row;
+}
+
 // edits deletions, replacements and insertions at random places.
 inline std::vector<std::string> EditedAt(std::mt19937& rng, std::vector<std::string> lines, int edits)
 {

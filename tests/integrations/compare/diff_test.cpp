@@ -311,13 +311,8 @@ namespace {
 // Code-like characters with every "e" and "t" of one side swapped: a change all through the pair.
 std::pair<std::string, std::string> SwappedRow(std::mt19937& rng, size_t bytes)
 {
-    std::string row;
-    while (row.size() < bytes)
-        row += comparetest::CodeLine(rng) + ";";
-    row.resize(bytes);
-    std::string swapped = row;
-    for (char& c : swapped)
-        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
+    std::string row = comparetest::CodeRow(rng, bytes);
+    std::string swapped = comparetest::SwapLetters(row);
     return {row, swapped};
 }
 

@@ -405,19 +405,10 @@ std::vector<std::string> Unbudgeted(const std::string& upper, const std::string&
 std::string CodeRow(uint32_t seed, size_t bytes)
 {
     std::mt19937 rng(seed);
-    std::string row;
-    while (row.size() < bytes)
-        row += comparetest::CodeLine(rng) + ";";
-    row.resize(bytes);
-    return row;
+    return comparetest::CodeRow(rng, bytes);
 }
 
-std::string Swapped(std::string row)
-{
-    for (char& c : row)
-        c = c == 'e' ? 't' : c == 't' ? 'e' : c;
-    return row;
-}
+std::string Swapped(std::string row) { return comparetest::SwapLetters(std::move(row)); }
 
 // A long row with a few characters changed, one deleted and a few added: as many characters as make the
 // window's thread decline it at once, few changes for the worker.
