@@ -245,6 +245,10 @@ THTMLChildForm::~THTMLChildForm()
     Editor->removeEventFilter(this);
     Editor->OnChange = nullptr;
     Editor->OnTextChange = nullptr;
+    Editor->OnReadEnd = nullptr;
+    Editor->OnEditWaiting = nullptr;
+    if (Editor->OnLoadProgress)
+        LoadDone();
     Editor->OnGutterClick = nullptr;
     Editor->OnTripleClick = nullptr;
     Editor->OnFilesDropped = nullptr;
@@ -275,6 +279,10 @@ void THTMLChildForm::SetUpEditor()
     Editor->SetMonoPrint(false);
     Editor->SetRightMargin(80);
     Editor->SetSaveFormat(sfTEXT);
+    // Each line is written back with the end it was read with; the save format is that of new lines.
+    Editor->SetKeepLineEnds(true);
+    // A large file shows its first screen at once; the rest comes behind it.
+    Editor->SetReadBehind(true);
     Editor->SetScrollBars(ssBoth);
     Editor->SetSelLineStyle(lsCRLF);
     Editor->SetSelTextColor(0xFFFFFF);
@@ -283,6 +291,8 @@ void THTMLChildForm::SetUpEditor()
     Editor->SetWordWrap(true);
     Editor->SetWrapAtColumn(0);
     Editor->OnChange = [this](TCustomQuillopane& sender) { EditorChange(sender); };
+    Editor->OnReadEnd = [this](TCustomQuillopane&) { ReadEnded(); };
+    Editor->OnEditWaiting = [this](TCustomQuillopane&) { EditWaiting(); };
     Editor->OnTextChange = [this](TCustomQuillopane& sender, int32_t start, int32_t extent) {
         EditorTextChange(sender, start, extent);
     };
@@ -430,27 +440,29 @@ bool THTMLChildForm::CanShowDiff() const
 
 bool THTMLChildForm::LoadFromFile(const std::string& fileName)
 {
-    // The main window hears how far a long read came, and may end it.
-    Editor->OnLoadProgress = [](int64_t read, int64_t total) {
+    // The main window hears how far a long read came, and may end it; it hears of the end when the rest of
+    // a large file has been read behind the first screen.
+    Editor->OnLoadProgress = [this](int64_t read, int64_t total) {
+        if (Editor->ReadingRest())
+            AdjustGutter();
         TDocumentHost* host = DocumentHost();
         return !host || host->LoadProgress(read, total);
     };
     struct Ended {
-        TQuillopane& editor;
+        THTMLChildForm& form;
         ~Ended()
         {
-            editor.OnLoadProgress = nullptr;
-            if (TDocumentHost* host = DocumentHost())
-                host->LoadEnded();
+            if (!form.Editor->ReadingRest())
+                form.LoadDone();
         }
-    } ended{*Editor};
+    } ended{*this};
     try {
         const std::string name = ExpandDocFileName(fileName);
         Editor->LoadFromFile(name);
         lineBreak_ = Editor->LoadedLineBreak();
-        // The store keeps one form of line end: a program or an archive would come back from a save with
-        // its CR and LF bytes rewritten, so it is shown but never written.
+        // A program or an archive is shown, but a text editor's save is never the way it is written.
         readOnly_ = !IsTextFile(name) && HasControlBytes(name);
+        partial_ = false;
         Editor->SetReadOnly(readOnly_);
         Editor->SetPrintTitle(name);
         SetFileName(name);
@@ -474,6 +486,42 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
         Dialogs().MessageDlg("Can not load document!", mtError, Btn(mbOK), 0);
     }
     return false;
+}
+
+void THTMLChildForm::LoadDone()
+{
+    Editor->OnLoadProgress = nullptr;
+    if (TDocumentHost* host = DocumentHost())
+        host->LoadEnded();
+}
+
+void THTMLChildForm::ReadEnded()
+{
+    LoadDone();
+    if (lineBreak_ == TLineBreak::None)
+        lineBreak_ = Editor->LoadedLineBreak();
+    AdjustGutter();
+    if (waitShown_) {
+        waitShown_ = false;
+        if (TDocumentHost* host = DocumentHost())
+            host->ShowStatusText({});
+    }
+    if (Editor->ReadError().empty() || Editor->ReadCancelled())
+        return;
+    // What was read stays to be read, but it is not the file: it is never written over it.
+    partial_ = readOnly_ = true;
+    Editor->SetReadOnly(true);
+    Dialogs().MessageDlgFmt("The rest of \"%s\" could not be read: %s", {FileName(), Editor->ReadError()}, mtError,
+                            Btn(mbOK), 0);
+    TellReadOnlyStatus();
+}
+
+void THTMLChildForm::EditWaiting()
+{
+    waitShown_ = true;
+    if (TDocumentHost* host = DocumentHost())
+        host->ShowStatusText(Translator().TranslateFmt(
+            "\"%s\" is still being read: editing waits until the whole file is read.", {FileName()}));
 }
 
 TSaveFormat THTMLChildForm::ChosenSaveFormat() const
@@ -520,15 +568,19 @@ bool THTMLChildForm::RefusedAsReadOnly(const std::string& fileName)
                                                  own.st_dev == other.st_dev && own.st_ino == other.st_ino);
     if (!same)
         return false;
-    Dialogs().MessageDlgFmt("\"%s\" is not a text file and is open read-only: Save as writes its text to another file.",
-                            {FileName()}, mtInformation, Btn(mbOK), 0);
+    Dialogs().MessageDlgFmt(
+        partial_ ? Phrase("\"%s\" could not be read whole and is open read-only: Save as writes the part read to another file.")
+                 : Phrase("\"%s\" is not a text file and is open read-only: Save as writes its text to another file."),
+        {FileName()}, mtInformation, Btn(mbOK), 0);
     return true;
 }
 
 void THTMLChildForm::TellReadOnlyStatus()
 {
     if (TDocumentHost* host = DocumentHost(); host && readOnly_)
-        host->ShowStatusText(Translator().TranslateFmt("Read-only: \"%s\" is not a text file.", {FileName()}));
+        host->ShowStatusText(Translator().TranslateFmt(partial_ ? Phrase("Read-only: \"%s\" could not be read whole.")
+                                                                : Phrase("Read-only: \"%s\" is not a text file."),
+                                                       {FileName()}));
 }
 
 bool THTMLChildForm::Save()
@@ -724,7 +776,12 @@ void THTMLChildForm::UpdateState()
 
 // ---- text services ----
 
-std::string THTMLChildForm::GetDocumentText() { return StoreToLF(Editor->Store().GetText()); }
+std::string THTMLChildForm::GetDocumentText()
+{
+    // The whole text: the rest of a file still being read comes first.
+    Editor->FinishReading();
+    return StoreToLF(Editor->Store().GetText());
+}
 
 void THTMLChildForm::SetDocumentText(const std::string& text)
 {
@@ -734,7 +791,25 @@ void THTMLChildForm::SetDocumentText(const std::string& text)
         NormalizeTextForStore(bytes) == Editor->Store().GetText())
         return;
     Editor->SelectAll();
-    ReplaceInEditor(text);
+    // A byte order mark stays first: the text replaced is the one behind it.
+    if (Editor->Store().TextStart() > 0 && text.rfind("\xEF\xBB\xBF", 0) == 0)
+        ReplaceInEditor(text.substr(3));
+    else
+        ReplaceInEditor(text);
+    SetState(dsModified, true);
+}
+
+void THTMLChildForm::ReplaceStretches(const std::vector<TTextSplice>& splices)
+{
+    if (splices.empty())
+        return;
+    // The steps' own group inside one of another id: undo takes them back together.
+    Editor->BeginUndoGroup(ugReplace);
+    for (auto s = splices.rbegin(); s != splices.rend(); ++s) {
+        Editor->SetSel(int32_t(s->At), int32_t(s->At + s->Length), false);
+        ReplaceInEditor(s->Text);
+    }
+    Editor->EndUndoGroup(ugReplace);
     SetState(dsModified, true);
 }
 

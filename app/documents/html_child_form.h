@@ -72,6 +72,9 @@ public:
     // ---- text services (LF text: every line break a single LF) ----
     std::string GetDocumentText();
     void SetDocumentText(const std::string& text);
+    // Stretches of the LF text (in order, apart) replaced as one undo step, each by itself: the lines between
+    // them keep their bytes and their line ends.
+    void ReplaceStretches(const std::vector<TTextSplice>& splices);
     std::string GetSelectedText();
     void SetSelectedText(const std::string& text);
     void ReplaceSelection(const std::string& text);
@@ -252,6 +255,14 @@ private:
     bool readOnly_ = false;
     // The first line break of the file the text was read from or last written to; None: the option decides.
     TLineBreak lineBreak_ = TLineBreak::None;
+    // The file could not be read whole: the part read is open read-only.
+    bool partial_ = false;
+    // The status bar says that editing waits for the rest of the file.
+    bool waitShown_ = false;
+    // The read of the file is over (the main window's progress ends), its rest read or not.
+    void LoadDone();
+    void ReadEnded();
+    void EditWaiting();
     std::unique_ptr<TPreviewPage> previewPage_;
     QMenu* menu_view_ = nullptr;
     QAction* popupedit_snippets_ = nullptr;

@@ -68,8 +68,11 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -117,6 +120,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     ProgramDir = AddTrailingDelimiter(programDir);
     UserDataDir = ProgramDir;
     startFolder_ = AddTrailingDelimiter(QFile::encodeName(QDir::currentPath()).toStdString());
+    measureLog_ = qgetenv("BRINDLEMARK_MEASURE_LOG").toStdString();
 
     BaseOptions = std::make_unique<TBaseOptions>(ProgramDir);
     InternalOptions = std::make_unique<TInternalOptions>();
@@ -710,6 +714,33 @@ void TMainForm::OpenCommandLineFiles()
 {
     OpenFiles(StartUpOptions->Files);
     ReportNames(kMissingFiles, StartUpOptions->Missing);
+    MeasureFirstScreen();
+}
+
+void TMainForm::MeasureLine(const std::string& what) const
+{
+    if (measureLog_.empty())
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::ofstream(measureLog_, std::ios::app) << int64_t(now.tv_sec) * 1000000000 + now.tv_nsec << ' ' << what << '\n';
+}
+
+void TMainForm::MeasureFirstScreen()
+{
+    auto* window = qobject_cast<THTMLChildForm*>(MDIArea->activeSubWindow());
+    if (measureLog_.empty() || !window)
+        return;
+    // The end of the first paint of the document's rows: the screen the user sees first.
+    auto painted = std::make_shared<bool>(false);
+    window->Editor->OnAfterPaint = [this, painted](TCustomQuillopane& editor, QPainter&) {
+        if (*painted || editor.LineCount() == 0)
+            return;
+        *painted = true;
+        MeasureLine("painted rows " + std::to_string(editor.TopRow()) + "-" +
+                    std::to_string(editor.TopRow() + editor.VisibleRows()) + " of " + std::to_string(editor.LineCount()) +
+                    (editor.ReadingRest() ? ", the rest still being read" : ", the whole file read"));
+    };
 }
 
 void TMainForm::WMOpenCommandLine(const std::string& text)
@@ -784,6 +815,7 @@ bool TMainForm::LoadProgress(int64_t read, int64_t total)
 
 void TMainForm::LoadEnded()
 {
+    MeasureLine("loaded");
     if (loadShownAt_ > 0 && MainProgressBar) {
         MainProgressBar->setValue(0);
         MainProgressBar->repaint();

@@ -419,9 +419,11 @@ TTextPage FilePageOf(const std::string& fileName, std::string_view bytes)
 }
 
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
-                       std::string& out, TSearchCounters& counters, const TTextPage& page, bool* missing)
+                       std::string& out, TSearchCounters& counters, const TTextPage& page, bool* missing,
+                       std::vector<TTextSplice>* splices)
 {
     std::string result;
+    std::vector<TTextSplice> made;
     size_t copied = 0;
     bool replaced = false;
     for (size_t i = 0; i < group.Count(); ++i) {
@@ -442,6 +444,8 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
             return false;
         }
         result += bytes;
+        if (splices)
+            made.push_back({at, length, std::move(bytes)});
         copied = at + length;
         replaced = true;
     }
@@ -449,5 +453,7 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
         return false;
     result.append(text.substr(copied));
     out = std::move(result);
+    if (splices)
+        *splices = std::move(made);
     return true;
 }

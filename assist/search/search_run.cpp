@@ -163,7 +163,7 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
         }
     }
     bool missing = false;
-    if (!ApplyReplacements(request_.Settings, group, text, out, result_.Counters, page_, &missing)) {
+    if (!ApplyReplacements(request_.Settings, group, text, out, result_.Counters, page_, &missing, &splices_)) {
         if (missing)
             result_.Left.emplace_back(name, TLeftReason::CodePage);
         return false;
@@ -174,15 +174,16 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
 }
 
 void TSearchRun::WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
-                           std::string_view newText, std::function<void()> written)
+                           std::function<void()> written)
 {
     if (file.Binary()) {
         result_.Skipped.push_back(name);
         return;
     }
-    // The file keeps its own line ends; the box decides only for one that had no line break.
-    const std::string out =
-        WithLineBreaks(newText, FileLineBreak(FirstLineBreak(file.Bytes()), request_.Settings.UnixLineBreaks));
+    // Every line keeps its own line end; a new line takes the file's first one, and the box decides only
+    // for a file that had no line break.
+    const std::string out = SpliceKeepingLineBreaks(
+        file.Bytes(), splices_, FileLineBreak(FirstLineBreak(file.Bytes()), request_.Settings.UnixLineBreaks));
     if (out == file.Bytes()) {
         written();
         return;
@@ -245,7 +246,7 @@ void TSearchRun::SearchTexts()
             result_.GroupWindows.emplace_back(group, w.Window);
         std::string replaced;
         if (ReplacesInScan() && Replace(*group, w.Text, replaced, nullptr))
-            result_.WindowTexts.push_back({w.Window, std::move(replaced), group});
+            result_.WindowTexts.push_back({w.Window, std::move(replaced), group, std::move(splices_)});
         if (!goOn)
             break;
     }
@@ -267,7 +268,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w->Window);
         if (ReplacesInScan() && Replace(*group, w->Text, replaced, nullptr))
-            result_.WindowTexts.push_back({w->Window, std::move(replaced), group});
+            result_.WindowTexts.push_back({w->Window, std::move(replaced), group, std::move(splices_)});
         return goOn;
     }
     // A file that cannot be read is passed over, as is a real file met again through a link.
@@ -276,7 +277,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     page_ = FilePageOf(name, file_.Text());
     const bool goOn = SearchText(name, file_.Text(), false, false, group);
     if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target))
-        WriteBack(name, target, file_, replaced, [this, group] { written_.insert(group); });
+        WriteBack(name, target, file_, [this, group] { written_.insert(group); });
     return goOn;
 }
 
@@ -666,7 +667,7 @@ void TSearchRun::ReplaceGroups()
             const TSearchWindowText& w = request_.Windows[window];
             page_ = w.Page;
             if (Replace(*group, w.Text, replaced, nullptr))
-                result_.WindowTexts.push_back({w.Window, std::move(replaced), group});
+                result_.WindowTexts.push_back({w.Window, std::move(replaced), group, std::move(splices_)});
             continue;
         }
         // A file that cannot be opened keeps its group.
@@ -674,6 +675,6 @@ void TSearchRun::ReplaceGroups()
             continue;
         page_ = FilePageOf(group->Filename, file_.Text());
         if (Replace(*group, file_.Text(), replaced, &target))
-            WriteBack(group->Filename, target, file_, replaced, [this, group] { written_.insert(group); });
+            WriteBack(group->Filename, target, file_, [this, group] { written_.insert(group); });
     }
 }

@@ -60,11 +60,13 @@ struct TSearchRunRequest {
     std::function<void(const std::string& path, std::string_view bytes)> WriteFile;
 };
 
-// A window's new text, for the user-interface thread to set; Group goes when that succeeded.
+// A window's new text, for the user-interface thread to set, and the stretches of its old text that were
+// replaced (so that what lies between them stays as it is); Group goes when that succeeded.
 struct TWindowReplacement {
     size_t Window = 0;
     std::string Text;
     TMatchGroupCollectionItem* Group = nullptr;
+    std::vector<TTextSplice> Splices;
 };
 
 // Why a file was left as it was.
@@ -134,10 +136,12 @@ private:
                     TMatchGroupCollectionItem*& group);
     // The group's matches replaced in text; false (the file named in Left when it must be left as it was)
     // when nothing is to change. target becomes the path to write: the real path inside the group's root.
+    // splices_ gets the stretches replaced.
     bool Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out, std::string* target);
-    // Writes a file's new text; written is called (now, or when the run's writes are finished) once it is.
+    // Writes a file with the stretches of splices_ replaced, every other byte kept; written is called (now, or
+    // when the run's writes are finished) once it is.
     void WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
-                   std::string_view newText, std::function<void()> written);
+                   std::function<void()> written);
     // The batched writes on disk and told.
     void FinishWrites();
     // The window whose file this is (the same file, or the same name where either is unknown); nullptr when none.
@@ -158,6 +162,7 @@ private:
     TSearchFileText file_;
     std::string root_; // the real folder files of this run may be written in ("" for no limit)
     TTextPage page_; // how the text searched now is written
+    std::vector<TTextSplice> splices_; // what the last Replace replaced
     std::unique_ptr<TMatchGroupCollectionItem> scratch_; // the group of the file being searched
     std::unique_ptr<TSafeFileBatch> batch_;
     std::set<const TMatchGroupCollectionItem*> written_; // groups whose files were written

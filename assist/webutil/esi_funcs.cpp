@@ -82,7 +82,7 @@ int EsiUpdateDates(std::string& text, const QDateTime& now)
 }
 
 int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const std::string& siteRoot,
-                    std::vector<std::string>* refused)
+                    std::vector<std::string>* refused, TLineBreak form)
 {
     static constexpr std::string_view marker = "<!--esi file=\"", endMarker = "<!--/esi file-->";
     std::error_code ec;
@@ -113,7 +113,9 @@ int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const 
         } catch (const EStreamError&) {
             continue;
         }
-        const std::string included = ReadStreamText(*file);
+        std::string included = ReadStreamText(*file);
+        if (form != TLineBreak::None)
+            included = WithLineBreaks(NormalizeLineBreaks(included), form);
         text.replace(b.contentStart, b.contentEnd - b.contentStart, included);
         from = b.contentStart + included.size() + endMarker.size();
         ++count;

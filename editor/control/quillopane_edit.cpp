@@ -113,6 +113,21 @@ std::string TCustomQuillopane::StoreFormOf(std::string_view text) const
     return NormalizeTextForStore(text);
 }
 
+bool TCustomQuillopane::EditAllowed()
+{
+    if (readOnly_)
+        return false;
+    if (!behind_)
+        return true;
+    // Typing waits for the whole text; what a program asks for reads it first.
+    if (userInput_ > 0) {
+        if (OnEditWaiting)
+            OnEditWaiting(*this);
+        return false;
+    }
+    return FinishReading() && !readOnly_;
+}
+
 bool TCustomQuillopane::EnterText(std::string_view& text, std::string& buffer)
 {
     // A UTF-8 document takes the text as it is: no copy of a large one.
@@ -141,7 +156,7 @@ std::optional<std::string> TCustomQuillopane::DocumentBytes(std::string_view tex
 
 void TCustomQuillopane::DeleteSelection()
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     const int32_t length = doc_->TextLength();
     const int32_t start = std::clamp(std::min(sel_.Anchor(), sel_.Caret()), 0, length);
@@ -169,7 +184,7 @@ void TCustomQuillopane::DeleteSelection()
 
 int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return 0;
     if (n >= 0 && size_t(n) < text.size())
         text = text.substr(0, size_t(n));
@@ -183,7 +198,7 @@ int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
     return int32_t(stored.size());
 }
 
-void TCustomQuillopane::InsertStoreText(std::string_view text)
+void TCustomQuillopane::InsertStoreText(std::string_view text, std::string_view ends)
 {
     if (text.empty())
         return;
@@ -192,7 +207,7 @@ void TCustomQuillopane::InsertStoreText(std::string_view text)
     const int32_t row = doc_->FirstLine() ? doc_->RowFromChar(at) : 0;
     {
         TStoreEditScope editing(editingStore_);
-        doc_->InsertText(at, text);
+        doc_->InsertText(at, text, ends);
     }
     sel_.Set(*doc_, sel_.Anchor(), at + int32_t(text.size()));
     NoteEditedRow(row);
@@ -203,7 +218,7 @@ void TCustomQuillopane::InsertStoreText(std::string_view text)
     RewrapEdited(row, doc_->RowFromChar(sel_.Caret()));
 }
 
-void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text)
+void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text, std::string_view ends)
 {
     const int32_t start = std::min(sel_.Anchor(), sel_.Caret());
     const int32_t end = std::max(sel_.Anchor(), sel_.Caret());
@@ -214,20 +229,20 @@ void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text)
             changeFlags_ |= cfRepaintAll;
     }
     sel_.Collapse(*doc_, std::min(start, doc_->TextLength()));
-    InsertStoreText(text);
+    InsertStoreText(text, ends);
     sel_.Collapse(*doc_, sel_.Caret());
     sel_.SetRememberedColumn(DisplayColumn(sel_.Caret()));
 }
 
-void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_view storeText)
+void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_view storeText, std::string_view ends)
 {
     sel_.Set(*doc_, start, end);
-    ReplaceSelectionRaw(storeText);
+    ReplaceSelectionRaw(storeText, ends);
 }
 
 void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     std::string buffer;
     if (EnterText(text, buffer))
@@ -257,10 +272,13 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
     if (!openBlock_ && !undoRunning_ && logging_) {
         const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
         std::optional<std::string> old;
-        if (start < end)
+        std::string oldEnds;
+        if (start < end) {
             old = doc_->GetText(start, end - start);
+            oldEnds = doc_->LineEndForms(start, end - start);
+        }
         OpenUndoBlock({sel_.Anchor(), sel_.Caret()}, std::move(old),
-                      text.empty() ? std::nullopt : std::optional<std::string>(text));
+                      text.empty() ? std::nullopt : std::optional<std::string>(text), std::move(oldEnds));
         close.opened = true;
     }
     ReplaceSelectionRaw(text);
@@ -273,7 +291,7 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
 
 void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     std::string buffer;
     if (!EnterText(text, buffer))
@@ -310,6 +328,7 @@ std::string TCustomQuillopane::Fill(int32_t from, int32_t to)
 
 void TCustomQuillopane::Clear()
 {
+    FinishReading();
     {
         TFlagScope quiet(redraw_, false);
         {
@@ -360,7 +379,7 @@ int32_t TCustomQuillopane::NextLogicalLineStart(int32_t lineStart)
 
 void TCustomQuillopane::BlockIndent(int32_t count, bool useTab)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     if (count == 0)
         count = IndentStep();
@@ -372,7 +391,7 @@ void TCustomQuillopane::BlockIndent(int32_t count, bool useTab)
 
 void TCustomQuillopane::BlockUnindent(int32_t count)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     if (count == 0)
         count = settingsInUse_->HasOption(qpoUseTAB) ? 1 : IndentStep();
@@ -482,6 +501,7 @@ std::string TCustomQuillopane::GetSelText()
 
 std::string TCustomQuillopane::GetText()
 {
+    FinishReading();
     TMemoryStream out;
     WriteRange(SelLineStyle() == lsCRLF ? 1 : 0, out, 0, doc_->TextLength());
     return std::move(out.Data());

@@ -10,7 +10,9 @@
 #include "platform/streams.h"
 #include "platform/strutil.h"
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -99,11 +101,14 @@ int64_t TCustomQuillopane::WriteSelection(int32_t mode, TStream& stream)
     return WriteRange(mode, stream, start, end);
 }
 
-int64_t TCustomQuillopane::WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete)
+int64_t TCustomQuillopane::WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete,
+                                      bool keptEnds)
 {
     TBufferedWriter out(stream);
     start = std::clamp(start, 0, doc_->TextLength());
     end = std::clamp(end, start, doc_->TextLength());
+    // The break a line end of the text's own form gets.
+    const std::string_view own = mode == 8 ? "\n" : mode == 16 ? "\n\r" : (mode & 1) ? "\r\n" : "\r";
     if (mode == 2 || mode == 4)
         WriteRich(mode, start, end, [&out](std::string_view piece) { out.Put(piece.data(), piece.size()); });
     else if (start < end) {
@@ -112,13 +117,14 @@ int64_t TCustomQuillopane::WriteRange(int32_t mode, TStream& stream, int32_t sta
         for (TLineNode* row = at.Row; row && at.RowStart + from < end && !out.Failed(); row = row->Next) {
             const int32_t to = std::min(row->Length, end - at.RowStart);
             const bool lineEnd = to == row->Length && row->EndsInCR();
-            if (lineEnd && (mode == 8 || mode == 16)) {
+            if (lineEnd) {
+                const std::string_view breaks = keptEnds && row->EndForm() != TLineBreak::None
+                                                    ? LineBreakBytes(row->EndForm())
+                                                    : own;
                 out.Put(row->Text + from, size_t(to - from - 1));
-                out.Put("\n\r", mode == 8 ? 1 : 2);
+                out.Put(breaks.data(), breaks.size());
             } else {
                 out.Put(row->Text + from, size_t(to - from));
-                if (lineEnd && (mode & 1))
-                    out.Put("\n", 1);
             }
             at.RowStart += row->Length;
             from = 0;
@@ -130,13 +136,59 @@ int64_t TCustomQuillopane::WriteRange(int32_t mode, TStream& stream, int32_t sta
     return out.Written();
 }
 
-void TCustomQuillopane::LoadFromStream(TStream& stream)
+namespace {
+
+// Rows read but not yet the store's, freed on every way out.
+struct TReadRows {
+    TRowChain Chain;
+    ~TReadRows() { FreeLineNodes(Chain.First); }
+    TRowChain Release()
+    {
+        TRowChain done = Chain;
+        Chain = TRowChain();
+        return done;
+    }
+};
+
+int32_t LineEnds(const TRowChain& chain)
+{
+    int32_t ends = 0;
+    for (const TLineNode* row = chain.First; row; row = row->Next)
+        ends += row->EndsInCR() ? 1 : 0;
+    return ends;
+}
+
+} // namespace
+
+void TCustomQuillopane::LoadFromStream(TStream& stream) { LoadRows(nullptr, stream, false); }
+
+void TCustomQuillopane::LoadRows(std::unique_ptr<TStream> owned, TStream& stream, bool behind)
 {
     LoadingFlag loading(loading_);
-    int32_t length = 0;
-    TLineBreak firstBreak = TLineBreak::None;
-    TRowChain chain = ReadRowsFromStream(stream, length, OnLoadProgress, &firstBreak);
-    loadedBreak_ = firstBreak;
+    // A text still being read gives way to this one.
+    behind_.reset();
+    readError_.clear();
+    readCancelled_ = false;
+    const int32_t piece = readSliceBytes_ > 0 ? int32_t(std::min<int64_t>(readSliceBytes_, kLoadPiece)) : kLoadPiece;
+    auto state = std::make_unique<TReadBehindState>(std::move(owned), stream, piece);
+    TStoreReader& reader = state->Reader;
+    // The first part: the whole text, or (behind) what fills the first screen, a piece at least.
+    TReadRows read;
+    const int32_t screenLines = std::max(visibleRows_, 62) + 2;
+    int32_t ends = 0;
+    while (!reader.Ended()) {
+        TRowChain part = reader.ReadOn();
+        if (behind)
+            ends += LineEnds(part);
+        read.Chain.Append(std::move(part));
+        const bool enough = readFirstBytes_ > 0 ? reader.BytesRead() >= readFirstBytes_ : ends >= screenLines;
+        if (OnLoadProgress && !OnLoadProgress(reader.BytesRead(), reader.BytesExpected()) && !reader.Ended())
+            throw ELoadCancelled("Load cancelled");
+        if (behind && enough)
+            break;
+    }
+    const int32_t length = reader.Stored();
+    loadedBreak_ = reader.FirstBreak();
     // The handler hears on through the steps after the read (whatever it answers, the text is kept).
     const auto tell = [this, length] {
         if (OnLoadProgress)
@@ -148,9 +200,12 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
     highlightSuspended_ = true;
     {
         TStoreEditScope editing(editingStore_);
-        doc_->SetRows(chain, length, tell);
+        doc_->SetRows(read.Release(), length, tell);
     }
-    DecideCodePage();
+    FeedCodePageCheck(state->Check, doc_->FirstLine());
+    DecideCodePage(state->Check);
+    if (!reader.Ended())
+        behind_ = std::move(state);
     tell();
     dirtyRow_ = -1;
     // The loader cut the rows as a text without word wrap has them.
@@ -160,6 +215,7 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
         tell();
     }
     sel_.Reset();
+    sel_.Collapse(*doc_, 0);
     topRow_ = leftColumn_ = 0;
     DoTextChange(0, 0);
     if (length > 0)
@@ -177,18 +233,126 @@ void TCustomQuillopane::LoadFromStream(TStream& stream)
     changeFlags_ |= cfCaret | cfText;
     DoChange();
     Repaint();
+    if (behind_)
+        ScheduleSlice();
 }
 
-void TCustomQuillopane::DecideCodePage()
+void TCustomQuillopane::FeedCodePageCheck(TUtf8Check& check, const TLineNode* from)
 {
     // The loader marks every row that holds a high byte, and never cuts a sequence between rows: the rest
     // are ASCII and need no look.
-    TUtf8Check check;
-    for (const TLineNode* row = doc_->FirstLine(); row && !check.Failed(); row = row->Next)
+    for (const TLineNode* row = from; row && !check.Failed(); row = row->Next)
         if (row->Flags & lfHasTab)
             check.Feed(std::string_view(row->Text, size_t(row->Length)));
+}
+
+void TCustomQuillopane::DecideCodePage(const TUtf8Check& check)
+{
     const int32_t head = std::min<int32_t>(doc_->TextLength(), int32_t(kCodePageHead));
     doc_->SetCodePage(DocumentCodePage(check.Valid(), check.Ascii(), doc_->GetText(0, head)));
+}
+
+int64_t TCustomQuillopane::BytesRead() const { return behind_ ? behind_->Reader.BytesRead() : 0; }
+
+int64_t TCustomQuillopane::BytesExpected() const { return behind_ ? behind_->Reader.BytesExpected() : 0; }
+
+void TCustomQuillopane::SetReadAllowance(int64_t firstBytes, int64_t sliceBytes)
+{
+    readFirstBytes_ = std::max<int64_t>(0, firstBytes);
+    readSliceBytes_ = std::max<int64_t>(0, sliceBytes);
+}
+
+bool TCustomQuillopane::ReadSlice()
+{
+    if (!behind_ || loading_)
+        return bool(behind_);
+    constexpr auto kSliceTime = std::chrono::milliseconds(4);
+    const auto started = std::chrono::steady_clock::now();
+    TStoreReader& reader = behind_->Reader;
+    const int64_t from = reader.BytesRead();
+    TReadRows read;
+    try {
+        do
+            read.Chain.Append(reader.ReadOn());
+        while (!reader.Ended() && (readSliceBytes_ > 0 ? reader.BytesRead() - from < readSliceBytes_
+                                                       : std::chrono::steady_clock::now() - started < kSliceTime));
+    } catch (const std::exception& e) {
+        TakeReadRows(read.Release());
+        EndRead(e.what());
+        return false;
+    }
+    TakeReadRows(read.Release());
+    const bool ended = reader.Ended();
+    // A handler that answers no ends the read where it is (the program is ending).
+    if (OnLoadProgress && !OnLoadProgress(reader.BytesRead(), reader.BytesExpected()) && !ended) {
+        readCancelled_ = true;
+        EndRead("Load cancelled");
+        return false;
+    }
+    if (ended)
+        EndRead({});
+    return bool(behind_);
+}
+
+void TCustomQuillopane::TakeReadRows(TRowChain chain)
+{
+    if (!chain.First)
+        return;
+    FeedCodePageCheck(behind_->Check, chain.First);
+    if (loadedBreak_ == TLineBreak::None)
+        loadedBreak_ = behind_->Reader.FirstBreak();
+    TStoreEditScope editing(editingStore_);
+    doc_->AppendRows(chain);
+}
+
+void TCustomQuillopane::EndRead(std::string error)
+{
+    if (!behind_)
+        return;
+    // The page is decided again from the whole text; one that changes paints every row anew.
+    const TCodePage page = doc_->CodePage();
+    DecideCodePage(behind_->Check);
+    behind_.reset();
+    readError_ = std::move(error);
+    if (doc_->CodePage() != page) {
+        RefreshLayout();
+        viewport()->update();
+    }
+    UpdateScrollBars();
+    if (OnReadEnd)
+        OnReadEnd(*this);
+}
+
+bool TCustomQuillopane::FinishReading()
+{
+    while (behind_) {
+        if (!ReadSlice() && !readError_.empty())
+            return false;
+    }
+    return readError_.empty();
+}
+
+void TCustomQuillopane::StoreAppended(int32_t position, int32_t inserted)
+{
+    (void)inserted;
+    const int32_t rows = doc_->LineCount();
+    const TRowPosition first = doc_->RowAt(position);
+    // The new lines get their cut (from the start of the line they continue), behind any cut still going on.
+    if (WordWrap() && layoutFrom_ < 0 && first.Row) {
+        layoutFrom_ = (first.Row->Marks & lmContinuation) ? doc_->FirstRowOfLine(doc_->LineOfRow(first.RowIndex)).RowStart
+                                                            : first.RowStart;
+        ScheduleSlice();
+    }
+    // A pass that ran to the old end goes on from the new rows.
+    if (first.Row && !slice_ && dirtyRow_ < 0 && first.Row->Prev && first.Row->Prev->Tokens && Parser(activeParser_)) {
+        dirtyRow_ = first.RowIndex;
+        first.Row->Flags |= lfResumeHighlight;
+        ScheduleSlice();
+    }
+    UpdateScrollBars();
+    // The new rows show only where the screen reaches the old end.
+    if (topRow_ + visibleRows_ + 1 >= first.RowIndex || rows <= visibleRows_ + 1)
+        viewport()->update();
 }
 
 void TCustomQuillopane::LoadFromFile(const std::string& fileName)
@@ -196,8 +360,9 @@ void TCustomQuillopane::LoadFromFile(const std::string& fileName)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec))
         throw EFOpenError(Format("File '%s' cannot be opened for reading", fileName.c_str()));
-    TFileStream file(fileName, fmOpenRead);
-    LoadFromStream(file);
+    auto file = std::make_unique<TFileStream>(fileName, fmOpenRead);
+    TStream& stream = *file;
+    LoadRows(std::move(file), stream, readBehind_);
     EmptyUndoBuffer();
     if (settingsInUse_->HasOption(qpoTitleAsFilename))
         printTitle_ = fileName;
@@ -207,6 +372,9 @@ void TCustomQuillopane::SaveToStream(TStream* stream)
 {
     if (!stream)
         throw EFileSaveError("Bad TStream instance");
+    // Only a whole text is saved.
+    if (behind_ && !FinishReading())
+        throw EFileSaveError("Could not save text to stream");
     const int32_t length = doc_->TextLength();
     const int32_t mode = SaveMode(saveFormat_, SelLineStyle());
     const int64_t position = stream->GetPosition();
@@ -214,7 +382,7 @@ void TCustomQuillopane::SaveToStream(TStream* stream)
         if (attempt > 0)
             stream->SetPosition(position);
         bool complete = false;
-        WriteRange(mode, *stream, 0, length, &complete);
+        WriteRange(mode, *stream, 0, length, &complete, keepLineEnds_);
         if (complete) {
             // Only a text that reached the stream whole counts as saved.
             EmptyUndoBuffer();

@@ -387,11 +387,11 @@ std::vector<THTMLChildForm*> TSearchReplaceForm::TextWindows() const
     return windows;
 }
 
-void TSearchReplaceForm::SetWindowText(THTMLChildForm& window, const std::string& text)
+void TSearchReplaceForm::SetWindowText(THTMLChildForm& window, const std::vector<TTextSplice>& splices)
 {
     const bool own = ownEdit_;
     ownEdit_ = true;
-    window.SetDocumentText(text);
+    window.ReplaceStretches(splices);
     ownEdit_ = own;
 }
 
@@ -796,9 +796,9 @@ std::string TSearchReplaceForm::GetReplaceText(const TMatchCollectionItem& match
 }
 
 bool TSearchReplaceForm::ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text,
-                                           std::string& out)
+                                           std::string& out, std::vector<TTextSplice>* splices)
 {
-    return ::ApplyReplacements(Settings, group, text, out, Counters);
+    return ::ApplyReplacements(Settings, group, text, out, Counters, {}, nullptr, splices);
 }
 
 // ---- runs ----
@@ -1059,7 +1059,7 @@ void TSearchReplaceForm::ApplyWindowTexts(TSearchRunResult& result, const std::v
                                        Phrases().Translate("The document window was closed."));
             continue;
         }
-        SetWindowText(*window, r.Text);
+        SetWindowText(*window, r.Splices);
         MatchGroups.Delete(r.Group);
     }
 }
@@ -1172,8 +1172,9 @@ void TSearchReplaceForm::ReplaceInGroupFile(TMatchGroupCollectionItem* group)
     if (!group || !active || !(active == own.data() || (!fileName.empty() && active->FileName() == fileName)))
         return;
     std::string replaced;
-    if (ApplyReplacements(*group, active->GetDocumentText(), replaced)) {
-        SetWindowText(*active, replaced);
+    std::vector<TTextSplice> splices;
+    if (ApplyReplacements(*group, active->GetDocumentText(), replaced, &splices)) {
+        SetWindowText(*active, splices);
         MatchGroups.Delete(group);
     }
 }

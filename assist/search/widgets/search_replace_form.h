@@ -67,7 +67,8 @@ public:
     bool QuickSearch(const std::string& text, int32_t position);
     void SelectMatch(TMatchCollectionItem* match, TSearchResultList* list);
     std::string GetReplaceText(const TMatchCollectionItem& match) const;
-    bool ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text, std::string& out);
+    bool ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text, std::string& out,
+                           std::vector<TTextSplice>* splices = nullptr);
     void ReplaceInGroupFile(TMatchGroupCollectionItem* group);
     void ReplaceAllWithoutConfirmation();
 
@@ -81,8 +82,8 @@ public:
     void AdjustForEdit(QObject* window, int32_t start, int32_t extent);
     TMatchGroupCollectionItem* GroupForWindow(QObject* window, const std::string& fileName);
     TMatchGroupCollectionItem* GroupForFile(const std::string& fileName);
-    // A window's new text as one edit, without the edit moving the matches.
-    void SetWindowText(THTMLChildForm& window, const std::string& text);
+    // A window's stretches replaced as one edit, without the edit moving the matches.
+    void SetWindowText(THTMLChildForm& window, const std::vector<TTextSplice>& splices);
 
     // ---- the dialog ----
     void LoadOptions();
