@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include <sys/resource.h>
 #include <QProcess>
 #include <fstream>
 #include <random>
@@ -112,6 +113,25 @@ std::string GitDiffCounts(const std::string& a, const std::string& b)
         return "git did not run";
     const size_t tab = out.find('\t');
     return tab == std::string::npos ? out : out.substr(0, out.find('\t', tab + 1));
+}
+
+TOpenFileLimit::TOpenFileLimit(unsigned long soft)
+{
+    rlimit old{};
+    if (getrlimit(RLIMIT_NOFILE, &old) != 0 || old.rlim_max < soft)
+        return;
+    oldSoft_ = old.rlim_cur;
+    oldHard_ = old.rlim_max;
+    const rlimit low{soft, old.rlim_max};
+    Set = setrlimit(RLIMIT_NOFILE, &low) == 0;
+}
+
+TOpenFileLimit::~TOpenFileLimit()
+{
+    if (!Set)
+        return;
+    const rlimit old{oldSoft_, oldHard_};
+    setrlimit(RLIMIT_NOFILE, &old);
 }
 
 } // namespace bmtest

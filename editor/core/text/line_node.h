@@ -20,10 +20,13 @@ constexpr uint16_t lfHasTab = 4;        // row holds a TAB or a multi-byte chara
 // do not say that a pass met its old states again.
 constexpr uint16_t lfEndsBound = 8;
 constexpr uint16_t lfResumeHighlight = 16;
-// Bits 5-7: the form a row's line end was read with (a TLineBreak) where it is not the text's own form (its
+// The row's last token runs on into the next row: where that token ends the row's bytes do not say, so
+// equal bytes here say nothing of the rows after it.
+constexpr uint16_t lfEndsInToken = 32;
+// Bits 6-8: the form a row's line end was read with (a TLineBreak) where it is not the text's own form (its
 // first line break); 0 for the own form and for every line end made here, which a save writes in that form.
-constexpr uint16_t lfEndForm = 0xE0;
-constexpr int kEndFormShift = 5;
+constexpr uint16_t lfEndForm = 0x1C0;
+constexpr int kEndFormShift = 6;
 // Row marks: bits 0-9 numbered bookmarks, bit 12 continuation of the row before.
 constexpr uint16_t lmContinuation = 4096;
 constexpr uint16_t lmBookmarks = 0x03FF;
@@ -50,7 +53,7 @@ private:
 // A row and its text share one block of the row pool, and its token bytes take one more once it is
 // highlighted; a row's text never changes (an edit puts new rows in place of old ones). The text follows
 // the node, so that a text of millions of short rows pays no pointer for it: the node takes 24 bytes (32
-// where links are pointers); the flags use bits 0-7 only, so 16 bits hold them.
+// where links are pointers); the flags use bits 0-8 only, so 16 bits hold them.
 struct TLineNode {
     // Reads as the pointer to the row's text (Length characters and a NUL), which starts where the node ends.
     struct TInlineText {
