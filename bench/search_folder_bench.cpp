@@ -1,19 +1,23 @@
 // Folder search beside grep and ripgrep: a generated tree of 20 000 files, 200 MB, searched for a plain
 // word in a few files (sparse), a word on every 20th line of every file (dense) and an expression, by the
-// search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same pattern, warm cache); and a 5 MB
-// one-line file with 100 000 matches (time and the bytes its results hold); the dense search again over the
-// first 5 000 and 10 000 files, to see it grow with the tree; the peak memory of a search of a site holding
-// eight 200 MB dumps against the largest of them. cpu_ms is the processor time
-// of every thread (or of the outside program) per search: on a shared machine the wall time of threads
-// that wait for a processor says little.
+// search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same pattern, warm cache, their lines
+// written into a file); the ratios the search is held to beside them; a 5 MB one-line file with 100 000
+// matches (time and the bytes its results hold); the dense search again over the first 5 000 and 10 000
+// files, to see it grow with the tree; the peak memory of a search of a site holding eight 200 MB dumps
+// against the largest of them. cpu_ms is the processor time of every thread (or of the outside program)
+// per search: on a shared machine the wall time of threads that wait for a processor says little.
 #include "bench/bench_peer.h"
 #include "assist/search/search_run.h"
 #include "bench/heap_held.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -62,6 +66,8 @@ std::string MakeFile(std::mt19937& rng, size_t bytes, bool hit)
 struct TTree {
     benchpeer::TBenchFolder Folder{"bm-search-bench"};
     const std::string& Root = Folder.Path();
+    benchpeer::TBenchFolder Out{"bm-search-out"}; // where grep and rg write their lines, outside the tree
+    const std::string Lines = Out.Path() + "lines";
     TTree()
     {
         std::mt19937 rng(11);
@@ -80,7 +86,7 @@ struct TTree {
     // exit code.
     int RunGrep(const char* options, const char* pattern, const char* program = "grep") const
     {
-        return benchpeer::RunPeer({program, options, "-e", pattern, Root}, true);
+        return benchpeer::RunPeer({program, options, "-e", pattern, Root}, false, Lines);
     }
 };
 
@@ -144,11 +150,107 @@ void Grep(benchmark::State& state, const char* options, const char* pattern, con
     const TTree& tree = Tree();
     const double cpu = CpuMs(RUSAGE_CHILDREN);
     for (auto _ : state)
-        if (benchpeer::RunPeer({program, options, "-e", pattern, TreeOf(tree, files)}, true) != 0)
+        if (benchpeer::RunPeer({program, options, "-e", pattern, TreeOf(tree, files)}, false, tree.Lines) != 0)
             state.SkipWithError("found nothing or failed");
     state.counters["cpu_ms"] = (CpuMs(RUSAGE_CHILDREN) - cpu) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes) * files / kFiles);
 }
+
+// One folder search of the tree's first files for a plain word, case as typed; its processor time (every
+// thread's) in milliseconds, and its matches in *matches.
+double OneFolderSearchCpuMs(const TTree& tree, const char* pattern, int64_t* matches = nullptr)
+{
+    const double cpu = CpuMs(RUSAGE_SELF);
+    TSearchSettings s;
+    s.Pattern = pattern;
+    s.CaseSensitive = true;
+    s.Masks = {"*.*"};
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Folder;
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Folder = tree.Root;
+    request.SubDirs = true;
+    TSearchRun run(std::move(request));
+    run.Run();
+    if (matches)
+        *matches = run.Result().Counters.MatchesFound;
+    return CpuMs(RUSAGE_SELF) - cpu;
+}
+
+// One run of grep or ripgrep over the whole tree, its lines written into a file; its processor time in
+// milliseconds, or -1 when it failed.
+double OnePeerCpuMs(const TTree& tree, const char* program, const char* options, const char* pattern)
+{
+    const double cpu = CpuMs(RUSAGE_CHILDREN);
+    if (benchpeer::RunPeer({program, options, "-e", pattern, tree.Root}, false, tree.Lines) > 1)
+        return -1;
+    return CpuMs(RUSAGE_CHILDREN) - cpu;
+}
+
+double WallMs(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The figures the folder search is held to, beside "rg -nF" and "grep -rnF" over the whole tree: for a
+// sparse word (a few lines of every 16th file), one found nowhere and a dense one (every 20th line), the
+// processor time of our search per ripgrep's and per grep's (at most 1.2 against ripgrep); then with this
+// process and its children held to two processors, grep's wall time per ours for the sparse word (above 1:
+// ahead of grep). Medians of rounds in which the three take turns, so that a change in the machine's load
+// falls on all alike.
+void BM_BesideRipgrepAndGrep(benchmark::State& state)
+{
+    const TTree& tree = Tree();
+    constexpr int kRounds = 5;
+    const struct {
+        const char* Name;
+        const char* Pattern;
+    } cases[] = {{"sparse", kPlain}, {"no_match", "checkout"}, {"dense", kDense}};
+    for (auto _ : state) {
+        for (const auto& c : cases) {
+            std::vector<double> ours, rg, grep;
+            for (int round = 0; round < kRounds; ++round) {
+                ours.push_back(OneFolderSearchCpuMs(tree, c.Pattern));
+                rg.push_back(OnePeerCpuMs(tree, "rg", "-nF", c.Pattern));
+                grep.push_back(OnePeerCpuMs(tree, "grep", "-rnF", c.Pattern));
+            }
+            if (*std::min_element(rg.begin(), rg.end()) < 0 || *std::min_element(grep.begin(), grep.end()) < 0) {
+                state.SkipWithError("rg or grep failed");
+                return;
+            }
+            const std::string name = c.Name;
+            state.counters[name + "_cpu_ms"] = Median(ours);
+            state.counters[name + "_per_rg"] = Median(ours) / Median(rg);
+            state.counters[name + "_per_grep"] = Median(ours) / Median(grep);
+        }
+        cpu_set_t all, two;
+        CPU_ZERO(&two);
+        sched_getaffinity(0, sizeof all, &all);
+        for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &two);
+                ++held;
+            }
+        sched_setaffinity(0, sizeof two, &two);
+        std::vector<double> ours, grep;
+        for (int round = 0; round < kRounds; ++round) {
+            ours.push_back(WallMs([&] { OneFolderSearchCpuMs(tree, kPlain); }));
+            grep.push_back(WallMs([&] { OnePeerCpuMs(tree, "grep", "-rnF", kPlain); }));
+        }
+        sched_setaffinity(0, sizeof all, &all);
+        state.counters["two_cores_ms"] = Median(ours);
+        state.counters["two_cores_grep_per_ours"] = Median(grep) / Median(ours);
+    }
+}
+BENCHMARK(BM_BesideRipgrepAndGrep)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The walk alone, as the search walks (files not looked at: lazy) and with each file's stat.
 void FolderWalkOnly(benchmark::State& state, bool lazy)
