@@ -1,11 +1,12 @@
-// Folder search beside grep and ripgrep: a generated tree of 20 000 files, 200 MB, searched for a plain
-// word in a few files (sparse), a word on every 20th line of every file (dense) and an expression, by the
-// search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same pattern, warm cache, their lines
-// written into a file); the ratios the search is held to beside them; a 5 MB one-line file with 100 000
-// matches (time and the bytes its results hold); the dense search again over the first 5 000 and 10 000
-// files, to see it grow with the tree; the peak memory of a search of a site holding eight 200 MB dumps
-// against the largest of them. cpu_ms is the processor time of every thread (or of the outside program)
-// per search: on a shared machine the wall time of threads that wait for a processor says little.
+// Folder search beside grep and ripgrep: a generated tree of 20 000 files, 200 MB, a quarter of them with
+// CR LF line ends, searched for a plain word in a few files (sparse), a word on every 20th line of every file
+// (dense) and an expression, by the search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same
+// pattern, warm cache, their lines written into a file); the ratios the search is held to beside them; a 5 MB
+// one-line file with 100 000 matches (time and the bytes its results hold); the dense search again over the
+// first 5 000 and 10 000 files, to see it grow with the tree; the peak memory of a search of a site holding
+// eight 200 MB dumps against the largest of them. cpu_ms is the processor time of every thread (or of the
+// outside program) per search: on a shared machine the wall time of threads that wait for a processor says
+// little.
 #include "bench/bench_peer.h"
 #include "assist/search/search_run.h"
 #include "bench/heap_held.h"
@@ -77,8 +78,12 @@ struct TTree {
             const std::string folder =
                 Root + part + "d" + std::to_string(i / 500) + "/s" + std::to_string(i % 7) + "/";
             fs::create_directories(folder);
-            std::ofstream(folder + "page" + std::to_string(i) + ".html", std::ios::binary)
-                << MakeFile(rng, kTreeBytes / kFiles, i % 16 == 0);
+            std::string text = MakeFile(rng, kTreeBytes / kFiles, i % 16 == 0);
+            // Every fourth page was saved on Windows: its lines end in CR LF.
+            if (i % 4 == 3)
+                for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+                    text.insert(at, 1, '\r');
+            std::ofstream(folder + "page" + std::to_string(i) + ".html", std::ios::binary) << text;
         }
         RunGrep("-rnF", kPlain); // the cache is warm before the first measurement
     }
@@ -203,8 +208,8 @@ double Median(std::vector<double> v)
 // The figures the folder search is held to, beside "rg -nF" and "grep -rnF" over the whole tree: for a
 // sparse word (a few lines of every 16th file), one found nowhere and a dense one (every 20th line), the
 // processor time of our search per ripgrep's and per grep's (at most 1.2 against ripgrep); then with this
-// process and its children held to two processors, grep's wall time per ours for the sparse word (above 1:
-// ahead of grep). Medians of rounds in which the three take turns, so that a change in the machine's load
+// process and its children held to two processors, for the sparse word, grep's wall time per ours (above 1:
+// ahead of grep) and our processor time per ripgrep's. Medians of rounds in which the three take turns, so that a change in the machine's load
 // falls on all alike.
 void BM_BesideRipgrepAndGrep(benchmark::State& state)
 {
@@ -240,14 +245,16 @@ void BM_BesideRipgrepAndGrep(benchmark::State& state)
                 ++held;
             }
         sched_setaffinity(0, sizeof two, &two);
-        std::vector<double> ours, grep;
+        std::vector<double> ours, grep, oursCpu, rgCpu;
         for (int round = 0; round < kRounds; ++round) {
-            ours.push_back(WallMs([&] { OneFolderSearchCpuMs(tree, kPlain); }));
+            ours.push_back(WallMs([&] { oursCpu.push_back(OneFolderSearchCpuMs(tree, kPlain)); }));
             grep.push_back(WallMs([&] { OnePeerCpuMs(tree, "grep", "-rnF", kPlain); }));
+            rgCpu.push_back(OnePeerCpuMs(tree, "rg", "-nF", kPlain));
         }
         sched_setaffinity(0, sizeof all, &all);
         state.counters["two_cores_ms"] = Median(ours);
         state.counters["two_cores_grep_per_ours"] = Median(grep) / Median(ours);
+        state.counters["two_cores_sparse_per_rg"] = Median(oursCpu) / Median(rgCpu);
     }
 }
 BENCHMARK(BM_BesideRipgrepAndGrep)->Unit(benchmark::kMillisecond)->Iterations(1);
