@@ -115,6 +115,22 @@ std::string TreeOf(const TTree& tree, int files)
     return tree.Root + (files <= 5000 ? "t10/t5/" : files <= 10000 ? "t10/" : "");
 }
 
+// A search of every file below folder (sub-folders too unless told) for pattern, case as typed.
+TSearchRunRequest FolderRequest(const std::string& folder, const char* pattern, bool regex = false, bool subDirs = true)
+{
+    TSearchSettings s;
+    s.Pattern = pattern;
+    s.CaseSensitive = true;
+    s.RegEx = regex;
+    s.Masks = {"*.*"};
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Folder;
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    request.Folder = folder;
+    request.SubDirs = subDirs;
+    return request;
+}
+
 void FolderSearch(benchmark::State& state, const char* pattern, bool regex, int files = kFiles)
 {
     const TTree& tree = Tree();
@@ -122,16 +138,7 @@ void FolderSearch(benchmark::State& state, const char* pattern, bool regex, int 
     size_t held = 0;
     const double cpu = CpuMs(RUSAGE_SELF);
     for (auto _ : state) {
-        TSearchSettings s;
-        s.Pattern = pattern;
-        s.CaseSensitive = true;
-        s.RegEx = regex;
-        s.Masks = {"*.*"};
-        TSearchRunRequest request;
-        request.Kind = TSearchRunKind::Folder;
-        request.Searcher = std::make_unique<TTextSearcher>(s);
-        request.Folder = TreeOf(tree, files);
-        request.SubDirs = true;
+        TSearchRunRequest request = FolderRequest(TreeOf(tree, files), pattern, regex);
         const size_t before = HeapInUse();
         auto run = std::make_unique<TSearchRun>(std::move(request));
         run->Run();
@@ -161,24 +168,12 @@ void Grep(benchmark::State& state, const char* options, const char* pattern, con
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes) * files / kFiles);
 }
 
-// One folder search of the tree's first files for a plain word, case as typed; its processor time (every
-// thread's) in milliseconds, and its matches in *matches.
-double OneFolderSearchCpuMs(const TTree& tree, const char* pattern, int64_t* matches = nullptr)
+// One folder search of the whole tree for a plain word; its processor time (every thread's) in milliseconds.
+double OneFolderSearchCpuMs(const TTree& tree, const char* pattern)
 {
     const double cpu = CpuMs(RUSAGE_SELF);
-    TSearchSettings s;
-    s.Pattern = pattern;
-    s.CaseSensitive = true;
-    s.Masks = {"*.*"};
-    TSearchRunRequest request;
-    request.Kind = TSearchRunKind::Folder;
-    request.Searcher = std::make_unique<TTextSearcher>(s);
-    request.Folder = tree.Root;
-    request.SubDirs = true;
-    TSearchRun run(std::move(request));
+    TSearchRun run(FolderRequest(tree.Root, pattern));
     run.Run();
-    if (matches)
-        *matches = run.Result().Counters.MatchesFound;
     return CpuMs(RUSAGE_SELF) - cpu;
 }
 
@@ -386,15 +381,7 @@ void BM_FolderSearchPeakMemory(benchmark::State& state)
     for (auto _ : state) {
         const bool reset = bool(std::ofstream("/proc/self/clear_refs") << "5");
         const size_t before = PeakResidentBytes();
-        TSearchSettings s;
-        s.Pattern = "Dump completed";
-        s.CaseSensitive = true;
-        s.Masks = {"*.*"};
-        TSearchRunRequest request;
-        request.Kind = TSearchRunKind::Folder;
-        request.Searcher = std::make_unique<TTextSearcher>(s);
-        request.Folder = dumps.Folder.Path();
-        TSearchRun run(std::move(request));
+        TSearchRun run(FolderRequest(dumps.Folder.Path(), "Dump completed", false, false));
         run.Run();
         if (!reset || run.Result().Counters.MatchesFound != 8)
             state.SkipWithError("no peak to reset, or the dumps' ends not found");
