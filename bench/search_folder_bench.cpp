@@ -91,7 +91,7 @@ struct TTree {
     // exit code.
     int RunGrep(const char* options, const char* pattern, const char* program = "grep") const
     {
-        return benchpeer::RunPeer({program, options, "-e", pattern, Root}, false, Lines);
+        return benchpeer::RunPeer({program, options, "-e", pattern, Root}, false, nullptr, Lines);
     }
 };
 
@@ -162,7 +162,8 @@ void Grep(benchmark::State& state, const char* options, const char* pattern, con
     const TTree& tree = Tree();
     const double cpu = CpuMs(RUSAGE_CHILDREN);
     for (auto _ : state)
-        if (benchpeer::RunPeer({program, options, "-e", pattern, TreeOf(tree, files)}, false, tree.Lines) != 0)
+        if (benchpeer::RunPeer({program, options, "-e", pattern, TreeOf(tree, files)}, false, nullptr,
+                               tree.Lines) != 0)
             state.SkipWithError("found nothing or failed");
     state.counters["cpu_ms"] = (CpuMs(RUSAGE_CHILDREN) - cpu) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTreeBytes) * files / kFiles);
@@ -181,10 +182,10 @@ double OneFolderSearchCpuMs(const TTree& tree, const char* pattern)
 // milliseconds, or -1 when it failed.
 double OnePeerCpuMs(const TTree& tree, const char* program, const char* options, const char* pattern)
 {
-    const double cpu = CpuMs(RUSAGE_CHILDREN);
-    if (benchpeer::RunPeer({program, options, "-e", pattern, tree.Root}, false, tree.Lines) > 1)
+    double seconds = 0;
+    if (benchpeer::RunPeer({program, options, "-e", pattern, tree.Root}, false, &seconds, tree.Lines) > 1)
         return -1;
-    return CpuMs(RUSAGE_CHILDREN) - cpu;
+    return seconds * 1e3;
 }
 
 double WallMs(const std::function<void()>& work)
@@ -194,18 +195,12 @@ double WallMs(const std::function<void()>& work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The figures the folder search is held to, beside "rg -nF" and "grep -rnF" over the whole tree: for a
 // sparse word (a few lines of every 16th file), one found nowhere and a dense one (every 20th line), the
 // processor time of our search per ripgrep's and per grep's (at most 1.2 against ripgrep); then with this
 // process and its children held to two processors, for the sparse word, grep's wall time per ours (above 1:
-// ahead of grep) and our processor time per ripgrep's. Medians of rounds in which the three take turns, so that a change in the machine's load
-// falls on all alike.
+// ahead of grep) and our processor time per ripgrep's. Medians of rounds in which the three take turns, so
+// that a change in the machine's load falls on all alike.
 void BM_BesideRipgrepAndGrep(benchmark::State& state)
 {
     const TTree& tree = Tree();
@@ -227,9 +222,9 @@ void BM_BesideRipgrepAndGrep(benchmark::State& state)
                 return;
             }
             const std::string name = c.Name;
-            state.counters[name + "_cpu_ms"] = Median(ours);
-            state.counters[name + "_per_rg"] = Median(ours) / Median(rg);
-            state.counters[name + "_per_grep"] = Median(ours) / Median(grep);
+            state.counters[name + "_cpu_ms"] = benchpeer::Median(ours);
+            state.counters[name + "_per_rg"] = benchpeer::Median(ours) / benchpeer::Median(rg);
+            state.counters[name + "_per_grep"] = benchpeer::Median(ours) / benchpeer::Median(grep);
         }
         cpu_set_t all, two;
         CPU_ZERO(&two);
@@ -247,9 +242,9 @@ void BM_BesideRipgrepAndGrep(benchmark::State& state)
             rgCpu.push_back(OnePeerCpuMs(tree, "rg", "-nF", kPlain));
         }
         sched_setaffinity(0, sizeof all, &all);
-        state.counters["two_cores_ms"] = Median(ours);
-        state.counters["two_cores_grep_per_ours"] = Median(grep) / Median(ours);
-        state.counters["two_cores_sparse_per_rg"] = Median(oursCpu) / Median(rgCpu);
+        state.counters["two_cores_ms"] = benchpeer::Median(ours);
+        state.counters["two_cores_grep_per_ours"] = benchpeer::Median(grep) / benchpeer::Median(ours);
+        state.counters["two_cores_sparse_per_rg"] = benchpeer::Median(oursCpu) / benchpeer::Median(rgCpu);
     }
 }
 BENCHMARK(BM_BesideRipgrepAndGrep)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -360,7 +355,8 @@ struct TDumps {
             out << "-- Dump completed\r\n";
         }
         for (int p = 0; p < 200; ++p)
-            std::ofstream(Folder.Path() + "page" + std::to_string(p) + ".php", std::ios::binary) << block.substr(0, 4096);
+            std::ofstream(Folder.Path() + "page" + std::to_string(p) + ".php", std::ios::binary)
+                << block.substr(0, 4096);
     }
 };
 
