@@ -204,11 +204,16 @@ double WallMs(const std::function<void()>& work)
 void BM_BesideRipgrepAndGrep(benchmark::State& state)
 {
     const TTree& tree = Tree();
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 7;
     const struct {
         const char* Name;
         const char* Pattern;
     } cases[] = {{"sparse", kPlain}, {"no_match", "checkout"}, {"dense", kDense}};
+    // A round first that counts for nothing: the tree was just written, and each of the three reads it once.
+    for (const auto& c : cases) {
+        OneFolderSearchCpuMs(tree, c.Pattern);
+        OnePeerCpuMs(tree, "rg", "-nF", c.Pattern);
+    }
     for (auto _ : state) {
         for (const auto& c : cases) {
             std::vector<double> ours, rg, grep;
