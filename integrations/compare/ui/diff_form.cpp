@@ -762,9 +762,13 @@ void TDiffForm::BuildPanes()
     const std::vector<std::string_view>& left = left_.Lines;
     const std::vector<std::string_view>& right = right_.Lines;
     const int32_t leftCount = int32_t(left.size()), rightCount = int32_t(right.size());
+    // Every left line has its row, and so has every added line, facing a filler.
+    size_t rowCount = left.size();
+    for (const TDiffChange& change : diff_.Changes())
+        rowCount += change.Kind == dkAdd ? size_t(change.Count) : 0;
     for (TRows* rows : {&leftRows, &rightRows}) {
-        rows->Texts.reserve(left.size() + right.size());
-        rows->Objs.reserve(left.size() + right.size());
+        rows->Texts.reserve(rowCount);
+        rows->Objs.reserve(rowCount);
     }
     int32_t l = 0, r = 0;
     const auto pair = [&](uint32_t color) {
