@@ -391,7 +391,8 @@ void TSearchReplaceForm::SetWindowText(THTMLChildForm& window, const std::string
 {
     const bool own = ownEdit_;
     ownEdit_ = true;
-    window.SetDocumentText(text);
+    // The runs read and write a window's own bytes, in its page.
+    window.SetDocumentBytes(TPageBytes(text, window.Editor->Store().CodePage()));
     ownEdit_ = own;
 }
 
@@ -795,6 +796,19 @@ std::string TSearchReplaceForm::GetReplaceText(const TMatchCollectionItem& match
     return ::GetReplaceText(Settings, match);
 }
 
+std::optional<TPageBytes> TSearchReplaceForm::GetReplaceBytes(const TMatchCollectionItem& match,
+                                                              THTMLChildForm& window) const
+{
+    const TTextPage page = PageOf(window);
+    std::optional<std::string> bytes = ::GetReplaceBytes(Settings, match, page);
+    if (!bytes) {
+        // Through the editor, which tells the user what the page lacks.
+        window.Editor->DocumentBytes(Settings.ReplaceText);
+        return std::nullopt;
+    }
+    return TPageBytes(std::move(*bytes), page.Page);
+}
+
 bool TSearchReplaceForm::ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text,
                                            std::string& out)
 {
@@ -843,7 +857,7 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
     // The texts of these windows, numbered as the run will name them.
     const auto take = [&](THTMLChildForm* window) {
         request.Windows.push_back(
-            {windows.size(), window->FileName(), window->GetDocumentText(), FileIdOf(window->FileName()), PageOf(*window)});
+            {windows.size(), window->FileName(), window->GetDocumentBytes().Bytes(), FileIdOf(window->FileName()), PageOf(*window)});
         windows.emplace_back(window);
     };
     // Every named window: a file met under another name (a linked folder) may be one of them.
@@ -937,7 +951,7 @@ void TSearchReplaceForm::ReplaceAllWithoutConfirmation()
             continue;
         }
         request.GroupWindows.push_back(request.Windows.size());
-        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText(), {}, PageOf(*window)});
+        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentBytes().Bytes(), {}, PageOf(*window)});
         windows.emplace_back(window);
     }
     request.Groups.TakeFrom(MatchGroups);
@@ -1118,7 +1132,7 @@ bool TSearchReplaceForm::QuickSearch(const std::string& text, int32_t position)
         TMatchGroupCollectionItem* group = GroupForWindow(active, active->FileName());
         ++Counters.FilesSearched;
         // The rows show the text searched, whatever the document becomes.
-        auto searched = std::make_shared<const std::string>(active->GetDocumentText());
+        auto searched = std::make_shared<const std::string>(active->GetDocumentBytes().Bytes());
         searcher.Search(*searched, *group, Counters, true, nullptr, PageOf(*active).Page);
         group->SetSourceText(std::move(searched));
     } catch (const std::exception&) {
@@ -1172,7 +1186,7 @@ void TSearchReplaceForm::ReplaceInGroupFile(TMatchGroupCollectionItem* group)
     if (!group || !active || !(active == own.data() || (!fileName.empty() && active->FileName() == fileName)))
         return;
     std::string replaced;
-    if (ApplyReplacements(*group, active->GetDocumentText(), replaced)) {
+    if (ApplyReplacements(*group, active->GetDocumentBytes().Bytes(), replaced)) {
         SetWindowText(*active, replaced);
         MatchGroups.Delete(group);
     }
