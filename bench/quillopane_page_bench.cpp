@@ -95,3 +95,5 @@ void BM_CaretOverARow(benchmark::State& state)
 BENCHMARK(BM_CaretOverARow)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -1,5 +1,6 @@
 #include "template_collection.h"
 #include "assist/webutil/web_func.h"
+#include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"

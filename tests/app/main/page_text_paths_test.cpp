@@ -3,7 +3,7 @@
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
-#include "app/main/script_host.h"
+#include "app/main/main_script_host.h"
 #include "app/main/text_commands.h"
 #include "platform/codepage.h"
 #include <QAction>
@@ -63,7 +63,7 @@ struct PagePathsTest : MainWindowTest {
         return int32_t(at);
     }
     int32_t After(const std::string& text, size_t from = 0) { return At(text, from) + int32_t(Encoded(text, page.Codec).size()); }
-    int32_t BodyStart() { return After("\">"); }
+    int32_t BodyStart() { return After(kWords + "\">"); }
     int32_t BodyEnd() { return At("</p>"); }
     void Caret(int32_t at) { E().SetSel(at, at, true); }
     void Select(int32_t from, int32_t to) { E().SetSel(from, to, true); }
@@ -163,6 +163,18 @@ const std::vector<TPath>& Paths()
          }},
         {"Change, Refresh Includes", [](PagePathsTest& t) { t.A().Find("Act_Change_RefreshIncludes")->trigger(); },
          [](const TPage& p) { return PageText(p, kWords, kInclude + "\n"); }},
+        {"the tag inspector",
+         [](PagePathsTest& t) {
+             t.Caret(t.At("<p") + 2);
+             t.w->ReadTagAtCaret();
+             const std::string tag = "<p title=\"" + kWords + "\">";
+             EXPECT_EQ(t.w->TagText, tag);
+             t.w->ReplaceTagAtCaret("<p class=\"x\" title=\"" + kWords + "\">");
+         },
+         [](const TPage& p) {
+             std::string text = PageText(p, kWords);
+             return text.replace(text.find("<p "), 3, "<p class=\"x\" ");
+         }},
         {"a script",
          [](PagePathsTest& t) {
              const std::string file = t.program.file("run.js");
@@ -220,5 +232,26 @@ INSTANTIATE_TEST_SUITE_P(Table, PagePaths,
                                      c = '_';
                              return name + "_" + kPages[std::get<1>(info.param)].Name;
                          });
+
+// In code a reference is what the script prints: a letter the page lacks is refused there, and written
+// as a reference only in the page's HTML text.
+TEST_F(PagePathsTest, ALetterThePageLacksIsAReferenceInMarkupAndRefusedInCode)
+{
+    page = kPages[0];
+    const std::string text = "<meta charset=\"windows-1252\">\n<p>A</p>\n<?php echo 'B'; ?>\n<script>var c = 'C';</script>\n";
+    Start();
+    form->OpenFile(File("code.php", text));
+    w = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
+    ASSERT_TRUE(w);
+    E().HighlightAll();
+    std::string expected = text;
+    for (const char* mark : {"C", "B", "A"}) {
+        Caret(At(mark));
+        Type("\xC5\x91"); // "ő", which Windows-1252 lacks
+    }
+    expected.insert(expected.find("A"), "&#337;");
+    EXPECT_EQ(Saved(), expected);
+    EXPECT_EQ(dialogs.Texts.size(), 2u) << "the script's and the PHP code's letter refused";
+}
 
 } // namespace pagepaths
