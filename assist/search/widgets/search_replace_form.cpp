@@ -992,7 +992,7 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
         const int32_t selStart = active->GetSelectionStart(false);
         if (cb_opt_withstopoffset->isChecked() && active->GetSelectionLength(false) > 0) {
             Settings.StartOffset = selStart + 1;
-            Settings.StopOffset = selStart + int64_t(active->GetSelectedText().size());
+            Settings.StopOffset = selStart + int64_t(active->GetSelectionLength(false));
             Settings.StopActive = true;
         } else if (cb_opt_fromcursor->isChecked()) {
             Settings.StartOffset = selStart + 1;
