@@ -114,7 +114,8 @@ int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const 
         } catch (const EStreamError&) {
             continue;
         }
-        std::string included = ReadStreamText(*file);
+        // The file is in a page of its own; the text takes it in the program's form.
+        std::string included = TextOfBytes(ReadStreamText(*file));
         if (form != TLineBreak::None)
             included = WithLineBreaks(NormalizeLineBreaks(included), form);
         text.replace(b.contentStart, b.contentEnd - b.contentStart, included);

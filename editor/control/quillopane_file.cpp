@@ -249,7 +249,7 @@ void TCustomQuillopane::FeedCodePageCheck(TUtf8Check& check, const TLineNode* fr
 void TCustomQuillopane::DecideCodePage(const TUtf8Check& check)
 {
     const int32_t head = std::min<int32_t>(doc_->TextLength(), int32_t(kCodePageHead));
-    doc_->SetCodePage(DocumentCodePage(check.Valid(), check.Ascii(), doc_->GetText(0, head)));
+    doc_->SetCodePage(DocumentCodePage(check.Valid(), doc_->GetText(0, head)));
 }
 
 int64_t TCustomQuillopane::BytesRead() const { return behind_ ? behind_->Reader.BytesRead() : 0; }

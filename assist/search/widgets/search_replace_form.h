@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,10 @@ public:
     bool QuickSearch(const std::string& text, int32_t position);
     void SelectMatch(TMatchCollectionItem* match, TSearchResultList* list);
     std::string GetReplaceText(const TMatchCollectionItem& match) const;
-    bool ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text, std::string& out,
-                           std::vector<TTextSplice>* splices = nullptr);
+    // The same in the window's page, its sub-matches as their bytes; nullopt (the user told) when the page
+    // cannot hold the replace text.
+    std::optional<TPageBytes> GetReplaceBytes(const TMatchCollectionItem& match, THTMLChildForm& window) const;
+    bool ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text, std::string& out);
     void ReplaceInGroupFile(TMatchGroupCollectionItem* group);
     void ReplaceAllWithoutConfirmation();
 
@@ -82,8 +85,8 @@ public:
     void AdjustForEdit(QObject* window, int32_t start, int32_t extent);
     TMatchGroupCollectionItem* GroupForWindow(QObject* window, const std::string& fileName);
     TMatchGroupCollectionItem* GroupForFile(const std::string& fileName);
-    // A window's stretches replaced as one edit, without the edit moving the matches.
-    void SetWindowText(THTMLChildForm& window, const std::vector<TTextSplice>& splices);
+    // A window's new text as one edit, without the edit moving the matches.
+    void SetWindowText(THTMLChildForm& window, const std::string& text);
 
     // ---- the dialog ----
     void LoadOptions();
@@ -162,6 +165,7 @@ public:
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -222,8 +222,8 @@ int Cmp(const std::string& a, const std::string& b)
 
 } // namespace
 
-// Files of mixed line ends: one line typed into, saved; one line replaced as a folder replace does it in an
-// open window, saved; both undone, saved. Each save differs from the bytes before only on the line changed,
+// Files of mixed line ends: one line typed into, saved; two lines replaced as a folder replace writes an open
+// window's text back, saved; both undone, saved. Each save differs from the bytes before only on the lines changed,
 // and the last is the file again, as cmp and git's diff see them; RETURN typed makes a line of the file's
 // first form and leaves the line it split with its own end.
 TEST_F(TextWindowTest, EachLineKeepsItsOwnEndThroughTypingAFolderReplaceAndUndo)
@@ -253,12 +253,15 @@ TEST_F(TextWindowTest, EachLineKeepsItsOwnEndThroughTypingAFolderReplaceAndUndo)
         EXPECT_EQ(bmtest::GitDiffCounts(before, file), "1\t1");
 
         bmtest::WriteFileBytes(before, expected);
-        const std::string text = w->GetDocumentText();
-        w->ReplaceStretches({{text.find("four"), 4, "FOUR"}});
+        std::string text = w->GetDocumentText();
+        text.replace(text.find("four"), 4, "FOUR");
+        text.replace(text.find("two"), 3, "TWO");
+        w->SetDocumentText(text);
         ASSERT_TRUE(w->Save());
         expected.replace(expected.find("four"), 4, "FOUR");
+        expected.replace(expected.find("two"), 3, "TWO");
         EXPECT_EQ(bmtest::ReadFileBytes(file), expected);
-        EXPECT_EQ(bmtest::GitDiffCounts(before, file), "1\t1");
+        EXPECT_EQ(bmtest::GitDiffCounts(before, file), "2\t2");
 
         w->act_edit_undo();
         w->act_edit_undo();

@@ -898,11 +898,6 @@ TEST(SearchRun, WindowTextsGiveTheirNewTextsBack)
     ASSERT_EQ(result.WindowTexts.size(), 1u);
     EXPECT_EQ(result.WindowTexts[0].Window, 7u);
     EXPECT_EQ(result.WindowTexts[0].Text, "b-b");
-    // And what was replaced where, so that a window changes only there.
-    ASSERT_EQ(result.WindowTexts[0].Splices.size(), 2u);
-    EXPECT_EQ(result.WindowTexts[0].Splices[1].At, 2u);
-    EXPECT_EQ(result.WindowTexts[0].Splices[1].Length, 1u);
-    EXPECT_EQ(result.WindowTexts[0].Splices[1].Text, "b");
     ASSERT_EQ(result.GroupWindows.size(), 1u);
     EXPECT_EQ(result.GroupWindows[0].second, 7u);
     EXPECT_EQ(result.WindowTexts[0].Group, result.GroupWindows[0].first);
