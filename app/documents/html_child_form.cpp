@@ -792,7 +792,8 @@ void THTMLChildForm::SetDocumentBytes(const TPageBytes& bytes)
         return;
     }
     // Only the stretch that differs is written: the bytes around it stay as they are, and so does a text
-    // written back unchanged (no edit at all).
+    // written back unchanged (no edit at all). The rest of a file still being read comes first.
+    Editor->FinishReading();
     const std::string wanted = NormalizeTextForStore(bytes.Bytes());
     const std::string have = Editor->Store().GetText();
     const size_t most = std::min(wanted.size(), have.size());
@@ -811,8 +812,14 @@ void THTMLChildForm::SetDocumentBytes(const TPageBytes& bytes)
     if (const size_t lead = PageCharStart(bytes.Page(), p, 0, end, have.size()); lead != end)
         end = lead + size_t(PageCharLength(bytes.Page(), p + lead, have.size() - lead));
     const size_t wantedEnd = wanted.size() - (have.size() - end);
+    // Where the stretch holds as many lines as before (lines changed, none added or taken away), each keeps
+    // the line end it was read with.
+    const std::string_view was(have.data() + start, end - start), becomes(wanted.data() + start, wantedEnd - start);
+    const std::string ends = std::count(was.begin(), was.end(), '\r') == std::count(becomes.begin(), becomes.end(), '\r')
+                                 ? Editor->Store().LineEndForms(int32_t(start), int32_t(end - start))
+                                 : std::string();
     Editor->SetSel(int32_t(start), int32_t(end), false);
-    Editor->ReplaceSelection(TPageBytes(wanted.substr(start, wantedEnd - start), bytes.Page()), ugDocument);
+    Editor->ReplaceSelection(TPageBytes(std::string(becomes), bytes.Page()), ugDocument, ends);
     SetState(dsModified, true);
 }
 

@@ -62,8 +62,9 @@ public:
     void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
     // One step of undo group `group`, then the end of the edit cycle.
     void ReplaceSelection(std::string_view text, int32_t group) override;
-    // The same with bytes of the document's page in the store's form, taken as they are.
-    void ReplaceSelection(const TPageBytes& bytes, int32_t group);
+    // The same with bytes of the document's page in the store's form, taken as they are; ends are the forms
+    // of their line ends (TTextStore::InsertText), kept by undo and redo.
+    void ReplaceSelection(const TPageBytes& bytes, int32_t group, std::string_view ends = {});
     const TQP_Settings* Settings() { return settingsInUse_; }
     // The tab stops in use, counting the characters of the document's page.
     TTabStops PagedTabStops() const
@@ -660,6 +661,7 @@ private:
         std::optional<std::string> OldText;
         std::optional<std::string> NewText;
         std::string OldEnds; // the forms of the old text's line ends (TTextStore::LineEndForms)
+        std::string NewEnds; // and of the new text's
     };
     TLineLayout::TWrapRule MakeWrapRule();
     TLineLayout::TRowOrigin RowOrigin() const;
@@ -718,18 +720,18 @@ private:
     void SettingsPropertyChanged();
     void RememberWrapSettings();
     void OpenUndoBlock(const TQP_SelectionPair& before, std::optional<std::string> oldText,
-                       std::optional<std::string> newText, std::string oldEnds = {});
+                       std::optional<std::string> newText, std::string oldEnds = {}, std::string newEnds = {});
     void CloseUndoBlock(int32_t editType);
     void PushEditBlock(const TQP_SelectionPair& before, const std::optional<std::string>& oldText,
                        const std::optional<std::string>& newText, const TQP_SelectionPair& after,
-                       const std::string& oldEnds = {});
+                       const std::string& oldEnds = {}, const std::string& newEnds = {});
     void PushGroupRecords(int32_t id, int32_t value);
     void FailUndoLog(const char* message);
     // One step of undo (back) or redo; true while the group it is in goes on.
     bool ReplayStep(TUndoStack& stack, bool back, bool& inGroup);
     void Replay(bool back);
-    void ReplaceSelectionCore(std::string_view storeText);
-    void ReplaceSelectionInGroup(std::string_view storeText, int32_t group);
+    void ReplaceSelectionCore(std::string_view storeText, std::string_view ends = {});
+    void ReplaceSelectionInGroup(std::string_view storeText, int32_t group, std::string_view ends = {});
     void ReplaceSelectionRaw(std::string_view storeText, std::string_view ends = {});
     void IndentLines(int32_t count, const std::string& fill, bool indent);
     int32_t LogicalLineStart(int32_t offset);

@@ -254,7 +254,7 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text)
         ReplaceSelectionCore(StoreFormOf(text));
 }
 
-void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
+void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText, std::string_view ends)
 {
     BeginUndoGroup(ugReplaceSelection);
     // The group and the elementary block close on every path.
@@ -283,10 +283,11 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
             oldEnds = doc_->LineEndForms(start, end - start);
         }
         OpenUndoBlock({sel_.Anchor(), sel_.Caret()}, std::move(old),
-                      text.empty() ? std::nullopt : std::optional<std::string>(text), std::move(oldEnds));
+                      text.empty() ? std::nullopt : std::optional<std::string>(text), std::move(oldEnds),
+                      std::string(ends));
         close.opened = true;
     }
-    ReplaceSelectionRaw(text);
+    ReplaceSelectionRaw(text, ends);
     if (close.opened && openBlock_) {
         CloseUndoBlock(1);
         close.opened = false;
@@ -303,18 +304,18 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
         ReplaceSelectionInGroup(text, group);
 }
 
-void TCustomQuillopane::ReplaceSelection(const TPageBytes& bytes, int32_t group)
+void TCustomQuillopane::ReplaceSelection(const TPageBytes& bytes, int32_t group, std::string_view ends)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     // Bytes of another page cross into this one as text.
     if (bytes.Page() != doc_->CodePage())
         ReplaceSelection(PageToText(bytes), group);
     else
-        ReplaceSelectionInGroup(bytes.Bytes(), group);
+        ReplaceSelectionInGroup(bytes.Bytes(), group, ends);
 }
 
-void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t group)
+void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t group, std::string_view ends)
 {
     BeginUndoGroup(group);
     struct End {
@@ -322,7 +323,7 @@ void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t g
         int32_t group;
         ~End() { e.EndUndoGroup(group); }
     } end{*this, group};
-    ReplaceSelectionCore(text);
+    ReplaceSelectionCore(text, ends);
     changeFlags_ |= cfCaret | cfText;
     ScrollCaretIntoView(sel_.Caret());
     DoChange();

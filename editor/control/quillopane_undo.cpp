@@ -109,11 +109,11 @@ void TCustomQuillopane::FailUndoLog(const char* message)
 }
 
 void TCustomQuillopane::OpenUndoBlock(const TQP_SelectionPair& before, std::optional<std::string> oldText,
-                                      std::optional<std::string> newText, std::string oldEnds)
+                                      std::optional<std::string> newText, std::string oldEnds, std::string newEnds)
 {
     if (openBlock_)
         FailUndoLog("Bad transaction log entry");
-    openBlock_ = UndoBlock{1, before, std::move(oldText), std::move(newText), std::move(oldEnds)};
+    openBlock_ = UndoBlock{1, before, std::move(oldText), std::move(newText), std::move(oldEnds), std::move(newEnds)};
 }
 
 void TCustomQuillopane::CloseUndoBlock(int32_t editType)
@@ -122,12 +122,13 @@ void TCustomQuillopane::CloseUndoBlock(int32_t editType)
         FailUndoLog("Bad transaction log entry");
     const UndoBlock block = std::move(*openBlock_);
     openBlock_.reset();
-    PushEditBlock(block.Before, block.OldText, block.NewText, {sel_.Anchor(), sel_.Caret()}, block.OldEnds);
+    PushEditBlock(block.Before, block.OldText, block.NewText, {sel_.Anchor(), sel_.Caret()}, block.OldEnds,
+                  block.NewEnds);
 }
 
 void TCustomQuillopane::PushEditBlock(const TQP_SelectionPair& before, const std::optional<std::string>& oldText,
                                       const std::optional<std::string>& newText, const TQP_SelectionPair& after,
-                                      const std::string& oldEnds)
+                                      const std::string& oldEnds, const std::string& newEnds)
 {
     // A replacement that changed nothing leaves no step to undo.
     if (!oldText && !newText)
@@ -136,7 +137,7 @@ void TCustomQuillopane::PushEditBlock(const TQP_SelectionPair& before, const std
     PushRecord(stack, ukMarker, umBlock, 1, 0);
     PushRecord(stack, ukSelection, 0, before.Anchor, before.Caret);
     PushTextRecord(stack, oldText, oldEnds);
-    PushTextRecord(stack, newText);
+    PushTextRecord(stack, newText, newEnds);
     PushRecord(stack, ukSelection, 0, after.Anchor, after.Caret);
     PushRecord(stack, ukMarker, umBlock, 1, 0);
     stack.TrimToLimit();
@@ -244,7 +245,8 @@ bool TCustomQuillopane::ReplayStep(TUndoStack& stack, bool back, bool& inGroup)
                      r[1]->Ends);
         SetSel(before.Data, before.Extra, false);
     } else {
-        ReplaceRange(std::min(before.Data, before.Extra), std::max(before.Data, before.Extra), TextOf(*r[2]));
+        ReplaceRange(std::min(before.Data, before.Extra), std::max(before.Data, before.Extra), TextOf(*r[2]),
+                     r[2]->Ends);
         SetSel(after.Data, after.Extra, false);
     }
     return inGroup;

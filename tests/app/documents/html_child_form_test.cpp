@@ -263,10 +263,19 @@ TEST_F(TextWindowTest, EachLineKeepsItsOwnEndThroughTypingAFolderReplaceAndUndo)
         EXPECT_EQ(bmtest::ReadFileBytes(file), expected);
         EXPECT_EQ(bmtest::GitDiffCounts(before, file), "2\t2");
 
+        // Undone, redone and undone again: the same bytes each way.
         w->act_edit_undo();
         w->act_edit_undo();
         ASSERT_TRUE(w->Save());
         bmtest::WriteFileBytes(before, c.bytes);
+        EXPECT_EQ(Cmp(before, file), 0) << bmtest::ReadFileBytes(file);
+        w->act_edit_redo();
+        w->act_edit_redo();
+        ASSERT_TRUE(w->Save());
+        EXPECT_EQ(bmtest::ReadFileBytes(file), expected);
+        w->act_edit_undo();
+        w->act_edit_undo();
+        ASSERT_TRUE(w->Save());
         EXPECT_EQ(Cmp(before, file), 0) << bmtest::ReadFileBytes(file);
 
         // A new line in the middle of the third.
