@@ -5,6 +5,7 @@
 #include "app/main/main_form.h"
 #include "app/main/single_instance.h"
 #include "platform/dialog_service.h"
+#include "platform/open_files.h"
 #include "settings/ui/phrase_translator.h"
 #include <QDeadlineTimer>
 #include <QDir>
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
 {
     // The previews' browsers need contexts shared from before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    RaiseOpenFileLimit();
     TBrindlemarkApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const std::vector<std::string> args = Arguments(argc, argv);

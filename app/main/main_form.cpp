@@ -14,7 +14,7 @@
 #include "app/main/assist_panels.h"
 #include "app/main/assist_windows.h"
 #include "assist/colors/frame/frame_ass_color.h"
-#include "app/main/compare_host.h"
+#include "app/main/main_compare_host.h"
 #include "app/main/cvs_tab.h"
 #include "app/main/debugger_tab.h"
 #include "app/main/document_commands.h"
@@ -23,11 +23,11 @@
 #include "app/main/main_parts.h"
 #include "app/main/options_commands.h"
 #include "app/main/program_icon.h"
-#include "app/main/script_host.h"
+#include "app/main/main_script_host.h"
 #include "app/main/search_commands.h"
 #include "app/main/php_assistant.h"
 #include "app/main/print_commands.h"
-#include "app/main/plugin_host.h"
+#include "app/main/main_plugin_host.h"
 #include "app/main/plugin_menus.h"
 #include "app/main/scheme_commands.h"
 #include "app/main/single_instance.h"
@@ -40,6 +40,7 @@
 #include "options/base/syntax_files.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/safe_file.h"
 #include "settings/auto_options.h"
 #include "settings/base_options.h"
 #include "settings/file_profiles.h"
@@ -520,6 +521,8 @@ void TMainForm::SplashTimerTick()
     if ((splash = SplashForm()))
         splash->close(); // freed on closing
     OfferRecoveryCopies();
+    // A folder replace killed before its end left twins beside the files it was writing.
+    RemoveTwinsOfKilledBatches();
 }
 
 // ---- shut-down ----
