@@ -179,9 +179,6 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
 TMainForm::~TMainForm()
 {
     FormDestroy();
-    // Windows that go with the main window were not closed by the user: what was kept of them stays.
-    if (Keeper)
-        Keeper->BringUpToDate(std::chrono::steady_clock::time_point::max());
     // The windows go before the lists they use.
     for (QMdiSubWindow* window : MDIArea->subWindowList())
         delete window;
@@ -625,8 +622,9 @@ void TMainForm::FormDestroy()
     destroyed_ = true;
     if (Actions)
         Actions->Terminating = true;
-    // The settings hold the reopen list now.
-    if (RunExitSaves() && Keeper)
+    RunExitSaves();
+    // The settings hold the reopen list now (or, in a folder that cannot be written, nothing does, as ever).
+    if (Keeper)
         Keeper->SessionEnded();
 }
 

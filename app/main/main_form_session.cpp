@@ -129,6 +129,16 @@ void TMainForm::OfferKeptText(const std::string& path, const TKeptText& kept)
     }
     // The file was changed on disk since the text was kept over it (a pull, an update).
     const bool changed = head.Over.Exists && (!fileThere || ChangedSince(head.Over, head.FileName));
+    // A document that holds other changes already (another kept text put back): this one is a document of
+    // its own, or, made as edits of the file, cannot be put back there.
+    if (window && window->HasState(dsModified)) {
+        if (head.FileBase) {
+            Dialogs().MessageDlgFmt("The unsaved text of \"%s\" cannot be put back (%s); it stays in \"%s\".",
+                                    {named, "the document holds other changes", path}, mtWarning, Btn(mbOK), 0);
+            return;
+        }
+        window = nullptr;
+    }
     if (head.FileBase && (changed || !window)) {
         Dialogs().MessageDlgFmt("The unsaved changes of \"%s\" were kept as edits of its file, which was changed or "
                                 "removed since: they cannot be put back. They stay in \"%s\".",
