@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -567,10 +568,13 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Threads that read and search files beside the walk; more gain little against the disk and the cache.
+// Threads that read and search files beside the walk: one for each processor this process may run on;
+// more gain little against the disk and the cache.
 unsigned FolderWorkerCount()
 {
-    return std::min(8u, std::thread::hardware_concurrency());
+    cpu_set_t mine;
+    const int allowed = sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 0;
+    return std::min(8u, allowed > 0 ? unsigned(allowed) : std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace
