@@ -1067,6 +1067,9 @@ void TSearchReplaceForm::ApplyWindowTexts(TSearchRunResult& result, const std::v
 
 std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result, int64_t matchCap) const
 {
+    if (!result.NotStarted.empty())
+        return Phrases().TranslateFmt("The search could not be started (%s). Nothing was searched or changed.",
+                                      {result.NotStarted});
     std::string report;
     std::vector<std::string> failed;
     for (const auto& [file, reason] : result.Failed)
