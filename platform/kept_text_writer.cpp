@@ -38,7 +38,10 @@ TKeptTextWriter::TKeptTextWriter(std::vector<std::string> folders, TReporter rep
     : folders_(std::move(folders)), report_(std::move(report))
 {
     folderShown_ = folders_.empty() ? std::string() : folders_.front();
-    thread_ = std::thread([this] { Run(); });
+    if (!threads_.Start([this] { Run(); })) {
+        inline_ = true;
+        Report({TReport::NoThread, 0, {}, {}, threads_.Refusal()});
+    }
 }
 
 TKeptTextWriter::~TKeptTextWriter()
@@ -48,7 +51,7 @@ TKeptTextWriter::~TKeptTextWriter()
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    threads_.Join();
 }
 
 void TKeptTextWriter::Post(TJob job, bool supersede)
@@ -66,6 +69,15 @@ void TKeptTextWriter::Post(TJob job, bool supersede)
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
+    if (inline_ && !draining_) {
+        draining_ = true;
+        while (!jobs_.empty()) {
+            TJob next = std::move(jobs_.front());
+            jobs_.pop_front();
+            Do(next);
+        }
+        draining_ = false;
+    }
 }
 
 void TKeptTextWriter::Whole(uint64_t doc, std::string bytes, const std::string& base, const TFileIdentity& identity)
@@ -201,7 +213,8 @@ void TKeptTextWriter::DoWhole(TJob& job)
         return;
     doc = {path, job.Identity.Stamp, !job.Base.empty()};
     Report({TReport::Kept, job.Doc, path, {}, {}});
-    if (!job.Base.empty() && !job.Identity.HasSum && !Urgent())
+    // Without a thread of its own the sum would hold up the caller: the edits go without it.
+    if (!job.Base.empty() && !job.Identity.HasSum && !Urgent() && !inline_)
         Post({TJob::Sum, job.Doc, {}, job.Base, job.Identity, {}}, false);
 }
 

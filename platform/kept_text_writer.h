@@ -3,6 +3,7 @@
 // not take a file (read-only, full, gone), the next of the kept folders is tried and the failure reported.
 #pragma once
 #include "platform/file_identity.h"
+#include "platform/worker_threads.h"
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class TKeptTextWriter {
@@ -22,6 +22,7 @@ public:
             Kept,       // the document's text is kept in Path now
             Failed,     // Folder would not take it (Why); Path is the folder used instead, "" for none
             NeedsWhole, // an edit could not be appended: the next keeping writes the document whole
+            NoThread,   // the writer's thread would not start (Why): what is handed over is written at once
         };
         TKind Kind = Kept;
         uint64_t Doc = 0; // 0 for the session list
@@ -106,5 +107,7 @@ private:
     std::string folderShown_;
     std::atomic<bool> urgent_{false};
     std::atomic<uint64_t> written_{0};
-    std::thread thread_;
+    bool inline_ = false;   // no thread: the caller writes
+    bool draining_ = false; // the caller is writing (inline only)
+    TWorkerThreads threads_{[](std::function<void()>) {}};
 };

@@ -313,6 +313,11 @@ std::string TDocumentKeeper::KeptPath(THTMLChildForm* window) const
 
 void TDocumentKeeper::Reported(const TKeptTextWriter::TReport& report)
 {
+    if (report.Kind == TKeptTextWriter::TReport::NoThread) {
+        if (OnTrouble)
+            OnTrouble({}, report.Why, {});
+        return;
+    }
     if (report.Kind == TKeptTextWriter::TReport::Failed) {
         if (std::find(told_.begin(), told_.end(), report.Folder) == told_.end()) {
             told_.push_back(report.Folder);

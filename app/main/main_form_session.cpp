@@ -75,11 +75,14 @@ void TMainForm::DocumentSaved(TMDIChildForm* window)
 
 void TMainForm::TellKeepingTrouble(const std::string& folder, const std::string& why, const std::string& instead)
 {
-    const char* format = instead.empty()
+    const char* format = folder.empty()
+                             ? Phrase("Unsaved text is kept while the window waits for the disk: the thread that "
+                                      "would keep it could not start (%s).")
+                         : instead.empty()
                              ? Phrase("Unsaved text cannot be kept in \"%s\" (%s), nor in any other folder: it would "
                                       "be lost if the program were ended now.%s")
                              : Phrase("Unsaved text cannot be kept in \"%s\" (%s). It is kept in \"%s\" instead.");
-    const TFormatArgs args{folder, why, instead};
+    const TFormatArgs args = folder.empty() ? TFormatArgs{why} : TFormatArgs{folder, why, instead};
     ShowStatusText(Phrases().TranslateFmt(format, args));
     // The box waits until no other box is up; an end from outside has no time for it.
     auto tell = [this, format, args] {

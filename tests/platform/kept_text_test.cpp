@@ -188,41 +188,48 @@ TEST(KeptText, ADamagedHeadIsRefusedWithItsReason)
 }
 
 // A whole file replaces the document's earlier one under its name; appends grow it; a drop removes it;
-// each file is private and found by the next start.
+// each file is private and found by the next start. A writer whose thread the system refuses says so and
+// writes at once.
 TEST(KeptTextWriter, WholeFilesReplaceEachOtherEditsAppendAndADropRemoves)
 {
-    bmtest::TempDir dir;
-    const std::string folder = dir.file("state/Brindlemark/recovery");
-    TReports reports;
-    TKeptTextWriter writer({folder}, reports.Reporter());
-    const TKeptHead head = AwkwardHead(false);
-    writer.Whole(1, FormatKeptHead(head, "first"));
-    writer.Whole(2, FormatKeptHead(head, "other"));
-    writer.WaitIdle();
-    const std::vector<std::string> made = FindKeptFiles({folder});
-    ASSERT_EQ(made.size(), 2u);
-    writer.Whole(1, FormatKeptHead(head, kBase));
-    writer.Append(1, FormatKeptEdit(kEdits[0]) + FormatKeptEdit(kEdits[1]));
-    writer.Append(1, FormatKeptEdit(kEdits[2]));
-    writer.WaitIdle();
-    const std::vector<TKeptTextWriter::TReport> kept = reports.Of(TKeptTextWriter::TReport::Kept);
-    ASSERT_FALSE(kept.empty());
-    const std::string one = kept.back().Path;
-    EXPECT_EQ(one, kept.front().Path) << "the new whole file took the old one's name";
-    EXPECT_EQ(FindKeptFiles({folder}).size(), 2u);
-    TKeptText back = ReadKept(one);
-    EXPECT_EQ(back.Base, kBase);
-    EXPECT_EQ(back.Edits, kEdits);
-    struct stat st {};
-    ASSERT_EQ(::stat(one.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    writer.Drop(1);
-    writer.Forget(2);
-    writer.WaitIdle();
-    EXPECT_EQ(FindKeptFiles({folder}).size(), 1u) << "a forgotten document's file stays";
-    EXPECT_TRUE(reports.Of(TKeptTextWriter::TReport::Failed).empty());
+    for (const bool threadStarts : {true, false}) {
+        SCOPED_TRACE(threadStarts ? "with its thread" : "without a thread");
+        bmtest::TempDir dir;
+        const std::string folder = dir.file("state/Brindlemark/recovery");
+        TReports reports;
+        TWorkerThreads::AllowStarts(threadStarts ? -1 : 0);
+        TKeptTextWriter writer({folder}, reports.Reporter());
+        TWorkerThreads::AllowStarts(-1);
+        EXPECT_EQ(reports.Of(TKeptTextWriter::TReport::NoThread).size(), threadStarts ? 0u : 1u);
+        const TKeptHead head = AwkwardHead(false);
+        writer.Whole(1, FormatKeptHead(head, "first"));
+        writer.Whole(2, FormatKeptHead(head, "other"));
+        writer.WaitIdle();
+        const std::vector<std::string> made = FindKeptFiles({folder});
+        ASSERT_EQ(made.size(), 2u);
+        writer.Whole(1, FormatKeptHead(head, kBase));
+        writer.Append(1, FormatKeptEdit(kEdits[0]) + FormatKeptEdit(kEdits[1]));
+        writer.Append(1, FormatKeptEdit(kEdits[2]));
+        writer.WaitIdle();
+        const std::vector<TKeptTextWriter::TReport> kept = reports.Of(TKeptTextWriter::TReport::Kept);
+        ASSERT_FALSE(kept.empty());
+        const std::string one = kept.back().Path;
+        EXPECT_EQ(one, kept.front().Path) << "the new whole file took the old one's name";
+        EXPECT_EQ(FindKeptFiles({folder}).size(), 2u);
+        TKeptText back = ReadKept(one);
+        EXPECT_EQ(back.Base, kBase);
+        EXPECT_EQ(back.Edits, kEdits);
+        struct stat st {};
+        ASSERT_EQ(::stat(one.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        writer.Drop(1);
+        writer.Forget(2);
+        writer.WaitIdle();
+        EXPECT_EQ(FindKeptFiles({folder}).size(), 1u) << "a forgotten document's file stays";
+        EXPECT_TRUE(reports.Of(TKeptTextWriter::TReport::Failed).empty());
+    }
 }
 
 // A journal over a file gets the file's sum once it is read, and only while the file is the one it
