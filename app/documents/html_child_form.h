@@ -91,6 +91,9 @@ public:
     void ShowExecutionLine(int32_t line);
     void HideExecutionLine();
     void CompareWithText(const std::string& caption, const std::string& text);
+    // The keys go to the editor (the main window is activated first when a floating window had them): after
+    // an insert from an assistant panel typing goes on in the document.
+    void TakeKeys();
 
     // ---- unsaved text kept on the side ----
     // The document's bytes as Save would write them (its code page, its line ends); false on a short write.

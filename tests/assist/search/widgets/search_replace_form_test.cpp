@@ -567,3 +567,21 @@ TEST(SRProgressForm, EscCancelsAndHides)
 }
 
 } // namespace
+
+// Alt+E ("Where") goes to the choice that is made, wherever the focus stood in the group before, and the
+// arrows go on from there.
+TEST_F(SearchFormTest, TheWhereLetterGoesToTheChoiceMade)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->SetWhere(swDefinedDir);
+    form->UpdateScopeControls();
+    ASSERT_TRUE(form->rb_defineddir->isChecked());
+    form->btn_pastedir->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->btn_pastedir, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->rb_defineddir);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), form->rb_directory) << "the document's folder needs a document";
+    EXPECT_TRUE(form->rb_directory->isChecked());
+}
