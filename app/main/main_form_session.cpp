@@ -194,7 +194,7 @@ void TMainForm::OfferKeptText(const std::string& path, const TKeptText& kept)
 
 void TMainForm::OfferEarlierCopy(const std::string& path, const TRecoveryCopy& copy)
 {
-    // A copy an earlier version kept at its end: its text, not the document's own bytes.
+    // A copy an earlier version kept at its end: the document's own bytes, in the page its file is read in.
     THTMLChildForm* window = nullptr;
     std::error_code ec;
     if (!copy.FileName.empty() && std::filesystem::is_regular_file(copy.FileName, ec)) {
@@ -202,7 +202,7 @@ void TMainForm::OfferEarlierCopy(const std::string& path, const TRecoveryCopy& c
         if ((window = TextWindowOf(*MDIArea, copy.FileName)))
             MDIArea->setActiveSubWindow(window);
     }
-    if (window && window->GetDocumentText() == copy.Text) {
+    if (window && window->GetDocumentBytes().Bytes() == copy.Text) {
         ::unlink(path.c_str());
         return;
     }
@@ -219,9 +219,13 @@ void TMainForm::OfferEarlierCopy(const std::string& path, const TRecoveryCopy& c
     }
     window = alive.data();
     if (window)
-        window->SetDocumentText(copy.Text);
-    else if (DataMenus)
-        window = DataMenus->NewDocument(copy.Profile, &copy.Text);
+        window->SetDocumentBytes(TPageBytes(copy.Text, window->Editor->Store().CodePage()));
+    else if (DataMenus && (window = DataMenus->NewDocument(copy.Profile, nullptr))) {
+        // Its bytes are read as a file's are, and taken as they are.
+        const TCodePage page = CodePageOfBytes(copy.Text);
+        window->Editor->Store().SetCodePage(page);
+        window->SetDocumentBytes(TPageBytes(copy.Text, page));
+    }
     if (window)
         Keeper->Adopt(window, path);
 }
