@@ -245,6 +245,16 @@ void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_vie
     ReplaceSelectionRaw(storeText, ends);
 }
 
+bool TCustomQuillopane::ApplyStoreEdit(int32_t start, int32_t end, std::string_view storeText)
+{
+    // The offsets are those of the whole text: the rest of a file still being read comes first.
+    if (!EditAllowed() || start < 0 || end < start || end > doc_->TextLength())
+        return false;
+    sel_.Set(*doc_, start, end);
+    ReplaceSelectionCore(storeText);
+    return true;
+}
+
 void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
     if (!EditAllowed())

@@ -368,22 +368,27 @@ void TCustomQuillopane::LoadFromFile(const std::string& fileName)
         printTitle_ = fileName;
 }
 
+bool TCustomQuillopane::WriteSaveForm(TStream& stream)
+{
+    // Only a whole text is written: the rest of a file still being read comes first.
+    if (behind_ && !FinishReading())
+        return false;
+    bool complete = false;
+    WriteRange(SaveMode(saveFormat_, SelLineStyle()), stream, 0, doc_->TextLength(), &complete, keepLineEnds_);
+    return complete;
+}
+
 void TCustomQuillopane::SaveToStream(TStream* stream)
 {
     if (!stream)
         throw EFileSaveError("Bad TStream instance");
-    // Only a whole text is saved.
     if (behind_ && !FinishReading())
         throw EFileSaveError("Could not save text to stream");
-    const int32_t length = doc_->TextLength();
-    const int32_t mode = SaveMode(saveFormat_, SelLineStyle());
     const int64_t position = stream->GetPosition();
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0)
             stream->SetPosition(position);
-        bool complete = false;
-        WriteRange(mode, *stream, 0, length, &complete, keepLineEnds_);
-        if (complete) {
+        if (WriteSaveForm(*stream)) {
             // Only a text that reached the stream whole counts as saved.
             EmptyUndoBuffer();
             return;

@@ -4,6 +4,7 @@
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/text/plain_store_view.h"
 #include "platform/safe_file.h"
+#include "platform/streams.h"
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -318,6 +319,29 @@ TEST_F(TextWindowTest, ALargeFileOpensAtItsFirstScreenAndAKeyWaitsForTheRestWith
     QTest::keyClick(w->Editor, Qt::Key_X);
     EXPECT_TRUE(Modified(*w));
     EXPECT_EQ(w->GetDocumentText(), "x" + text);
+}
+
+// A save, or the bytes a save would write, while the rest of a large file is read: the whole file, its own
+// line ends and all, never the part read so far.
+TEST_F(TextWindowTest, ASaveWhileALargeFileIsReadWritesTheWholeFile)
+{
+    std::string text;
+    for (int n = 0; text.size() < (1 << 20); ++n)
+        text += "<p>" + std::to_string(n) + "</p>" + (n % 3 == 1 ? "\r\n" : "\n");
+    const std::string file = File("large.html", text);
+    THTMLChildForm* w = Open(file);
+    ASSERT_TRUE(w->Editor->ReadingRest());
+    ASSERT_TRUE(w->Save());
+    EXPECT_FALSE(w->Editor->ReadingRest());
+    const std::string saved = bmtest::ReadFileBytes(file);
+    EXPECT_TRUE(saved == text) << saved.size() << " bytes saved of " << text.size();
+    w->close();
+
+    w = Open(file);
+    ASSERT_TRUE(w->Editor->ReadingRest());
+    TMemoryStream bytes;
+    EXPECT_TRUE(w->WriteKeptBytes(bytes));
+    EXPECT_TRUE(bytes.DataString() == text) << bytes.GetSize() << " bytes of " << text.size();
 }
 
 // A file that fails the text test and holds control bytes (a NUL, controls other than TAB, CR and LF)
