@@ -169,6 +169,8 @@ void TFolderWatcher::Unwatch(const std::string& folder)
     byWatch_.erase(found->second);
     byPath_.erase(found);
     pending_.erase(folder);
+    pendingNames_.erase(folder);
+    pendingWhole_.erase(folder);
 }
 
 void TFolderWatcher::UnwatchAll()
@@ -178,6 +180,8 @@ void TFolderWatcher::UnwatchAll()
     byWatch_.clear();
     byPath_.clear();
     pending_.clear();
+    pendingNames_.clear();
+    pendingWhole_.clear();
 }
 
 void TFolderWatcher::ReadEvents()
@@ -190,10 +194,21 @@ void TFolderWatcher::ReadEvents()
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                for (const auto& [path, wd] : byPath_) {
+                    pending_.insert(path);
+                    pendingWhole_.insert(path);
+                }
+                continue;
+            }
             const auto found = byWatch_.find(event->wd);
             if (found == byWatch_.end())
                 continue;
             pending_.insert(found->second);
+            if (event->len > 0 && event->name[0] != '\0')
+                pendingNames_[found->second].insert(std::string(event->name));
+            else
+                pendingWhole_.insert(found->second);
             // The system dropped the watch (the folder went): it is no longer held.
             if (event->mask & IN_IGNORED) {
                 byPath_.erase(found->second);
@@ -208,7 +223,13 @@ void TFolderWatcher::ReadEvents()
 void TFolderWatcher::Report()
 {
     const std::set<std::string> changed = std::move(pending_);
+    std::map<std::string, std::set<std::string>> names = std::move(pendingNames_);
+    const std::set<std::string> whole = std::move(pendingWhole_);
     pending_.clear();
-    for (const std::string& folder : changed)
+    pendingNames_.clear();
+    pendingWhole_.clear();
+    for (const std::string& folder : changed) {
         emit FolderChanged(folder);
+        emit EntriesChanged(folder, whole.count(folder) ? std::set<std::string>() : names[folder]);
+    }
 }

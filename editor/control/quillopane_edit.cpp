@@ -291,6 +291,23 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
     Repaint();
 }
 
+void TCustomQuillopane::ReplaceAllStoreText(std::string_view storeText)
+{
+    if (readOnly_)
+        return;
+    BeginUndoGroup(ugDocument);
+    struct End {
+        TCustomQuillopane& e;
+        ~End() { e.EndUndoGroup(ugDocument); }
+    } end{*this};
+    sel_.SetBeyondEnd(false);
+    sel_.Set(*doc_, 0, doc_->TextLength());
+    ReplaceSelectionCore(storeText);
+    changeFlags_ |= cfCaret | cfText | cfRepaintAll;
+    DoChange();
+    Repaint();
+}
+
 void TCustomQuillopane::SetSelText(std::string_view text)
 {
     ReplaceSelection(text);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,4 +110,29 @@ TEST(ByteFolder, TheWatcherTellsABurstOfChangesOnceAndTheFolderGoing)
     EXPECT_EQ(told.back(), folder);
     // The system let the watch go with the folder.
     EXPECT_FALSE(watcher.Watching(folder));
+}
+
+TEST(ByteFolder, TheWatcherNamesTheEntriesThatChangedAndNoneWhenTheFolderGoes)
+{
+    bmtest::TempDir dir;
+    const std::string folder = dir.file("site");
+    fs::create_directory(folder);
+    bmtest::WriteFileBytes(folder + "/quiet.html", "q");
+    TFolderWatcher watcher;
+    std::set<std::string> names;
+    bool whole = false;
+    QObject::connect(&watcher, &TFolderWatcher::EntriesChanged,
+                     [&](const std::string& f, const std::set<std::string>& changed) {
+                         EXPECT_EQ(f, folder);
+                         whole = whole || changed.empty();
+                         names.insert(changed.begin(), changed.end());
+                     });
+    ASSERT_TRUE(watcher.Watch(folder));
+    bmtest::WriteFileBytes(folder + "/caf\xE9.html", "x");
+    fs::rename(folder + "/caf\xE9.html", folder + "/page.html");
+    const std::set<std::string> expected{"caf\xE9.html", "page.html"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names == expected; }, 5000));
+    EXPECT_FALSE(whole);
+    fs::remove_all(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whole; }, 5000));
 }
