@@ -1,7 +1,7 @@
 #include "cvs_tab.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/html_child_form.h"
-#include "app/main/compare_host.h"
+#include "app/main/main_compare_host.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_parts.h"
 #include "app/browser/file_browser.h"

@@ -200,7 +200,7 @@ public:
     TSchemeCommands* SchemeCommands = nullptr;
     // The PHP function tab and the "Helper" pane (php_assistant.h); made with the commands.
     TPHPAssistant* PHPAssistant = nullptr;
-    // The plug-in system with the main window's handlers (plugin_host.h); made at the plug-in step.
+    // The plug-in system with the main window's handlers (main_plugin_host.h); made at the plug-in step.
     TPluginHost* PluginHost = nullptr;
     // The plug-ins' menus and toolbar (plugin_menus.h); rebuilt after the options dialog too.
     TPluginMenus* PluginMenus = nullptr;
@@ -211,7 +211,7 @@ public:
     void CancelPickers() override;
     // The text windows' editing aids (text_aids_commands.h): the outside CSS editor, mnemonics, F1.
     TTextAidsCommands* TextAids = nullptr;
-    // User scripts: their object model over this window, and the runner (script_host.h).
+    // User scripts: their object model over this window, and the runner (main_script_host.h).
     std::unique_ptr<TMainScriptHost> Scripts;
     bool ExpandMnemonic(TMDIChildForm* window, const std::string& word, int32_t start, int32_t end) override;
     bool ShowPHPFunctionByName(const std::string& name) override;
@@ -223,7 +223,7 @@ public:
     // The menus built from the template, favourites, programs and language files, the new-document
     // commands and the Help menu's files (data_menus.h); made with the commands.
     TDataMenus* DataMenus = nullptr;
-    // The compare window and the CVS command runner's view of the window (compare_host.h).
+    // The compare window and the CVS command runner's view of the window (main_compare_host.h).
     TMainCompareHost* CompareHost = nullptr;
     std::optional<std::string> ShowCompare(const TCompareRequest& request) override;
     bool CanCompare() override { return CompareHost != nullptr; }

@@ -7,7 +7,7 @@
 #include "app/documents/document_creation.h"
 #include "app/documents/document_host.h"
 #include "app/main/php_assistant.h"
-#include "app/main/plugin_host.h"
+#include "app/main/main_plugin_host.h"
 #include "app/main/plugin_menus.h"
 #include "app/documents/tb_taskbar.h"
 #include "app/main/scheme_commands.h"

@@ -1,7 +1,7 @@
 #include "plugin_menus.h"
 #include "platform/gui/menu_mnemonics.h"
 #include "app/main/main_actions.h"
-#include "app/main/plugin_host.h"
+#include "app/main/main_plugin_host.h"
 #include "integrations/plugins/plugin_system.h"
 #include "platform/codepage.h"
 #include "platform/gui/image_list.h"

@@ -4,7 +4,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
-#include "app/main/plugin_host.h"
+#include "app/main/main_plugin_host.h"
 #include "bench/gui/bench_program.h"
 #include "bench/widget_bench_main.h"
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 // before it.
 #include "app/main/main_actions.h"
 #include "app/main/main_form.h"
-#include "app/main/script_host.h"
+#include "app/main/main_script_host.h"
 #include "bench/widget_bench_main.h"
 #include "platform/dialog_service.h"
 #include <QTemporaryDir>

@@ -742,7 +742,7 @@ private:
     std::pair<int32_t, int32_t> screenCut_{-1, -1}; // the lines last cut for the screen ahead of the slices
     std::string wrapText_; // a segment's text and token bytes, kept between segments
     std::vector<uint8_t> wrapBytes_;
-    std::vector<std::pair<int32_t, bool>> wrapRowEnds_;
+    std::vector<std::pair<int32_t, uint16_t>> wrapRowEnds_;
 
     TSelectionState sel_;
     int32_t topRow_ = 0;

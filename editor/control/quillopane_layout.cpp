@@ -221,16 +221,16 @@ bool TCustomQuillopane::RewrapSegments(const TLineLayout::TWrapRule& rule, TRewr
         std::string& text = wrapText_;
         std::vector<uint8_t>& bytes = wrapBytes_;
         std::vector<std::pair<int32_t, int32_t>> untokened;
-        // Where each row ends and whether it ended bound: a new row takes the mark of the row its last
-        // character was in.
-        std::vector<std::pair<int32_t, bool>>& rowEnds = wrapRowEnds_;
+        // Where each row ends and its marks of how it ended (bound, inside a token): a new row takes the bound
+        // mark of the row its last character was in.
+        std::vector<std::pair<int32_t, uint16_t>>& rowEnds = wrapRowEnds_;
         text.clear();
         bytes.clear();
         rowEnds.clear();
         for (TLineNode* p = first;; p = p->Next) {
             const int32_t from = int32_t(text.size());
             text.append(p->Text, size_t(p->Length));
-            rowEnds.emplace_back(int32_t(text.size()), (p->Flags & lfEndsBound) != 0);
+            rowEnds.emplace_back(int32_t(text.size()), uint16_t(p->Flags & (lfEndsBound | lfEndsInToken)));
             if (anyTokens) {
                 if (p->Tokens) {
                     bytes.insert(bytes.end(), p->Tokens, p->Tokens + p->Length);
@@ -281,9 +281,15 @@ bool TCustomQuillopane::RewrapSegments(const TLineLayout::TWrapRule& rule, TRewr
                 const bool known = anyTokens && (gap == untokened.end() || gap->first >= cut);
                 if (known) {
                     SetLineNodeTokens(node, bytes.data() + start);
-                    const auto old = std::lower_bound(rowEnds.begin(), rowEnds.end(), std::pair(cut, false));
-                    if (old != rowEnds.end() && old->second)
-                        node->Flags |= lfEndsBound;
+                    const auto old =
+                        std::lower_bound(rowEnds.begin(), rowEnds.end(), std::pair(cut, uint16_t(0)));
+                    if (old != rowEnds.end())
+                        node->Flags |= old->second & lfEndsBound;
+                    // A cut inside an old row between two bytes of one value may lie inside a token.
+                    if (old != rowEnds.end() && old->first == cut)
+                        node->Flags |= old->second & lfEndsInToken;
+                    else if (cut < length && bytes[size_t(cut - 1)] == bytes[size_t(cut)])
+                        node->Flags |= lfEndsInToken;
                 }
                 else if (anyTokens && tally.FirstWithoutTokens < 0)
                     tally.FirstWithoutTokens = at.Index + chain.Count;

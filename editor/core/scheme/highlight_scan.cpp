@@ -236,15 +236,18 @@ private:
         stream_.SetNodePosition(at.Row, at.Offset, at.RowStart);
     }
 
-    // The row's bytes become its token bytes; false when the pass ends after it.
-    bool Commit()
+    // The row's bytes become its token bytes; false when the pass ends after it. inToken: the row ends inside
+    // a token that runs on into the next row, where the pass can never stop: the token may end elsewhere
+    // than it did.
+    bool Commit(bool inToken = false)
     {
         // While a container's batch is being read its rows are not final, whatever the scheme says of the
         // token that spans them.
         const bool pending = containerMode_ || scheme_.GetContainerPending();
         const bool endsBound = scheme_.InBoundState();
-        const bool same = !fresh_ && row_->Tokens && ((row_->Flags & lfEndsBound) != 0) == endsBound &&
-                          std::memcmp(out_, row_->Tokens, size_t(row_->Length)) == 0;
+        const bool equal = !fresh_ && row_->Tokens && std::memcmp(out_, row_->Tokens, size_t(row_->Length)) == 0;
+        const bool same = equal && !inToken && !(row_->Flags & lfEndsInToken) &&
+                          ((row_->Flags & lfEndsBound) != 0) == endsBound;
         scan_.SameAsStored = same;
         scan_.CommitRowStart = rowStart_;
         const bool goOn = scan_.CommitRow ? scan_.CommitRow(*row_, out_, firstRow_, pending) : true;
@@ -255,16 +258,17 @@ private:
             AdoptLineNodeTokens(row_, fresh_);
             fresh_ = nullptr;
             MarkRowHighlighted(*row_);
-        } else if (same) {
+        } else if (equal) {
             // Unchanged colours: nothing to copy, nothing to paint again.
             row_->Flags = uint16_t(row_->Flags & ~(lfChanged | lfResumeHighlight));
         } else {
             THighlightScan::StoreRowBytes(*row_, out_);
         }
-        row_->Flags = uint16_t(endsBound ? row_->Flags | lfEndsBound : row_->Flags & ~lfEndsBound);
+        row_->Flags = uint16_t((row_->Flags & ~(lfEndsBound | lfEndsInToken)) | (endsBound ? lfEndsBound : 0) |
+                               (inToken ? lfEndsInToken : 0));
         firstRow_ = false;
         rowCommitted_ = true;
-        return goOn || aboveDirtyRow || rowStart_ + row_->Length <= scan_.GoOnThrough;
+        return goOn || inToken || aboveDirtyRow || rowStart_ + row_->Length <= scan_.GoOnThrough;
     }
 
     // On to the next row with characters once the write index has passed this one; false at the last row.
@@ -361,7 +365,7 @@ private:
     {
         for (int32_t k = 0; k < length;) {
             if (write_ >= row_->Length) {
-                if (!rowCommitted_ && !Commit()) {
+                if (!rowCommitted_ && !Commit(k > 0)) {
                     stop_ = true;
                     return;
                 }

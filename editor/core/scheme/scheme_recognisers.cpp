@@ -145,6 +145,24 @@ bool RecogniseLineAtLineStart(TEdStream& s, int32_t& length)
     return true;
 }
 
+bool RecogniseAfterLineStart(TEdStream& s, int32_t length)
+{
+    const int32_t position = s.GetPosition();
+    int32_t at = position - length;
+    if (at < 0)
+        return false;
+    char before = '\r';
+    while (at > 0) {
+        s.SetPosition(--at);
+        before = s.CurChar();
+        if (before != ' ' && before != '\t')
+            break;
+        before = '\r';
+    }
+    s.SetPosition(position);
+    return before == '\r';
+}
+
 bool RecogniseIdentifier(TEdStream& s, int32_t& length)
 {
     const char c = Cur(s);

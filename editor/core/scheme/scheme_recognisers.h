@@ -32,6 +32,7 @@ enum TRecogniserNumber : int32_t {
     rnNowdocLabel = 22,    // after the opening quote: a name and the closing quote before the line end: remembered
     rnClosingLabel = 23,   // blanks, then the remembered name, not followed by a name character
     rnNumberTail = 24,     // the rest of a number after its first character
+    rnAfterLineStart = 25, // nothing, where only blanks stand between the line's start and the token
 };
 
 // Recogniser n (0..13), nil for any other number.
@@ -62,3 +63,6 @@ bool RecogniseClosingLabel(TEdStream& s, int32_t& length, const std::string& lab
 // Letters, digits, "_" and "."; a sign right after an "e" or "E" when a digit follows, unless the tail
 // starts with "x" or "X" (a hexadecimal number, where "e" is a digit).
 bool RecogniseNumberTail(TEdStream& s, int32_t& length);        // 24
+// Consumes nothing: true when the token so far (length characters before the stream) has only blanks and
+// TABs between its start and the line's start or the text's.
+bool RecogniseAfterLineStart(TEdStream& s, int32_t length);      // 25

@@ -17,7 +17,7 @@ constexpr int32_t ClassOfRecogniser(int32_t number) { return number + kRecognise
 // Recognisers of our own beyond the fourteen, numbered past the classes so that a handler body can name
 // them too (a handler reads 10..20 as classes). The label ones read and write the scanning state.
 constexpr int32_t kFirstOwnRecogniser = 21;
-constexpr int32_t kLastRecogniser = 24;
+constexpr int32_t kLastRecogniser = 25;
 constexpr bool IsOwnRecogniser(int32_t value) { return value >= kFirstOwnRecogniser && value <= kLastRecogniser; }
 
 // Push/pop flags of a state record.

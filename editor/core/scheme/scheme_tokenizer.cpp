@@ -154,6 +154,7 @@ bool TQuillopaneParser::CallRecogniser(int32_t number, TEdStream& s, int32_t& le
     case rnNowdocLabel: return RecogniseNowdocLabel(s, length, label_);
     case rnClosingLabel: return RecogniseClosingLabel(s, length, label_);
     case rnNumberTail: return RecogniseNumberTail(s, length);
+    case rnAfterLineStart: return RecogniseAfterLineStart(s, length);
     default: return false;
     }
 }

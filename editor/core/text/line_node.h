@@ -19,6 +19,9 @@ constexpr uint16_t lfHasTab = 4;        // row holds a TAB or a multi-byte chara
 // do not say that a pass met its old states again.
 constexpr uint16_t lfEndsBound = 8;
 constexpr uint16_t lfResumeHighlight = 16;
+// The row's last token runs on into the next row: where that token ends the row's bytes do not say, so
+// equal bytes here say nothing of the rows after it.
+constexpr uint16_t lfEndsInToken = 32;
 // Row marks: bits 0-9 numbered bookmarks, bit 12 continuation of the row before.
 constexpr uint16_t lmContinuation = 4096;
 constexpr uint16_t lmBookmarks = 0x03FF;
@@ -45,7 +48,7 @@ private:
 // A row and its text share one block of the row pool, and its token bytes take one more once it is
 // highlighted; a row's text never changes (an edit puts new rows in place of old ones). The text follows
 // the node, so that a text of millions of short rows pays no pointer for it: the node takes 24 bytes (32
-// where links are pointers); the flags use bits 0-4 only, so 16 bits hold them.
+// where links are pointers); the flags use bits 0-5 only, so 16 bits hold them.
 struct TLineNode {
     // Reads as the pointer to the row's text (Length characters and a NUL), which starts where the node ends.
     struct TInlineText {

@@ -1,6 +1,6 @@
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
-#include "app/main/plugin_host.h"
+#include "app/main/main_plugin_host.h"
 #include "app/main/plugin_menus.h"
 #include "platform/gui/image_list.h"
 #include "integrations/plugins/widgets/plugin_hint_form.h"

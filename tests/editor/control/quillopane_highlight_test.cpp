@@ -106,6 +106,69 @@ TEST(QuillopaneHighlight, IncrementalPassesEqualAFullPassOnEveryScheme)
             ExpectIncrementalEqualsFull(c, wrap, ++seed);
 }
 
+// A line of each shipped scheme's language wrapped into rows of a dozen characters, edited where strings,
+// comments and blocks open and close: after every edit the stored bytes are a full pass's.
+TEST(QuillopaneHighlight, EditsOfWrappedLinesEqualAFullPass)
+{
+    struct TCase {
+        const char* Scheme;
+        uint64_t Seed;
+    };
+    const TCase cases[] = {{"css.syn", 1}, {"css.syn", 2}, {"css.syn", 3}, {"js.syn", 4}, {"js.syn", 5},
+        {"html.syn", 6}, {"html.syn", 7}, {"php.syn", 8}, {"php.syn", 9}, {"sql.syn", 10}, {"text.syn", 11}};
+    for (const TCase& c : cases) {
+        auto scheme = syntaxtest::LoadScheme(c.Scheme, syntaxtest::SchemeInfo(c.Scheme).Php);
+        TQuillopane e;
+        e.setFont(QFont("DejaVu Sans Mono", 10));
+        e.SetParser(1, scheme.get());
+        e.SetWrapAtColumn(12);
+        e.SetWordWrap(true);
+        SetStoreText(e, syntaxtest::LongLineText(c.Scheme, 400));
+        ASSERT_GT(e.Store().LineCount(), 30) << "wrapped";
+        schemecorpus::TRng rng(c.Seed);
+        std::string log;
+        for (int edit = 0; edit < 80; ++edit) {
+            const syntaxtest::TTextEdit x = syntaxtest::OpeningOrClosingEdit(rng, e.Store().GetText());
+            log += " " + x.Told() + ";";
+            e.SetSel(x.At, x.At + x.Delete, true);
+            e.SetSelText(x.Insert);
+            const std::string got = StoredTokenBytes(e);
+            const std::string expected = FullBytes(*scheme, e);
+            if (got != expected) {
+                size_t i = 0;
+                while (i < got.size() && i < expected.size() && got[i] == expected[i])
+                    ++i;
+                ADD_FAILURE() << c.Scheme << " seed " << c.Seed << ": first stale byte at " << i << " after" << log;
+                break;
+            }
+        }
+    }
+}
+
+// A wrapped line of a style sheet whose declaration block holds a string over several rows: Delete on the
+// "{" turns the block into selectors, and a "'" typed before the string's '"' opens a string that runs on
+// past the old string's end, through rows that compare alike inside both strings.
+TEST(QuillopaneHighlight, ADeletedBraceAndATypedQuoteRecolourTheWholeWrappedLine)
+{
+    auto scheme = syntaxtest::LoadScheme("css.syn", false);
+    edtest::ShownEditor v(400, 300);
+    TQuillopane& e = v.e;
+    // The scheme's settings are the editor's once it is attached.
+    e.SetParser(1, scheme.get());
+    e.SetWrapAtColumn(20);
+    e.SetWordWrap(true);
+    const std::string head = "p{margin:0}a{content:";
+    SetStoreText(e, head + "\"one two three four five six seven eight nine ten'\"}b{c:d}e{f:g}h{i:j}k{l:m}\r");
+    ASSERT_GT(e.Store().LineCount(), 4);
+    e.SetSel(int32_t(head.size()) - 9, int32_t(head.size()) - 9, true);
+    QTest::keyClick(&e, Qt::Key_Delete);
+    ASSERT_EQ(StoredTokenBytes(e), FullBytes(*scheme, e)) << "after Delete on the brace";
+    e.SetSel(int32_t(head.size()) - 1, int32_t(head.size()) - 1, true);
+    QTest::keyClick(&e, Qt::Key_Apostrophe, Qt::NoModifier);
+    ASSERT_EQ(e.Store().GetText().substr(head.size() - 2, 3), ":'\"");
+    EXPECT_EQ(StoredTokenBytes(e), FullBytes(*scheme, e)) << "after the quote";
+}
+
 TEST(QuillopaneHighlight, TypingInTheMiddleOfALargeFileRetokenizesAFewRows)
 {
     auto scheme = syntaxtest::LoadScheme("php.syn", true);

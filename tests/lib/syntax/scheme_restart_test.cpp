@@ -208,6 +208,74 @@ TEST_P(SchemeRestart, EditsFollowedByTheEditorsPassHighlightLikeAFullScan)
         ExpectEditsHighlightLikeAFullScan(*scheme, f->Text, f->Name, ++seed);
 }
 
+// A style sheet of one line whose declaration block holds a string longer than a row. The "{" deleted, the
+// block is read as selectors, where a string runs to its own kind of quote; a "'" typed before the
+// string's '"' then opens a string that runs on past the old string's end. The rows after that end must
+// take their new colours too, whatever the rows inside both strings compare like.
+TEST(SchemeRestartCss, AStringThatNowRunsPastItsOldEndRecoloursTheRowsAfterIt)
+{
+    auto scheme = LoadScheme("css.syn", false);
+    std::string rules;
+    while (rules.size() < 3000)
+        rules += "b{c:d}";
+    std::string lorem;
+    while (lorem.size() < 4000)
+        lorem += "lorem ipsum ";
+    const std::string head = rules.substr(0, 498) + "a{content:";
+    TPlainStoreView view;
+    view.SetRawText(head + "\"" + lorem + "'\"}" + rules + "\r");
+    ASSERT_GT(head.size() + lorem.size(), size_t(2 * kMaxRowLength)) << "the string holds a whole row";
+    THighlightScan(*scheme, view).HighlightAll();
+    const int32_t brace = int32_t(head.size()) - 9;
+    view.Store().DeleteText(brace, 1);
+    ASSERT_TRUE(ExpectPassHighlightsLikeAFullScan(*scheme, view, brace, "css", "delete the {"));
+    view.Store().InsertText(int32_t(head.size()) - 1, "'");
+    ExpectPassHighlightsLikeAFullScan(*scheme, view, int32_t(head.size()) - 1, "css", "insert ' before the string");
+}
+
+struct TLongLineCase {
+    const char* Scheme;
+    uint64_t Seed;
+};
+
+class LongLines : public ::testing::TestWithParam<TLongLineCase> {};
+
+// Edits of a minified line, each followed by the editor's pass.
+TEST_P(LongLines, EditsOfAMinifiedLineHighlightLikeAFullScan)
+{
+    const TLongLineCase& c = GetParam();
+    auto scheme = LoadScheme(c.Scheme, SchemeInfo(c.Scheme).Php);
+    scheme->SetTolerantPop(true);
+    schemecorpus::TRng rng(c.Seed);
+    TPlainStoreView view;
+    view.SetRawText(MinifiedLineText(c.Scheme));
+    TTextStore& store = view.Store();
+    THighlightScan(*scheme, view).HighlightAll();
+    std::string log;
+    for (int edit = 0; edit < 150; ++edit) {
+        const TTextEdit e = OpeningOrClosingEdit(rng, store.GetText());
+        log += " " + e.Told() + ";";
+        if (e.Delete)
+            store.DeleteText(e.At, e.Delete);
+        else
+            store.InsertText(e.At, e.Insert);
+        if (!ExpectPassHighlightsLikeAFullScan(*scheme, view, e.At, c.Scheme, log))
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LongLines, ::testing::Values(
+    TLongLineCase{"css.syn", 1}, TLongLineCase{"css.syn", 113}, TLongLineCase{"css.syn", 135},
+    TLongLineCase{"js.syn", 4}, TLongLineCase{"js.syn", 5}, TLongLineCase{"js.syn", 6},
+    TLongLineCase{"html.syn", 7}, TLongLineCase{"html.syn", 8}, TLongLineCase{"html.syn", 9},
+    TLongLineCase{"php.syn", 10}, TLongLineCase{"php.syn", 11}, TLongLineCase{"php.syn", 12},
+    TLongLineCase{"sql.syn", 13}, TLongLineCase{"sql.syn", 14}, TLongLineCase{"sql.syn", 15},
+    TLongLineCase{"text.syn", 16}, TLongLineCase{"text.syn", 17}),
+    [](const ::testing::TestParamInfo<TLongLineCase>& p) {
+        const std::string n = p.param.Scheme;
+        return n.substr(0, n.find('.')) + "_" + std::to_string(p.param.Seed);
+    });
+
 INSTANTIATE_TEST_SUITE_P(Shipped, SchemeRestart, ::testing::ValuesIn(Schemes()), SchemeParamName);
 
 } // namespace

@@ -146,7 +146,7 @@ TEST(SchemeStyles, Css)
      "    background: url(img/bg.png) no-repeat; /* note */\n"
      "}\n"
      ,
-     "@@@@@@@.VVV.QQQQQQQQQQQ..VVVVV.."
+     "@@@@@@@.VVVVQQQQQQQQQQQV.VVVVV.."
      "SSSS..CCCCC...SCCCCCCCCCCCCCCCCCC..SSSSSSSSQQQQQQS..."
      "....PPPP..NNNN.NNN.QQQQQQQQQ..VVVVVVVVVV.."
      "....PPPPP..#######..PPPPPP..N.NNNN.NNNN.!!!!!!!!!!.."

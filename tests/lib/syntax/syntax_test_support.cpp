@@ -1,6 +1,8 @@
 #include "syntax_test_support.h"
 #include "editor/core/lang/qp_settings.h"
+#include "editor/core/text/line_node.h"
 #include <cctype>
+#include <map>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +108,64 @@ std::string TokenBytes(TQuillopaneParser& scheme, const std::string& text)
     view.SetRawText(text);
     THighlightScan(scheme, view).HighlightAll();
     return StoredTokenBytes(view);
+}
+
+const std::string& LongLineUnit(const std::string& scheme)
+{
+    static const std::map<std::string, std::string> units = {
+        {"css.syn", "a.b{color:red;background:url(x.png) no-repeat}p .c{content:'it is';margin:0 .5em}"
+                    "@media print{d{e:\"f\"}}/* note */@import url(print.css);"},
+        {"js.syn", "var a='x',b=\"y\";function f(c){return c/2+/re[/]g/.test(`t${c}`)}/* c */if(a)b();"},
+        {"html.syn", "<p class=\"a\" title='b'>t<b>x</b></p><script>var s='<',t=`${s}`;</script>"
+                     "<style>a{b:c}</style><!-- c --><?php echo 'x'; ?>"},
+        {"php.syn", "<?php $a='x';echo \"y $a\";/* c */function f($b){return $b*2;}?><b>t</b>"},
+        {"sql.syn", "select a,'x''y' from `t` where b=\"c\" /* c */ and d=1.5 or e='f';"},
+        {"text.syn", "words and more words, 'quoted' and \"double\" and <tags> too. "},
+    };
+    return units.at(scheme);
+}
+
+std::string LongLineText(const std::string& scheme, size_t length)
+{
+    const std::string& unit = LongLineUnit(scheme);
+    std::string line;
+    while (line.size() < length / 3)
+        line += unit;
+    while (line.size() < 2 * length / 3)
+        line += "lorem ipsum dolor sit amet ";
+    while (line.size() < length)
+        line += unit;
+    return "first line\r" + line + "\r" + unit + "\r" + unit + "\r";
+}
+
+std::string MinifiedLineText(const std::string& scheme)
+{
+    return LongLineText(scheme, size_t(4 * kMaxRowLength));
+}
+
+std::string TTextEdit::Told() const
+{
+    std::string t = Delete ? "delete " + std::to_string(Delete) + " at " + std::to_string(At)
+                           : "insert \"" + Insert + "\" at " + std::to_string(At);
+    for (char& c : t)
+        c = c == '\r' ? '~' : c;
+    return t;
+}
+
+TTextEdit OpeningOrClosingEdit(schemecorpus::TRng& rng, const std::string& text)
+{
+    static const char* const pieces[] = {"'", "\"", "`", "{", "}", "/*", "*/", "<!--", "-->", "(", ")",
+        "<?php ", "?>", "<style>", "</style>", "<script>", "x", " ", "\\", ";", ":", "\r"};
+    TTextEdit edit;
+    edit.At = rng.Below(int32_t(text.size()));
+    if (rng.Chance(50)) {
+        const size_t found = text.find_first_of("{}'\"`*/<>();", size_t(edit.At));
+        edit.At = found == std::string::npos ? edit.At : int32_t(found);
+        edit.Delete = 1;
+    } else {
+        edit.Insert = rng.Pick(pieces);
+    }
+    return edit;
 }
 
 std::string StyleLetters(TQuillopaneParser& scheme, const std::string& text, const std::string& legend)

@@ -58,6 +58,27 @@ std::array<char, 256> StyleClasses(const TQuillopaneParser& scheme,
 // Each character's letter of classes after a full pass, by its style.
 std::string ClassLetters(TQuillopaneParser& scheme, const std::string& text, const std::array<char, 256>& classes);
 
+// A line of a scheme's language written here, with strings, comments and blocks that an edit may open
+// or close (the embedded languages too in the HTML and PHP schemes).
+const std::string& LongLineUnit(const std::string& scheme);
+// A line of about length characters (store form): the unit repeated around a stretch of plain words of a
+// third of it (as data in a minified file), so that a string or comment opened before the stretch holds
+// whole rows; a line before it and two lines of one unit after it.
+std::string LongLineText(const std::string& scheme, size_t length);
+// The same over four of the store's longest rows: a minified file.
+std::string MinifiedLineText(const std::string& scheme);
+
+// One edit of a text: count characters deleted at At, then Insert put there.
+struct TTextEdit {
+    int32_t At = 0;
+    int32_t Delete = 0;
+    std::string Insert;
+    std::string Told() const;
+};
+// An edit that opens or closes what runs far (strings, comments, blocks, embedded languages), or takes
+// away one of the characters that do, as a user deletes a "{" or a quote.
+TTextEdit OpeningOrClosingEdit(schemecorpus::TRng& rng, const std::string& text);
+
 // Runs a program with arguments (no shell) and returns what it wrote to its standard output.
 bool RunProgram(const std::vector<std::string>& args, std::string& out, int& status);
 

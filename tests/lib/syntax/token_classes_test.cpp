@@ -1,6 +1,7 @@
-// The PHP and JavaScript schemes held to the languages' own tokenizers on small cases, character by
-// character and class by class: php-cli's token_get_all() (php_categories.php) and a standard
-// JavaScript tokenizer (js_classes.js on acorn), both run here on the case written to a file.
+// The PHP, JavaScript, CSS and SQL schemes held to the languages' own tokenizers on small cases,
+// character by character and class by class: php-cli's token_get_all() (php_categories.php), a standard
+// JavaScript tokenizer (js_classes.js on acorn), tinycss2 (css_classes.py) and sqlparse (sql_classes.py),
+// each run here on the case written to a file.
 #include "syntax_test_support.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
@@ -236,7 +237,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsClasses, ::testing::Values(
                true},
     TClassCase{"NumbersWithExponents",
                "n = 1e-5 + 1.5E+3 - .5e-3 + 0xE-1 + 10n + 1_000 + 2e5;\n",
+               true},
+    // A hashbang line is a comment; "-->" opens one only where a line starts.
+    TClassCase{"HashbangLine",
+               "#!/usr/bin/env node\n"
+               "'use strict';\n",
+               false},
+    TClassCase{"HtmlCloseCommentOnlyAtALineStart",
+               "while (z-->0) x--;\n"
+               "if (a-->b) y = a --> 2;\n"
+               "--> the rest is a comment\n"
+               "   --> so is this\n"
+               "z = 1;\n",
                true}),
+    CaseName);
+
+// ---- CSS ----
+
+// s string, and the address of a url(...)  c comment  n number with its unit  a at-keyword  . the rest
+char CssClass(const std::string& name)
+{
+    if (name == "string")
+        return 's';
+    if (name == "comment")
+        return 'c';
+    if (name == "number")
+        return 'n';
+    if (name == "at-rule")
+        return 'a';
+    return '.';
+}
+
+class CssClasses : public ::testing::TestWithParam<TClassCase> {};
+
+TEST_P(CssClasses, AgreeWithACssTokenizer)
+{
+    const TClassCase& c = GetParam();
+    const std::string script = std::string(BM_SOURCE_DIR) + "/tests/lib/syntax/css_classes.py";
+    const std::string peer = PeerClasses({BM_PYTHON3, script}, c.Text);
+    // In a page, the sheet stands in a <style>.
+    ExpectClassesOfThePeer({"css.syn", false, CssClass, "css ", '?', "<style>\n", "</style>\n"}, c, peer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CssClasses, ::testing::Values(
+    // The address of an @import or @namespace is an address as in a value, quoted or not.
+    TClassCase{"AddressesInPreludes",
+               "@import url(print.css) print;\n"
+               "@import url(\"theme.css\") screen and (min-width: 600px);\n"
+               "@import 'plain.css';\n"
+               "@namespace svg url(http://www.w3.org/2000/svg);\n"
+               "@media print { a { color: red } }\n",
+               true},
+    TClassCase{"AddressesInValues",
+               "a { background: url(img/bg.png) no-repeat, url('x.png'); }\n"
+               "@font-face { src: url(fonts/a.woff2) format(\"woff2\"); }\n",
+               true},
+    TClassCase{"NumbersAndComments",
+               "/* layout */ p { margin: 0 .5em 1.5E-2px; width: 50%; line-height: 1.25 }\n",
+               true}),
+    CaseName);
+
+// ---- SQL ----
+
+// k keyword or type  n number  s string  q quoted name  c comment  p parameter  . the rest
+char SqlClass(const std::string& name)
+{
+    if (name == "keyword" || name == "type")
+        return 'k';
+    if (name == "number")
+        return 'n';
+    if (name == "string")
+        return 's';
+    if (name == "quoted name")
+        return 'q';
+    if (name == "comment")
+        return 'c';
+    if (name == "parameter")
+        return 'p';
+    return '.';
+}
+
+class SqlClasses : public ::testing::TestWithParam<TClassCase> {};
+
+TEST_P(SqlClasses, AgreeWithAnSqlTokenizer)
+{
+    const TClassCase& c = GetParam();
+    const std::string script = std::string(BM_SOURCE_DIR) + "/tests/lib/syntax/sql_classes.py";
+    const std::string peer = PeerClasses({BM_PYTHON3, script}, c.Text);
+    ExpectClassesOfThePeer({"sql.syn", false, SqlClass, "", '.', "", ""}, c, peer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqlClasses, ::testing::Values(
+    TClassCase{"NumbersWithFractionsAndExponents",
+               "SELECT x FROM t WHERE a = 1.5e-3 OR b = .5 OR c = 2.5E-10 AND d = 10 OR e = 7.25;\n",
+               false},
+    // Reserved words of MySQL.
+    TClassCase{"ReservedWords",
+               "CREATE TRIGGER tr BEFORE UPDATE ON t FOR EACH ROW SET x = 1;\n"
+               "ALTER TABLE t CHANGE a b INT, RENAME TO u;\n"
+               "ALTER TABLE t DEFAULT CHARACTER SET utf8;\n"
+               "INSERT IGNORE INTO t SELECT INTERVAL (n, 10, 20) FROM u;\n",
+               false},
+    TClassCase{"StringsNamesAndComments",
+               "SELECT 'it''s', \"name\", `col` FROM t -- rest\n"
+               "/* block */ WHERE a = :min # hash\n",
+               false}),
     CaseName);
 
 } // namespace

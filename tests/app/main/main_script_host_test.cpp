@@ -1,7 +1,7 @@
 #include "app/documents/html_child_form.h"
 #include "app/main/data_menus.h"
 #include "app/main/main_actions.h"
-#include "app/main/script_host.h"
+#include "app/main/main_script_host.h"
 #include "app/main/search_commands.h"
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"

@@ -1,4 +1,4 @@
-#include "plugin_host.h"
+#include "main_plugin_host.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
 #include "app/documents/html_child_form.h"

@@ -3,7 +3,7 @@
 // the compare window, each modal window driven with real mouse events.
 #include "main_window.h"
 #include "app/documents/html_child_form.h"
-#include "app/main/compare_host.h"
+#include "app/main/main_compare_host.h"
 #include "app/main/main_actions.h"
 #include "integrations/compare/ui/code_edit.h"
 #include "integrations/compare/ui/diff_form.h"

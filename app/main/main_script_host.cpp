@@ -1,4 +1,4 @@
-#include "script_host.h"
+#include "main_script_host.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/document_creation.h"
 #include "app/documents/document_host.h"

@@ -1,4 +1,4 @@
-#include "compare_host.h"
+#include "main_compare_host.h"
 #include "app/documents/base/document_files.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/document_commands.h"

@@ -4,7 +4,7 @@
 #include "app/main/data_menus.h"
 #include "app/main/document_commands.h"
 #include "app/main/main_actions.h"
-#include "app/main/plugin_host.h"
+#include "app/main/main_plugin_host.h"
 #include "assist/userlists/favorite_collection.h"
 #include "integrations/plugins/widgets/plugin_hint_form.h"
 #include "settings/comma_text.h"
