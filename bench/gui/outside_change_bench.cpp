@@ -2,16 +2,10 @@
 // change (a stat, whatever the size), the look before a save, just after a save (the bytes are read: the
 // stamp could still be kept by another write) and once the bytes were looked at off the window's thread,
 // and the whole save with its look.
-#include "app/documents/document_creation.h"
-#include "app/documents/html_child_form.h"
+#include "bench/gui/bench_workspace.h"
 #include "bench/widget_bench_main.h"
-#include "settings/auto_options.h"
-#include "settings/file_profiles.h"
-#include "settings/manual_options.h"
-#include "settings/syntax_collection.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMdiArea>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,20 +34,11 @@ std::string BenchFile()
     return path;
 }
 
-struct TBenchWindow {
-    QMdiArea area;
-    TManualOptions options{std::filesystem::temp_directory_path().string() + "/"};
-    TAutoOptions autoOptions;
-    TSyntaxCollection schemes;
-    TFileProfileCollection profiles;
-    TDocumentWorkspace workspace{area, options, autoOptions, schemes, profiles};
-    THTMLChildForm* window = nullptr;
-
+struct TBenchWindow : TBenchWorkspace {
     TBenchWindow()
     {
         window = dynamic_cast<THTMLChildForm*>(OpenDocumentFile(workspace, BenchFile()));
     }
-    ~TBenchWindow() { window->SetState(dsModified, false); }
     // The look at the bytes that follows a save, waited for.
     void Settle()
     {

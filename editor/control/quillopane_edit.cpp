@@ -295,11 +295,7 @@ void TCustomQuillopane::ReplaceAllStoreText(std::string_view storeText)
 {
     if (readOnly_)
         return;
-    BeginUndoGroup(ugDocument);
-    struct End {
-        TCustomQuillopane& e;
-        ~End() { e.EndUndoGroup(ugDocument); }
-    } end{*this};
+    const TGroupScope group(*this, ugDocument);
     sel_.SetBeyondEnd(false);
     sel_.Set(*doc_, 0, doc_->TextLength());
     ReplaceSelectionCore(storeText);
