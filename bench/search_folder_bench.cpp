@@ -2,7 +2,8 @@
 // word in a few files (sparse), a word on every 20th line of every file (dense) and an expression, by the
 // search run and by "grep -rnF" / "rg -nF" / "grep -rnP" (same tree, same pattern, warm cache); and a 5 MB
 // one-line file with 100 000 matches (time and the bytes its results hold); the dense search again over the
-// first 5 000 and 10 000 files, to see it grow with the tree. cpu_ms is the processor time
+// first 5 000 and 10 000 files, to see it grow with the tree; the peak memory of a search of a site holding
+// eight 200 MB dumps against the largest of them. cpu_ms is the processor time
 // of every thread (or of the outside program) per search: on a shared machine the wall time of threads
 // that wait for a processor says little.
 #include "bench/bench_peer.h"
@@ -236,6 +237,65 @@ void BM_OneLineManyMatches(benchmark::State& state)
     state.counters["held_bytes_per_match"] = matches > 0 ? double(held) / double(matches) : 0;
 }
 BENCHMARK(BM_OneLineManyMatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A site that holds eight database dumps of 200 MB (CR LF, as exported on Windows) beside its pages: the
+// peak memory of a folder search of it against the largest file, the peak taken by the kernel's own high-water
+// mark reset before the run.
+struct TDumps {
+    benchpeer::TBenchFolder Folder{"bm-search-dumps"};
+    static constexpr size_t kDump = size_t(200) << 20;
+    TDumps()
+    {
+        std::string block;
+        for (int i = 0; block.size() < (size_t(1) << 20); ++i)
+            block += "INSERT INTO `wp_posts` VALUES (" + std::to_string(i) + ",1,'2026-12-18','a post');\r\n";
+        for (int d = 0; d < 8; ++d) {
+            std::ofstream out(Folder.Path() + "dump" + std::to_string(d) + ".sql", std::ios::binary);
+            for (size_t written = 0; written < kDump; written += block.size())
+                out << block;
+            out << "-- Dump completed\r\n";
+        }
+        for (int p = 0; p < 200; ++p)
+            std::ofstream(Folder.Path() + "page" + std::to_string(p) + ".php", std::ios::binary) << block.substr(0, 4096);
+    }
+};
+
+size_t PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return size_t(std::stoull(line.substr(6))) * 1024;
+    return 0;
+}
+
+void BM_FolderSearchPeakMemory(benchmark::State& state)
+{
+    static const TDumps dumps;
+    double peakMb = 0;
+    for (auto _ : state) {
+        const bool reset = bool(std::ofstream("/proc/self/clear_refs") << "5");
+        const size_t before = PeakResidentBytes();
+        TSearchSettings s;
+        s.Pattern = "Dump completed";
+        s.CaseSensitive = true;
+        s.Masks = {"*.*"};
+        TSearchRunRequest request;
+        request.Kind = TSearchRunKind::Folder;
+        request.Searcher = std::make_unique<TTextSearcher>(s);
+        request.Folder = dumps.Folder.Path();
+        TSearchRun run(std::move(request));
+        run.Run();
+        if (!reset || run.Result().Counters.MatchesFound != 8)
+            state.SkipWithError("no peak to reset, or the dumps' ends not found");
+        peakMb = double(PeakResidentBytes() - std::min(PeakResidentBytes(), before)) / double(1 << 20);
+    }
+    state.counters["peak_MB_above_start"] = peakMb;
+    state.counters["largest_file_MB"] = double(TDumps::kDump >> 20);
+    state.counters["peak_per_largest_file"] = peakMb / double(TDumps::kDump >> 20);
+}
+BENCHMARK(BM_FolderSearchPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
