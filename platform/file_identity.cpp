@@ -29,27 +29,26 @@ TSummingStream::TSummingStream(TStream& target) : target_(target)
 int64_t TSummingStream::Read(void* buffer, int64_t count)
 {
     const int64_t got = target_.Read(buffer, count);
-    if (got > 0) {
-        if (passed_ >= 0) {
-            sum_.Add(std::string_view(static_cast<const char*>(buffer), size_t(got)));
-            passed_ += got;
-        }
-        position_ += got;
-    }
+    Pass(buffer, got);
     return got;
 }
 
 int64_t TSummingStream::Write(const void* buffer, int64_t count)
 {
     const int64_t put = target_.Write(buffer, count);
-    if (put > 0) {
-        if (passed_ >= 0) {
-            sum_.Add(std::string_view(static_cast<const char*>(buffer), size_t(put)));
-            passed_ += put;
-        }
-        position_ += put;
-    }
+    Pass(buffer, put);
     return put;
+}
+
+void TSummingStream::Pass(const void* bytes, int64_t count)
+{
+    if (count <= 0)
+        return;
+    if (passed_ >= 0) {
+        sum_.Add(std::string_view(static_cast<const char*>(bytes), size_t(count)));
+        passed_ += count;
+    }
+    position_ += count;
 }
 
 int64_t TSummingStream::Seek(int64_t offset, TSeekOrigin origin)

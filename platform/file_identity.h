@@ -39,6 +39,8 @@ public:
     int64_t Passed() const { return passed_; }
 
 private:
+    // The bytes that went through, in order.
+    void Pass(const void* bytes, int64_t count);
     TStream& target_;
     int64_t start_ = 0;
     int64_t position_ = 0;
