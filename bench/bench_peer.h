@@ -38,15 +38,19 @@ private:
     std::string path_;
 };
 
-// Runs args[0] (looked up on PATH) with args and waits for it; with quiet its output goes to /dev/null.
-// Its exit code, or -1 when it could not be started or did not exit; cpuSeconds, when given, gets the CPU
-// time it took (user and system).
-inline int RunPeer(std::vector<std::string> args, bool quiet, double* cpuSeconds = nullptr)
+// Runs args[0] (looked up on PATH) with args and waits for it; with quiet its output goes to /dev/null,
+// else into the file output names when there is one (made anew): grep writes no line to /dev/null and
+// leaves each file at its first match, so a race against it writes into a file. Its exit code, or -1 when it
+// could not be started or did not exit; cpuSeconds, when given, gets the CPU time it took (user and system).
+inline int RunPeer(std::vector<std::string> args, bool quiet, double* cpuSeconds = nullptr,
+                   const std::string& output = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (quiet)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

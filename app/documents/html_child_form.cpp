@@ -1316,6 +1316,18 @@ void THTMLChildForm::CompareWithText(const std::string& caption, const std::stri
     }
 }
 
+void THTMLChildForm::TakeKeys()
+{
+    if (Editor->hasFocus())
+        return;
+    QWidget* top = window();
+    if (QApplication::activeWindow() != top)
+        top->activateWindow();
+    if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this)
+        area->setActiveSubWindow(this);
+    Editor->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- breakpoints, go to line, drops, keys ----
 
 void THTMLChildForm::EditorGutterClick(TCustomQuillopane&, int32_t lineNo)

@@ -95,6 +95,9 @@ public:
     void ShowExecutionLine(int32_t line);
     void HideExecutionLine();
     void CompareWithText(const std::string& caption, const std::string& text);
+    // The keys go to the editor (the main window is activated first when a floating window had them): after
+    // an insert from an assistant panel typing goes on in the document.
+    void TakeKeys();
 
     // ---- the file profile ----
     void SelectProfileForFile(const std::string& fileName);

@@ -444,6 +444,9 @@ void TSearchCommands::ReplaceMatchesConfirmed()
     for (size_t g = 0; g < SearchForm->MatchGroups.Count(); ++g)
         if (!ReplaceGroupConfirmed(g))
             break;
+    // Each match was shown in the result list: the keys go back to the document, not to the list's dock.
+    if (THTMLChildForm* window = ActiveText())
+        window->TakeKeys();
 }
 
 bool TSearchCommands::ReplaceGroupConfirmed(size_t groupIndex)

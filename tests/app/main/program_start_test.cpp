@@ -689,6 +689,9 @@ std::vector<std::string> MappedLibraries(pid_t pid, std::initializer_list<const 
 TEST_F(StartOnDisplayTest, AStartWithAFileLoadsNeitherTheWebEngineNorAnOpenGLDriver)
 {
     WriteManualOptions("[Editor]\nUsePreviewIE=1\nUsePreviewMozilla=1\n");
+    // The web engine library beside the program, as where it is built or installed.
+    const std::filesystem::path library = std::filesystem::path(BM_PROGRAM).parent_path() / "brindlemark-webengine.so";
+    std::filesystem::copy_file(library, programDir + "/brindlemark-webengine.so");
     bmtest::WriteFileBytes(work + "/page.html", "<html><head><title>Page</title></head></html>");
     std::map<std::string, std::string> env = x.Environment();
     env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";

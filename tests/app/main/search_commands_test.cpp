@@ -113,6 +113,28 @@ TEST_F(SearchCommandsTest, ReplaceLoopFollowsTheAnswers)
     EXPECT_TRUE(form->isEnabled());
 }
 
+// After the confirmed replace the keys are the document's again: Ctrl+Tab goes to the next document, not
+// to the next sheet of the dock that shows the results.
+TEST_F(SearchCommandsTest, AfterTheConfirmedReplaceTheKeysAreTheDocumentsAgain)
+{
+    Start();
+    THTMLChildForm* other = OpenText("b.txt", "b\n");
+    THTMLChildForm* window = OpenText("a.txt", "a1 a2\n");
+    ASSERT_TRUE(other && window);
+    window->Editor->setFocus();
+    Dialog("a", "XY", F().rb_actualfile);
+    F().cb_opt_confirmreplace->setChecked(true);
+    acting.Answers = {mrYes, mrYes};
+    QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(window->GetDocumentText(), "XY1 XY2\n");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window->Editor);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Active(), other);
+}
+
 TEST_F(SearchCommandsTest, WindowClosedDuringAQuestionGivesNoCrash)
 {
     Start();
@@ -340,8 +362,9 @@ TEST_F(SearchCommandsTest, FolderReplaceWritesEachFileWithItsOwnLineEnds)
         QTest::keyClick(F().MemoReplace, Qt::Key_Return);
         QTest::keyClicks(F().MemoReplace, "two");
         F().cb_opt_confirmreplace2->setChecked(false);
+        // On the box, where a user clicks: the box's row is wider than its caption.
         if (F().cb_unixlinebreaks2->isChecked() != unix)
-            QTest::mouseClick(F().cb_unixlinebreaks2, Qt::LeftButton);
+            QTest::mouseClick(F().cb_unixlinebreaks2, Qt::LeftButton, {}, QPoint(6, F().cb_unixlinebreaks2->height() / 2));
         ASSERT_EQ(F().cb_unixlinebreaks2->isChecked(), unix);
         acting.Answers = {mrOk};
         QTest::mouseClick(F().btn_replace, Qt::LeftButton);
