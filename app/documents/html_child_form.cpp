@@ -39,7 +39,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSpinBox>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -820,20 +819,25 @@ void THTMLChildForm::LookAtBytesLater()
         bytesLook_ = new QTimer(this);
         bytesLook_->setSingleShot(true);
         connect(bytesLook_, &QTimer::timeout, this, [this] {
-            const QPointer<THTMLChildForm> window(this);
+            if (bytesLooking_->load()) {
+                bytesLook_->start(50); // the last look is still reading
+                return;
+            }
+            bytesLooker_.Join();
             const std::string path = FileName();
-            QThreadPool::globalInstance()->start([window, path] {
-                TFileIdentity checked;
-                if (!SummedIdentity(path, checked))
-                    return;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [window, path, checked] {
-                        if (window && window->FileName() == path)
-                            window->BytesLookedAt(checked);
-                    },
-                    Qt::QueuedConnection);
-            });
+            const uint64_t ticket = bytesLooker_.NewTicket();
+            bytesLooking_->store(true);
+            // A thread that does not start leaves the look to the check before the next save.
+            if (!bytesLooker_.Start([this, path, ticket, looking = bytesLooking_] {
+                    TFileIdentity checked;
+                    if (SummedIdentity(path, checked))
+                        bytesLooker_.Post(ticket, [this, path, checked] {
+                            if (FileName() == path)
+                                BytesLookedAt(checked);
+                        });
+                    looking->store(false);
+                }))
+                bytesLooking_->store(false);
         });
     }
     const int64_t waitMs = (tickOverNs - filecache::NowNs()) / 1000000 + 50;

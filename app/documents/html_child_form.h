@@ -5,7 +5,9 @@
 #include "app/documents/mdi_child_form.h"
 #include "editor/control/quillopane.h"
 #include "platform/line_breaks.h"
+#include "platform/worker_threads.h"
 #include <QPoint>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -274,6 +276,9 @@ private:
     TLineBreak lineBreak_ = TLineBreak::None;
     std::unique_ptr<TPreviewPage> previewPage_;
     QTimer* bytesLook_ = nullptr;
+    // The look at the bytes: one at a time, on a thread of its own; busy until it ended.
+    std::shared_ptr<std::atomic<bool>> bytesLooking_ = std::make_shared<std::atomic<bool>>(false);
+    TWorkerThreads bytesLooker_;
     QMenu* menu_view_ = nullptr;
     QAction* popupedit_snippets_ = nullptr;
     QAction* popupedit_fileprofiles_ = nullptr;
