@@ -66,7 +66,7 @@ int32_t TCustomQuillopane::OffsetAtColumn(int32_t row, int32_t column)
         return doc_->TextLength();
     const TRowPosition at = doc_->RowByIndex(std::max(0, row));
     const int32_t limit = RowEndPosition(at) - at.RowStart;
-    return at.RowStart + RowIndexAtColumn(*at.Row, std::max(0, column), limit, settingsInUse_->TabStops());
+    return at.RowStart + RowIndexAtColumn(*at.Row, std::max(0, column), limit, PagedTabStops());
 }
 
 // ---- the beyond-end state ----
@@ -158,7 +158,7 @@ void TCustomQuillopane::ScrollCaretIntoView(int32_t offset)
     const bool afterFinalCR = row != at.RowIndex;
     const int32_t c = sel_.BeyondEnd() ? sel_.VirtualColumn() : (afterFinalCR ? 0 : DisplayColumn(offset));
     const int32_t rowColumns = afterFinalCR ? 0 : RowColumnAt(*at.Row, RowEndPosition(at) - at.RowStart,
-                                                              settingsInUse_->TabStops());
+                                                              PagedTabStops());
     auto caretX = [&] {
         if (sel_.BeyondEnd() || afterFinalCR || layout_.FixedPitch())
             return DisplayColToPixel(c);

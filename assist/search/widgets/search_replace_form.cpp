@@ -506,7 +506,8 @@ void TSearchReplaceForm::SetWindowText(THTMLChildForm& window, const std::string
 {
     const bool own = ownEdit_;
     ownEdit_ = true;
-    window.SetDocumentText(text);
+    // The runs read and write a window's own bytes, in its page.
+    window.SetDocumentBytes(TPageBytes(text, window.Editor->Store().CodePage()));
     ownEdit_ = own;
 }
 
@@ -910,6 +911,19 @@ std::string TSearchReplaceForm::GetReplaceText(const TMatchCollectionItem& match
     return ::GetReplaceText(Settings, match);
 }
 
+std::optional<TPageBytes> TSearchReplaceForm::GetReplaceBytes(const TMatchCollectionItem& match,
+                                                              THTMLChildForm& window) const
+{
+    const TTextPage page = PageOf(window);
+    std::optional<std::string> bytes = ::GetReplaceBytes(Settings, match, page);
+    if (!bytes) {
+        // Through the editor, which tells the user what the page lacks.
+        window.Editor->DocumentBytes(Settings.ReplaceText);
+        return std::nullopt;
+    }
+    return TPageBytes(std::move(*bytes), page.Page);
+}
+
 bool TSearchReplaceForm::ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text,
                                            std::string& out)
 {
@@ -958,7 +972,7 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
     // The texts of these windows, numbered as the run will name them.
     const auto take = [&](THTMLChildForm* window) {
         request.Windows.push_back(
-            {windows.size(), window->FileName(), window->GetDocumentText(), FileIdOf(window->FileName()), PageOf(*window)});
+            {windows.size(), window->FileName(), window->GetDocumentBytes().Bytes(), FileIdOf(window->FileName()), PageOf(*window)});
         windows.emplace_back(window);
     };
     // Every named window: a file met under another name (a linked folder) may be one of them.
@@ -978,7 +992,7 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
         const int32_t selStart = active->GetSelectionStart(false);
         if (cb_opt_withstopoffset->isChecked() && active->GetSelectionLength(false) > 0) {
             Settings.StartOffset = selStart + 1;
-            Settings.StopOffset = selStart + int64_t(active->GetSelectedText().size());
+            Settings.StopOffset = selStart + int64_t(active->GetSelectionLength(false));
             Settings.StopActive = true;
         } else if (cb_opt_fromcursor->isChecked()) {
             Settings.StartOffset = selStart + 1;
@@ -1052,7 +1066,7 @@ void TSearchReplaceForm::ReplaceAllWithoutConfirmation()
             continue;
         }
         request.GroupWindows.push_back(request.Windows.size());
-        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText(), {}, PageOf(*window)});
+        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentBytes().Bytes(), {}, PageOf(*window)});
         windows.emplace_back(window);
     }
     request.Groups.TakeFrom(MatchGroups);
@@ -1243,7 +1257,7 @@ bool TSearchReplaceForm::QuickSearch(const std::string& text, int32_t position)
         TMatchGroupCollectionItem* group = GroupForWindow(active, active->FileName());
         ++Counters.FilesSearched;
         // The rows show the text searched, whatever the document becomes.
-        auto searched = std::make_shared<const std::string>(active->GetDocumentText());
+        auto searched = std::make_shared<const std::string>(active->GetDocumentBytes().Bytes());
         searcher.Search(*searched, *group, Counters, true, nullptr, PageOf(*active).Page);
         group->SetSourceText(std::move(searched));
     } catch (const std::exception&) {
@@ -1297,7 +1311,7 @@ void TSearchReplaceForm::ReplaceInGroupFile(TMatchGroupCollectionItem* group)
     if (!group || !active || !(active == own.data() || (!fileName.empty() && active->FileName() == fileName)))
         return;
     // The window may show a text that changed since the search: it is searched again first.
-    const std::string text = active->GetDocumentText();
+    const std::string text = active->GetDocumentBytes().Bytes();
     TMatchGroupCollectionItem fresh;
     TRecheck recheck = TRecheck::Changed;
     try {

@@ -141,6 +141,36 @@ TEST_F(LayoutX11Test, TheBuiltProgramEndedByTheDesktopKeepsTheLayout)
     ExpectTheLayout(opened, shut);
 }
 
+// The desktop may end the program at any moment of its start: while it reads the layout, while its
+// windows go onto the screen, just after. Whenever it comes, the layout the program saves is the user's.
+TEST_F(LayoutX11Test, TheBuiltProgramEndedAtAnyMomentOfItsStartKeepsTheLayout)
+{
+    std::string opened, shut;
+    LeaveALayout(opened, shut);
+    ASSERT_TRUE(Close());
+    struct TMoment {
+        bool afterItsWindow; // counted from its main window's appearance, else from its start
+        int ms;
+    };
+    for (const TMoment m : {TMoment{false, 0}, TMoment{false, 200}, TMoment{false, 600}, TMoment{true, 0},
+                            TMoment{true, 50}, TMoment{true, 150}, TMoment{true, 400}}) {
+        SCOPED_TRACE(std::to_string(m.ms) + (m.afterItsWindow ? " ms after its window" : " ms after its start"));
+        TProgramRun built(program.path(), files.file("run"));
+        ASSERT_TRUE(built.Run({}));
+        if (m.afterItsWindow) {
+            ASSERT_TRUE(Until([] { return !TProgramRun::WindowNamed("Brindlemark 4 beta 3.9.17.2").empty(); }));
+        }
+        QTest::qWait(m.ms);
+        // Before its handler is set the signal ends it as it ends any program: nothing was saved then.
+        built.Terminate();
+        EXPECT_EQ(built.Process().state(), QProcess::NotRunning);
+    }
+    // A layout saved wrong at one moment would be read and saved again at every later one.
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("AssistTabs", "TabAssist_Colors", ""), "0~assistwindow1~1~1");
+    Start();
+    ExpectTheLayout(opened, shut);
+}
+
 } // namespace
 
 namespace {
