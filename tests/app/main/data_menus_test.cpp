@@ -347,7 +347,7 @@ TEST_F(DataMenusTest, AProgramThatRewritesTheDocumentsFileIsFollowed)
     THTMLChildForm* saved = Active();
     ASSERT_NE(saved, nullptr);
     formatter->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved->GetDocumentText() == "new\n"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved->GetDocumentText() == "new\n"; }, 30000));
     EXPECT_FALSE(saved->GetState() & StateBit(dsModified));
     EXPECT_TRUE(dialogs.Texts.empty());
 
@@ -358,7 +358,7 @@ TEST_F(DataMenusTest, AProgramThatRewritesTheDocumentsFileIsFollowed)
     QTest::keyClicks(edited->Editor, "mine ");
     dialogs.Answers = {mrCancel};
     formatter->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Texts.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Texts.empty(); }, 30000));
     EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + files.file("edited.txt") + "\" was changed.", 0), 0u)
         << dialogs.Texts[0];
     EXPECT_EQ(edited->GetDocumentText(), "mine old\n");

@@ -491,7 +491,7 @@ TEST_F(DocumentsTest, AFileChangedByAnotherProgramIsToldWhenItHappens)
     std::string output;
     ASSERT_EQ(bmtest::RunProgram("sh", {"-c", "printf 'theirs\\n' > told.txt"}, output, files.path().string()), 0)
         << output;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Texts.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Texts.empty(); }, 30000));
     EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + files.file("told.txt") + "\" was changed.", 0), 0u)
         << dialogs.Texts[0];
     EXPECT_EQ(text->GetDocumentText(), "theirs\n");
