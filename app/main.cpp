@@ -1,10 +1,11 @@
 // The program: one instance per user; a later start hands its files to the running one and ends.
-#include "app/documents/preview/webengine/web_engine_browser.h"
+#include "app/documents/preview/web_engine_loader.h"
 #include "app/documents/splash_form.h"
 #include "app/main/application.h"
 #include "app/main/main_form.h"
 #include "app/main/single_instance.h"
 #include "platform/dialog_service.h"
+#include "platform/open_files.h"
 #include "settings/ui/phrase_translator.h"
 #include <QDeadlineTimer>
 #include <QDir>
@@ -141,8 +142,7 @@ int HandOffToFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instan
 
 int main(int argc, char** argv)
 {
-    // The previews' browsers need contexts shared from before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    RaiseOpenFileLimit();
     TBrindlemarkApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const std::vector<std::string> args = Arguments(argc, argv);

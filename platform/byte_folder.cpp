@@ -147,13 +147,20 @@ bool TFolderWatcher::Watch(const std::string& folder)
 {
     if (fd_ < 0 || folder.empty())
         return false;
-    if (byPath_.count(folder))
-        return true;
+    // Asked again each time: the name may lead to another folder now (made anew, or a link put in its place),
+    // and the system gives the watch of the folder it names.
     const int wd = inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
+    if (const auto held = byPath_.find(folder); held != byPath_.end() && held->second != wd) {
+        if (const auto old = byWatch_.find(held->second); old != byWatch_.end() && old->second == folder) {
+            inotify_rm_watch(fd_, held->second);
+            byWatch_.erase(old);
+        }
+        byPath_.erase(held);
+    }
     if (wd < 0)
         return false;
     // Two paths of one folder (a link) share the watch: the later one is reported.
-    if (const auto old = byWatch_.find(wd); old != byWatch_.end())
+    if (const auto old = byWatch_.find(wd); old != byWatch_.end() && old->second != folder)
         byPath_.erase(old->second);
     byWatch_[wd] = folder;
     byPath_[folder] = wd;
@@ -183,6 +190,7 @@ void TFolderWatcher::UnwatchAll()
 void TFolderWatcher::ReadEvents()
 {
     alignas(inotify_event) char buffer[16 * 1024];
+    bool overflow = false;
     for (;;) {
         const ssize_t got = read(fd_, buffer, sizeof buffer);
         if (got <= 0)
@@ -190,19 +198,41 @@ void TFolderWatcher::ReadEvents()
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                overflow = true;
+                continue;
+            }
             const auto found = byWatch_.find(event->wd);
             if (found == byWatch_.end())
                 continue;
             pending_.insert(found->second);
-            // The system dropped the watch (the folder went): it is no longer held.
-            if (event->mask & IN_IGNORED) {
+            // The system dropped the watch (the folder went), or the folder went elsewhere under another name:
+            // the watch no longer follows what the name names.
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                if (!(event->mask & IN_IGNORED))
+                    inotify_rm_watch(fd_, event->wd);
                 byPath_.erase(found->second);
                 byWatch_.erase(found);
             }
         }
     }
+    if (overflow)
+        Renew();
     if (!pending_.empty() && !delay_.isActive())
         delay_.start();
+}
+
+void TFolderWatcher::Renew()
+{
+    // Events were lost, a folder's going among them maybe: each watched folder is told as changed and watched
+    // anew under its name, and one that is gone is no longer held.
+    std::vector<std::string> paths;
+    for (const auto& [path, wd] : byPath_)
+        paths.push_back(path);
+    for (const std::string& path : paths) {
+        Watch(path);
+        pending_.insert(path);
+    }
 }
 
 void TFolderWatcher::Report()

@@ -46,6 +46,8 @@ public:
     void Unwatch(const std::string& folder);
     void UnwatchAll();
     bool Watching(const std::string& folder) const { return byPath_.count(folder) != 0; }
+    // False when the system gave no watcher (no inotify instance left): nothing is told then.
+    bool Available() const { return fd_ >= 0; }
 
 signals:
     // folder as it was given to Watch.
@@ -53,6 +55,7 @@ signals:
 
 private:
     void ReadEvents();
+    void Renew();
     void Report();
 
     int fd_ = -1;

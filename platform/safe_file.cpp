@@ -125,15 +125,19 @@ pid_t SaverOf(std::string_view entry, std::string_view tail, std::string_view& n
 
 constexpr const char* kAccessList = "system.posix_acl_access";
 
-// The file's access list, if it has one, onto the twin as well; false when it has one that cannot go.
-bool CopyAccessList(const std::string& from, int to)
+// The file's access list ("" when it has none); false when it has one that cannot be read.
+bool ReadAccessList(const std::string& from, std::string& list)
 {
+    list.clear();
     const ssize_t size = ::getxattr(from.c_str(), kAccessList, nullptr, 0);
     if (size < 0)
         return errno == ENODATA || errno == ENOTSUP;
-    std::string list(size_t(size), '\0');
+    list.assign(size_t(size), '\0');
     const ssize_t got = ::getxattr(from.c_str(), kAccessList, list.data(), list.size());
-    return got >= 0 && ::fsetxattr(to, kAccessList, list.data(), size_t(got), 0) == 0;
+    if (got < 0)
+        return false;
+    list.resize(size_t(got));
+    return true;
 }
 
 void CutTo(int fd, off_t size)
@@ -585,12 +589,14 @@ void TSafeFileStream::OpenNew()
         Fail(error_);
 }
 
-// The twin beside target_ with keep's permissions, owner and group. False, leaving no twin, when the
-// folder may not be written or the owner or group cannot be given; other failures raise.
+// The twin beside target_ with keep's owner and group, readable by this user alone until CommitRename gives
+// it the file's mode and access list: a twin left by a killed run must not hand a page's secrets to others.
+// False, leaving no twin, when the folder may not be written or the owner, group or access list cannot be
+// given; other failures raise.
 bool TSafeFileStream::MakeTwin(const struct stat* keep)
 {
     // Random digits: in a folder others may write (a sticky /tmp) nobody can take the name ahead. A new
-    // file gets what the umask leaves; a twin of a file is closed until it gets the file's mode.
+    // file gets what the umask leaves.
     const std::string prefix = "." + TwinStem(NameOf(target_)) + Format(".%d.", int(::getpid()));
     fd_ = CreateUnguessableFile(FolderOf(target_), prefix, ".tmp", keep ? 0600 : 0666, temp_);
     if (fd_ < 0) {
@@ -601,17 +607,27 @@ bool TSafeFileStream::MakeTwin(const struct stat* keep)
     }
     if (!keep)
         return true;
-    // The owner and group first: a change of owner clears the set-id bits that fchmod then gives back.
-    if (::fchown(fd_, keep->st_uid, keep->st_gid) != 0 || !CopyAccessList(target_, fd_)) {
+    // The owner and group first: a change of owner clears the set-id bits that the mode then gives back.
+    if (::fchown(fd_, keep->st_uid, keep->st_gid) != 0 || !ReadAccessList(target_, accessList_)) {
         Discard();
         return false;
     }
-    if (::fchmod(fd_, keep->st_mode & 07777) != 0) {
-        const int err = errno;
-        Discard();
-        Fail(err);
-    }
+    keepMode_ = true;
+    mode_ = keep->st_mode & 07777;
     return true;
+}
+
+// The twin becomes what the file is: its access list, then its mode (which the list's mask must not narrow).
+int TSafeFileStream::GiveTwinItsMode()
+{
+    if (!keepMode_)
+        return 0;
+    if (!accessList_.empty() && ::fsetxattr(fd_, kAccessList, accessList_.data(), accessList_.size(), 0) != 0)
+        return errno ? errno : EPERM;
+    if (::fchmod(fd_, mode_) != 0)
+        return errno ? errno : EPERM;
+    keepMode_ = false;
+    return 0;
 }
 
 void TSafeFileStream::OpenInPlace(const struct stat& st)
@@ -783,6 +799,10 @@ int TSafeFileStream::SyncTwin()
 
 void TSafeFileStream::CommitRename(bool syncFolder)
 {
+    if (const int error = GiveTwinItsMode(); error != 0) {
+        Discard();
+        Fail(error);
+    }
     if ((!synced_ && ::fsync(fd_) != 0) || ::close(fd_) != 0) {
         fd_ = -1;
         Fail(errno);
@@ -980,12 +1000,90 @@ std::string CreateError(const std::string& path, int error)
 
 } // namespace
 
-TSafeFileBatch::TSafeFileBatch(std::function<void(const struct stat& st)> made) : made_(std::move(made)) {}
+// The folders a batch makes twins in are noted, privately, before its first twin in each: a batch killed
+// before its end leaves twins no later save of those files may come to, and the next start or batch
+// finds them by the note. The note is named as a twin is, so that a live batch's is known from a dead one's.
+std::string BatchNoteFolder()
+{
+    const std::string kept = KeptCopyFolder();
+    return kept.empty() ? std::string() : FolderOf(kept) + "/batches";
+}
 
-TSafeFileBatch::~TSafeFileBatch() = default;
+void RemoveTwinsOfKilledBatches()
+{
+    const std::string notes = BatchNoteFolder();
+    if (notes.empty())
+        return;
+    std::vector<std::string> left;
+    ForEachLeftBehindOf(notes, [](std::string_view of) { return of == "batch"; }, ".list",
+                        [&](int, const char* entry, const struct stat&) { left.push_back(InFolder(notes, entry)); });
+    for (const std::string& note : left) {
+        std::string why, folders;
+        const int fd = OpenPrivateFile(note, nullptr, why);
+        if (fd < 0)
+            continue;
+        const bool read = ReadPrivateFile(fd, folders, int64_t(64) << 20);
+        ::close(fd);
+        if (!read)
+            continue;
+        for (size_t at = 0, end; at < folders.size(); at = end + 1) {
+            end = folders.find('\0', at);
+            if (end == std::string::npos)
+                end = folders.size();
+            // Every twin of a process gone is stale, whichever file it was to become.
+            ForEachLeftBehindOf(folders.substr(at, end - at), [](std::string_view) { return true; }, ".tmp",
+                                [](int dir, const char* entry, const struct stat&) { ::unlinkat(dir, entry, 0); });
+        }
+        ::unlink(note.c_str());
+    }
+}
+
+TSafeFileBatch::TSafeFileBatch(std::function<void(const struct stat& st)> made) : made_(std::move(made))
+{
+    RemoveTwinsOfKilledBatches();
+}
+
+TSafeFileBatch::~TSafeFileBatch()
+{
+    // Twins not renamed go with their streams; the note after them.
+    pending_.clear();
+    DropNote();
+}
+
+void TSafeFileBatch::NoteFolderOf(const std::string& path)
+{
+    std::string real = RealPath(path);
+    const std::string folder = real.empty() ? RealPath(FolderOf(path)) : FolderOf(real);
+    if (folder.empty() || !noted_.insert(folder).second)
+        return;
+    if (noteFd_ < 0) {
+        const std::string notes = BatchNoteFolder();
+        if (notes.empty() || !MakeOwnFolder(notes))
+            return;
+        noteFd_ = CreatePrivateFile(notes, Format(".batch.%d.", int(::getpid())), ".list", note_);
+        if (noteFd_ < 0)
+            return;
+    }
+    const std::string entry = folder + '\0';
+    if (!WriteAllAt(noteFd_, entry.data(), entry.size(), off_t(noteSize_)))
+        return;
+    noteSize_ += entry.size();
+}
+
+void TSafeFileBatch::DropNote()
+{
+    if (noteFd_ < 0)
+        return;
+    ::close(noteFd_);
+    ::unlink(note_.c_str());
+    noteFd_ = -1;
+    noteSize_ = 0;
+    noted_.clear();
+}
 
 void TSafeFileBatch::Write(const std::string& path, std::string_view bytes, TDone done)
 {
+    NoteFolderOf(path);
     auto file = std::make_unique<TSafeFileStream>(path);
     struct stat st;
     if (made_ && ::fstat(file->fd_, &st) == 0)
@@ -1016,6 +1114,8 @@ void TSafeFileBatch::Placed(TPending& file)
 
 void TSafeFileBatch::Flush()
 {
+    if (!pending_.empty())
+        Step(TInPlaceStep::TwinsWritten);
     // Each twin's writeback began as it was written; waiting for them side by side lets their journal
     // commits join.
     std::vector<int> errors(pending_.size(), 0);
@@ -1063,4 +1163,5 @@ void TSafeFileBatch::Finish()
                 done(error == 0 ? std::string() : CreateError(file, error));
     }
     folders_.clear();
+    DropNote();
 }

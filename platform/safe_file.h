@@ -66,6 +66,7 @@ private:
     void OpenExisting(int probe);
     void OpenNew();
     bool MakeTwin(const struct stat* keep);
+    int GiveTwinItsMode();
     void OpenInPlace(const struct stat& st);
     void CommitRename(bool syncFolder);
     void CommitInPlace();
@@ -82,6 +83,9 @@ private:
     std::string path_;   // as the caller named it, for messages
     std::string target_; // the file replaced: the real path of what path_ names (or will name)
     std::string temp_;
+    bool keepMode_ = false;  // rename: the twin is private until mode_ and accessList_ are given it
+    unsigned mode_ = 0;
+    std::string accessList_;
     TSaveMethod method_ = TSaveMethod::smRename;
     int fd_ = -1;        // the twin (rename) or the file itself (in place)
     std::string held_;   // in place: the new bytes until Commit
@@ -130,12 +134,22 @@ private:
     };
     void Flush();
     void Placed(TPending& file);
+    void NoteFolderOf(const std::string& path);
+    void DropNote();
 
     std::function<void(const struct stat& st)> made_;
+    // The private note of the folders this batch makes twins in (see RemoveTwinsOfKilledBatches).
+    int noteFd_ = -1;
+    std::string note_;
+    size_t noteSize_ = 0;
+    std::set<std::string> noted_;
     std::vector<TPending> pending_;
     std::map<std::string, TFolder> folders_;
 };
 
+// Removes the twins a batch killed before its end left in the folders it noted (this user's batches, their
+// process gone); each batch does it as it starts, the program at its start.
+void RemoveTwinsOfKilledBatches();
 // Removes twins ".NAME.PID.R.tmp" of name in folder that a save killed before its end left behind: those
 // of this user whose process is gone.
 void RemoveStaleTwins(const std::string& folder, const std::string& name);
@@ -159,8 +173,9 @@ void RemoveKeptCopy(const std::string& copy);
 // True when both files can be read and hold the same bytes.
 bool SameFileBytes(const std::string& a, const std::string& b);
 
-// The moments of an in-place Commit, in their order; tests stop a save at one of them.
+// The moments of an in-place Commit, in their order, and of a batch; tests stop a save at one of them.
 enum class TInPlaceStep {
+    TwinsWritten, // a batch's twins hold their new bytes; none is synced or renamed yet
     CopyPart,    // the first piece of the old bytes is in the copy
     CopyWritten, // the copy holds every old byte, not yet synced
     CopyKept,    // the copy is synced under its final name

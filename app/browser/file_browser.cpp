@@ -168,6 +168,11 @@ TFileBrowser::TFileBrowser(TFileBrowserHost& host, QWidget* parent) : QWidget(pa
     BuildPopups();
     Phrases().TranslateForm(this);
     SetViewStyle(3);
+    // Without a watcher the list catches up whenever the user comes back to the program.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && !files_->Following())
+            RefreshTree();
+    });
 }
 
 TFileBrowser::~TFileBrowser() = default;
@@ -421,6 +426,11 @@ void TFileBrowser::ShowFolderInList(const std::string& folder)
 {
     shown_ = folder;
     files_->SetFolder(folder);
+    if (!files_->Following() && !toldNotFollowing_) {
+        toldNotFollowing_ = true;
+        host_.ShowStatusText(Phrases().Translate(
+            "The file browser cannot follow changes from outside (no inotify instance is left); it reads the folder again when the program is activated."));
+    }
 }
 
 void TFileBrowser::RebuildHistoryMenus()

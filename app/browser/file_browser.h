@@ -39,6 +39,8 @@ public:
     // The active document's folder ("" without one), for "From document".
     virtual std::string DocumentFolder() { return {}; }
     virtual void FolderChanged(const std::string& /*folder*/) {}
+    // A note for the status bar.
+    virtual void ShowStatusText(const std::string& /*text*/) {}
     virtual void ScanProgress(int /*percent*/) {}
     virtual int ThumbsSize() { return 100; }
     // The batch tools' host; none: the batch menu does nothing.
@@ -178,6 +180,7 @@ private:
     TFileBrowserHost& host_;
     TFolderTreeModel* dirs_;
     TFolderListModel* files_;
+    bool toldNotFollowing_ = false;
     TFileFilterProxy* proxy_;
     int viewStyle_ = 3;
     std::string shown_;

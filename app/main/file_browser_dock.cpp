@@ -154,3 +154,5 @@ TIncludeRefresh TMainFileBrowser::IncludeRefresh()
     };
     return how;
 }
+
+void TMainFileBrowser::ShowStatusText(const std::string& text) { parts_.Host.ShowStatusText(text); }

@@ -36,6 +36,7 @@ public:
     int ThumbsSize() override;
     TLowerFileHost* BatchHost() override { return this; }
     void FolderChanged(const std::string& folder) override;
+    void ShowStatusText(const std::string& text) override;
 
     // ---- the batch tools' host ----
     std::string BrowserFolder() override;

@@ -37,6 +37,7 @@
 #include "options/base/syntax_files.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/safe_file.h"
 #include "settings/auto_options.h"
 #include "settings/base_options.h"
 #include "settings/file_profiles.h"
@@ -506,6 +507,8 @@ void TMainForm::SplashTimerTick()
     if ((splash = SplashForm()))
         splash->close(); // freed on closing
     OfferRecoveryCopies();
+    // A folder replace killed before its end left twins beside the files it was writing.
+    RemoveTwinsOfKilledBatches();
 }
 
 // ---- shut-down ----

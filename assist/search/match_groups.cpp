@@ -72,54 +72,6 @@ std::string_view TMatchCollectionItem::LineIn(std::string_view text) const
 
 // ---- reading line texts ----
 
-// The texts of files that held CRs (their lines are found in the LF form only), read whole: the last
-// few, up to a total, the newest kept whatever its size.
-class TLineTextCache {
-public:
-    std::shared_ptr<const std::string> Text(const std::string& path)
-    {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0)
-            return nullptr;
-        // Taken before the read: a file that changes meanwhile is read again next time.
-        const TStamp stamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                           int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].Path == path && entries_[i].Stamp == stamp) {
-                std::rotate(entries_.begin(), entries_.begin() + ptrdiff_t(i), entries_.begin() + ptrdiff_t(i) + 1);
-                return entries_.front().Text;
-            }
-        TSearchFileText file;
-        if (ReadSearchFile(path, file) != TFileRead::Read)
-            return nullptr;
-        auto text = std::make_shared<const std::string>(file.Text());
-        entries_.insert(entries_.begin(), {path, stamp, text});
-        size_t total = 0;
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            total += entries_[i].Text->size();
-            if (i > 0 && (i >= kFiles || total > kBytes)) {
-                entries_.resize(i);
-                break;
-            }
-        }
-        return text;
-    }
-
-private:
-    static constexpr size_t kFiles = 4, kBytes = size_t(64) << 20;
-    struct TStamp {
-        uint64_t Device, Inode;
-        int64_t Size, ModifiedNs;
-        bool operator==(const TStamp&) const = default;
-    };
-    struct TEntry {
-        std::string Path;
-        TStamp Stamp;
-        std::shared_ptr<const std::string> Text;
-    };
-    std::vector<TEntry> entries_; // the newest first
-};
-
 namespace {
 
 // The bytes of the file from at, up to length of them; false when it cannot be read.
@@ -162,10 +114,19 @@ TMatchLine TMatchGroupCollectionItem::LineOf(const TMatchCollectionItem& match) 
         if (!ReadFileRange(Filename, match.LineStart(), match.LineLength(), line.Text))
             line.Text.clear();
     } else if (sourceFile_) {
-        TLineTextCache own;
-        TLineTextCache& cache = owner_ ? owner_->LineCache() : own;
-        if (const std::shared_ptr<const std::string> text = cache.Text(Filename))
-            line.Text.assign(match.LineIn(*text));
+        // Its positions are those of the LF text: the piece from the nearest mark before the line on is
+        // read and normalized; a CR LF takes two bytes of it for one.
+        const int64_t start = match.LineStart();
+        const auto after = std::upper_bound(marks_.begin(), marks_.end(), uint64_t(std::max<int64_t>(start, 0)),
+                                            [](uint64_t at, const TLfMark& m) { return at < m.Lf; });
+        const TLfMark mark = after == marks_.begin() ? TLfMark{} : *(after - 1);
+        const size_t skip = size_t(std::max<int64_t>(start, 0) - int64_t(mark.Lf));
+        if (start >= 0 && ReadFileRange(Filename, int64_t(mark.Raw), 2 * (skip + match.LineLength()) + 2, line.Text)) {
+            line.Text.resize(NormalizeLineBreaksInto(line.Text.data(), line.Text.size(), line.Text.data()));
+            line.Text = skip <= line.Text.size() ? line.Text.substr(skip, match.LineLength()) : std::string();
+        } else {
+            line.Text.clear();
+        }
     } else {
         // A group made by hand: the match is all there is.
         line.Text.assign(match.Str());
@@ -187,13 +148,18 @@ void TMatchGroupCollectionItem::SetSourceText(std::shared_ptr<const std::string>
 {
     sourceText_ = std::move(text);
     sourceFile_ = normalized_ = false;
+    marks_.clear();
 }
 
-void TMatchGroupCollectionItem::SetSourceFile(bool normalized)
+void TMatchGroupCollectionItem::SetSourceFile(bool normalized, const std::vector<TLfMark>& marks)
 {
     sourceText_.reset();
     sourceFile_ = true;
     normalized_ = normalized;
+    if (normalized)
+        marks_.assign(marks.begin(), marks.end());
+    else
+        marks_.clear();
 }
 
 // ---- a group ----
@@ -271,7 +237,20 @@ void TMatchGroupCollectionItem::Shrink()
 
 size_t TMatchGroupCollectionItem::HeldBytes() const
 {
-    return matches_.capacity() * sizeof(TMatchCollectionItem) + store_.capacity() + subs_.capacity() * sizeof(TSpan);
+    return matches_.capacity() * sizeof(TMatchCollectionItem) + store_.capacity() + subs_.capacity() * sizeof(TSpan) +
+           marks_.capacity() * sizeof(TLfMark);
+}
+
+void TMatchGroupCollectionItem::KeepOnly(const std::vector<bool>& keep)
+{
+    size_t to = 0;
+    for (size_t i = 0; i < matches_.size(); ++i)
+        if (i < keep.size() && keep[i])
+            matches_[to++] = matches_[i];
+    if (to == matches_.size())
+        return;
+    matches_.resize(to);
+    Changed();
 }
 
 void TMatchGroupCollectionItem::AssignMatches(const TMatchGroupCollectionItem& other)
@@ -289,12 +268,13 @@ void TMatchGroupCollectionItem::AssignMatches(const TMatchGroupCollectionItem& o
     sourceText_ = other.sourceText_;
     sourceFile_ = other.sourceFile_;
     normalized_ = other.normalized_;
+    marks_ = other.marks_;
     Changed();
 }
 
 // ---- the list ----
 
-TMatchGroupCollection::TMatchGroupCollection() : cache_(std::make_unique<TLineTextCache>()) {}
+TMatchGroupCollection::TMatchGroupCollection() = default;
 
 TMatchGroupCollection::~TMatchGroupCollection() = default;
 

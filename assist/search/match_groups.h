@@ -1,6 +1,7 @@
 // The results of a search: one group per file with its matches, each regular-expression match with its
 // sub-matches, and what edits and replacements do to them.
 #pragma once
+#include "assist/search/search_files.h"
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -68,7 +69,6 @@ struct TMatchLine {
 };
 
 class TMatchGroupCollection;
-class TLineTextCache;
 
 class TMatchGroupCollectionItem {
 public:
@@ -84,6 +84,10 @@ public:
     bool Incomplete = false;
     // The folder a replacement may write the file in, by real paths (a folder search's folder); "" for no limit.
     std::string Root;
+    // The file searched, whatever name reached it (unknown for a window's text), and whether the name was
+    // a symbolic link then.
+    TFileId Id;
+    bool Link = false;
 
     size_t Count() const { return matches_.size(); }
     // Valid until the next Add or Delete of the group.
@@ -94,6 +98,8 @@ public:
     void Delete(size_t index);
     // Keeps the first count matches.
     void Truncate(size_t count);
+    // Keeps the matches whose keep is set, in their order.
+    void KeepOnly(const std::vector<bool>& keep);
     void Clear();
     // The matches of other, copied, with where their lines are read.
     void AssignMatches(const TMatchGroupCollectionItem& other);
@@ -103,9 +109,10 @@ public:
     size_t HeldBytes() const;
 
     // Where the line texts are read: the text searched (a document's, copied when it was taken), or the
-    // file Filename names (its bytes as they are, or normalized to LF line breaks when it held CRs).
+    // file Filename names (its bytes as they are, or normalized to LF line breaks when it held CRs, with
+    // the marks of its normalization, so that a row reads about its line and no more).
     void SetSourceText(std::shared_ptr<const std::string> text);
-    void SetSourceFile(bool normalized);
+    void SetSourceFile(bool normalized, const std::vector<TLfMark>& marks = {});
     // The match's line text now: from the source text, or read from the file (a file that changed since
     // shows what it holds while the match is still in its place, else Stale).
     TMatchLine LineOf(const TMatchCollectionItem& match) const;
@@ -135,6 +142,7 @@ private:
     std::vector<TSpan> subs_;
     std::shared_ptr<const std::string> sourceText_;
     bool sourceFile_ = false, normalized_ = false;
+    std::vector<TLfMark> marks_;
 };
 
 class TMatchGroupCollection {
@@ -194,14 +202,11 @@ public:
     // that remembers another count must not be used.
     uint64_t Generation() const { return generation_; }
 
-    // The files whose lines rows showed last, a few and not too large, read again once they changed.
-    TLineTextCache& LineCache() const { return *cache_; }
 
 private:
     friend class TMatchGroupCollectionItem;
     std::vector<std::unique_ptr<TMatchGroupCollectionItem>> groups_;
     uint64_t generation_ = 0;
-    std::unique_ptr<TLineTextCache> cache_;
 };
 
 // The one-line form of a text for captions, hints and rows: longer than n characters, its first n - 1 and

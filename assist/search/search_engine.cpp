@@ -418,15 +418,60 @@ TTextPage FilePageOf(const std::string& fileName, std::string_view bytes)
     return page;
 }
 
+TRecheck RecheckGroup(TTextSearcher& searcher, const TMatchGroupCollectionItem& group, std::string_view text,
+                      TCodePage page, TMatchGroupCollectionItem& fresh)
+{
+    fresh.Clear();
+    if (group.Count() == 0)
+        return TRecheck::Changed;
+    const TSearchSettings settings = searcher.Settings();
+    const auto search = [&](int64_t from) {
+        fresh.Clear();
+        TSearchCounters counters;
+        // Searched from the first match on, an expression's look-behind still sees the text before it.
+        searcher.SetRange(from, 0, false);
+        const TTextEnd end = searcher.Search(text, fresh, counters, true, nullptr, page);
+        searcher.SetRange(settings.StartOffset, settings.StopOffset, settings.StopActive);
+        return end == TTextEnd::Done;
+    };
+    const auto same = [](const TMatchCollectionItem& a, const TMatchCollectionItem& b) {
+        return a.SelStart == b.SelStart && a.SelLength == b.SelLength && a.Str() == b.Str();
+    };
+    if (!search(group.Items(0)->SelStart))
+        return TRecheck::Changed;
+    // Each of the group's matches among those found now, both in ascending order.
+    std::vector<bool> keep(fresh.Count(), false);
+    bool all = true;
+    for (size_t i = 0, j = 0; i < group.Count() && all; ++i) {
+        const TMatchCollectionItem& m = *group.Items(i);
+        while (j < fresh.Count() && fresh.Items(j)->SelStart < m.SelStart)
+            ++j;
+        all = j < fresh.Count() && same(*fresh.Items(j), m);
+        if (all)
+            keep[j++] = true;
+    }
+    if (all) {
+        fresh.KeepOnly(keep);
+        return TRecheck::Same;
+    }
+    // Moved as a whole: the same texts in the same order, and no other.
+    if (!search(0) || fresh.Count() != group.Count())
+        return TRecheck::Changed;
+    for (size_t i = 0; i < group.Count(); ++i)
+        if (fresh.Items(i)->Str() != group.Items(i)->Str())
+            return TRecheck::Changed;
+    return TRecheck::Moved;
+}
+
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
                        std::string& out, TSearchCounters& counters, const TTextPage& page, bool* missing)
 {
     std::string result;
     size_t copied = 0;
     bool replaced = false;
+    int64_t count = 0;
     for (size_t i = 0; i < group.Count(); ++i) {
         const TMatchCollectionItem& m = *group.Items(i);
-        ++counters.MatchesReplaced;
         if (m.SelStart < 1 || m.SelLength < 0)
             continue;
         const size_t at = size_t(m.SelStart - 1), length = size_t(m.SelLength);
@@ -444,10 +489,12 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
         result += bytes;
         copied = at + length;
         replaced = true;
+        ++count;
     }
     if (!replaced)
         return false;
     result.append(text.substr(copied));
     out = std::move(result);
+    counters.MatchesReplaced += count;
     return true;
 }

@@ -96,6 +96,19 @@ private:
     TCompiled compiled_[2]; // by TCodePage
 };
 
+// What a group's matches are in a text that may have changed since they were found there.
+enum class TRecheck {
+    Same,    // each match stands where it was found, and is still a match of the search there
+    Moved,   // the text changed, but its matches are the same texts in the same order, elsewhere
+    Changed, // they are not what the group holds: nothing may be replaced from it
+};
+// Searches text again with the group's search (searcher, its offsets left aside) so that a replacement
+// never writes where the group's offsets alone say: a word grown around a whole-word match, a look-behind
+// context changed, a line inserted above, a text cut short. fresh gets the matches to replace, found now
+// (Same: those of the group; Moved: the new places), with their sub-matches as they are now.
+TRecheck RecheckGroup(TTextSearcher& searcher, const TMatchGroupCollectionItem& group, std::string_view text,
+                      TCodePage page, TMatchGroupCollectionItem& fresh);
+
 // The replace text with its pieces expanded for one match ("\n", "\t", "\\", "\$", "\N" and "$N" for
 // sub-match N or the whole match for 0; "\R", "\N", "\T" give the letter).
 std::string ExpandReplacePattern(std::string_view replace, const TMatchCollectionItem& match);
@@ -111,8 +124,8 @@ struct TTextPage {
 TTextPage FilePageOf(const std::string& fileName, std::string_view bytes);
 // The group's matches replaced in text, the text the group was found in: a match whose text is no longer
 // at its place stays. Counts each match handed to replacement. True when one was replaced; out is then
-// the new text. The replacements are written in the text's page; a replacement the page cannot hold
-// leaves the text as it was (false, with missing set when given).
+// the new text, and counters count the matches replaced. The replacements are written in the text's page;
+// a replacement the page cannot hold leaves the text as it was (false, with missing set when given).
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
                        std::string& out, TSearchCounters& counters, const TTextPage& page = {},
                        bool* missing = nullptr);

@@ -5,10 +5,13 @@
 #include "platform/strutil.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -37,6 +40,9 @@ bool MatchesFileFilter(std::string_view name, const std::vector<std::string>& ma
 
 namespace {
 
+// The room a file's reader keeps from file to file; more is given back once it is no longer needed.
+constexpr size_t kKeptRoom = size_t(4) << 20;
+
 struct TDirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
@@ -44,16 +50,43 @@ using TDirHandle = std::unique_ptr<DIR, TDirCloser>;
 
 bool IsCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
+// Tries open again while its failure passes; a few hundred milliseconds at most for descriptors to come free.
+template <class Open>
+int OpenRetried(Open open)
+{
+    constexpr int kTries = 200;
+    for (int tried = 0;; ++tried) {
+        const int fd = open();
+        if (fd >= 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        if ((errno != EMFILE && errno != ENFILE) || tried >= kTries)
+            return -1;
+        const int error = errno;
+        usleep(tried < 20 ? 100 : 2000);
+        errno = error;
+    }
+}
+
+
 // One folder: its matching regular files go to found at once, its sub-folders (full paths with a trailing
 // "/", not yet entered) are returned. Names are sorted as bytes. stop is set when found ended the walk.
 std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
                                      TVisitedFiles& folders, const std::atomic<bool>* cancel, const TFoundFile& found,
-                                     bool& stop, int64_t& leftOut, bool lazyIds)
+                                     bool& stop, int64_t& leftOut, bool lazyIds, const TUnreadableFolder& unreadable)
 {
     std::vector<std::string> subFolders;
-    TDirHandle dir(opendir(folder.c_str()));
-    if (!dir)
+    const int open = OpenRetried([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    TDirHandle dir(open >= 0 ? fdopendir(open) : nullptr);
+    if (!dir) {
+        const int error = errno;
+        if (open >= 0)
+            close(open);
+        if (unreadable)
+            unreadable(folder, error);
         return subFolders;
+    }
     const int fd = dirfd(dir.get());
     std::vector<std::pair<std::string, unsigned char>> names;
     while (const dirent* e = readdir(dir.get())) {
@@ -95,7 +128,8 @@ std::vector<std::string> VisitFolder(const std::string& folder, bool subDirs, co
 } // namespace
 
 void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::string>& masks,
-               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut, bool lazyIds)
+               const std::atomic<bool>* cancel, const TFoundFile& found, int64_t* foldersLeftOut, bool lazyIds,
+               const TUnreadableFolder& unreadable)
 {
     int64_t leftOut = 0;
     const std::string root = AddTrailingDelimiter(folder);
@@ -117,7 +151,7 @@ void WalkFiles(const std::string& folder, bool subDirs, const std::vector<std::s
         const std::string at = std::move(level.back());
         level.pop_back();
         std::vector<std::string> subFolders =
-            VisitFolder(at, subDirs, masks, folders, cancel, found, stop, leftOut, lazyIds);
+            VisitFolder(at, subDirs, masks, folders, cancel, found, stop, leftOut, lazyIds, unreadable);
         if (!subFolders.empty()) {
             std::reverse(subFolders.begin(), subFolders.end());
             pending.push_back(std::move(subFolders));
@@ -151,7 +185,82 @@ bool TVisitedFiles::Visit(uint64_t device, uint64_t inode)
     }
 }
 
-bool TSearchFileText::Binary() const { return hasNul_ || !IsTextBytes(Bytes()); }
+void TFileRoom::Resize(size_t capacity, size_t keep)
+{
+    // Above malloc's own threshold for mapping, so that small files' room comes from the heap as before.
+    constexpr size_t kMapped = size_t(1) << 20;
+    const bool map = capacity >= kMapped;
+    char* data = nullptr;
+    if (map) {
+        void* at = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            throw std::bad_alloc();
+        data = static_cast<char*>(at);
+    } else {
+        data = static_cast<char*>(std::malloc(std::max<size_t>(capacity, 1)));
+        if (!data)
+            throw std::bad_alloc();
+    }
+    if (keep > 0)
+        std::memcpy(data, data_, std::min({keep, capacity, capacity_}));
+    Free();
+    data_ = data;
+    capacity_ = capacity;
+    mapped_ = map;
+}
+
+void TFileRoom::Free()
+{
+    if (data_) {
+        if (mapped_)
+            munmap(data_, capacity_);
+        else
+            std::free(data_);
+    }
+    data_ = nullptr;
+    capacity_ = 0;
+    mapped_ = false;
+}
+
+bool TSearchFileText::Binary() const { return hasNul_ || !IsTextBytes(searchOnly_ ? Text() : Bytes()); }
+
+void TSearchFileText::Normalize()
+{
+    marks_.clear();
+    if (searchOnly_) {
+        lfSize_ = NormalizeLineBreaksInto(room_.Data(), size_, room_.Data(), &marks_);
+        size_ = 0;
+        return;
+    }
+    lf_.resize(size_);
+    lf_.resize(NormalizeLineBreaksInto(room_.Data(), size_, lf_.data(), &marks_));
+}
+
+void TSearchFileText::Release()
+{
+    // Small files' room is used again; a large file's would stay held for the rest of the run.
+    if (room_.Capacity() > kKeptRoom) {
+        room_.Free();
+        size_ = lfSize_ = 0;
+        hasCR_ = hasNul_ = false;
+    }
+    if (lf_.capacity() > kKeptRoom) {
+        lf_ = std::string();
+        hasCR_ = false;
+    }
+    if (marks_.capacity() > kKeptRoom / sizeof(TLfMark))
+        marks_ = {};
+    if (turn_.owns_lock())
+        turn_.unlock();
+}
+
+TFileRead TSearchFileText::Fail(int error)
+{
+    size_ = 0;
+    hasNul_ = hasCR_ = false;
+    error_ = error ? error : EIO;
+    return TFileRead::Passed;
+}
 
 TFileId FileIdOf(const struct stat& st) { return {uint64_t(st.st_dev), uint64_t(st.st_ino)}; }
 
@@ -171,23 +280,18 @@ struct TFdCloser {
 // Reads fd to its end into the buffer (or, with sizeEnds, until it holds size bytes); false when that
 // fails. A file that grew past the cap since its size was taken ends with more than kMaxWholeFileSize
 // bytes held.
-bool ReadToEnd(int fd, std::unique_ptr<char[]>& buffer, size_t& capacity, size_t& got, TReadCall readCall,
-               size_t sizeEnds)
+bool ReadToEnd(int fd, TFileRoom& room, size_t& got, TReadCall readCall, size_t sizeEnds)
 {
     // One byte beyond the cap tells a file that is too large.
     constexpr size_t kLimit = size_t(kMaxWholeFileSize) + 1;
     got = 0;
     for (;;) {
-        if (got == capacity) {
-            if (capacity >= kLimit)
+        if (got == room.Capacity()) {
+            if (room.Capacity() >= kLimit)
                 return true;
-            const size_t larger = std::min(std::max<size_t>(capacity * 2, 4096), kLimit);
-            auto grown = std::make_unique_for_overwrite<char[]>(larger);
-            std::memcpy(grown.get(), buffer.get(), got);
-            buffer = std::move(grown);
-            capacity = larger;
+            room.Resize(std::min(std::max<size_t>(room.Capacity() * 2, 4096), kLimit), got);
         }
-        const ssize_t n = readCall(fd, buffer.get() + got, capacity - got);
+        const ssize_t n = readCall(fd, room.Data() + got, room.Capacity() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -206,11 +310,16 @@ bool ReadToEnd(int fd, std::unique_ptr<char[]>& buffer, size_t& capacity, size_t
 TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, TReadCall readCall)
 {
     const TFdCloser closer{fd};
-    file.size_ = 0;
+    file.size_ = file.lfSize_ = 0;
     file.hasNul_ = file.hasCR_ = false;
+    file.error_ = 0;
+    if (file.turn_.owns_lock())
+        file.turn_.unlock();
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return TFileRead::Passed;
+    if (fstat(fd, &st) != 0)
+        return file.Fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return file.Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     file.id_ = FileIdOf(st);
     if (visited && !visited->Visit(file.id_.Device, file.id_.Inode))
         return TFileRead::Passed;
@@ -218,42 +327,59 @@ TFileRead ReadOpenedFile(int fd, TSearchFileText& file, TVisitedFiles* visited, 
         return TFileRead::TooLarge;
     // One byte more than the file has, so that a whole file is read without growing the buffer.
     const size_t wanted = size_t(std::max<off_t>(st.st_size, 0)) + 1;
-    if (file.capacity_ < wanted) {
-        file.capacity_ = std::min(std::max(wanted, file.capacity_ * 2), size_t(kMaxWholeFileSize) + 1);
-        file.buffer_ = std::make_unique_for_overwrite<char[]>(file.capacity_);
-    }
+    if (file.gate_ && wanted > kLargeFileBytes)
+        file.turn_ = std::unique_lock<std::mutex>(file.gate_->Turn);
+    // The room grows for a larger file, and shrinks back after a large one.
+    const size_t capacity = file.room_.Capacity();
+    if (capacity < wanted || (capacity > kKeptRoom && capacity / 2 > wanted))
+        file.room_.Resize(std::min(capacity < wanted ? std::max(wanted, std::min(capacity * 2, kKeptRoom)) : wanted,
+                                   size_t(kMaxWholeFileSize) + 1));
     size_t got = 0;
-    if (!ReadToEnd(fd, file.buffer_, file.capacity_, got, readCall ? readCall : &::read,
-                   file.sizeEnds_ ? wanted - 1 : 0))
+    if (!ReadToEnd(fd, file.room_, got, readCall ? readCall : &::read,
+                   file.searchOnly_ ? wanted - 1 : 0)) {
+        file.error_ = errno ? errno : EIO;
         return TFileRead::Passed;
+    }
     if (got > size_t(kMaxWholeFileSize))
         return TFileRead::TooLarge;
     file.size_ = got;
-    if (const void* nul = std::memchr(file.buffer_.get(), 0, got)) {
-        file.size_ = size_t(static_cast<const char*>(nul) - file.buffer_.get());
+    if (const void* nul = std::memchr(file.room_.Data(), 0, got)) {
+        file.size_ = size_t(static_cast<const char*>(nul) - file.room_.Data());
         file.hasNul_ = true;
     }
-    if (std::memchr(file.buffer_.get(), '\r', file.size_)) {
+    if (std::memchr(file.room_.Data(), '\r', file.size_)) {
         file.hasCR_ = true;
-        file.lf_ = NormalizeLineBreaks(file.Bytes());
+        file.Normalize();
     }
     return TFileRead::Read;
+}
+
+// O_NONBLOCK: should the name have become a FIFO since, the open must not wait for a writer.
+int OpenToSearch(const std::string& path)
+{
+    return OpenRetried([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+}
+
+int OpenToSearchAt(int folderFd, const std::string& name)
+{
+    return OpenRetried([&] { return openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
 }
 
 TFileRead ReadSearchFile(const std::string& path, TSearchFileText& file, TVisitedFiles* visited)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return TFileRead::Passed;
-    // O_NONBLOCK: should the name have become a FIFO since, the open must not wait for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    return fd >= 0 ? ReadOpenedFile(fd, file, visited) : TFileRead::Passed;
+    if (stat(path.c_str(), &st) != 0)
+        return file.Fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return file.Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const int fd = OpenToSearch(path);
+    return fd >= 0 ? ReadOpenedFile(fd, file, visited) : file.Fail(errno);
 }
 
 TFileRead ReadSearchFileAt(int folderFd, const std::string& name, TSearchFileText& file, TVisitedFiles* visited)
 {
-    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    return fd >= 0 ? ReadOpenedFile(fd, file, visited) : TFileRead::Passed;
+    const int fd = OpenToSearchAt(folderFd, name);
+    return fd >= 0 ? ReadOpenedFile(fd, file, visited) : file.Fail(errno);
 }
 
 bool MayWriteFile(const std::string& path)

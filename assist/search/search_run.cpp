@@ -13,9 +13,20 @@
 #include <mutex>
 #include <set>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+bool IsLinkName(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
 
 TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
 {
@@ -61,6 +72,8 @@ void TSearchRun::SetCurrent(const std::string& name)
 
 void TSearchRun::Run()
 {
+    // Only a replacement needs a file's bytes as they were beside its LF text.
+    file_.SetSearchOnly(!ReplacesInScan() && request_.Kind != TSearchRunKind::ReplaceGroups);
     if (!request_.WriteFile)
         batch_ = std::make_unique<TSafeFileBatch>([this](const struct stat& st) {
             // The new file, its twin meanwhile: a link to it must not bring it back into the run.
@@ -123,12 +136,14 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
     const TTextEnd end = request_.Searcher->Search(text, *scratch_, result_.Counters, offsets, &cancel_, page_.Page);
     scratch_->Incomplete = end == TTextEnd::MatchCap || end == TTextEnd::LimitHit;
     scratch_->Root = root_;
+    scratch_->Id = window ? TFileId{} : file_.Id();
     if (scratch_->Count() > 0) {
+        scratch_->Link = !window && IsLinkName(name);
         // A window's text may change under its rows: they show the text searched.
         if (window)
             scratch_->SetSourceText(std::make_shared<const std::string>(text));
         else
-            scratch_->SetSourceFile(file_.Normalized());
+            scratch_->SetSourceFile(file_.Normalized(), file_.Marks());
         scratch_->Shrink();
     }
     group = scratch_->Count() > 0 ? &result_.Groups.Adopt(std::move(scratch_), name) : scratch_.get();
@@ -143,7 +158,7 @@ bool TSearchRun::SearchText(const std::string& name, std::string_view text, bool
 }
 
 bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out,
-                         std::string* target)
+                         std::string* target, int64_t& replaced)
 {
     const std::string& name = group.Filename;
     // A file is rewritten whole or not at all: with matches missing it would keep some of them.
@@ -163,11 +178,14 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
         }
     }
     bool missing = false;
-    if (!ApplyReplacements(request_.Settings, group, text, out, result_.Counters, page_, &missing)) {
+    TSearchCounters counted;
+    if (!ApplyReplacements(request_.Settings, group, text, out, counted, page_, &missing)) {
         if (missing)
             result_.Left.emplace_back(name, TLeftReason::CodePage);
         return false;
     }
+    // Counted once written: a file that could not be written had nothing replaced.
+    replaced = counted.MatchesReplaced;
     if (target)
         *target = std::move(real);
     return true;
@@ -244,8 +262,9 @@ void TSearchRun::SearchTexts()
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w.Window);
         std::string replaced;
-        if (ReplacesInScan() && Replace(*group, w.Text, replaced, nullptr))
-            result_.WindowTexts.push_back({w.Window, std::move(replaced), group});
+        int64_t count = 0;
+        if (ReplacesInScan() && Replace(*group, w.Text, replaced, nullptr, count))
+            result_.WindowTexts.push_back({w.Window, std::move(replaced), group, count});
         if (!goOn)
             break;
     }
@@ -266,17 +285,25 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
         group->Root = WindowRoot(name, *w);
         if (group->Count() > 0)
             result_.GroupWindows.emplace_back(group, w->Window);
-        if (ReplacesInScan() && Replace(*group, w->Text, replaced, nullptr))
-            result_.WindowTexts.push_back({w->Window, std::move(replaced), group});
+        int64_t count = 0;
+        if (ReplacesInScan() && Replace(*group, w->Text, replaced, nullptr, count))
+            result_.WindowTexts.push_back({w->Window, std::move(replaced), group, count});
         return goOn;
     }
-    // A file that cannot be read is passed over, as is a real file met again through a link.
-    if (!ReadFile(name, read(file_)))
+    // A file that cannot be read is named; a real file met again through a link is passed over.
+    const TFileRead got = read(file_);
+    if (got == TFileRead::Passed && file_.Error() != 0)
+        result_.Unreadable.emplace_back(name, std::strerror(file_.Error()));
+    if (!ReadFile(name, got))
         return true;
     page_ = FilePageOf(name, file_.Text());
     const bool goOn = SearchText(name, file_.Text(), false, false, group);
-    if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target))
-        WriteBack(name, target, file_, replaced, [this, group] { written_.insert(group); });
+    int64_t count = 0;
+    if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target, count))
+        WriteBack(name, target, file_, replaced, [this, group, count] {
+            written_.insert(group);
+            result_.Counters.MatchesReplaced += count;
+        });
     return goOn;
 }
 
@@ -293,14 +320,17 @@ void TSearchRun::SearchFiles()
 }
 
 // A folder's descriptor, shared by the slots of its files: a worker opens a file by its name in the folder
-// rather than by its whole path.
+// rather than by its whole path. Held counts those open, so that the descriptors of a run grow with its
+// workers, not with the files waiting for them (a tree of many small folders).
 struct TFolderFd {
     int Fd = -1;
-    explicit TFolderFd(int fd) : Fd(fd) {}
+    std::atomic<size_t>& Held;
+    TFolderFd(int fd, std::atomic<size_t>& held) : Fd(fd), Held(held) { Held.fetch_add(1); }
     ~TFolderFd()
     {
         if (Fd >= 0)
             close(Fd);
+        Held.fetch_sub(1);
     }
     TFolderFd(const TFolderFd&) = delete;
     TFolderFd& operator=(const TFolderFd&) = delete;
@@ -317,6 +347,7 @@ struct TFolderSlot {
     TSearchCounters Counters;
     TFileRead Read = TFileRead::Passed;
     TTextEnd End = TTextEnd::Done;
+    int ReadError = 0; // why the file could not be read (Read is Passed)
     std::string Error;
     std::atomic<bool> Done{false}; // set by the worker once all above is
 
@@ -332,6 +363,7 @@ struct TFolderSlot {
         Counters = {};
         Read = TFileRead::Passed;
         End = TTextEnd::Done;
+        ReadError = 0;
         Error.clear();
         Done.store(false);
     }
@@ -438,7 +470,8 @@ private:
     void Work(TTextSearcher& searcher)
     {
         TSearchFileText file;
-        file.SetSizeEnds(true);
+        file.SetSearchOnly(true);
+        file.SetLargeFileGate(&large_);
         // Most files of a tree have no match: their group is this one, used again.
         auto group = std::make_unique<TMatchGroupCollectionItem>();
         for (;;) {
@@ -458,8 +491,10 @@ private:
                     todo_.pop_front();
                 }
             }
-            for (size_t i = 0; i < count; ++i)
+            for (size_t i = 0; i < count; ++i) {
                 Search(searcher, file, group, taken[i]);
+                file.Release();
+            }
         }
     }
 
@@ -471,6 +506,7 @@ private:
             group->Clear();
             slot->Read = slot->Folder ? ReadSearchFileAt(slot->Folder->Fd, slot->Name, file, nullptr)
                                       : ReadSearchFile(slot->Path, file, nullptr);
+            slot->ReadError = slot->Read == TFileRead::Passed ? file.Error() : 0;
             if (!slot->Id.Known() && slot->Read != TFileRead::Passed)
                 slot->Id = file.Id();
             // The window's text is what the user has, not the file behind it.
@@ -492,10 +528,12 @@ private:
                 if (slot->Window) {
                     group->SetSourceText(std::make_shared<const std::string>(slot->Window->Text));
                     group->Filename = slot->Window->FileName;
+                    group->Id = {};
                 } else {
-                    group->SetSourceFile(file.Normalized());
+                    group->SetSourceFile(file.Normalized(), file.Marks());
                     group->Filename = slot->Path;
                     group->Root = root_;
+                    group->Id = slot->Id;
                 }
                 group->Shrink();
                 slot->Group = std::move(group);
@@ -518,6 +556,7 @@ private:
     const TWindowOf windowOf_;
     const size_t count_; // of the workers
     std::mutex lock_;
+    TLargeFileGate large_;
     std::condition_variable wake_, done_;
     std::deque<TFolderSlot*> todo_;
     std::deque<std::unique_ptr<TFolderSlot>> slots_; // in the walk's order
@@ -529,10 +568,13 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Threads that read and search files beside the walk; more gain little against the disk and the cache.
+// Threads that read and search files beside the walk: one for each processor this process may run on;
+// more gain little against the disk and the cache.
 unsigned FolderWorkerCount()
 {
-    return std::min(8u, std::thread::hardware_concurrency());
+    cpu_set_t mine;
+    const int allowed = sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 0;
+    return std::min(8u, allowed > 0 ? unsigned(allowed) : std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace
@@ -551,7 +593,12 @@ void TSearchRun::SearchFolder()
                       return ReadSearchFileAt(folderFd, name, file, &visited_);
                   });
               },
-              &result_.Counters.FoldersLeftOut);
+              &result_.Counters.FoldersLeftOut, false, UnreadableFolder());
+}
+
+TUnreadableFolder TSearchRun::UnreadableFolder()
+{
+    return [this](const std::string& folder, int error) { result_.Unreadable.emplace_back(folder, std::strerror(error)); };
 }
 
 void TSearchRun::SearchFolderSideBySide()
@@ -565,7 +612,10 @@ void TSearchRun::SearchFolderSideBySide()
     const size_t window = std::max<size_t>(request_.FolderWindow, 2);
     // The walk only lists: what each file is comes from its opening by a worker, and whether it was met
     // already is decided as its result is taken, in the walk's order.
-    // The folder of the files met last, held open for the workers.
+    // The folder of the files met last, held open for the workers while few are; past that, files are
+    // opened by their paths.
+    constexpr size_t kHeldFolders = 64;
+    std::atomic<size_t> held{0};
     std::string folderPath;
     std::shared_ptr<const TFolderFd> folder;
     WalkFiles(
@@ -575,10 +625,12 @@ void TSearchRun::SearchFolderSideBySide()
                 return false;
             SetCurrent(path);
             const std::string_view in = std::string_view(path).substr(0, path.size() - name.size());
-            if (!folder || in != folderPath) {
+            if (in != folderPath) {
                 folderPath.assign(in);
-                const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-                folder = fd >= 0 ? std::make_shared<const TFolderFd>(fd) : nullptr;
+                folder.reset();
+                const int fd = held.load() < kHeldFolders ? fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
+                if (fd >= 0)
+                    folder = std::make_shared<const TFolderFd>(fd, held);
             }
             std::unique_ptr<TFolderSlot> slot = workers.NewSlot();
             slot->Path = path;
@@ -596,7 +648,7 @@ void TSearchRun::SearchFolderSideBySide()
             }
             return !Stopped();
         },
-        &result_.Counters.FoldersLeftOut, true);
+        &result_.Counters.FoldersLeftOut, true, UnreadableFolder());
     while (!Stopped())
         if (const std::unique_ptr<TFolderSlot> slot = workers.TakeFirst())
             TakeFolderResult(*slot);
@@ -609,6 +661,11 @@ void TSearchRun::TakeFolderResult(TFolderSlot& slot)
     if (!slot.Error.empty()) {
         result_.Failed.emplace_back(slot.Path, slot.Error);
         stop_ = true;
+        return;
+    }
+    // A file that could not be read is named; one the walk found and that went before its turn too.
+    if (!slot.Window && slot.Read == TFileRead::Passed && slot.ReadError != 0) {
+        result_.Unreadable.emplace_back(slot.Path, std::strerror(slot.ReadError));
         return;
     }
     // A window searched once, a real file met again through a link passed over.
@@ -641,6 +698,8 @@ void TSearchRun::TakeFolderResult(TFolderSlot& slot)
     // A file's group came with its name and folder.
     if (slot.Window)
         group.Root = WindowRoot(slot.Path, *slot.Window);
+    else
+        group.Link = IsLinkName(slot.Path);
     if (slot.End == TTextEnd::LimitHit)
         result_.LimitHit.push_back(name);
     if (group.Count() > 0) {
@@ -657,23 +716,70 @@ void TSearchRun::TakeFolderResult(TFolderSlot& slot)
 void TSearchRun::ReplaceGroups()
 {
     result_.Groups.TakeFrom(request_.Groups);
+    // Each text is searched again before a byte of it is replaced: it may have changed since the search.
+    std::unique_ptr<TTextSearcher> searcher;
+    try {
+        searcher = std::make_unique<TTextSearcher>(request_.Settings);
+    } catch (const std::exception& e) {
+        result_.Failed.emplace_back(std::string(), e.what());
+        return;
+    }
+    TMatchGroupCollectionItem fresh;
     std::string replaced, target;
     for (size_t i = 0; i < result_.Groups.Count() && !Stopped(); ++i) {
         TMatchGroupCollectionItem* group = result_.Groups.Items(i);
         SetCurrent(group->Filename);
+        if (group->Incomplete) {
+            result_.Left.emplace_back(group->Filename, TLeftReason::Incomplete);
+            continue;
+        }
         const size_t window = i < request_.GroupWindows.size() ? request_.GroupWindows[i] : std::string::npos;
+        int64_t count = 0;
         if (window < request_.Windows.size()) {
             const TSearchWindowText& w = request_.Windows[window];
             page_ = w.Page;
-            if (Replace(*group, w.Text, replaced, nullptr))
-                result_.WindowTexts.push_back({w.Window, std::move(replaced), group});
+            if (Recheck(*searcher, *group, w.Text, fresh) && Replace(fresh, w.Text, replaced, nullptr, count))
+                result_.WindowTexts.push_back({w.Window, std::move(replaced), group, count});
             continue;
         }
-        // A file that cannot be opened keeps its group.
-        if (!ReadFile(group->Filename, ReadSearchFile(group->Filename, file_, &visited_)))
+        // A file that cannot be read keeps its group, and is named.
+        const TFileRead read = ReadSearchFile(group->Filename, file_, &visited_);
+        if (read == TFileRead::Passed) {
+            // Not named when it was met already under another name.
+            if (file_.Error() != 0)
+                result_.Unreadable.emplace_back(group->Filename, std::strerror(file_.Error()));
             continue;
+        }
+        if (!ReadFile(group->Filename, read))
+            continue;
+        if (SwappedForLink(*group, file_.Id())) {
+            result_.Left.emplace_back(group->Filename, TLeftReason::Changed);
+            continue;
+        }
         page_ = FilePageOf(group->Filename, file_.Text());
-        if (Replace(*group, file_.Text(), replaced, &target))
-            WriteBack(group->Filename, target, file_, replaced, [this, group] { written_.insert(group); });
+        if (Recheck(*searcher, *group, file_.Text(), fresh) && Replace(fresh, file_.Text(), replaced, &target, count))
+            WriteBack(group->Filename, target, file_, replaced, [this, group, count] {
+                written_.insert(group);
+                result_.Counters.MatchesReplaced += count;
+            });
     }
+}
+
+bool TSearchRun::Recheck(TTextSearcher& searcher, const TMatchGroupCollectionItem& group, std::string_view text,
+                         TMatchGroupCollectionItem& fresh)
+{
+    if (RecheckGroup(searcher, group, text, page_.Page, fresh) == TRecheck::Changed) {
+        result_.Left.emplace_back(group.Filename, TLeftReason::Changed);
+        return false;
+    }
+    fresh.Filename = group.Filename;
+    fresh.Root = group.Root;
+    fresh.Incomplete = false;
+    return true;
+}
+
+bool TSearchRun::SwappedForLink(const TMatchGroupCollectionItem& group, const TFileId& now) const
+{
+    // Another file under the name may be the same page saved anew; a link put in its place leads elsewhere.
+    return !group.Link && group.Id.Known() && now.Known() && !(group.Id == now) && IsLinkName(group.Filename);
 }

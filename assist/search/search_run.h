@@ -65,6 +65,7 @@ struct TWindowReplacement {
     size_t Window = 0;
     std::string Text;
     TMatchGroupCollectionItem* Group = nullptr;
+    int64_t Replaced = 0; // the matches replaced in Text, counted once the window has it
 };
 
 // Why a file was left as it was.
@@ -73,6 +74,7 @@ enum class TLeftReason {
     Incomplete,    // the search of it ended early, so not all of its matches are known: not rewritten
     OutsideFolder, // reached through a link, it lies outside the folder searched: searched, not rewritten
     CodePage,      // the replacement holds a character that its code page lacks: not rewritten
+    Changed,       // it changed since the search, so that its matches are not those listed: not rewritten
 };
 
 struct TSearchRunResult {
@@ -85,6 +87,7 @@ struct TSearchRunResult {
     std::vector<std::string> Skipped;                        // holds a NUL or is not text: never rewritten
     std::vector<std::string> LimitHit;                       // searched up to an expression's match limit
     std::vector<std::pair<std::string, TLeftReason>> Left;   // left as it was, and why
+    std::vector<std::pair<std::string, std::string>> Unreadable; // could not be opened or read, and why
     bool Cancelled = false;
     bool MatchCap = false; // ended at the request's MatchCap
 };
@@ -125,6 +128,8 @@ private:
     // A search without replacement: files read and searched by workers, their results taken in walk order.
     void SearchFolderSideBySide();
     void TakeFolderResult(TFolderSlot& slot);
+    // Names a folder the walk could not list.
+    TUnreadableFolder UnreadableFolder();
     // One file of a Files or Folder run; read reads it into file_. False when the run is to stop.
     bool SearchFile(const std::string& name, const TFileId& id, const std::function<TFileRead(TSearchFileText& file)>& read);
     void ReplaceGroups();
@@ -134,7 +139,15 @@ private:
                     TMatchGroupCollectionItem*& group);
     // The group's matches replaced in text; false (the file named in Left when it must be left as it was)
     // when nothing is to change. target becomes the path to write: the real path inside the group's root.
-    bool Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out, std::string* target);
+    // replaced gets the number of matches replaced in out.
+    bool Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out, std::string* target,
+                 int64_t& replaced);
+    // The group searched again in text (RecheckGroup): false, the file named in Left, when its matches
+    // changed; else fresh holds what to replace, with the group's name and root.
+    bool Recheck(TTextSearcher& searcher, const TMatchGroupCollectionItem& group, std::string_view text,
+                 TMatchGroupCollectionItem& fresh);
+    // The group's name now leads through a link to another file than the one searched.
+    bool SwappedForLink(const TMatchGroupCollectionItem& group, const TFileId& now) const;
     // Writes a file's new text; written is called (now, or when the run's writes are finished) once it is.
     void WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
                    std::string_view newText, std::function<void()> written);

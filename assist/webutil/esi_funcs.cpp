@@ -6,6 +6,7 @@
 #include "platform/safe_file.h"
 #include "platform/streams.h"
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -268,18 +269,39 @@ bool HasControlBytes(const std::string& path)
 
 std::string NormalizeLineBreaks(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            out += c;
+    std::string out(text.size(), '\0');
+    out.resize(NormalizeLineBreaksInto(text.data(), text.size(), out.data()));
+    return out;
+}
+
+size_t NormalizeLineBreaksInto(const char* src, size_t n, char* dst, std::vector<TLfMark>* marks, size_t markEvery)
+{
+    // Only CRs change: a lone LF stays, and an LF before a CR is the LF of their pair. So the bytes between
+    // two CRs move as one run.
+    size_t in = 0, out = 0, nextMark = 0;
+    const auto move = [&](size_t length) {
+        if (marks)
+            for (; nextMark < out + length; nextMark = std::max(nextMark, out) + markEvery)
+                marks->push_back({std::max<uint64_t>(nextMark, out), in + (std::max(nextMark, out) - out)});
+        if (dst + out != src + in)
+            std::memmove(dst + out, src + in, length);
+        in += length;
+        out += length;
+    };
+    while (in < n) {
+        const void* cr = std::memchr(src + in, '\r', n - in);
+        const size_t at = cr ? size_t(static_cast<const char*>(cr) - src) : n;
+        // An LF just before, not taken by a pair before it, pairs with this CR.
+        const bool afterLf = at > in && src[at - 1] == '\n';
+        move(at - in);
+        if (at == n)
+            break;
+        if (afterLf) {
+            in = at + 1;
             continue;
         }
-        // A pair of different break characters is one break, as the editor's store counts it.
-        out += '\n';
-        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c)
-            ++i;
+        dst[out++] = '\n';
+        in = at + (at + 1 < n && src[at + 1] == '\n' ? 2 : 1);
     }
     return out;
 }

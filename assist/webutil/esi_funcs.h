@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/streams.h"
 #include <QDateTime>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,3 +42,13 @@ bool HasControlBytes(const std::string& path);
 // Every line break becomes one LF: CR LF, LF CR, a lone CR and a lone LF, paired from the left as the
 // editor's store pairs them.
 std::string NormalizeLineBreaks(std::string_view text);
+// A place in a text normalized to LF and the same place in its bytes as they were: a piece of the bytes read
+// from Raw on normalizes to the LF text from Lf on.
+struct TLfMark {
+    uint64_t Lf = 0, Raw = 0;
+};
+// The n bytes at src normalized into dst (which may be src: the text only shrinks), moving runs without a
+// CR whole; returns the length of the LF text. marks, when given, gets a mark about every markEvery bytes
+// of the LF text.
+size_t NormalizeLineBreaksInto(const char* src, size_t n, char* dst, std::vector<TLfMark>* marks = nullptr,
+                               size_t markEvery = size_t(64) << 10);

@@ -1,13 +1,19 @@
 // The compare window opened on two 100 000-line texts with one line in a hundred changed: both sides
-// loaded, compared, the panes built and the window painted once. Target: under a second.
+// loaded, compared, the panes built and the window painted once. Target: under a second. And its first
+// view of a 10 000-line pair beside GNU diff's run on the same files. Target: within twice diff's time.
+#include "bench/bench_peer.h"
 #include "bench/widget_bench_main.h"
+#include "tests/integrations/compare/code_text.h"
 #include "integrations/compare/ui/code_edit.h"
 #include "integrations/compare/ui/diff_form.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -168,6 +174,93 @@ BENCHMARK(BM_CompareWindowMinifiedRow)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// Two files of 10 000 code lines, one line in a hundred deleted, replaced or followed by a new one.
+struct TSmallPair {
+    benchpeer::TBenchFolder folder{"bm-compare-view"};
+    std::string Left = folder.Path() + "left.cpp", Right = folder.Path() + "right.cpp";
+    TSmallPair()
+    {
+        std::mt19937 rng(6107);
+        std::ofstream left(Left, std::ios::binary), right(Right, std::ios::binary);
+        for (int i = 0; i < 10'000; ++i) {
+            const std::string line = comparetest::CodeLine(rng);
+            left << line << "\n";
+            const unsigned what = rng() % 300;
+            if (what != 0)
+                right << (what == 1 ? comparetest::CodeLine(rng) : line) << "\n";
+            if (what == 2)
+                right << comparetest::CodeLine(rng) << "\n";
+        }
+    }
+};
+
+// Counts the paints of a widget.
+class TPaintCount : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// From the window's creation until it has painted its panes once with both files read and compared; GNU
+// diff from its start until it has written its differences. The two take turns. The CPU times (the
+// window's thread; diff's process) say the same with less of the machine's load in them.
+void BM_CompareWindowFirstViewBesideDiff(benchmark::State& state)
+{
+    static const TSmallPair pair;
+    std::vector<double> ours, diffs, ratios, oursCpu, diffsCpu;
+    for (auto _ : state) {
+        QElapsedTimer diffClock;
+        diffClock.start();
+        double diffCpu = 0;
+        if (benchpeer::RunPeer({"diff", pair.Left, pair.Right}, true, &diffCpu) != 1)
+            state.SkipWithError("diff did not run");
+        diffs.push_back(double(diffClock.nsecsElapsed()) / 1e6);
+        diffsCpu.push_back(diffCpu * 1e3);
+
+        const double cpu = ThreadCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        {
+            TDiffForm form(nullptr, nullptr);
+            form.OnBeep = nullptr;
+            form.resize(696, 480);
+            TPaintCount paints;
+            form.CodeEditRight->viewport()->installEventFilter(&paints);
+            form.show();
+            form.LoadSideFromFile(pair.Right, true);
+            form.LoadSideFromFile(pair.Left, false);
+            while (paints.Count == 0)
+                QApplication::processEvents();
+            ours.push_back(double(clock.nsecsElapsed()) / 1e6);
+            oursCpu.push_back(ThreadCpuMs() - cpu);
+            if (!form.Compared())
+                state.SkipWithError("the files were not compared");
+            state.PauseTiming();
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+        state.SetIterationTime(ours.back() / 1000);
+        ratios.push_back(ours.back() / diffs.back());
+    }
+    state.counters["window_ms"] = benchpeer::Median(ours);
+    state.counters["diff_ms"] = benchpeer::Median(diffs);
+    state.counters["ratio"] = benchpeer::Median(ratios);
+    state.counters["window_cpu_ms"] = benchpeer::Median(oursCpu);
+    state.counters["diff_cpu_ms"] = benchpeer::Median(diffsCpu);
+}
+BENCHMARK(BM_CompareWindowFirstViewBesideDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The file browser's models on large folders: the list of a folder of N files shown in the details view,
 // the folder tree reading a folder of N folders, and Qt's file system model loading the same N files as
-// the peer (its reading runs on a thread of its own; the time is until all rows are there).
+// the peer (its reading runs on a thread of its own; the time is until all rows are there); and the list
+// following 50 000 removals from outside.
 #include "app/browser/file_browser.h"
 #include "platform/gui/folder_models.h"
 #include "bench/widget_bench_main.h"
@@ -9,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +107,34 @@ void BM_QtFileSystemModelLoadsAFolderOfFiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_QtFileSystemModelLoadsAFolderOfFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The list of a shown folder of 100 000 files after half of them were removed from outside (a clean-up, a
+// checkout): the time from the removals' end until the list holds the 50 000 that stayed, with one row
+// selected, on the window's thread. The removals themselves are not timed.
+void BM_ListFollowsHalfOfAFolderRemoved(benchmark::State& state)
+{
+    constexpr int kEntries = 100000;
+    const std::string folder = Folders().Path("thinned");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        for (int i = 0; i < kEntries; ++i)
+            std::ofstream(folder + "/page" + std::to_string(i) + ".html");
+        TFolderListModel model;
+        model.SetFolder(folder);
+        QTreeView view;
+        view.setModel(&model);
+        view.setCurrentIndex(model.index(kEntries - 1, 0));
+        for (int i = 0; i < kEntries; i += 2)
+            std::filesystem::remove(folder + "/page" + std::to_string(i) + ".html");
+        state.ResumeTiming();
+        if (!QTest::qWaitFor([&] { return model.rowCount() == kEntries / 2; }, 120000))
+            state.SkipWithError("the list did not follow");
+    }
+    state.counters["removed"] = kEntries / 2;
+}
+BENCHMARK(BM_ListFollowsHalfOfAFolderRemoved)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -95,24 +95,36 @@ void TLines::Assign(const TLines& other)
     Modified = false;
 }
 
-namespace {
-
+// One copy of each text, into a list made whole and then put in place: the lists of a compared pair are
+// filled this way, tens of thousands of lines at once.
 template <typename TText>
-void AssignTexts(TLines& lines, std::span<const TText> texts)
+void TLines::AssignTexts(std::span<const TText> texts, std::span<const TLineObj> objs)
 {
-    lines.BeginUpdate();
-    lines.Clear();
-    std::vector<std::string> copies(texts.begin(), texts.end());
-    lines.InsertLines(0, copies);
-    lines.ClearModified();
-    lines.EndUpdate();
-    lines.Modified = false;
+    const int32_t removed = Count();
+    std::vector<TLine> lines(texts.size());
+    std::vector<int64_t> sizes(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        lines[i].Text = texts[i];
+        lines[i].Obj = objs.empty() ? TLineObj{false, DefaultColor, 0} : objs[i];
+        lines[i].Obj.Modified = false;
+        sizes[i] = int64_t(texts[i].size()) + kLineBreak;
+    }
+    lines_.Assign(std::move(lines));
+    starts_.Clear();
+    starts_.InsertLines(0, Count(), sizes.data());
+    Changed(0, removed, Count());
+    Modified = false;
 }
 
-} // namespace
+void TLines::AssignStrings(std::span<const std::string_view> texts) { AssignTexts(texts, {}); }
+void TLines::AssignStrings(std::span<const std::string> texts) { AssignTexts(texts, {}); }
 
-void TLines::AssignStrings(std::span<const std::string_view> texts) { AssignTexts(*this, texts); }
-void TLines::AssignStrings(std::span<const std::string> texts) { AssignTexts(*this, texts); }
+void TLines::AssignRows(std::span<const std::string_view> texts, std::span<const TLineObj> objs)
+{
+    if (objs.size() != texts.size())
+        throw ELinesError("TLines.AssignRows() - one line object for each text.");
+    AssignTexts(texts, objs);
+}
 
 TLineObj& TLines::GetLineObj(int32_t index)
 {

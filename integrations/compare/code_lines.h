@@ -42,6 +42,8 @@ public:
     // The texts, in the default colour with number 0; all marks and the list's flag end cleared.
     void AssignStrings(std::span<const std::string_view> texts);
     void AssignStrings(std::span<const std::string> texts);
+    // The texts with what each carries (as many as texts); the marks and the list's flag end cleared.
+    void AssignRows(std::span<const std::string_view> texts, std::span<const TLineObj> objs);
 
     // ELinesError "TLines.GetLineObj() - index out of bounds." for a line that is not there.
     TLineObj& GetLineObj(int32_t index);
@@ -80,6 +82,8 @@ private:
         std::string Text;
         TLineObj Obj;
     };
+    template <typename TText>
+    void AssignTexts(std::span<const TText> texts, std::span<const TLineObj> objs);
     void CheckIndex(int32_t index, bool end) const;
     void Changed(int32_t index, int32_t removed, int32_t inserted);
 

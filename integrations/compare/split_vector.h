@@ -47,6 +47,13 @@ public:
             body_[part1_ + gap_ + i] = T();
         gap_ += count;
     }
+    // The values in place of the elements.
+    void Assign(std::vector<T> values)
+    {
+        body_ = std::move(values);
+        part1_ = body_.size();
+        gap_ = 0;
+    }
     void Clear()
     {
         body_.clear();

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -262,7 +263,7 @@ void TFolderTreeModel::fetchMore(const QModelIndex& parent)
 TFolderListModel::TFolderListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     connect(&watcher_, &TFolderWatcher::FolderChanged, this, [this](const std::string& folder) {
-        if (folder == folder_)
+        if (folder == folder_ || (folder == awaited_ && IsFolderPath(folder_)))
             Reread();
     });
 }
@@ -282,8 +283,9 @@ void TFolderListModel::SetFolder(const std::string& folder)
         if (!IsHiddenName(e.Name))
             rows_.push_back(TRow{std::move(e), {}, {}});
     endResetModel();
+    awaited_.clear();
     if (!folder_.empty())
-        watcher_.Watch(folder_);
+        WatchFolder();
 }
 
 void TFolderListModel::Reread()
@@ -292,29 +294,34 @@ void TFolderListModel::Reread()
         return;
     std::vector<TFolderEntry> entries;
     ReadFolderEntries(folder_, entries);
-    std::map<std::string, TFolderEntry> present;
+    std::unordered_map<std::string, TFolderEntry> present;
+    present.reserve(entries.size());
     for (TFolderEntry& e : entries)
         if (!IsHiddenName(e.Name))
             present.emplace(e.Name, std::move(e));
-    for (int row = int(rows_.size()) - 1; row >= 0; --row) {
-        TRow& r = rows_[size_t(row)];
+    std::vector<bool> keep(rows_.size(), false);
+    int firstChanged = -1, lastChanged = -1;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        TRow& r = rows_[row];
         const auto found = present.find(r.Entry.Name);
-        if (found == present.end()) {
-            beginRemoveRows({}, row, row);
-            rows_.erase(rows_.begin() + row);
-            endRemoveRows();
+        if (found == present.end())
             continue;
-        }
+        keep[row] = true;
         const TFolderEntry& now = found->second;
-        if (now.Folder != r.Entry.Folder || now.Link != r.Entry.Link || now.Size != r.Entry.Size
-            || now.Modified != r.Entry.Modified) {
+        if (now.Folder != r.Entry.Folder || now.Link != r.Entry.Link || now.Size != r.Entry.Size ||
+            now.Modified != r.Entry.Modified) {
             r.Entry = now;
             r.Type.clear();
             r.Icon = QIcon();
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            if (firstChanged < 0)
+                firstChanged = int(row);
+            lastChanged = int(row);
         }
         present.erase(found);
     }
+    if (firstChanged >= 0)
+        emit dataChanged(index(firstChanged, 0), index(lastChanged, columnCount() - 1));
+    RemoveRows(keep);
     if (!present.empty()) {
         const int first = int(rows_.size());
         beginInsertRows({}, first, first + int(present.size()) - 1);
@@ -322,7 +329,73 @@ void TFolderListModel::Reread()
             rows_.push_back(TRow{std::move(entry), {}, {}});
         endInsertRows();
     }
-    watcher_.Watch(folder_);
+    WatchFolder();
+}
+
+void TFolderListModel::RemoveRows(const std::vector<bool>& keep)
+{
+    // A few runs of rows go run by run; many (half a large folder cleaned up) in one change of the layout,
+    // the rows that stay keeping their selection: row by row would cost a move of the rest for each.
+    constexpr size_t kRuns = 32;
+    std::vector<std::pair<size_t, size_t>> runs; // first row, one past the last
+    for (size_t row = 0; row < keep.size(); ++row) {
+        if (keep[row])
+            continue;
+        if (!runs.empty() && runs.back().second == row)
+            ++runs.back().second;
+        else
+            runs.emplace_back(row, row + 1);
+    }
+    if (runs.empty())
+        return;
+    if (runs.size() <= kRuns) {
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            beginRemoveRows({}, int(run->first), int(run->second) - 1);
+            rows_.erase(rows_.begin() + std::ptrdiff_t(run->first), rows_.begin() + std::ptrdiff_t(run->second));
+            endRemoveRows();
+        }
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> moved(keep.size(), -1);
+    std::vector<TRow> kept;
+    kept.reserve(rows_.size());
+    for (size_t row = 0; row < rows_.size(); ++row)
+        if (keep[row]) {
+            moved[row] = int(kept.size());
+            kept.push_back(std::move(rows_[row]));
+        }
+    rows_ = std::move(kept);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& at : before) {
+        const int row = at.row() >= 0 && size_t(at.row()) < moved.size() ? moved[size_t(at.row())] : -1;
+        after.append(row >= 0 ? index(row, at.column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TFolderListModel::WatchFolder()
+{
+    if (watcher_.Watch(folder_)) {
+        if (!awaited_.empty())
+            watcher_.Unwatch(awaited_);
+        awaited_.clear();
+        return;
+    }
+    // The folder is gone (or not yet there): the nearest folder above it tells when it comes back.
+    std::string above = folder_;
+    while (above.size() > 1) {
+        const size_t slash = above.find_last_of('/', above.size() - 2);
+        above = slash == 0 || slash == std::string::npos ? "/" : above.substr(0, slash);
+        if (IsFolderPath(above) && watcher_.Watch(above))
+            break;
+    }
+    if (!awaited_.empty() && awaited_ != above)
+        watcher_.Unwatch(awaited_);
+    awaited_ = above;
 }
 
 std::string TFolderListModel::NameOf(const QModelIndex& index) const

@@ -98,6 +98,9 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
+    // False when changes from outside cannot be followed (no inotify instance left): Reread then.
+    bool Following() const { return watcher_.Available(); }
+
 private:
     struct TRow {
         TFolderEntry Entry;
@@ -105,8 +108,13 @@ private:
         mutable QIcon Icon;
     };
     void Describe(const TRow& row) const;
+    // The rows whose keep is not set go.
+    void RemoveRows(const std::vector<bool>& keep);
+    // Watches the folder, or, while it is gone, the nearest folder above it.
+    void WatchFolder();
 
     std::string folder_;
+    std::string awaited_; // the folder above watched while folder_ is gone
     std::vector<TRow> rows_;
     TFolderWatcher watcher_;
     QFileIconProvider icons_;

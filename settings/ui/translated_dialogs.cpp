@@ -10,9 +10,27 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
+
+// A box stands above the window it was asked from: a window kept above the others (a tool window) must
+// not cover its own question, which would take the keys unseen while nothing takes clicks.
+void StandAboveAskingWindow(QDialog& box)
+{
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (!owner || owner == &box || !owner->isVisible())
+        return;
+    owner = owner->window();
+    if (owner->windowFlags() & Qt::WindowStaysOnTopHint)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.winId();
+    if (QWindow* own = box.windowHandle(); own && owner->windowHandle())
+        own->setTransientParent(owner->windowHandle());
+}
 
 // n * numerator / denominator, rounded half away from zero, as the platform's MulDiv does.
 int MulDiv(int n, int numerator, int denominator)
@@ -163,6 +181,7 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType type, TMsgDlgButtons
         default_->setDefault(true);
         default_->setFocus();
     }
+    StandAboveAskingWindow(*this);
     Place(-1, -1);
 }
 
@@ -259,6 +278,7 @@ TInputQueryForm::TInputQueryForm(const QString& caption, const QString& prompt, 
 
     setFixedSize(du.X(180), buttonTop + du.Y(14) + 13);
     edit_->setFocus();
+    StandAboveAskingWindow(*this);
     const QRect screen = DialogScreen();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,4 +110,52 @@ TEST(ByteFolder, TheWatcherTellsABurstOfChangesOnceAndTheFolderGoing)
     EXPECT_EQ(told.back(), folder);
     // The system let the watch go with the folder.
     EXPECT_FALSE(watcher.Watching(folder));
+}
+
+// A burst past the system's queue (an archive unpacked while the loop is busy) loses events: every watched
+// folder is told as changed then, and one removed and made again behind the overflow is watched anew.
+TEST(ByteFolder, TheWatcherTellsEveryFolderAfterTheQueueOverflowed)
+{
+    bmtest::TempDir dir;
+    for (const char* name : {"busy", "quiet", "remade"})
+        fs::create_directory(dir.file(name));
+    TFolderWatcher watcher;
+    std::set<std::string> told;
+    QObject::connect(&watcher, &TFolderWatcher::FolderChanged, [&](const std::string& f) { told.insert(f); });
+    for (const char* name : {"busy", "quiet", "remade"})
+        ASSERT_TRUE(watcher.Watch(dir.file(name)));
+    const long queue = std::stol(bmtest::ReadFileBytes("/proc/sys/fs/inotify/max_queued_events"));
+    // Each new file is two events (made, written and closed); the loop reads none meanwhile.
+    for (long i = 0; i <= queue / 2; ++i)
+        bmtest::WriteFileBytes(dir.file("busy") + "/f" + std::to_string(i), "");
+    fs::remove_all(dir.file("remade"));
+    fs::create_directory(dir.file("remade"));
+    bmtest::WriteFileBytes(dir.file("quiet") + "/told.txt", "x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 3; }, 10000)) << told.size() << " told";
+    told.clear();
+    bmtest::WriteFileBytes(dir.file("remade") + "/new.txt", "x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count(dir.file("remade")) > 0; }, 5000))
+        << "the folder made again behind the overflow is watched";
+}
+
+// A folder whose name leads to another folder now (made anew, or a link put in its place) is watched there.
+TEST(ByteFolder, AWatchFollowsTheFolderItsNameNamesNow)
+{
+    bmtest::TempDir dir;
+    fs::create_directory(dir.file("site"));
+    fs::create_directory(dir.file("other"));
+    TFolderWatcher watcher;
+    std::vector<std::string> told;
+    QObject::connect(&watcher, &TFolderWatcher::FolderChanged, [&](const std::string& f) { told.push_back(f); });
+    ASSERT_TRUE(watcher.Watch(dir.file("site")));
+    fs::rename(dir.file("site"), dir.file("old"));
+    fs::create_directory_symlink(dir.file("other"), dir.file("site"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 5000)) << "the folder moving away is told";
+    ASSERT_TRUE(watcher.Watch(dir.file("site")));
+    told.clear();
+    bmtest::WriteFileBytes(dir.file("old") + "/left.txt", "x");
+    bmtest::WriteFileBytes(dir.file("other") + "/new.txt", "x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(told, std::vector<std::string>{dir.file("site")});
 }

@@ -12,6 +12,7 @@ namespace bmtest {
 inline const char* InPlaceStepName(TInPlaceStep step)
 {
     switch (step) {
+    case TInPlaceStep::TwinsWritten: return "twins-written";
     case TInPlaceStep::CopyPart: return "copy-part";
     case TInPlaceStep::CopyWritten: return "copy-written";
     case TInPlaceStep::CopyKept: return "copy-kept";

@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include <sys/resource.h>
 #include <QProcess>
 #include <fstream>
 #include <random>
@@ -103,6 +104,25 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     const QByteArray bytes = process.readAllStandardOutput();
     output.assign(bytes.constData(), size_t(bytes.size()));
     return process.exitCode();
+}
+
+TOpenFileLimit::TOpenFileLimit(unsigned long soft)
+{
+    rlimit old{};
+    if (getrlimit(RLIMIT_NOFILE, &old) != 0 || old.rlim_max < soft)
+        return;
+    oldSoft_ = old.rlim_cur;
+    oldHard_ = old.rlim_max;
+    const rlimit low{soft, old.rlim_max};
+    Set = setrlimit(RLIMIT_NOFILE, &low) == 0;
+}
+
+TOpenFileLimit::~TOpenFileLimit()
+{
+    if (!Set)
+        return;
+    const rlimit old{oldSoft_, oldHard_};
+    setrlimit(RLIMIT_NOFILE, &old);
 }
 
 } // namespace bmtest

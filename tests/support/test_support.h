@@ -100,6 +100,19 @@ private:
     bool switched_ = false;
 };
 
+// The soft limit of open files lowered while it lives, as a desktop session gives it (Set: it could be).
+class TOpenFileLimit {
+public:
+    explicit TOpenFileLimit(unsigned long soft);
+    ~TOpenFileLimit();
+    TOpenFileLimit(const TOpenFileLimit&) = delete;
+    TOpenFileLimit& operator=(const TOpenFileLimit&) = delete;
+    bool Set = false;
+
+private:
+    unsigned long oldSoft_ = 0, oldHard_ = 0;
+};
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

@@ -1060,6 +1060,7 @@ void TSearchReplaceForm::ApplyWindowTexts(TSearchRunResult& result, const std::v
             continue;
         }
         SetWindowText(*window, r.Text);
+        Counters.MatchesReplaced += r.Replaced;
         MatchGroups.Delete(r.Group);
     }
 }
@@ -1085,10 +1086,16 @@ std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result, int64_
                               ? Phrase("it lies outside the folder searched, reached through a link")
                           : reason == TLeftReason::CodePage
                               ? Phrase("its code page cannot hold a character of the replacement")
+                          : reason == TLeftReason::Changed
+                              ? Phrase("it changed since the search, and its matches are no longer those listed")
                               : Phrase("the search stopped inside it, so not all of its matches are known");
         leftAsTheyWere.push_back(file.empty() ? Phrases().Translate(why) : file + ": " + Phrases().Translate(why));
     }
     AppendFiles(report, Phrase("These files are larger than 2 GiB and were not searched:"), notSearched);
+    std::vector<std::string> unreadable;
+    for (const auto& [file, reason] : result.Unreadable)
+        unreadable.push_back(file + ": " + reason);
+    AppendFiles(report, Phrase("These files could not be read:"), unreadable);
     AppendFiles(report, Phrase("These files were searched but left as they were:"), leftAsTheyWere);
     if (result.MatchCap) {
         if (!report.empty())
@@ -1171,8 +1178,23 @@ void TSearchReplaceForm::ReplaceInGroupFile(TMatchGroupCollectionItem* group)
     THTMLChildForm* active = ActiveText();
     if (!group || !active || !(active == own.data() || (!fileName.empty() && active->FileName() == fileName)))
         return;
+    // The window may show a text that changed since the search: it is searched again first.
+    const std::string text = active->GetDocumentText();
+    TMatchGroupCollectionItem fresh;
+    TRecheck recheck = TRecheck::Changed;
+    try {
+        TTextSearcher searcher(Settings);
+        recheck = RecheckGroup(searcher, *group, text, PageOf(*active).Page, fresh);
+    } catch (const std::exception&) {
+        // The expression compiled for the search; should it fail now, nothing is replaced.
+    }
+    if (recheck == TRecheck::Changed) {
+        Dialogs().MessageDlgFmt("\"%s\" changed since the search, and its matches are no longer those listed; nothing was replaced.",
+                                {fileName}, mtWarning, Btn(mbOK), 0);
+        return;
+    }
     std::string replaced;
-    if (ApplyReplacements(*group, active->GetDocumentText(), replaced)) {
+    if (::ApplyReplacements(Settings, fresh, text, replaced, Counters, PageOf(*active))) {
         SetWindowText(*active, replaced);
         MatchGroups.Delete(group);
     }

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -225,6 +227,27 @@ void TCodeEdit::MeasureLines(int32_t index, int32_t count)
         longest_ = std::max(longest_, ColumnOf(row, int32_t(lines_.LineLength(row))));
 }
 
+namespace {
+
+// Where the bytes from i on that take one column each (ASCII other than a tab) end, eight at a time.
+size_t PlainRunEnd(const unsigned char* p, size_t i, size_t end)
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kTabs = 0x0909090909090909ull;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const uint64_t tabs = word ^ kTabs; // a zero byte where a tab is
+        if ((word | ((tabs - kOnes) & ~tabs)) & kHigh)
+            break;
+    }
+    while (i < end && p[i] < 0x80 && p[i] != '\t')
+        ++i;
+    return i;
+}
+
+} // namespace
+
 int32_t TCodeEdit::ColumnOf(int32_t row, int32_t byteColumn) const
 {
     if (row < 0 || row >= lines_.Count())
@@ -236,8 +259,7 @@ int32_t TCodeEdit::ColumnOf(int32_t row, int32_t byteColumn) const
     for (size_t i = 0; i < end;) {
         // Plain ASCII takes one column a byte: a minified row of a megabyte is measured at a glance.
         const size_t plainFrom = i;
-        while (i < end && p[i] < 0x80 && p[i] != '\t')
-            ++i;
+        i = PlainRunEnd(p, i, end);
         column += int32_t(i - plainFrom);
         if (i >= end)
             break;

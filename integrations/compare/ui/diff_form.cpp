@@ -66,11 +66,6 @@ QFont PaneFont()
     return font;
 }
 
-std::vector<std::string_view> Views(const std::vector<std::string>& lines)
-{
-    return {lines.begin(), lines.end()};
-}
-
 std::string ExpandTabs(const std::string& text, int tabSize)
 {
     std::string out;
@@ -86,8 +81,19 @@ std::string ExpandTabs(const std::string& text, int tabSize)
 bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& error)
 {
     std::ifstream in(fileName, std::ios::binary);
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (in) {
+        // Read in one go where the size is known; whatever the file holds beyond it (it grew) comes after.
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0);
+        if (size > 0) {
+            bytes.resize(size_t(size));
+            in.read(bytes.data(), size);
+            bytes.resize(size_t(in.gcount()));
+        }
+        if (in)
+            bytes.append(std::istreambuf_iterator<char>(in), {});
+    }
     if (!in && !in.eof()) {
         error = std::strerror(errno);
         return false;
@@ -644,40 +650,47 @@ void TDiffForm::SetTabSize(int size)
 
 // ---- loading ----
 
-void TDiffForm::LoadSideLines(TSide& side, std::vector<std::string> lines, bool right)
+void TDiffForm::LoadSideText(TSide& side, std::string text, bool right)
 {
     compared_ = false;
     coupled_ = false;
     diff_.Clear();
-    side.Lines = std::move(lines);
+    side.EndsWithBreak = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    side.Text = std::move(text);
+    side.Lines = SplitDiffLines(side.Text);
     TCodeEdit* pane = right ? CodeEditRight : CodeEditLeft;
     pane->SetColor(kPaneColor);
-    pane->Lines().AssignStrings(side.Lines);
     pane->SetAutoLineNum(true);
+    const bool both = !left_.Lines.empty() && !right_.Lines.empty();
+    // The comparison fills both panes anew: the side's own lines are shown alone only when there is none.
+    if (!both)
+        pane->Lines().AssignStrings(side.Lines);
     pane->setFocus();
     StatusText->clear();
     Act_merge->setEnabled(false);
     ImageLineDiff->Clear();
-    RebuildChangeBar();
-    if (!left_.Lines.empty() && !right_.Lines.empty()) {
+    if (both)
         Compare();
-        // A change in the first row is the first change: the caret stays on it.
-        const TLines& rows = CodeEditLeft->Lines();
-        if (compared_ && !rows.Empty() && rows.GetLineObj(0).Color != kPaneColor) {
-            CodeEditLeft->SetCaretPos(0, 0);
-            CaretPtChange(*CodeEditLeft);
-        } else {
-            Act_ChangeDownExecute(CodeEditLeft);
-        }
+    if (!compared_) {
+        if (both)
+            pane->Lines().AssignStrings(side.Lines);
+        RebuildChangeBar();
+        return;
+    }
+    // A change in the first row is the first change: the caret stays on it.
+    const TLines& rows = CodeEditLeft->Lines();
+    if (!rows.Empty() && rows.GetLineObj(0).Color != kPaneColor) {
+        CodeEditLeft->SetCaretPos(0, 0);
+        CaretPtChange(*CodeEditLeft);
+    } else {
+        Act_ChangeDownExecute(CodeEditLeft);
     }
 }
 
 void TDiffForm::LoadSide(const std::string& text, const std::string& name, bool right)
 {
-    TSide& side = right ? right_ : left_;
     QLabel* caption = right ? Label_Caption_Right : Label_Caption_Left;
     QLabel* info = right ? Label_Info_Right : Label_Info_Left;
-    side.EndsWithBreak = !text.empty() && (text.back() == '\n' || text.back() == '\r');
     if (text.empty()) {
         caption->clear();
         info->clear();
@@ -685,7 +698,7 @@ void TDiffForm::LoadSide(const std::string& text, const std::string& name, bool 
         caption->setText(BytesToQString(name));
         info->setText(BytesToQString(Phrases().Translate("current")));
     }
-    LoadSideLines(side, TextToLines(text), right);
+    LoadSideText(right ? right_ : left_, text, right);
 }
 
 void TDiffForm::LoadSideFromFile(const std::string& fileName, bool right)
@@ -697,11 +710,9 @@ void TDiffForm::LoadSideFromFile(const std::string& fileName, bool right)
         Dialogs().MessageDlgFmt("Can not load file \"%s\": %s", {fileName, error}, mtError, Btn(mbOK), 0);
         return;
     }
-    TSide& side = right ? right_ : left_;
-    side.EndsWithBreak = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
     (right ? Label_Caption_Right : Label_Caption_Left)->setText(BytesToQString(fileName));
     (right ? Label_Info_Right : Label_Info_Left)->setText(BytesToQString(FileTimeText(FileAge(fileName))));
-    LoadSideLines(side, TextToLines(bytes), right);
+    LoadSideText(right ? right_ : left_, std::move(bytes), right);
 }
 
 void TDiffForm::ClearSides()
@@ -730,8 +741,7 @@ void TDiffForm::Compare()
         return;
     CodeEditLeft->SetColor(kPaneColor);
     CodeEditRight->SetColor(kPaneColor);
-    const std::vector<std::string_view> left = Views(left_.Lines), right = Views(right_.Lines);
-    if (!diff_.Execute(left, right))
+    if (!diff_.Execute(left_.Lines, right_.Lines))
         return;
     compared_ = true;
     BuildPanes();
@@ -741,21 +751,29 @@ void TDiffForm::Compare()
 void TDiffForm::BuildPanes()
 {
     struct TRows {
-        std::vector<std::string> Texts;
+        std::vector<std::string_view> Texts;
         std::vector<TLineObj> Objs;
-        void Add(const std::string& text, uint32_t color, int32_t number)
+        void Add(std::string_view text, uint32_t color, int32_t number)
         {
             Texts.push_back(text);
             Objs.push_back({false, color, number});
         }
     } leftRows, rightRows;
-    const std::vector<std::string>& left = left_.Lines;
-    const std::vector<std::string>& right = right_.Lines;
+    const std::vector<std::string_view>& left = left_.Lines;
+    const std::vector<std::string_view>& right = right_.Lines;
     const int32_t leftCount = int32_t(left.size()), rightCount = int32_t(right.size());
+    // Every left line has its row, and so has every added line, facing a filler.
+    size_t rowCount = left.size();
+    for (const TDiffChange& change : diff_.Changes())
+        rowCount += change.Kind == dkAdd ? size_t(change.Count) : 0;
+    for (TRows* rows : {&leftRows, &rightRows}) {
+        rows->Texts.reserve(rowCount);
+        rows->Objs.reserve(rowCount);
+    }
     int32_t l = 0, r = 0;
     const auto pair = [&](uint32_t color) {
-        leftRows.Add(l < leftCount ? left[size_t(l)] : std::string(), color, l < leftCount ? l + 1 : 0);
-        rightRows.Add(r < rightCount ? right[size_t(r)] : std::string(), color, r < rightCount ? r + 1 : 0);
+        leftRows.Add(l < leftCount ? left[size_t(l)] : std::string_view(), color, l < leftCount ? l + 1 : 0);
+        rightRows.Add(r < rightCount ? right[size_t(r)] : std::string_view(), color, r < rightCount ? r + 1 : 0);
         ++l;
         ++r;
     };
@@ -798,11 +816,8 @@ void TDiffForm::BuildPanes()
         lines.BeginUpdate();
         pane->SetAutoLineNum(false);
         pane->SetGutterWidth(pane->GutterWidthFor(count));
-        lines.AssignStrings(rows->Texts);
-        for (int32_t i = 0; i < lines.Count(); ++i)
-            lines.GetLineObj(i) = rows->Objs[size_t(i)];
+        lines.AssignRows(rows->Texts, rows->Objs);
         lines.EndUpdate();
-        lines.ClearModified();
         pane->viewport()->update();
     }
     coupled_ = true;

@@ -175,14 +175,15 @@ protected:
 
 private:
     struct TSide {
-        std::vector<std::string> Lines;
+        std::string Text;
+        std::vector<std::string_view> Lines; // of Text
         bool EndsWithBreak = false;
     };
     void BuildActions();
     void BuildLayout();
     void BuildLoadMenus();
     void ApplySplitterShare();
-    void LoadSideLines(TSide& side, std::vector<std::string> lines, bool right);
+    void LoadSideText(TSide& side, std::string text, bool right);
     void ClearSides();
     void Compare();
     void BuildPanes();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <csignal>
+#include <set>
 #include <sstream>
 #include <fcntl.h>
 #include <spawn.h>
@@ -653,4 +654,51 @@ TEST_F(SessionEndTest, AHandOffThatFailsIsToldAndFails)
     const int code = later->Wait(60000);
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1);
+}
+
+namespace {
+
+struct StartOnDisplayTest : ProgramStartTest {
+    TTypedSession x;
+
+    void SetUp() override
+    {
+        ProgramStartTest::SetUp();
+        ASSERT_TRUE(x.Start(root.file("wm"))) << "Xvfb and openbox";
+    }
+};
+
+// The libraries of a process whose file names hold any of stems.
+std::vector<std::string> MappedLibraries(pid_t pid, std::initializer_list<const char*> stems)
+{
+    std::set<std::string> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.rfind('/');
+        for (const char* stem : stems)
+            if (slash != std::string::npos && line.find(stem, slash) != std::string::npos)
+                found.insert(line.substr(slash + 1));
+    }
+    return {found.begin(), found.end()};
+}
+
+} // namespace
+
+// A start with a file, both previews switched on, on a real display: the text window has its browser
+// slots, and the process holds neither the web engine nor an OpenGL driver until a preview is shown.
+TEST_F(StartOnDisplayTest, AStartWithAFileLoadsNeitherTheWebEngineNorAnOpenGLDriver)
+{
+    WriteManualOptions("[Editor]\nUsePreviewIE=1\nUsePreviewMozilla=1\n");
+    // The web engine library beside the program, as where it is built or installed.
+    const std::filesystem::path library = std::filesystem::path(BM_PROGRAM).parent_path() / "brindlemark-webengine.so";
+    std::filesystem::copy_file(library, programDir + "/brindlemark-webengine.so");
+    bmtest::WriteFileBytes(work + "/page.html", "<html><head><title>Page</title></head></html>");
+    std::map<std::string, std::string> env = x.Environment();
+    env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";
+    auto program = Run({"page.html"}, env);
+    ASSERT_TRUE(Logged("Mnemonic")) << Said();
+    EXPECT_EQ(MappedLibraries(program->Pid(), {"WebEngine", "libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM"}),
+              std::vector<std::string>{});
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30000), 0) << Said();
 }

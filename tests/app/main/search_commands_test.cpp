@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
@@ -581,6 +582,78 @@ int GrepLinesInUtf8Copy(const std::string& bytes, const std::vector<std::string>
     std::string out;
     bmtest::RunProgram("grep", args, out, {}, {{"LC_ALL", "C.UTF-8"}});
     return std::stoi(out);
+}
+
+// Under the soft limit of open files a desktop gives, a folder search of many small folders with an
+// expression that keeps the workers behind the walk searches every file, and says nothing is amiss.
+TEST_F(SearchCommandsTest, AFolderSearchOfManySmallFoldersUnderTheDesktopsLimitSearchesEveryFile)
+{
+    Start();
+    constexpr int kFolders = 2500;
+    for (int i = 0; i < kFolders; ++i) {
+        const std::string folder = files.file("node_modules/m" + std::to_string(i));
+        std::filesystem::create_directories(folder);
+        bmtest::WriteFileBytes(folder + "/index.js", "xxxxxxxxxxxxxxxxxx module.exports\n");
+    }
+    const bmtest::TOpenFileLimit limit(1024);
+    ASSERT_TRUE(limit.Set);
+    Dialog("(x+x+)+y|exports", "", nullptr);
+    F().cb_opt_regexsearch->setChecked(true);
+    F().cb_opt_casesens->setChecked(true);
+    DefinedFolder();
+    F().cb_opt_subdirs->setChecked(true);
+    F().cb_filefilter->setEditText("*.js");
+    QTest::mouseClick(F().btn_search, Qt::LeftButton);
+    Finish();
+    EXPECT_EQ(F().MatchGroups.Count(), size_t(kFolders));
+    EXPECT_EQ(F().Counters.FilesSearched, kFolders);
+    EXPECT_EQ(F().LastRunReport(), "");
+}
+
+// Replace All from the results after the window's text was typed into: a line typed above moves both
+// matches, which are replaced where they are; a whole word grown around its match leaves the text as it is,
+// named.
+TEST_F(SearchCommandsTest, ReplaceAllSearchesAWindowsTextAgainAfterItWasTypedInto)
+{
+    Start();
+    const auto search = [&](size_t matches) {
+        Dialog("old", "new", F().rb_openfiles);
+        F().cb_opt_regexsearch->setChecked(false);
+        F().cb_opt_wholeword->setChecked(true);
+        QTest::mouseClick(F().btn_search, Qt::LeftButton);
+        Finish();
+        ASSERT_EQ(F().MatchGroups.MatchCount(), matches);
+    };
+    const auto replaceAll = [&] {
+        acting.Answers = {mrYes, mrOk};
+        acting.Texts.clear();
+        form->Actions->Act_Search_Replace_All->trigger();
+        Finish();
+    };
+    THTMLChildForm* lines = OpenText("lines.txt", "old one\nold two\n");
+    search(2);
+    lines->Editor->setFocus();
+    lines->Editor->SetSel(0, 0, true);
+    QTest::keyClicks(lines->Editor, "top");
+    QTest::keyClick(lines->Editor, Qt::Key_Return);
+    replaceAll();
+    EXPECT_EQ(lines->GetDocumentText(), "top\nnew one\nnew two\n");
+    EXPECT_EQ(acting.Texts.size(), 1u) << "nothing to report";
+    EXPECT_EQ(F().MatchGroups.Count(), 0u);
+
+    THTMLChildForm* word = OpenText("word.txt", "an old word\n");
+    search(1);
+    word->Editor->setFocus();
+    word->Editor->SetSel(3, 3, true);
+    QTest::keyClicks(word->Editor, "xx");
+    ASSERT_EQ(word->GetDocumentText(), "an xxold word\n");
+    ASSERT_EQ(F().MatchGroups.MatchCount(), 1u) << "typing before a match moves it";
+    replaceAll();
+    EXPECT_EQ(word->GetDocumentText(), "an xxold word\n");
+    ASSERT_EQ(acting.Texts.size(), 2u);
+    EXPECT_NE(acting.Texts[1].find(files.file("word.txt") + ": it changed since the search"), std::string::npos)
+        << acting.Texts[1];
+    EXPECT_EQ(F().MatchGroups.Count(), 1u) << "its match stays listed";
 }
 
 } // namespace

@@ -337,7 +337,7 @@ TEST(SearchEngine, MatchNoLongerInPlaceStays)
     std::string out;
     ASSERT_TRUE(ApplyReplacements(s, group, "ab AB ab", out, counters));
     EXPECT_EQ(out, "X AB X");
-    EXPECT_EQ(counters.MatchesReplaced, 3) << "each match is handed to replacement";
+    EXPECT_EQ(counters.MatchesReplaced, 2) << "the matches replaced, not the one that is no longer there";
     EXPECT_FALSE(ApplyReplacements(s, group, "xx", out, counters)) << "a shorter text";
 }
 

@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "inplace_kill.h"
 #include "platform/safe_file.h"
+#include "resident_bytes.h"
 #include "test_support.h"
 #include <algorithm>
 #include <filesystem>
@@ -927,7 +928,95 @@ TEST(SearchRun, ReplaceGroupsKeepsWhatFailed)
     EXPECT_EQ(left.Items(0)->Filename, dir.file("ro.txt"));
     EXPECT_EQ(left.Items(1)->Filename, dir.file("gone.txt"));
     EXPECT_EQ(run.Result().Failed.size(), 1u);
+    ASSERT_EQ(run.Result().Unreadable.size(), 1u) << "a file gone since the search is named";
+    EXPECT_EQ(run.Result().Unreadable[0].first, dir.file("gone.txt"));
 }
+
+// ---- Replace All from the results after the file changed ----
+
+struct TChangedCase {
+    const char* Name;
+    const char* Pattern;
+    bool RegEx, WholeWords;
+    const char* Searched; // the file when it was searched
+    const char* Now;      // what it holds at Replace All; nullptr: removed; "->": a link to a copy of Searched
+    const char* After;    // the file after Replace All (the target, for a link)
+    int64_t Replaced;
+    bool Named;           // left as it was, and said why
+};
+
+class ReplaceAfterAChange : public ::testing::TestWithParam<TChangedCase> {};
+
+TEST_P(ReplaceAfterAChange, WritesNothingBlindAndNamesWhatItLeft)
+{
+    const TChangedCase& c = GetParam();
+    bmtest::TempDir dir;
+    const std::string page = dir.file("page.txt"), copy = dir.file("copy.txt");
+    bmtest::WriteFileBytes(page, c.Searched);
+    TSearchSettings s;
+    s.Pattern = c.Pattern;
+    s.RegEx = s.RegExReplace = c.RegEx;
+    s.WholeWords = c.WholeWords;
+    s.CaseSensitive = true;
+    s.Masks = {"*.txt"};
+    TSearchRunRequest search;
+    search.Kind = TSearchRunKind::Folder;
+    search.Folder = dir.path().string() + "/";
+    search.Searcher = std::make_unique<TTextSearcher>(s);
+    TSearchRun found(std::move(search));
+    found.Run();
+    ASSERT_EQ(found.Result().Groups.Count(), 1u);
+
+    const std::string now = c.Now ? c.Now : "";
+    if (!c.Now) {
+        fs::remove(page);
+    } else if (now == "->") {
+        bmtest::WriteFileBytes(copy, c.Searched);
+        fs::remove(page);
+        fs::create_symlink(copy, page);
+    } else {
+        bmtest::WriteFileBytes(page, now);
+    }
+    TSearchRunRequest all;
+    all.Kind = TSearchRunKind::ReplaceGroups;
+    all.Settings = s;
+    all.Settings.ReplaceText = "new";
+    all.Settings.Replacing = true;
+    all.Settings.UnixLineBreaks = true;
+    all.Groups.TakeFrom(found.Result().Groups);
+    TSearchRun run(std::move(all));
+    run.Run();
+    const TSearchRunResult& result = run.Result();
+    if (c.Now) {
+        EXPECT_EQ(bmtest::ReadFileBytes(now == "->" ? copy : page), c.After);
+    }
+    EXPECT_EQ(result.Counters.MatchesReplaced, c.Replaced);
+    const bool named = !result.Left.empty() || !result.Unreadable.empty();
+    EXPECT_EQ(named, c.Named);
+    if (!result.Left.empty()) {
+        EXPECT_EQ(result.Left[0], std::make_pair(page, TLeftReason::Changed));
+    }
+    EXPECT_EQ(result.Groups.Count(), c.Named ? 1u : 0u) << "a file left keeps its matches listed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceAfterAChange,
+    ::testing::Values(
+        TChangedCase{"Unchanged", "old", false, false, "an old line\nold\n", "an old line\nold\n",
+                     "an new line\nnew\n", 2, false},
+        TChangedCase{"AWordGrewAroundTheMatch", "old", false, true, "a  old b\n", "a xxold b\n", "a xxold b\n", 0, true},
+        TChangedCase{"TheLookBehindContextChanged", "(?<=<b>)OLD", true, false, "<b>OLD</b>\n", "<i>OLD</i>\n",
+                     "<i>OLD</i>\n", 0, true},
+        TChangedCase{"ALineInsertedAbove", "old", false, false, "old one\nold two\n", "above\nold one\nold two\n",
+                     "above\nnew one\nnew two\n", 2, false},
+        TChangedCase{"AMatchMoreNowIsLeftAlone", "old", false, false, "old one\n", "old one\nold two\n",
+                     "new one\nold two\n", 1, false},
+        TChangedCase{"OneMatchGone", "old", false, false, "old one\nold two\n", "one\nold two\n", "one\nold two\n", 0,
+                     true},
+        TChangedCase{"Shrunk", "old", false, false, "keep old\nold\n", "keep", "keep", 0, true},
+        TChangedCase{"Removed", "old", false, false, "old\n", nullptr, "", 0, true},
+        TChangedCase{"SwappedForALink", "old", false, false, "old\n", "->", "old\n", 0, true}),
+    [](const ::testing::TestParamInfo<TChangedCase>& info) { return std::string(info.param.Name); });
 
 TEST(SearchFiles, FilterMasks)
 {
@@ -1072,4 +1161,140 @@ TEST(SearchRun, LinesAreReadWhenShownAndAFileChangedSinceSaysSo)
         expected[crlf] = {{"", 0, true}, {"", 0, true}};
         EXPECT_EQ(ShownLines(groups), expected) << (kind == TSearchRunKind::Folder ? "folder" : "files");
     }
+}
+
+TEST(SearchRun, AFolderReplaceKilledMidBatchLeavesNoTwinOthersCanReadAndTheNextRunRemovesThem)
+{
+    bmtest::TempDir dir;
+    const std::string site = dir.path().string() + "/site";
+    const std::string state = dir.path().string() + "/state";
+    const std::string secret = "<?php $password = 'old secret';\n";
+    for (int i = 0; i < 300; ++i) {
+        const std::string folder = site + "/f" + std::to_string(i % 3);
+        fs::create_directories(folder);
+        const std::string page = folder + "/page" + std::to_string(i) + ".php";
+        bmtest::WriteFileBytes(page, secret);
+        ASSERT_EQ(chmod(page.c_str(), 0644), 0);
+    }
+    const bmtest::TEnvVar home("XDG_STATE_HOME", state.c_str());
+    ASSERT_TRUE(bmtest::KillAt(REPLACE_PEER, {site, "old", "new", "twins-written"}, "twins-written",
+                               {{"XDG_STATE_HOME", state}}));
+    const auto twins = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::recursive_directory_iterator(site))
+            if (e.path().extension() == ".tmp")
+                found.push_back(e.path());
+        return found;
+    };
+    const std::vector<fs::path> left = twins();
+    EXPECT_EQ(left.size(), 256u) << "a batch's worth of twins was written when it was killed";
+    for (const fs::path& twin : left) {
+        struct stat st;
+        ASSERT_EQ(stat(twin.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << twin << " is readable by others";
+    }
+    for (const auto& e : fs::recursive_directory_iterator(site)) {
+        if (e.path().extension() == ".php") {
+            EXPECT_EQ(bmtest::ReadFileBytes(e.path().string()), secret) << e.path();
+        }
+    }
+
+    // The next start, or the next run, sweeps what the killed one left.
+    RemoveTwinsOfKilledBatches();
+    EXPECT_TRUE(twins().empty());
+    EXPECT_TRUE(fs::is_empty(state + "/Brindlemark/batches")) << "the note goes with its twins";
+
+    // A replace that runs through gives each file its own mode.
+    TRunner run;
+    const TSearchRunResult& result = run(Replacing("old", "new", true), site);
+    EXPECT_TRUE(result.Failed.empty());
+    struct stat st;
+    const std::string page = site + "/f0/page0.php";
+    ASSERT_EQ(stat(page.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(bmtest::ReadFileBytes(page), "<?php $password = 'new secret';\n");
+    EXPECT_TRUE(twins().empty());
+}
+
+// Workers behind the walk (an expression that backtracks) over a tree of one-file folders: every file is
+// searched, none taken for unreadable because descriptors ran out.
+TEST(SearchRun, EveryFileOfManySmallFoldersIsSearchedUnderTheDesktopsOpenFileLimit)
+{
+    bmtest::TempDir dir;
+    const std::string site = dir.file("node_modules");
+    constexpr int kFolders = 2500;
+    for (int i = 0; i < kFolders; ++i) {
+        const std::string folder = site + "/m" + std::to_string(i);
+        fs::create_directories(folder);
+        bmtest::WriteFileBytes(folder + "/index.js", "xxxxxxxxxxxxxxxxxx module.exports\n");
+    }
+    const bmtest::TOpenFileLimit limit(1024);
+    ASSERT_TRUE(limit.Set) << "the hard limit is below 1 024";
+    TSearchSettings s;
+    s.Pattern = "(x+x+)+y|exports";
+    s.RegEx = true;
+    s.CaseSensitive = true;
+    TRunner run;
+    const TSearchRunResult& result = run(s, site);
+    EXPECT_TRUE(result.Unreadable.empty()) << result.Unreadable.size() << " named, the first " << result.Unreadable[0].first
+                                           << ": " << result.Unreadable[0].second;
+    EXPECT_TRUE(result.LimitHit.empty());
+    EXPECT_EQ(result.Counters.FilesSearched, kFolders);
+    EXPECT_EQ(result.Groups.Count(), size_t(kFolders));
+}
+
+// A file or folder that truly cannot be read is named, not taken for one without matches.
+TEST(SearchRun, AFileOrFolderThatCannotBeReadIsNamed)
+{
+    bmtest::TempDir dir;
+    fs::create_directories(dir.path() / "site" / "shut");
+    bmtest::WriteFileBytes(dir.file("site/open.txt"), "word\n");
+    bmtest::WriteFileBytes(dir.file("site/closed.txt"), "word\n");
+    bmtest::WriteFileBytes(dir.file("site/shut/inside.txt"), "word\n");
+    const bmtest::TUnprivileged user(dir.path());
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    ASSERT_EQ(chmod(dir.file("site/closed.txt").c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.file("site/shut").c_str(), 0), 0);
+    TSearchSettings s;
+    s.Pattern = "word";
+    // Through the walk's own search and through the workers beside it.
+    for (const size_t window : {size_t(2), size_t(4096)}) {
+        TRunner run;
+        run.Window = window;
+        const TSearchRunResult& result = run(s, dir.file("site"));
+        std::set<std::string> named;
+        for (const auto& [path, why] : result.Unreadable)
+            named.insert(path);
+        EXPECT_EQ(named, (std::set<std::string>{dir.file("site/closed.txt"), dir.file("site/shut") + "/"}));
+        EXPECT_EQ(result.Groups.Count(), 1u);
+    }
+    chmod(dir.file("site/shut").c_str(), 0755);
+}
+
+// A site of database dumps (CR LF, as exported on Windows): the workers take the large files in turn, so the
+// search holds about one of them, not one per worker.
+TEST(SearchRun, LargeFilesAreHeldOneAtATime)
+{
+    bmtest::TempDir dir;
+    constexpr size_t kDump = size_t(24) << 20;
+    {
+        std::string dump;
+        for (int i = 0; dump.size() < kDump; ++i)
+            dump += "INSERT INTO wp_posts VALUES (" + std::to_string(i) + ", 'a post of the site');\r\n";
+        for (int i = 0; i < 8; ++i)
+            bmtest::WriteFileBytes(dir.file("dump" + std::to_string(i) + ".sql"), dump + "-- the end\r\n");
+    }
+    TSearchSettings s;
+    s.Pattern = "the end";
+    s.CaseSensitive = true;
+    TRunner run;
+    const size_t before = ResidentBytes();
+    ASSERT_TRUE(ResetPeakResident()) << "the system keeps no peak to reset";
+    const TSearchRunResult& result = run(s, dir.path().string());
+    const size_t peak = PeakResidentBytes();
+    EXPECT_EQ(result.Groups.Count(), 8u);
+    EXPECT_EQ(result.Counters.MatchesFound, 8);
+    EXPECT_LT(peak - std::min(peak, before), 3 * kDump) << "peak " << (peak >> 20) << " MiB, " << (before >> 20)
+                                                        << " MiB before";
 }

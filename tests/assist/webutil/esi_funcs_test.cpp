@@ -2,6 +2,7 @@
 #include "platform/streams.h"
 #include "test_support.h"
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
@@ -194,4 +195,48 @@ TEST(TextFiles, NormalizeLineBreaks)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(NormalizeLineBreaks(in), out) << in;
+}
+
+// The break characters one at a time, paired from the left: what the runs moved whole must come to.
+std::string NormalizedByteByByte(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out += c == '\r' ? '\n' : c;
+        if ((c == '\r' || c == '\n') && i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') &&
+            text[i + 1] != c)
+            ++i;
+    }
+    return out;
+}
+
+TEST(TextFiles, NormalizedInPlaceWithMarksWhereAPieceReadFromThemNormalizesAlike)
+{
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', '\r', '\n', ' '};
+    for (int round = 0; round < 200; ++round) {
+        std::string text(size_t(random() % 3000), 'a');
+        for (char& c : text)
+            c = alphabet[random() % sizeof alphabet];
+        const std::string expected = NormalizedByteByByte(text);
+        std::string inPlace = text;
+        std::vector<TLfMark> marks;
+        const size_t every = 1 + random() % 200;
+        inPlace.resize(NormalizeLineBreaksInto(inPlace.data(), inPlace.size(), inPlace.data(), &marks, every));
+        ASSERT_EQ(inPlace, expected) << round;
+        for (size_t i = 0; i < marks.size(); ++i) {
+            const TLfMark& m = marks[i];
+            ASSERT_LE(m.Lf, expected.size());
+            if (i > 0) {
+                ASSERT_LT(marks[i - 1].Lf, m.Lf);
+            }
+            const std::string piece = NormalizeLineBreaks(std::string_view(text).substr(m.Raw));
+            ASSERT_EQ(piece, expected.substr(m.Lf)) << "round " << round << ", mark " << i;
+        }
+        // Marks come about every so many bytes of the LF text, wherever its breaks fall.
+        if (!expected.empty()) {
+            EXPECT_GE(marks.size() + 1, expected.size() / (every + 2));
+        }
+    }
 }

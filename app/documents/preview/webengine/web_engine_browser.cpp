@@ -1,17 +1,18 @@
 #include "web_engine_browser.h"
-#include "app/documents/preview/browser_start.h"
-#include "platform/codepage.h"
 #include <QAction>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <type_traits>
 
 // Every file:// request of the browser's profile (pages, frames, scripts, workers alike) is checked
 // against the reach of what the browser was last sent to; remote addresses pass as in any browser.
 class TLocalReachInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
+    explicit TLocalReachInterceptor(const TWebEngineLoan& loan) : loan_(loan) {}
+
     TLocalReach Reach;
     std::function<void(const QUrl& url)> OnBlocked;
 
@@ -24,13 +25,16 @@ public:
         const bool local = host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
         // The path's own bytes: names need not be valid UTF-8.
         const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (local && LocalReachAllows(Reach, path.toStdString()))
+        if (local && loan_.ReachAllows(Reach, path.toStdString()))
             return;
         info.block(true);
         // The browser's own look for an icon is no request of the page's worth a word.
         if (OnBlocked && info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeFavicon)
             OnBlocked(url);
     }
+
+private:
+    const TWebEngineLoan& loan_;
 };
 
 namespace {
@@ -46,9 +50,9 @@ protected:
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
 };
 
-QUrl TargetUrl(const std::string& target)
+QUrl TargetUrl(const std::string& target, const TWebEngineLoan& loan)
 {
-    const QString text = BytesToQString(target);
+    const QString text = loan.ToQString(target);
     if (!target.empty() && target.front() == '/')
         return QUrl::fromLocalFile(text);
     return QUrl::fromUserInput(text);
@@ -56,14 +60,14 @@ QUrl TargetUrl(const std::string& target)
 
 } // namespace
 
-TWebEngineBrowser::TWebEngineBrowser(QWidget* parent)
-    : profile_(new QWebEngineProfile), interceptor_(std::make_unique<TLocalReachInterceptor>())
+TWebEngineBrowser::TWebEngineBrowser(QWidget* parent, const TWebEngineLoan& loan)
+    : loan_(loan), profile_(new QWebEngineProfile), interceptor_(std::make_unique<TLocalReachInterceptor>(loan))
 {
     interceptor_->OnBlocked = [this](const QUrl& url) {
         // Told after the request's own call has returned: the handler may touch the page.
         QMetaObject::invokeMethod(this, [this, url] {
             if (OnRequestBlocked)
-                OnRequestBlocked(QStringToBytes(url.toString()));
+                OnRequestBlocked(loan_.ToBytes(url.toString()));
         }, Qt::QueuedConnection);
     };
     profile_->setUrlRequestInterceptor(interceptor_.get());
@@ -87,7 +91,7 @@ void TWebEngineBrowser::Connect()
     QWebEnginePage* page = view_->page();
     connect(view_, &QWebEngineView::titleChanged, this, [this](const QString& title) {
         if (OnTitleChange)
-            OnTitleChange(QStringToBytes(title));
+            OnTitleChange(loan_.ToBytes(title));
     });
     connect(view_, &QWebEngineView::loadStarted, this, [this] {
         busy_ = true;
@@ -109,7 +113,7 @@ void TWebEngineBrowser::Connect()
     });
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
         if (OnStatusTextChange)
-            OnStatusTextChange(QStringToBytes(url));
+            OnStatusTextChange(loan_.ToBytes(url));
     });
     for (const auto& [action, command] : {std::pair{QWebEnginePage::Back, bcNavigateBack},
                                           std::pair{QWebEnginePage::Forward, bcNavigateForward}}) {
@@ -127,21 +131,16 @@ QWidget* TWebEngineBrowser::Widget() { return view_; }
 void TWebEngineBrowser::Navigate(const std::string& target, const TLocalReach& reach)
 {
     interceptor_->Reach = reach;
-    view_->load(TargetUrl(target));
+    view_->load(TargetUrl(target, loan_));
 }
 void TWebEngineBrowser::GoBack() { view_->back(); }
 void TWebEngineBrowser::GoForward() { view_->forward(); }
 void TWebEngineBrowser::Refresh() { view_->reload(); }
 void TWebEngineBrowser::Stop() { view_->stop(); }
 
-void InstallWebEnginePreviews(TPreviewServices services)
+static_assert(std::is_same_v<decltype(&BmMakeWebEngineBrowser), TWebEngineBrowserMaker>);
+
+TBrowserView* BmMakeWebEngineBrowser(QWidget* parent, const TWebEngineLoan* loan)
 {
-    services.MakeBrowser = [](int, QWidget* parent) -> std::unique_ptr<TBrowserView> {
-        // A browser that cannot start takes the whole program with it: refuse it before it is made.
-        const std::string why = BrowserStartProblem();
-        if (!why.empty())
-            return MakeRefusedBrowser(why, parent);
-        return std::make_unique<TWebEngineBrowser>(parent);
-    };
-    InstallBrowserPreviews(std::move(services));
+    return new TWebEngineBrowser(parent, *loan);
 }

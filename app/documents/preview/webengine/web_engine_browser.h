@@ -1,7 +1,7 @@
-// The previews' browser on Qt WebEngine, and the installer that gives the text windows their browsers.
+// The previews' browser on Qt WebEngine: the whole of the web engine library, opened when the first
+// preview is shown.
 #pragma once
-#include "app/documents/preview/browser_preview_page.h"
-#include "app/documents/preview/browser_view.h"
+#include "app/documents/preview/web_engine_entry.h"
 #include <QObject>
 #include <QPointer>
 #include <QWebEngineView> // the QPointer member converts inline, wherever this header is included
@@ -14,7 +14,7 @@ class TWebEngineBrowser : public QObject, public TBrowserView {
 public:
     // Each browser has a profile of its own that keeps nothing on disk: its request interceptor then
     // answers for this browser's pages alone, and two browsers share no state.
-    explicit TWebEngineBrowser(QWidget* parent);
+    TWebEngineBrowser(QWidget* parent, const TWebEngineLoan& loan);
     ~TWebEngineBrowser() override;
 
     QWidget* Widget() override;
@@ -25,16 +25,16 @@ public:
     void Stop() override;
     bool Busy() const override { return busy_; }
 
-    QWebEngineView* View() const { return view_; }
-
 private:
     void Connect();
 
+    const TWebEngineLoan& loan_;
     QWebEngineProfile* profile_ = nullptr; // owned; outlives the view's page
     std::unique_ptr<TLocalReachInterceptor> interceptor_; // outlives the profile's last request
     QPointer<QWebEngineView> view_;
     bool busy_ = false;
 };
 
-// The text windows created from now on get WebEngine browsers in the slots their options switch on.
-void InstallWebEnginePreviews(TPreviewServices services);
+// The library's entry (kWebEngineMakerName); the browser is the caller's.
+extern "C" __attribute__((visibility("default"))) TBrowserView* BmMakeWebEngineBrowser(QWidget* parent,
+                                                                                      const TWebEngineLoan* loan);

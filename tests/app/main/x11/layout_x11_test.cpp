@@ -13,6 +13,11 @@
 #include "app/documents/html_child_form.h"
 #include "settings/ui/phrase_translator.h"
 #include "settings/ui/translated_dialogs.h"
+#include "app/main/search_commands.h"
+#include "app/main/main_actions.h"
+#include "assist/search/widgets/search_replace_form.h"
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QAction>
 #include <QDockWidget>
@@ -442,6 +447,65 @@ TEST_F(LayoutX11Test, ClosingAModifiedMaximisedDocumentKeepsTheOthersMaximised)
             << form->windowTitle().toStdString();
         form->MDIArea->closeAllSubWindows();
         ASSERT_TRUE(Until([&] { return Windows() == 0; }));
+    }
+}
+
+// A box the Search dialog asks, shown for real: whether the desktop stacks it above the dialog once it is the
+// active window; then it is answered with Escape, as a user who sees it can.
+class TBoxAboveTheDialog : public bmtest::TRecordingDialogs {
+public:
+    TBoxAboveTheDialog(TDialogService& program, QWidget& dialog) : program_(program), dialog_(dialog) {}
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int context) override
+    {
+        TRecordingDialogs::MessageDlg(text, type, buttons, context);
+        QTimer::singleShot(0, [this] {
+            QWidget* box = nullptr;
+            Shown = QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) && box->isActiveWindow(); }, 10000);
+            if (!box)
+                return;
+            Above = QTest::qWaitFor([&] { return StackedAbove(WindowId(*box), WindowId(dialog_)); }, 10000);
+            Stacking = bmtest::RunServed("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        return program_.MessageDlg(text, type, buttons, context);
+    }
+    bool Shown = false, Above = false;
+    std::string Stacking;
+
+private:
+    TDialogService& program_;
+    QWidget& dialog_;
+};
+
+TEST_F(LayoutX11Test, TheSearchDialogsQuestionAndErrorStandAboveIt)
+{
+    Start();
+    form->OpenFile(File("a.txt", "one two"));
+    TSearchReplaceForm& search = *form->SearchCommands->SearchForm;
+    const std::function<void()> asks[] = {
+        [&] {
+            search.cb_opt_regexsearch->setChecked(false);
+            search.FindHistoryBox->setEditText("one");
+            search.ReplHistoryBox->setEditText("1");
+            search.cb_opt_confirmreplace->setChecked(false);
+            QTest::mouseClick(search.btn_replace, Qt::LeftButton);
+        },
+        [&] {
+            search.cb_opt_regexsearch->setChecked(true);
+            search.FindHistoryBox->setEditText("foo(bar");
+            QTest::mouseClick(search.btn_search, Qt::LeftButton);
+        },
+    };
+    for (const auto& ask : asks) {
+        form->Actions->Act_Search_Dialog->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&search, 10000));
+        TBoxAboveTheDialog box(*form->PhraseTranslator, search);
+        ask();
+        ASSERT_TRUE(box.Shown) << "the box was a real one, and became the active window";
+        ASSERT_EQ(box.Texts.size(), 1u);
+        EXPECT_TRUE(box.Above) << box.Texts[0] << "\n" << box.Stacking;
+        EXPECT_FALSE(search.Running());
+        search.hide();
     }
 }
 

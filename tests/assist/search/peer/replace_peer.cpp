@@ -1,6 +1,6 @@
 // Replaces text in every file of a folder, as Replace All over a folder does, for tests that kill it
 // half-way.
-//   replace_peer FOLDER PATTERN WITH STEP   LF line ends; an in-place write stops at the moment STEP
+//   replace_peer FOLDER PATTERN WITH STEP   LF line ends, sub-folders too; a save stops at the moment STEP
 //                                            (inplace_stop.h)
 #include "assist/search/search_run.h"
 #include "inplace_stop.h"
@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     request.Kind = TSearchRunKind::Folder;
     request.Searcher = std::make_unique<TTextSearcher>(settings);
     request.Folder = std::string(argv[1]) + "/";
+    request.SubDirs = true;
     TSearchRun run(std::move(request));
     run.Run();
     for (const auto& [name, why] : run.Result().Failed)

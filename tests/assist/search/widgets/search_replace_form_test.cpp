@@ -435,6 +435,58 @@ TEST(SearchResultList, RowsReadTheirLinesWhenPaintedAndNoteAFileChangedSince)
     EXPECT_EQ(rowImage(), changed);
 }
 
+// The bytes this process read so far, by read(2) and its kin.
+int64_t BytesRead()
+{
+    const std::string io = bmtest::ReadFileBytes("/proc/self/io");
+    const size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// Two large CR LF logs with a row each on screen: a paint reads about the rows' lines, never a whole file,
+// whatever the other log's row read before it.
+TEST(SearchResultList, RowsOfLargeCrLfFilesReadTheirLinesOnly)
+{
+    bmtest::TempDir dir;
+    std::string log;
+    for (int i = 0; log.size() < (size_t(36) << 20); ++i)
+        log += "2026-12-18 03:" + std::to_string(i % 60) + " GET /index.php?page=" + std::to_string(i) + " 200\r\n";
+    const std::string tail = "2026-12-18 04:00 POST /login.php 500 ERROR near the end\r\n";
+    for (const char* name : {"a.log", "b.log"})
+        bmtest::WriteFileBytes(dir.file(name), "first\r\nERROR at the start\r\n" + log + tail);
+    TSearchSettings s;
+    s.Pattern = "ERROR";
+    s.CaseSensitive = true;
+    s.Masks = {"*.log"};
+    TSearchRunRequest request;
+    request.Kind = TSearchRunKind::Folder;
+    request.Folder = dir.path().string() + "/";
+    request.Searcher = std::make_unique<TTextSearcher>(s);
+    TSearchRun run(std::move(request));
+    run.Run();
+    TMatchGroupCollection groups;
+    groups.TakeFrom(run.Result().Groups);
+    ASSERT_EQ(groups.Count(), 2u);
+    for (size_t g = 0; g < 2; ++g) {
+        groups.Items(g)->Opened = true;
+        ASSERT_EQ(groups.Items(g)->Count(), 2u);
+        EXPECT_EQ(MatchRowLine(*groups.Items(g)->Items(0)).Text, "ERROR at the start");
+        EXPECT_EQ(MatchRowLine(*groups.Items(g)->Items(1)).Text, "2026-12-18 04:00 POST /login.php 500 ERROR near the end");
+    }
+    TSearchResultList list(groups);
+    list.resize(500, 200);
+    list.Fill();
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.model()->rowCount(), 6);
+    const int64_t before = BytesRead();
+    ASSERT_GE(before, 0);
+    for (int paint = 0; paint < 4; ++paint)
+        (void)list.viewport()->grab();
+    const int64_t read = BytesRead() - before;
+    EXPECT_LT(read, int64_t(2) << 20) << "four paints of four rows read " << read << " bytes";
+}
+
 TEST(SRProgressForm, EscCancelsAndHides)
 {
     TSRProgressForm progress;

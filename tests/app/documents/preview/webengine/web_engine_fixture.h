@@ -1,7 +1,7 @@
 // The real browser's bench: the text window's bench with WebEngine previews installed, php's own web
 // server on loopback, and the waits for pages and scripts.
 #pragma once
-#include "app/documents/preview/webengine/web_engine_browser.h"
+#include "app/documents/preview/web_engine_loader.h"
 #include "assist/dir2url/dir2url_collection.h"
 #include "tests/app/documents/text_window.h"
 #include "tests/support/php_server.h"
@@ -44,8 +44,8 @@ struct WebEnginePreviewTest : texttest::TextWindowTest {
     static QWebEngineView* View(THTMLChildForm& window, int mode)
     {
         auto& page = *static_cast<TBrowserPreviewPage*>(window.PreviewPage());
-        auto* browser = dynamic_cast<TWebEngineBrowser*>(mode == 1 ? page.IEBrowser.get() : page.MozBrowser.get());
-        return browser ? browser->View() : nullptr;
+        TBrowserView* browser = mode == 1 ? page.IEBrowser.get() : page.MozBrowser.get();
+        return browser ? browser->Widget()->findChild<QWebEngineView*>() : nullptr;
     }
     // Waits for the caption to show the page's title, then for the page to finish loading.
     static bool WaitForPage(THTMLChildForm& window, const QString& title)
