@@ -200,6 +200,7 @@ private:
     int PlanFor(const TStateSet& states);
     const TCharPlan& BuildCharPlan(TStatePlan& plan, uint8_t c);
     const TValuePlan& BuildValuePlan(int plan, uint8_t value);
+    const uint8_t* RunClasses(uint16_t body, uint16_t end);
     // Whether the state record's pushes and pops can be made on the stack as it is (none on an empty one).
     bool StackAllows(uint8_t flags) const;
     // Through the stream, or a cursor over its row (which leaves it for what only the stream may do: the
@@ -245,6 +246,8 @@ private:
 
     std::vector<std::unique_ptr<TStatePlan>> plans_;
     std::array<TCharPlan, 256> handlerPlans_;
+    // The character classes of the group loops, per pair of body and end group.
+    std::unordered_map<uint32_t, std::unique_ptr<std::array<uint8_t, 256>>> runClasses_;
     std::unordered_map<TStateSet, uint16_t, TStateSetHash> planIndex_;
     int lastPlan_ = -1;
     uint64_t planGeneration_ = 0;

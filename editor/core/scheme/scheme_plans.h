@@ -18,23 +18,30 @@ enum : uint8_t {
     // (tested before the first of them when EndFirst), which stays out of the token; a character of
     // neither leaves the first character alone, of value 0.
     ckRun,
+    // A record whose body is the number tail's recogniser and whose end is one group (kept in the token
+    // when Include): the tail, up to the end's character (tested first when EndFirst).
+    ckNumber,
     // Anything else: the tokenizer's own steps, on the row.
     ckRead,
 };
+
+struct TKeywordNode;
 
 // Also per token value, whatever the states, how its handler goes on after a keyword: no handler
 // (ckSingle), a group loop (ckRun, failing back to the character's plan) or other steps (ckRead).
 struct TCharPlan {
     uint8_t Kind = ckUnknown; // how the token reads when no keyword matches
     uint8_t Value = 0;
-    bool Keyword = false;     // a keyword of the scheme's table may start here: it is tried first
+    bool Keyword = false;     // a keyword of the scheme's table may start here: the walk from Node first
+    bool EndFirst = false;
     // Or the keyword here is known (a word of this one character that no word continues, whatever the
     // character after it): WordValue, which its handler may go on with.
     bool Word = false;
     uint8_t WordValue = 0;
-    bool EndFirst = false;
-    uint16_t Body = 0;        // group ids
-    uint16_t End = 0;
+    bool Include = false;
+    // ckRun, ckNumber: per character bit 1 when the body's group holds it, bit 2 when the end's does.
+    const uint8_t* Classes = nullptr;
+    const TKeywordNode* Node = nullptr;
 };
 
 enum : uint8_t {

@@ -553,27 +553,102 @@ int32_t TQuillopaneParser::NextToken(TQuillopaneView* editor, TEdStream& s, int3
 
 namespace {
 
-// Enough for the state sets a scheme meets in practice, and a bound on the memory of one that makes ever
-// new sets: about three kilobytes each.
-constexpr size_t kMaxPlans = 1024;
+// Many more than the state sets a scheme meets in practice, and a bound on the memory of one that makes
+// ever new sets: some seven kilobytes each.
+constexpr size_t kMaxPlans = 512;
 
 // How a group loop reads on from offset j of a row (limit: its characters of the text; more: the text
-// goes on after the row): the offset where the token ends, kRunFails when a character of neither group
-// ends it, kRunLeavesRow when it reaches the row's end with more to come.
+// goes on after the row) by the classes of its characters (bit 1 body, bit 2 end): the offset where the
+// token ends, kRunFails when a character of neither group ends it, kRunLeavesRow when it reaches the
+// row's end with more to come. The end is tested from the first character on when endFirst, and from the
+// second on anyway.
 constexpr int32_t kRunFails = -1;
 constexpr int32_t kRunLeavesRow = -2;
 __attribute__((always_inline)) inline int32_t RunOn(const char* text, int32_t j, int32_t limit, bool more,
-                                                    const TStateSet& body, const TStateSet& stop, bool endFirst)
+                                                    const uint8_t* classes, bool endFirst)
 {
-    for (; j < limit; ++j) {
-        const uint8_t d = uint8_t(text[j]);
-        if (endFirst && InSet(stop, d))
+    if (j < limit) {
+        const uint8_t c = classes[uint8_t(text[j])];
+        if (endFirst && (c & 2))
             return j;
-        if (!InSet(body, d))
+        if (!(c & 1))
             return kRunFails;
-        endFirst = true;
+        ++j;
     }
+    while (j < limit && classes[uint8_t(text[j])] == 1)
+        ++j;
+    if (j < limit)
+        return (classes[uint8_t(text[j])] & 2) ? j : kRunFails;
     return more ? kRunLeavesRow : j;
+}
+
+// The steps of a ckNumber record from offset j of a row (limit and more as for RunOn): the end where the
+// end's character stands there (taken when the record includes it), then the number's tail, again while
+// the tail takes characters. The offset where the token ends, or kRunLeavesRow.
+inline int32_t NumberOn(const char* text, int32_t j, int32_t limit, bool more, int32_t rowStart, int32_t lastValid,
+                        const TCharPlan& plan)
+{
+    bool endFirst = plan.EndFirst;
+    for (;;) {
+        if (j >= limit)
+            return more ? kRunLeavesRow : j;
+        if (endFirst && (plan.Classes[uint8_t(text[j])] & 2))
+            return plan.Include ? j + 1 : j;
+        endFirst = true;
+        TRowCursor tail(text, limit, j, rowStart, lastValid);
+        int32_t taken = 0;
+        RecogniseNumberTailOn(tail, taken);
+        if (tail.Left())
+            return kRunLeavesRow;
+        if (taken == 0)
+            return j;
+        j += taken;
+    }
+}
+
+// The keyword walk of TKeywords::MatchForward on the characters of a row from offset i, where node is the
+// trie's node of the character there and lets the states through: the keyword, its length, or nil; left
+// when the walk needed a character of the next row.
+__attribute__((always_inline)) inline const TKeywordRecord* WalkInRow(const TKeywords& words, const TKeywordNode* node,
+                                                                      const char* text, int32_t i, int32_t limit,
+                                                                      bool more, int caseSensitive,
+                                                                      const TStateSet& states, int32_t& length,
+                                                                      bool& left)
+{
+    const TKeywordRecord* best = nullptr;
+    int32_t j = i;
+    for (;;) {
+        ++j;
+        for (const TKeywordRecord* r = node->Keywords; r; r = r->Next) {
+            if (!r->States.Intersects(states))
+                continue;
+            const TQP_CharGroup* g = words.Groups().Find(r->GroupId);
+            if (!g)
+                g = &words.Groups().Get(r->GroupId);
+            if (!g->IsEmpty()) {
+                if (j >= limit && more) {
+                    left = true;
+                    return nullptr;
+                }
+                if (!g->Contains(j < limit ? uint8_t(text[j]) : uint8_t(0)))
+                    continue;
+            }
+            best = r;
+            length = j - i;
+            break;
+        }
+        if (node->ChildChars.empty())
+            break;
+        if (j >= limit) {
+            left = more;
+            break;
+        }
+        const char c = text[j];
+        node = node->ChildFor(uint8_t(caseSensitive ? c : LowCaseChar(c)));
+        if (!node || !node->States.Intersects(states))
+            break;
+    }
+    return best;
 }
 
 } // namespace
@@ -587,6 +662,7 @@ void TQuillopaneParser::PreparePlans()
         return;
     plans_.clear();
     planIndex_.clear();
+    runClasses_.clear();
     lastPlan_ = -1;
     planGeneration_ = generation_;
     planKeywords_ = keywords_.get();
@@ -606,8 +682,7 @@ void TQuillopaneParser::PreparePlans()
             h->Body.Group < groupSets_.size() && h->End.Groups[0] < groupSets_.size()) {
             hp.Kind = ckRun;
             hp.EndFirst = h->Body.First;
-            hp.Body = h->Body.Group;
-            hp.End = h->End.Groups[0];
+            hp.Classes = RunClasses(h->Body.Group, h->End.Groups[0]);
         }
     }
 }
@@ -645,6 +720,8 @@ const TCharPlan& TQuillopaneParser::BuildCharPlan(TStatePlan& plan, uint8_t c)
         // asks for the character after the word.
         const char ch = char(c);
         const TKeywordNode* node = keywords_->Find(std::string_view(&ch, 1), keywords_->CaseFlag());
+        cp.Node = node;
+        cp.Keyword = node != nullptr;
         if (node && node->ChildChars.empty()) {
             bool known = true;
             const TKeywordRecord* word = nullptr;
@@ -683,17 +760,38 @@ const TCharPlan& TQuillopaneParser::BuildCharPlan(TStatePlan& plan, uint8_t c)
             cp.Kind = ckRun;
             cp.Value = rec->Token;
             cp.EndFirst = rec->Body.First;
-            cp.Body = rec->Body.Group;
-            cp.End = end.Groups[0];
+            cp.Classes = RunClasses(rec->Body.Group, end.Groups[0]);
         }
         return cp;
     }
+    const TSchemeEndPart& end = rec->End;
+    if (rec->Body.NotGroup && !rec->Body.Custom && rec->Body.Value == rnNumberTail && !end.NotGroup &&
+        end.GroupCount == 1 && end.Groups[0] < groupSets_.size()) {
+        cp.Kind = ckNumber;
+        cp.Value = rec->Token;
+        cp.EndFirst = rec->Body.First;
+        cp.Include = end.Include;
+        cp.Classes = RunClasses(0, end.Groups[0]);
+        return cp;
+    }
     // An end that always matches, tested before the first body step: the first character alone.
-    if (rec->Body.First && !rec->End.HasEnd()) {
+    if (rec->Body.First && !end.HasEnd()) {
         cp.Kind = ckSingle;
         cp.Value = rec->Token;
     }
     return cp;
+}
+
+const uint8_t* TQuillopaneParser::RunClasses(uint16_t body, uint16_t end)
+{
+    std::unique_ptr<std::array<uint8_t, 256>>& classes = runClasses_[uint32_t(body) << 16 | end];
+    if (!classes) {
+        classes = std::make_unique<std::array<uint8_t, 256>>();
+        for (int c = 0; c < 256; ++c)
+            (*classes)[size_t(c)] = uint8_t((InSet(GroupSet(body), uint8_t(c)) ? 1 : 0) |
+                                            (InSet(GroupSet(end), uint8_t(c)) ? 2 : 0));
+    }
+    return classes->data();
 }
 
 const TValuePlan& TQuillopaneParser::BuildValuePlan(int planId, uint8_t value)
@@ -769,7 +867,6 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
     // that reaches the row's end then may go on too, and is left to NextToken.
     const int32_t limit = std::min(row->Length, lastValid + 1 - rowStart);
     const bool more = rowStart + row->Length <= lastValid;
-    const TStateSet* groups = groupSets_.data();
     const int caseFlag = words.CaseFlag();
     int32_t i = from;
     while (i < limit) {
@@ -786,10 +883,11 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
             if (found) {
                 value = cp->WordValue;
             } else {
-                TRowCursor cursor(text, row->Length, i, rowStart, lastValid);
                 int32_t length = 0;
-                const TKeywordRecord* kw = words.MatchForward(cursor, caseFlag, length, plan->States);
-                if (cursor.Left())
+                bool left = false;
+                const TKeywordRecord* kw =
+                    WalkInRow(words, cp->Node, text, i, limit, more, caseFlag, plan->States, length, left);
+                if (left)
                     break;
                 found = kw != nullptr;
                 if (found) {
@@ -802,7 +900,7 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
                 read = hp.Kind == ckRead;
                 word = hp.Kind != ckRead;
                 if (hp.Kind == ckRun) {
-                    end = RunOn(text, end, limit, more, groups[hp.Body], groups[hp.End], hp.EndFirst);
+                    end = RunOn(text, end, limit, more, hp.Classes, hp.EndFirst);
                     if (end == kRunLeavesRow)
                         break;
                     // A failing handler leaves the character to its token record.
@@ -827,7 +925,7 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
             value = cp->Value;
             end = i + 1;
             if (cp->Kind == ckRun) {
-                end = RunOn(text, end, limit, more, groups[cp->Body], groups[cp->End], cp->EndFirst);
+                end = RunOn(text, end, limit, more, cp->Classes, cp->EndFirst);
                 if (end == kRunLeavesRow)
                     break;
                 if (end == kRunFails) {
@@ -835,6 +933,10 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
                     value = 0;
                     end = i + 1;
                 }
+            } else if (cp->Kind == ckNumber) {
+                end = NumberOn(text, end, limit, more, rowStart, lastValid, *cp);
+                if (end == kRunLeavesRow)
+                    break;
             }
         }
         const TValuePlan* vp = &plan->Values[size_t(value)];

@@ -44,6 +44,14 @@ TEST_P(RowScan, ReadsTheRowsOfEveryKindOfTextAsTokenByToken)
         ExpectRowsReadAsTokens(*scheme, sources[i], "text " + std::to_string(i));
     for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u})
         ExpectRowsReadAsTokens(*scheme, Scrambled(sources, seed), "scrambled, seed " + std::to_string(seed));
+    // The minified line moved on a character at a time, so that the ends of its rows cut every kind of
+    // token somewhere: one that the row reading must leave to the tokenizer.
+    const std::string minified = MinifiedLineText(info.File);
+    for (size_t shift = 1; shift < 64; ++shift) {
+        std::string text = minified;
+        text.insert(text.find('\r') + 1, std::string(shift, ' '));
+        ExpectRowsReadAsTokens(*scheme, text, "minified line after " + std::to_string(shift) + " blanks");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RowScan, ::testing::ValuesIn(Schemes()), SchemeParamName);

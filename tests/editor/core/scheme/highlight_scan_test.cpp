@@ -1,4 +1,5 @@
 #include "editor/core/lang/qp_settings.h"
+#include "editor/core/lang/syntax_keywords.h"
 #include "editor/core/scheme/compiler/qlp_compiler.h"
 #include "editor/core/text/text_store.h"
 #include "test_support.h"
@@ -217,6 +218,10 @@ std::vector<TRowReadCase> RowReadCases()
          "%%handlers 3 '[ \\t]' ? '[^ \\t]' 0\r 2 '[x]' ? '[y]' 0\r"
          "%%tokens 4 '[a-z]' '[a-z]' ? '[^a-z]' 0\r 6 '[0-9]' '[0-9]' ? '[^0-9]' 0\r 7 '#' '[a-z#]' '[#]' 0\r",
          "ab axxy abc x  \t q12 axx\r ab\rabc  \r   axxxxxxxxxx\r   \rab ##a#b ##b #\r#"},
+        // A number's tail, with "%" in the token or ";" after it.
+        {"NumberTails",
+         "%%tokens 1 '[0-9]' 24 ? '%' 1\r 2 '[a-z]' '[a-z]' ? '[^a-z]' 0\r 3 '#' 24 '[;]' 0\r",
+         "12.5e-3% 0x1e+5 7e+ 9%% #ab; #; 3\r4e\r1e-\r5 x1.2.3abc%\r7"},
         {"CaseInsensitiveWords",
          "%%language case = __insensitive\r%%words 'Begin' '[^a-z]' 1 'END' '' 2\r"
          "%%tokens 3 '[A-Za-z]' '[A-Za-z]' ? '[^A-Za-z]' 0\r",
