@@ -1,5 +1,8 @@
 #include "codepage.h"
 #include <algorithm>
+#include <array>
+#include <iconv.h>
+#include <vector>
 #include <cstring>
 #include <iterator>
 
@@ -251,9 +254,161 @@ size_t Utf8BytesForUtf16Units(std::string_view text, int64_t units)
     return i;
 }
 
-const char* CodePageName(TCodePage page)
+namespace {
+
+struct TPageInfo {
+    const char* Name;      // as the status bar names it
+    const char* IconvName; // what iconv calls it
+    const char* Labels;    // the labels that name it, lower case, split by |
+};
+
+const TPageInfo kPages[kCodePageCount] = {
+    {"UTF-8", "UTF-8", "utf-8|utf8|unicode-1-1-utf-8"},
+    // The labels browsers read as Windows-1252.
+    {"Windows-1252", "WINDOWS-1252",
+     "windows-1252|cp1252|x-cp1252|iso-8859-1|iso8859-1|iso88591|iso_8859-1|iso_8859-1:1987|iso-ir-100|latin1|l1|csisolatin1|ibm819|cp819|us-ascii|ascii|ansi_x3.4-1968"},
+    {"Windows-1250", "WINDOWS-1250", "windows-1250|cp1250|x-cp1250"},
+    {"Windows-1251", "WINDOWS-1251", "windows-1251|cp1251|x-cp1251"},
+    {"Windows-1253", "WINDOWS-1253", "windows-1253|cp1253|x-cp1253"},
+    {"Windows-1254", "WINDOWS-1254", "windows-1254|cp1254|x-cp1254"},
+    {"Windows-1255", "WINDOWS-1255", "windows-1255|cp1255|x-cp1255"},
+    {"Windows-1256", "WINDOWS-1256", "windows-1256|cp1256|x-cp1256"},
+    {"Windows-1257", "WINDOWS-1257", "windows-1257|cp1257|x-cp1257"},
+    {"Windows-1258", "WINDOWS-1258", "windows-1258|cp1258|x-cp1258"},
+    {"ISO-8859-2", "ISO-8859-2", "iso-8859-2|iso8859-2|iso88592|iso_8859-2|latin2|l2"},
+    {"ISO-8859-3", "ISO-8859-3", "iso-8859-3|iso8859-3|iso88593|iso_8859-3|latin3|l3"},
+    {"ISO-8859-4", "ISO-8859-4", "iso-8859-4|iso8859-4|iso88594|iso_8859-4|latin4|l4"},
+    {"ISO-8859-5", "ISO-8859-5", "iso-8859-5|iso8859-5|iso88595|iso_8859-5|cyrillic"},
+    {"ISO-8859-6", "ISO-8859-6", "iso-8859-6|iso8859-6|iso88596|iso_8859-6|arabic"},
+    {"ISO-8859-7", "ISO-8859-7", "iso-8859-7|iso8859-7|iso88597|iso_8859-7|greek"},
+    {"ISO-8859-8", "ISO-8859-8", "iso-8859-8|iso8859-8|iso88598|iso_8859-8|hebrew|iso-8859-8-i"},
+    {"ISO-8859-9", "ISO-8859-9", "iso-8859-9|iso8859-9|iso88599|iso_8859-9|latin5|l5"},
+    {"ISO-8859-10", "ISO-8859-10", "iso-8859-10|iso8859-10|iso885910|latin6|l6"},
+    {"ISO-8859-13", "ISO-8859-13", "iso-8859-13|iso8859-13|iso885913|latin7"},
+    {"ISO-8859-14", "ISO-8859-14", "iso-8859-14|iso8859-14|iso885914|latin8"},
+    {"ISO-8859-15", "ISO-8859-15",
+     "iso-8859-15|iso8859-15|iso885915|iso_8859-15|latin-9|latin9|l9"},
+    {"ISO-8859-16", "ISO-8859-16", "iso-8859-16|iso8859-16|iso885916|latin10"},
+    {"KOI8-R", "KOI8-R", "koi8-r|koi8r|koi8|cskoi8r"},
+    {"KOI8-U", "KOI8-U", "koi8-u|koi8-ru"},
+    {"IBM866", "IBM866", "ibm866|cp866|866|csibm866"},
+};
+
+// One 8-bit page's characters and, sorted by character, the bytes that hold them.
+struct TPageTable {
+    bool Available = false;
+    std::array<char32_t, 256> ToUnicode{};
+    std::vector<std::pair<char32_t, unsigned char>> FromUnicode;
+};
+
+// The character iconv gives byte b of a page, or 0 where it gives none.
+char32_t IconvChar(iconv_t cd, unsigned char b)
 {
-    return page == TCodePage::Windows1252 ? "Windows-1252" : "UTF-8";
+    char in[1] = {char(b)};
+    unsigned char out[4] = {};
+    char* inp = in;
+    char* outp = reinterpret_cast<char*>(out);
+    size_t inLeft = 1, outLeft = 4;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != 0)
+        return 0;
+    return char32_t(out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24));
+}
+
+TPageTable BuildTable(TCodePage page)
+{
+    TPageTable t;
+    if (page == TCodePage::Windows1252) {
+        for (int b = 0; b < 256; ++b)
+            t.ToUnicode[size_t(b)] = Windows1252ToUnicode(static_cast<unsigned char>(b));
+        t.Available = true;
+    } else if (const iconv_t cd = iconv_open("UTF-32LE", kPages[size_t(page)].IconvName); cd != iconv_t(-1)) {
+        for (int b = 0; b < 256; ++b) {
+            const char32_t c = b < 0x80 ? char32_t(b) : IconvChar(cd, static_cast<unsigned char>(b));
+            // An undefined byte stays a character of its own.
+            t.ToUnicode[size_t(b)] = c ? c : b < 0xA0 ? char32_t(b) : char32_t(0xF700 + b);
+        }
+        iconv_close(cd);
+        t.Available = true;
+    }
+    for (int b = 0; b < 256; ++b)
+        t.FromUnicode.emplace_back(t.ToUnicode[size_t(b)], static_cast<unsigned char>(b));
+    std::sort(t.FromUnicode.begin(), t.FromUnicode.end());
+    return t;
+}
+
+const TPageTable& Table(TCodePage page)
+{
+    static const std::array<TPageTable, kCodePageCount> tables = [] {
+        std::array<TPageTable, kCodePageCount> all;
+        for (size_t p = 1; p < kCodePageCount; ++p)
+            all[p] = BuildTable(TCodePage(p));
+        return all;
+    }();
+    return tables[size_t(page)];
+}
+
+bool IsLabelChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+} // namespace
+
+const char* CodePageName(TCodePage page) { return kPages[size_t(page)].Name; }
+
+char32_t PageToUnicode(TCodePage page, unsigned char b) { return Table(page).ToUnicode[b]; }
+
+int UnicodeToPage(TCodePage page, char32_t c)
+{
+    if (c < 0x80)
+        return int(c);
+    const auto& from = Table(page).FromUnicode;
+    const auto it = std::lower_bound(from.begin(), from.end(), std::make_pair(c, static_cast<unsigned char>(0)));
+    return it != from.end() && it->first == c ? int(it->second) : -1;
+}
+
+char32_t PageCharAt(TCodePage page, const unsigned char* p, size_t avail, int& len)
+{
+    if (!IsEightBit(page))
+        return ShownCharAt(p, avail, len);
+    len = 1;
+    return p[0] < 0x80 ? char32_t(p[0]) : PageToUnicode(page, p[0]);
+}
+
+int PageCharColumns(TCodePage page, const unsigned char* p, size_t avail, int& len)
+{
+    if (!IsEightBit(page))
+        return ShownCharColumns(p, avail, len);
+    len = 1;
+    return 1;
+}
+
+size_t PageCharStart(TCodePage page, const unsigned char* p, size_t floor, size_t i, size_t size)
+{
+    if (IsEightBit(page) || i <= floor || i >= size || !IsUtf8Continuation(p[i]))
+        return i;
+    size_t lead = i;
+    while (lead > floor && i - lead < 3 && IsUtf8Continuation(p[lead]))
+        --lead;
+    return lead + size_t(Utf8SequenceLength(p + lead, size - lead)) > i ? lead : i;
+}
+
+QString PageBytesToQString(std::string_view bytes, TCodePage page)
+{
+    if (!IsEightBit(page))
+        return BytesToQString(bytes);
+    QString out;
+    out.reserve(qsizetype(bytes.size()));
+    const TPageTable& table = Table(page);
+    for (const char b : bytes) {
+        const char32_t c = table.ToUnicode[static_cast<unsigned char>(b)];
+        if (c < 0x10000)
+            out.append(QChar(char16_t(c)));
+        else
+            out.append(QString::fromUcs4(&c, 1));
+    }
+    return out;
 }
 
 namespace {
@@ -321,56 +476,93 @@ std::string LabelAfter(std::string_view text, size_t at)
     return label;
 }
 
-// The page a charset label names; nullopt for UTF-8 and for pages without a table here.
-std::optional<TCodePage> PageOfLabel(const std::string& label)
+// Whether a charset= at at (the start of "charset") stands where a page declares its own page: inside a
+// <meta> tag, or in a PHP header() call on its line.
+bool IsOwnDeclaration(std::string_view text, size_t at)
 {
-    // The labels browsers read as Windows-1252.
-    static const char* const labels[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                                         "iso88591", "iso_8859-1", "iso_8859-1:1987", "iso-ir-100", "latin1",
-                                         "l1", "csisolatin1", "ibm819", "cp819", "us-ascii", "ascii",
-                                         "ansi_x3.4-1968"};
-    for (const char* name : labels)
-        if (label == name)
-            return TCodePage::Windows1252;
-    return std::nullopt;
+    const size_t floor = at > 1024 ? at - 1024 : 0;
+    for (size_t i = at; i > floor; --i) {
+        const char c = text[i - 1];
+        if (c == '>')
+            break;
+        if (c == '<') {
+            if (FindCaseless(text.substr(i, std::min<size_t>(5, text.size() - i)), "meta", 0) == 0 &&
+                (i + 4 >= text.size() || !IsLabelChar(text[i + 4])))
+                return true;
+            break;
+        }
+    }
+    // header( on the same line, its parenthesis still open; a method (->header) or setRequestHeader( is code.
+    const size_t line = text.rfind('\n', at);
+    const size_t from = line == std::string_view::npos ? 0 : line + 1;
+    const std::string_view before = text.substr(from, at - from);
+    for (size_t h = before.rfind("header"); h != std::string_view::npos; h = h ? before.rfind("header", h - 1) : std::string_view::npos) {
+        if (h > 0 && (IsLabelChar(before[h - 1]) || before[h - 1] == '>' || before[h - 1] == ':' || before[h - 1] == '$'))
+            continue;
+        size_t k = h + 6;
+        while (k < before.size() && (before[k] == ' ' || before[k] == '\t'))
+            ++k;
+        return k < before.size() && before[k] == '(' && before.find(')', k) == std::string_view::npos;
+    }
+    return false;
 }
 
 } // namespace
 
+std::optional<TCodePage> CodePageOfLabel(std::string_view label)
+{
+    std::string lower;
+    for (const char c : label.substr(0, std::min<size_t>(label.size(), 40)))
+        lower += AsciiLower(c);
+    for (size_t page = 0; page < kCodePageCount; ++page)
+        for (std::string_view rest = kPages[page].Labels; !rest.empty();) {
+            const size_t bar = std::min(rest.find('|'), rest.size());
+            if (rest.substr(0, bar) == lower)
+                return page == 0 || Table(TCodePage(page)).Available ? std::optional<TCodePage>(TCodePage(page)) : std::nullopt;
+            rest.remove_prefix(std::min(rest.size(), bar + 1));
+        }
+    return std::nullopt;
+}
+
 std::optional<TCodePage> DeclaredCodePage(std::string_view head)
 {
+    head = head.substr(0, std::min(head.size(), kCodePageHead));
+    if (head.substr(0, 3) == "\xEF\xBB\xBF")
+        head.remove_prefix(3);
     // An XML declaration stands at the very start.
     if (head.size() >= 5 && FindCaseless(head.substr(0, 5), "<?xml", 0) == 0) {
         const std::string_view declaration = head.substr(0, std::min(head.find("?>"), head.size()));
         if (const size_t enc = FindCaseless(declaration, "encoding", 0); enc != std::string_view::npos) {
             const std::string label = LabelAfter(head, enc + 8);
-            return label.empty() ? std::nullopt : PageOfLabel(label);
+            return label.empty() ? std::nullopt : CodePageOfLabel(label);
         }
     }
-    // Else the first "charset=" (a meta tag, http-equiv content, a PHP header call): found at its "=",
-    // which memchr finds fast in a text of many files.
+    // A style sheet's @charset stands at the very start too.
+    if (head.substr(0, 10) == "@charset \"") {
+        const size_t end = head.find('"', 10);
+        return end == std::string_view::npos ? std::nullopt : CodePageOfLabel(head.substr(10, end - 10));
+    }
+    // Else the first "charset=" of a meta tag or a PHP header call: found at its "=", which memchr finds
+    // fast in a text of many files.
     for (size_t at = head.find('='); at != std::string_view::npos; at = head.find('=', at + 1)) {
         size_t name = at;
         while (name > 0 && (head[name - 1] == ' ' || head[name - 1] == '\t'))
             --name;
         // Most "=" of a page's attributes follow another name: its last letter tells at once.
-        if (name >= 7 && (head[name - 1] | 0x20) == 't' &&
-            FindCaseless(head.substr(name - 7, 7), "charset", 0) == 0) {
+        if (name >= 7 && (head[name - 1] | 0x20) == 't' && FindCaseless(head.substr(name - 7, 7), "charset", 0) == 0 &&
+            IsOwnDeclaration(head, name - 7)) {
             const std::string label = LabelAfter(head, name);
-            return label.empty() ? std::nullopt : PageOfLabel(label);
+            return label.empty() ? std::nullopt : CodePageOfLabel(label);
         }
     }
     return std::nullopt;
 }
 
-TCodePage DocumentCodePage(bool validUtf8, bool ascii, std::string_view head)
+TCodePage DocumentCodePage(bool validUtf8, std::string_view head)
 {
-    if (validUtf8 && !ascii)
-        return TCodePage::Utf8;
-    const std::optional<TCodePage> declared = DeclaredCodePage(head.substr(0, std::min(head.size(), kCodePageHead)));
-    if (validUtf8)
-        return declared.value_or(TCodePage::Utf8);
-    return declared.value_or(TCodePage::Windows1252);
+    if (const std::optional<TCodePage> declared = DeclaredCodePage(head))
+        return *declared;
+    return validUtf8 ? TCodePage::Utf8 : TCodePage::Windows1252;
 }
 
 void TUtf8Check::Feed(std::string_view piece)
@@ -420,13 +612,28 @@ void TUtf8Check::Feed(std::string_view piece)
     }
 }
 
-bool TextToPageBytes(std::string_view text, TCodePage page, bool references, std::string& out, char32_t* missing)
+std::string PageToText(std::string_view bytes, TCodePage page)
 {
-    out.clear();
-    if (page == TCodePage::Utf8) {
-        out.assign(text);
-        return true;
+    if (!IsEightBit(page))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t ascii = AsciiRun(p + i, bytes.size() - i);
+        out.append(bytes.substr(i, ascii));
+        i += ascii;
+        if (i < bytes.size())
+            AppendUtf8(out, PageToUnicode(page, p[i++]));
     }
+    return out;
+}
+
+std::optional<TPageBytes> TextToPage(std::string_view text, TCodePage page, bool references, char32_t* missing)
+{
+    if (!IsEightBit(page))
+        return TPageBytes(std::string(text), page);
+    std::string out;
     out.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();) {
@@ -437,20 +644,16 @@ bool TextToPageBytes(std::string_view text, TCodePage page, bool references, std
             break;
         int len = 1;
         const char32_t c = ShownCharAt(p + i, text.size() - i, len);
-        if (len == 1) {
-            // A byte outside a sequence already is its Windows-1252 character.
-            out += char(p[i]);
-        } else if (const int b = UnicodeToWindows1252(c); b >= 0) {
+        if (const int b = UnicodeToPage(page, c); b >= 0) {
             out += char(b);
         } else if (references) {
             out += "&#" + std::to_string(uint32_t(c)) + ";";
         } else {
             if (missing)
                 *missing = c;
-            out.clear();
-            return false;
+            return std::nullopt;
         }
         i += size_t(len);
     }
-    return true;
+    return TPageBytes(std::move(out), page);
 }

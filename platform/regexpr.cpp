@@ -1,7 +1,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "regexpr.h"
 #include "codepage.h"
+#include <QChar>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 #include <pcre2.h>
@@ -54,30 +56,32 @@ uint32_t CompileFlags(const TRegExprOptions& o)
     return flags;
 }
 
-// PCRE2's character tables with the letter pairs of Windows-1252 in its lower-case and case-flip tables.
-const uint8_t* Windows1252Tables()
+// PCRE2's character tables with the letter pairs of an 8-bit page in its lower-case and case-flip tables.
+const uint8_t* PageCaseTables(TCodePage page)
 {
-    static const std::vector<uint8_t> tables = [] {
+    static const std::array<std::vector<uint8_t>, kCodePageCount> tables = [] {
+        std::array<std::vector<uint8_t>, kCodePageCount> all;
         constexpr size_t kLength = 1088, kLower = 0, kFlip = 256;
         const uint8_t* made = pcre2_maketables(nullptr);
-        std::vector<uint8_t> t(made, made + kLength);
+        for (size_t p = 1; p < kCodePageCount; ++p) {
+            std::vector<uint8_t> t(made, made + kLength);
+            for (unsigned b = 0x80; b < 0x100; ++b) {
+                const char32_t c = PageToUnicode(TCodePage(p), static_cast<unsigned char>(b));
+                const char32_t lower = QChar::toLower(c), upper = QChar::toUpper(c);
+                const int lowerByte = UnicodeToPage(TCodePage(p), lower), upperByte = UnicodeToPage(TCodePage(p), upper);
+                if (lower != c && lowerByte >= 0x80) {
+                    t[kLower + b] = uint8_t(lowerByte);
+                    t[kFlip + b] = uint8_t(lowerByte);
+                } else if (upper != c && upperByte >= 0x80) {
+                    t[kFlip + b] = uint8_t(upperByte);
+                }
+            }
+            all[p] = std::move(t);
+        }
         pcre2_maketables_free(nullptr, made);
-        const auto pair = [&t](unsigned upper, unsigned lower) {
-            t[kLower + upper] = uint8_t(lower);
-            t[kLower + lower] = uint8_t(lower);
-            t[kFlip + upper] = uint8_t(lower);
-            t[kFlip + lower] = uint8_t(upper);
-        };
-        for (unsigned c = 0xC0; c <= 0xDE; ++c)
-            if (c != 0xD7)
-                pair(c, c + 0x20);
-        pair(0x8A, 0x9A);
-        pair(0x8C, 0x9C);
-        pair(0x8E, 0x9E);
-        pair(0x9F, 0xFF);
-        return t;
+        return all;
     }();
-    return tables.data();
+    return tables[size_t(page)].data();
 }
 
 } // namespace
@@ -87,8 +91,8 @@ TRegExpr::TRegExpr(std::string_view pattern, const TRegExprOptions& options)
 {
     pcre2_compile_context* compile = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(compile, PCRE2_NEWLINE_LF);
-    if (!options.Utf && options.Windows1252Case)
-        pcre2_set_character_tables(compile, Windows1252Tables());
+    if (!options.Utf && IsEightBit(options.CasePage))
+        pcre2_set_character_tables(compile, PageCaseTables(options.CasePage));
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre_->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), CompileFlags(options),

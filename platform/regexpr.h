@@ -1,5 +1,6 @@
 // Regular expressions of the program's tools (searches, the code browser, page readers): PCRE2, 8-bit, JIT.
 #pragma once
+#include "codepage.h"
 #include "exceptions.h"
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,9 @@ struct TRegExprOptions {
     bool DotAll = false;    // modifier s
     bool Multiline = false; // modifier m: ^ and $ at every LF
     bool Literal = false;   // the pattern is plain text
-    // Without Utf: a byte is a Windows-1252 character, and Caseless folds its letters too ("\xC9" and "\xE9").
-    bool Windows1252Case = false;
+    // Without Utf: a byte is a character of this 8-bit page, and Caseless folds its letters too ("\xC9" and
+    // "\xE9" in Windows-1252); UTF-8 here folds ASCII letters only.
+    TCodePage CasePage = TCodePage::Utf8;
     // Work one match attempt may do; a match that needs more fails and LimitHit says so.
     uint32_t MatchLimit = 10'000'000;
     uint32_t DepthLimit = 100'000;

@@ -2,6 +2,7 @@
 #include "exceptions.h"
 #include "private_file.h"
 #include "strutil.h"
+#include "worker_threads.h"
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -1124,13 +1124,14 @@ void TSafeFileBatch::Flush()
         for (size_t i; (i = next.fetch_add(1)) < pending_.size();)
             errors[i] = pending_[i].File->SyncTwin();
     };
-    std::vector<std::thread> threads;
-    const size_t helpers = std::min<size_t>(kSyncThreads, pending_.size() / 8);
-    for (size_t t = 0; t < helpers; ++t)
-        threads.emplace_back(sync);
+    // A helper the system will not start leaves its share to the others and this thread.
+    TWorkerThreads helpers;
+    const size_t wanted = std::min<size_t>(kSyncThreads, pending_.size() / 8);
+    for (size_t t = 0; t < wanted; ++t)
+        if (!helpers.Start(sync))
+            break;
     sync();
-    for (std::thread& t : threads)
-        t.join();
+    helpers.Join();
     for (size_t i = 0; i < pending_.size(); ++i) {
         TPending& file = pending_[i];
         try {

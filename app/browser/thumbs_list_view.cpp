@@ -2,7 +2,9 @@
 #include "thumb_maker.h"
 #include "progress_form.h"
 #include "assist/webutil/web_func.h"
+#include "platform/dialog_service.h"
 #include "platform/strutil.h"
+#include "platform/worker_threads.h"
 #include "settings/phrase_lookup.h"
 #include "settings/ui/phrase_translator.h"
 #include <QCoreApplication>
@@ -18,7 +20,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -29,12 +30,7 @@ constexpr int kFileRole = Qt::UserRole + 1;
 // The worker: reads the files in order and posts each thumbnail to the list; the list owns it and joins it.
 class TThumbScan {
 public:
-    std::thread Thread;
-    ~TThumbScan()
-    {
-        if (Thread.joinable())
-            Thread.join();
-    }
+    TWorkerThreads Thread;
 };
 
 TThumbsListView::TThumbsListView(QWidget* parent)
@@ -150,7 +146,7 @@ void TThumbsListView::ScanFolder(const std::string& folder, const std::string& l
     QPointer<TThumbsListView> self(this);
     const int size = thumbsSize_;
     std::shared_ptr<std::atomic<bool>> cancelled = cancelled_;
-    scan_->Thread = std::thread([self, files = std::move(files), size, cancelled, generation] {
+    const bool started = scan_->Thread.Start([self, files = std::move(files), size, cancelled, generation] {
         const int total = int(files.size());
         for (int i = 0; i < total && !cancelled->load(); ++i) {
             QImage thumb = MakeFileThumbnail(files[size_t(i)], size, cancelled.get());
@@ -170,6 +166,11 @@ void TThumbsListView::ScanFolder(const std::string& folder, const std::string& l
             },
             Qt::QueuedConnection);
     });
+    if (!started) {
+        ScanDone(generation);
+        Dialogs().MessageDlgFmt("The thumbnails could not be made (%s).", {scan_->Thread.Refusal()}, mtError,
+                                Btn(mbOK), 0);
+    }
 }
 
 void TThumbsListView::FileDone(int generation, int done, int total, const QString& fileName, const QImage& thumb)

@@ -182,7 +182,7 @@ void THTMLChildForm::ReadTagAtCaret()
     std::string tag;
     if (Editor->Store().TextLength() > 0 && Options().HTMLTagInspector && TagInspector) {
         try {
-            tag = TagTextAtCaret(*Editor);
+            tag = PageToText(TagTextAtCaret(*Editor), Editor->Store().CodePage());
         } catch (const std::exception&) {
             tag.clear();
         }
@@ -209,7 +209,8 @@ void THTMLChildForm::ReplaceTagAtCaret(const std::string& text)
     const TTextRange bounds = TagBoundsAtCaret(*Editor);
     // The inspector's edit belongs to the tag it was given: after another edit or in another window it
     // would replace whatever stands at the caret now.
-    if (bounds.Length() <= 0 || Editor->Store().GetText(bounds.Start, bounds.Length()) != read)
+    if (bounds.Length() <= 0 ||
+        PageToText(Editor->Store().GetText(bounds.Start, bounds.Length()), Editor->Store().CodePage()) != read)
         return;
     if (text != read) {
         Editor->SetSel(bounds.Start, bounds.End, false);

@@ -724,26 +724,66 @@ void THTMLChildForm::UpdateState()
 
 // ---- text services ----
 
-std::string THTMLChildForm::GetDocumentText() { return StoreToLF(Editor->Store().GetText()); }
-
-void THTMLChildForm::SetDocumentText(const std::string& text)
+TPageBytes THTMLChildForm::GetDocumentBytes()
 {
-    // Compared in the document's bytes: a text read out and written back unchanged is no edit.
-    std::string bytes;
-    if (TextToPageBytes(text, Editor->Store().CodePage(), Editor->CharReferences(), bytes) &&
-        NormalizeTextForStore(bytes) == Editor->Store().GetText())
+    return TPageBytes(StoreToLF(Editor->Store().GetText()), Editor->Store().CodePage());
+}
+
+std::string THTMLChildForm::GetDocumentText() { return PageToText(GetDocumentBytes()); }
+
+void THTMLChildForm::SetDocumentBytes(const TPageBytes& bytes)
+{
+    if (bytes.Page() != Editor->Store().CodePage()) {
+        SetDocumentText(PageToText(bytes));
         return;
-    Editor->SelectAll();
-    ReplaceInEditor(text);
+    }
+    // Only the stretch that differs is written: the bytes around it stay as they are, and so does a text
+    // written back unchanged (no edit at all).
+    const std::string wanted = NormalizeTextForStore(bytes.Bytes());
+    const std::string have = Editor->Store().GetText();
+    const size_t most = std::min(wanted.size(), have.size());
+    size_t head = 0;
+    while (head < most && wanted[head] == have[head])
+        ++head;
+    if (head == wanted.size() && head == have.size())
+        return;
+    size_t tail = 0;
+    while (tail < most - head && wanted[wanted.size() - 1 - tail] == have[have.size() - 1 - tail])
+        ++tail;
+    // A stretch never begins or ends inside a UTF-8 sequence.
+    const auto* p = reinterpret_cast<const unsigned char*>(have.data());
+    const size_t start = PageCharStart(bytes.Page(), p, 0, head, have.size());
+    size_t end = have.size() - tail;
+    if (const size_t lead = PageCharStart(bytes.Page(), p, 0, end, have.size()); lead != end)
+        end = lead + size_t(PageCharLength(bytes.Page(), p + lead, have.size() - lead));
+    const size_t wantedEnd = wanted.size() - (have.size() - end);
+    Editor->SetSel(int32_t(start), int32_t(end), false);
+    Editor->ReplaceSelection(TPageBytes(wanted.substr(start, wantedEnd - start), bytes.Page()), ugDocument);
     SetState(dsModified, true);
 }
 
-std::string THTMLChildForm::GetSelectedText()
+void THTMLChildForm::SetDocumentText(const std::string& text)
+{
+    char32_t missing = 0;
+    if (std::optional<TPageBytes> bytes =
+            TextToPage(NormalizeTextForStore(text), Editor->Store().CodePage(), Editor->CharReferences(), &missing)) {
+        SetDocumentBytes(*bytes);
+        return;
+    }
+    // The editor tells which character the page lacks.
+    Editor->SelectAll();
+    ReplaceInEditor(text);
+}
+
+TPageBytes THTMLChildForm::GetSelectedBytes()
 {
     const TQP_SelectionPair sel = Editor->GetSel();
     const int32_t start = std::min(sel.Anchor, sel.Caret);
-    return StoreToLF(Editor->Store().GetText(start, std::abs(sel.Caret - sel.Anchor)));
+    return TPageBytes(StoreToLF(Editor->Store().GetText(start, std::abs(sel.Caret - sel.Anchor))),
+                      Editor->Store().CodePage());
 }
+
+std::string THTMLChildForm::GetSelectedText() { return PageToText(GetSelectedBytes()); }
 
 void THTMLChildForm::SetSelectedText(const std::string& text)
 {
@@ -760,6 +800,17 @@ void THTMLChildForm::ReplaceSelection(const std::string& text)
     plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
     const int32_t start = Editor->GetSelStart();
     ReplaceInEditor(plain);
+    const int32_t end = Editor->CaretPosition();
+    Editor->SetSel(start, std::max(start, end), true);
+    SetState(dsModified, true);
+}
+
+void THTMLChildForm::ReplaceSelection(const TPageBytes& bytes)
+{
+    if (bytes == GetSelectedBytes())
+        return;
+    const int32_t start = Editor->GetSelStart();
+    Editor->ReplaceSelection(TPageBytes(NormalizeTextForStore(bytes.Bytes()), bytes.Page()), ugDocument);
     const int32_t end = Editor->CaretPosition();
     Editor->SetSel(start, std::max(start, end), true);
     SetState(dsModified, true);
@@ -933,6 +984,7 @@ void THTMLChildForm::RefreshProfileInfo()
     }
     // Markup: a character the code page lacks goes in as its character reference.
     Editor->SetCharReferences(TagCompletion || TagInspector || PHPScheme);
+    Editor->ReferencesAtCaret = [this] { return TypingHTMLText(); };
     Editor->SetShowFocusLine(Options().ShowFocusLine);
     ReadTagAtCaret();
     if (TDocumentHost* host = DocumentHost())
@@ -1141,7 +1193,8 @@ void THTMLChildForm::Act_ShowDiffExecute()
 {
     TCompareRequest request;
     request.TabWidth = Options().TabStop;
-    request.RightText = GetDocumentText();
+    // Compared with the file's bytes as the document's own bytes, and merged back as they are.
+    request.RightText = GetDocumentBytes().Bytes();
     if (FileExists(FileName())) {
         request.RightCaption = FileName();
         request.LeftCaption = FileName();
@@ -1152,7 +1205,7 @@ void THTMLChildForm::Act_ShowDiffExecute()
     try {
         if (TDocumentHost* host = DocumentHost())
             if (std::optional<std::string> text = host->ShowCompare(request)) {
-                SetDocumentText(*text);
+                SetDocumentBytes(TPageBytes(*text, Editor->Store().CodePage()));
                 GotoLineCol(1, 1);
             }
     } catch (const std::exception&) {
@@ -1165,7 +1218,7 @@ void THTMLChildForm::CompareWithText(const std::string& caption, const std::stri
     TCompareRequest request;
     request.TabWidth = Options().TabStop;
     if (FileExists(FileName())) {
-        request.RightText = GetDocumentText();
+        request.RightText = GetDocumentBytes().Bytes();
         request.RightCaption = FileName();
         request.LeftText = text;
         request.LeftCaption = caption;
@@ -1173,11 +1226,23 @@ void THTMLChildForm::CompareWithText(const std::string& caption, const std::stri
     try {
         if (TDocumentHost* host = DocumentHost())
             if (std::optional<std::string> result = host->ShowCompare(request)) {
-                SetDocumentText(*result);
+                SetDocumentBytes(TPageBytes(*result, Editor->Store().CodePage()));
                 GotoLineCol(1, 1);
             }
     } catch (const std::exception&) {
     }
+}
+
+void THTMLChildForm::TakeKeys()
+{
+    if (Editor->hasFocus())
+        return;
+    QWidget* top = window();
+    if (QApplication::activeWindow() != top)
+        top->activateWindow();
+    if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this)
+        area->setActiveSubWindow(this);
+    Editor->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- breakpoints, go to line, drops, keys ----

@@ -70,11 +70,16 @@ public:
     bool IsReadOnly() const { return readOnly_; }
 
     // ---- text services (LF text: every line break a single LF) ----
+    // The document's own bytes, taken as they are, and its text in the program's form, converted.
+    TPageBytes GetDocumentBytes();
+    void SetDocumentBytes(const TPageBytes& bytes);
     std::string GetDocumentText();
     void SetDocumentText(const std::string& text);
     std::string GetSelectedText();
+    TPageBytes GetSelectedBytes();
     void SetSelectedText(const std::string& text);
     void ReplaceSelection(const std::string& text);
+    void ReplaceSelection(const TPageBytes& bytes);
     // countCRLF: each line break counts two characters, as in a text with CR LF line ends.
     int32_t GetSelectionStart(bool countCRLF);
     int32_t GetSelectionLength(bool countCRLF);
@@ -89,6 +94,9 @@ public:
     void ShowExecutionLine(int32_t line);
     void HideExecutionLine();
     void CompareWithText(const std::string& caption, const std::string& text);
+    // The keys go to the editor (the main window is activated first when a floating window had them): after
+    // an insert from an assistant panel typing goes on in the document.
+    void TakeKeys();
 
     // ---- the file profile ----
     void SelectProfileForFile(const std::string& fileName);
@@ -188,7 +196,7 @@ public:
     QAction* Act_ShowDiff;
     QActionGroup* ViewGroup;
 
-    std::string TagText;
+    std::string TagText; // in the program's form
     // The quote of the PHP or JavaScript string TagText stands in, 0 for none.
     char TagStringQuote = 0;
     std::string BrowserTitle;

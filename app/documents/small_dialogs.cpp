@@ -4,6 +4,7 @@
 #include "platform/gui/url_opener.h"
 #include "platform/strutil.h"
 #include "settings/ui/phrase_translator.h"
+#include "settings/ui/form_placement.h"
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QGridLayout>
@@ -75,6 +76,7 @@ TGoLineForm::TGoLineForm(QWidget* parent) : QDialog(parent, kToolWindow)
     layout->addWidget(LineNum);
     layout->addLayout(OkCancelRow(this, OkButton, CancelBtn));
     Phrases().TranslateForm(this);
+    WidenForTitle(*this);
 }
 
 TFontDlgForm::TFontDlgForm(QWidget* parent) : QDialog(parent, kToolWindow)

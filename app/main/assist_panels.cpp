@@ -435,6 +435,9 @@ void TAssistPanels::InsertTag(int page, int tag)
     if (tag < 0 || tag >= tags.Count())
         return;
     InsertHTMLTag(*this, tags.GetItem(tag), SnippetDataDir);
+    // Typing goes on where the tag went in.
+    if (THTMLChildForm* doc = ActiveText())
+        doc->TakeKeys();
 }
 
 void TAssistPanels::InsertTreeSelection()
@@ -605,8 +608,10 @@ void TAssistPanels::RunScriptFile(const std::string& fileName, const std::string
 
 void TAssistPanels::InsertColor(const std::string& text)
 {
-    if (THTMLChildForm* doc = ActiveText())
+    if (THTMLChildForm* doc = ActiveText()) {
         doc->InsertColor(text);
+        doc->TakeKeys();
+    }
 }
 
 std::optional<TColor> TAssistPanels::ChooseColor(TColor initial)
@@ -644,7 +649,9 @@ bool TAssistPanels::InsertBeforeSelection(const std::string& text)
         return false;
     TTextWindowSnippetHost host(doc, ScriptRunner);
     host.ReplaceSelection(text + host.GetSelectedText());
+    doc->TakeKeys();
     return true;
 }
+
 
 void TAssistPanels::HexNumbersChanged(bool on) { parts_.AutoOptions.Entities = on; }

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QVariant>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -301,12 +302,26 @@ void TAssistWindows::ShowWindowsMadeAtStart()
             continue;
         const bool shown = !dock->isHidden();
         dock->setAttribute(Qt::WA_DontShowOnScreen, false);
-        // Shown while kept off the screen: shown for real now.
+        // Shown while kept off the screen: shown for real now. Its native window was made off the screen
+        // and kept the size it was made with; given the place first, the window manager takes it over with
+        // that place rather than with the old size.
         if (shown && dock->isFloating()) {
             dock->hide();
+            if (QWindow* native = dock->windowHandle())
+                native->setGeometry(dock->geometry());
+            arriving_.emplace_back(dock, dock->geometry());
             dock->show();
+            if (QWindow* native = dock->windowHandle())
+                native->installEventFilter(this);
         }
     }
+}
+
+void TAssistWindows::PutArrivingWindowsInPlace()
+{
+    for (const auto& [dock, place] : arriving_)
+        if (dock && dock->isFloating() && dock->geometry() != place)
+            dock->setGeometry(place);
 }
 
 void TAssistWindows::MoveTabSheet(TAssistPages* to, QWidget* sheet)
@@ -374,6 +389,15 @@ void TAssistWindows::KeepPlaceUntilShown(QDockWidget* dock)
 
 bool TAssistWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* native = qobject_cast<QWindow*>(watched); native && event->type() == QEvent::Expose && native->isExposed()) {
+        const auto arrived = std::find_if(arriving_.begin(), arriving_.end(), [&](const auto& entry) {
+            return entry.first && entry.first->windowHandle() == native;
+        });
+        if (arrived != arriving_.end()) {
+            native->removeEventFilter(this);
+            arriving_.erase(arrived);
+        }
+    }
     if (event->type() == QEvent::Show)
         if (auto* dock = qobject_cast<QDockWidget*>(watched)) {
             const QVariant place = dock->property(kPlaceProperty);

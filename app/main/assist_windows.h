@@ -102,6 +102,9 @@ public:
     void HoldWindowsOffScreen();
     // The windows held off the screen reach it only now, each floating one shown once.
     void ShowWindowsMadeAtStart();
+    // A floating window on its way to the screen may hear of a size the window system had before it got
+    // the one it was given: until it shows, the layout is saved with it back where it was put.
+    void PutArrivingWindowsInPlace();
 
     std::string HideDockPanels();
     void ShowDockPanels(const std::string& commaText);
@@ -150,6 +153,8 @@ private:
     QPointer<QAction> after_;
     std::vector<QPointer<QDockWidget>> emptied_;
     std::vector<QPointer<QDockWidget>> madeAtStart_;
+    // Floating windows shown by ShowWindowsMadeAtStart and not exposed yet, with the place they were put at.
+    std::vector<std::pair<QPointer<QDockWidget>, QRect>> arriving_;
     // While above 0 (a drag runs, a layout loads), emptied windows wait to be freed.
     int holdDepth_ = 0;
     QPointer<QDrag> currentDrag_;

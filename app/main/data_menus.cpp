@@ -315,8 +315,11 @@ THTMLChildForm* TDataMenus::NewDocument(const std::string& profile, const std::s
         window->ProfileIndex = index;
         window->ApplyFileProfile();
     }
-    if (text)
+    if (text) {
+        // A template that declares its page makes a document in that page.
+        window->Editor->Store().SetCodePage(DeclaredCodePage(*text).value_or(TCodePage::Utf8));
         window->SetDocumentText(*text);
+    }
     if (parts_.Workspace.Taskbar)
         parts_.Workspace.Taskbar->UpdateTaskCaptions();
     parts_.Host.UpdateDocumentUI(false);

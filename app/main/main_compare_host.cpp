@@ -20,7 +20,7 @@ TCompareDocument Described(THTMLChildForm& window)
 {
     const QPointer<THTMLChildForm> alive(&window);
     return {window.FileName(), (window.GetState() & StateBit(dsModified)) != 0, window.windowIcon(),
-            [alive] { return alive ? alive->GetDocumentText() : std::string(); }};
+            [alive] { return alive ? alive->GetDocumentBytes().Bytes() : std::string(); }};
 }
 
 } // namespace

@@ -295,6 +295,7 @@ void TMainForm::SaveWorkspaceLayout(TIniFile& ini)
             Commands->MRUFileList.Save(ini);
     });
     Step([&] {
+        AssistWindows->PutArrivingWindowsInPlace();
         ini.WriteInteger("MainWindowState", "Version", kLayoutStateVersion);
         ini.WriteString("MainWindowState", "State", saveState(kLayoutStateVersion).toBase64().toStdString());
     });

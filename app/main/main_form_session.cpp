@@ -44,7 +44,7 @@ void TMainForm::KeepRecoveryCopies()
         const std::string earlier = window->property(kRecoveryCopyProperty).toByteArray().toStdString();
         if (window->HasState(dsModified)) {
             const TRecoveryCopy copy{window->FileName(), QStringToBytes(window->windowTitle()), ProfileName(*window),
-                                     window->GetDocumentText()};
+                                     window->GetDocumentBytes().Bytes()};
             std::string why;
             if (WriteRecoveryCopy(copy, why).empty()) {
                 // Nothing can be asked any more: a terminal or the session's log is all there is.
@@ -79,7 +79,8 @@ void TMainForm::OfferRecoveryCopies()
             if ((window = TextWindowOf(*MDIArea, copy.FileName)))
                 MDIArea->setActiveSubWindow(window);
         }
-        if (window && window->GetDocumentText() == copy.Text) {
+        // The copy holds the document's own bytes, in the page its file is read in.
+        if (window && window->GetDocumentBytes().Bytes() == copy.Text) {
             ::unlink(path.c_str()); // nothing was lost
             continue;
         }
@@ -103,9 +104,13 @@ void TMainForm::OfferRecoveryCopies()
         // A document closed while the question was up gets the text as a new one.
         window = alive.data();
         if (window)
-            window->SetDocumentText(copy.Text);
-        else if (DataMenus)
-            window = DataMenus->NewDocument(copy.Profile, &copy.Text);
+            window->SetDocumentBytes(TPageBytes(copy.Text, window->Editor->Store().CodePage()));
+        else if (DataMenus && (window = DataMenus->NewDocument(copy.Profile, nullptr))) {
+            // Its bytes are read as a file's are, and taken as they are.
+            const TCodePage page = CodePageOfBytes(copy.Text);
+            window->Editor->Store().SetCodePage(page);
+            window->SetDocumentBytes(TPageBytes(copy.Text, page));
+        }
         if (!window)
             continue;
         window->setProperty(kRecoveryCopyProperty, QByteArray::fromStdString(path));

@@ -107,7 +107,7 @@ public:
         count = std::clamp<int64_t>(count, 0, TextLength() - start);
         std::string text = Store().GetText(int32_t(start), int32_t(count));
         std::replace(text.begin(), text.end(), '\r', '\n');
-        return text;
+        return PageToText(text, Store().CodePage());
     }
     std::string GetDocumentText() override { return Window->GetDocumentText(); }
     int64_t LineCount() override { return int64_t(Store().LineEndCount()) + 1; }
@@ -129,12 +129,16 @@ public:
             ++line;
         return line;
     }
+    // Every character of an 8-bit page is one byte and one UTF-16 unit.
     int64_t UnitsBefore(int64_t offset) override
     {
-        return Store().UnitsBefore(int32_t(std::clamp<int64_t>(offset, 0, TextLength())));
+        const int32_t at = int32_t(std::clamp<int64_t>(offset, 0, TextLength()));
+        return IsEightBit(Store().CodePage()) ? at : Store().UnitsBefore(at);
     }
     int64_t OffsetOfUnits(int64_t units) override
     {
+        if (IsEightBit(Store().CodePage()))
+            return std::clamp<int64_t>(units, 0, TextLength());
         return Store().PositionOfUnits(int32_t(std::clamp<int64_t>(units, 0, INT32_MAX)));
     }
     int64_t SelStart() override { return Window->GetSelectionStart(false); }
@@ -152,7 +156,7 @@ public:
     }
     void SetDocumentText(const std::string& text) override
     {
-        Defer(NormalizeTextForStore(text) != Store().GetText());
+        Defer(NormalizeTextForStore(text) != NormalizeTextForStore(Window->GetDocumentText()));
         Window->SetDocumentText(text);
     }
     void GotoLine(int32_t line, int32_t column) override

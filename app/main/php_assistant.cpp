@@ -290,6 +290,7 @@ void TPHPAssistant::InsertSelected()
     text->ReplaceSelection(name + "()");
     const int32_t between = caret + int32_t(name.size()) + 1;
     editor.SetSel(between, between, true);
+    text->TakeKeys();
 }
 
 void TPHPAssistant::CopySelected()

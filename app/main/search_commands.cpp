@@ -378,10 +378,11 @@ void TSearchCommands::Replace()
     if (!row.IsMatch())
         return;
     const std::string str(row.Match->Str());
-    const std::string replacement = SearchForm->GetReplaceText(*row.Match);
     if (THTMLChildForm* window = ShowMatch(*row.Match))
-        if (window->GetSelectedText() == str && replacement != str)
-            window->ReplaceSelection(replacement);
+        if (window->GetSelectedBytes().Bytes() == str)
+            if (const std::optional<TPageBytes> replacement = SearchForm->GetReplaceBytes(*row.Match, *window);
+                replacement && replacement->Bytes() != str)
+                window->ReplaceSelection(*replacement);
     PopUp_SearchPopup();
 }
 
@@ -444,6 +445,9 @@ void TSearchCommands::ReplaceMatchesConfirmed()
     for (size_t g = 0; g < SearchForm->MatchGroups.Count(); ++g)
         if (!ReplaceGroupConfirmed(g))
             break;
+    // Each match was shown in the result list: the keys go back to the document, not to the list's dock.
+    if (THTMLChildForm* window = ActiveText())
+        window->TakeKeys();
 }
 
 bool TSearchCommands::ReplaceGroupConfirmed(size_t groupIndex)
@@ -465,13 +469,17 @@ bool TSearchCommands::ReplaceGroupConfirmed(size_t groupIndex)
     for (size_t m = 0; m < group->Count(); ++m) {
         TMatchCollectionItem* match = group->Items(m);
         SearchForm->SelectMatch(match, lb_searchresults);
-        if (window->GetSelectedText() != match->Str()) {
+        // The matches are the window's own bytes.
+        if (window->GetSelectedBytes().Bytes() != match->Str()) {
             Dialogs().MessageDlg("Selection and match text are different!", mtError, Btn(mbCancel), 0);
             return false;
         }
-        const std::string replacement = SearchForm->GetReplaceText(*match);
+        const std::optional<TPageBytes> replacement = SearchForm->GetReplaceBytes(*match, *window);
+        if (!replacement)
+            return false;
         const uint64_t generation = groups.Generation();
-        const int answer = Dialogs().MessageDlgFmt("Replace \"%s\" with \"%s\"?", {std::string(match->Str()), replacement},
+        const std::string shown = PageToText(match->Str(), replacement->Page());
+        const int answer = Dialogs().MessageDlgFmt("Replace \"%s\" with \"%s\"?", {shown, PageToText(*replacement)},
                                                    mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel), 0);
         // The question let other things happen: the window may be gone, the list changed.
         if (answer == mrCancel)
@@ -484,9 +492,10 @@ bool TSearchCommands::ReplaceGroupConfirmed(size_t groupIndex)
         }
         if (answer != mrYes)
             continue;
-        window->ReplaceSelection(replacement);
+        window->ReplaceSelection(*replacement);
         match->Replaced = true;
-        SearchForm->ShiftMatches(match, int64_t(replacement.size()) - match->SelLength, false);
+        // Later matches move by the bytes written, which the replacement left selected.
+        SearchForm->ShiftMatches(match, int64_t(window->GetSelectionLength(false)) - match->SelLength, false);
     }
     return true;
 }
@@ -514,7 +523,7 @@ void TSearchCommands::SelectNext()
     const auto firstOf = [&groups](size_t index) { return groups.Items(index % groups.Count())->Items(0); };
     TMatchCollectionItem* target = nullptr;
     if (TMatchGroupCollectionItem* group = groups.FindByWindow(active, active->FileName())) {
-        const int64_t end = active->GetSelectionStart(false) + int64_t(active->GetSelectedText().size());
+        const int64_t end = active->GetSelectionStart(false) + int64_t(active->GetSelectionLength(false));
         for (size_t i = 0; i < group->Count() && !target; ++i)
             if (group->Items(i)->SelStart > end)
                 target = group->Items(i);

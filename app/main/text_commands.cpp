@@ -44,7 +44,7 @@ bool FolderExists(const std::string& folder)
     return !folder.empty() && std::filesystem::is_directory(folder, ec);
 }
 
-// The file's text as lines, each ending in CR LF; nothing when it does not read.
+// The file's text, read in its own page, as lines, each ending in CR LF; nothing when it does not read.
 bool ReadIncludeLines(const std::string& fileName, std::string& lines)
 {
     std::error_code ec;
@@ -53,7 +53,7 @@ bool ReadIncludeLines(const std::string& fileName, std::string& lines)
     std::string text;
     try {
         TFileStream file(fileName, fmOpenRead);
-        text = ReadStreamText(file);
+        text = TextOfBytes(ReadStreamText(file));
     } catch (const std::exception&) {
         return false;
     }

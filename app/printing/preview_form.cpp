@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "settings/phrase_lookup.h"
+#include "settings/ui/form_placement.h"
 #include "settings/ui/phrase_translator.h"
 #include <QAction>
 #include <QActionGroup>
@@ -71,6 +72,7 @@ TGoPageForm::TGoPageForm(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    WidenForTitle(*this);
 }
 
 TPreviewForm::TPreviewForm(TPreviewPrinter& printer, QWidget* parent) : QDialog(parent), printer_(printer)

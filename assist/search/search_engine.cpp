@@ -190,13 +190,15 @@ TTextSearcher::TCompiled& TTextSearcher::CompiledFor(TCodePage page)
     // the page lacks stays as written and matches nothing there.
     if (!eightBit)
         c.Pattern = settings_.Pattern;
-    else if (!TextToPageBytes(settings_.Pattern, page, false, c.Pattern)) {
+    else if (std::optional<TPageBytes> bytes = TextToPage(settings_.Pattern, page, false))
+        c.Pattern = std::move(*bytes).TakeBytes();
+    else {
         c.Impossible = !settings_.RegEx;
         c.Pattern = settings_.Pattern;
     }
     TRegExprOptions o;
     o.Utf = !eightBit;
-    o.Windows1252Case = eightBit;
+    o.CasePage = page;
     if (settings_.RegEx) {
         o.Caseless = !settings_.CaseSensitive;
         o.Ungreedy = settings_.Ungreedy;
@@ -403,12 +405,21 @@ std::string GetReplaceText(const TSearchSettings& settings, const TMatchCollecti
     return settings.ReplaceText;
 }
 
+std::optional<std::string> GetReplaceBytes(const TSearchSettings& settings, const TMatchCollectionItem& match,
+                                           const TTextPage& page)
+{
+    const std::optional<TPageBytes> replace = TextToPage(settings.ReplaceText, page.Page, page.References);
+    if (!replace)
+        return std::nullopt;
+    return settings.RegEx && settings.RegExReplace ? ExpandReplacePattern(replace->Bytes(), match) : replace->Bytes();
+}
+
 TTextPage FilePageOf(const std::string& fileName, std::string_view bytes)
 {
     TUtf8Check check;
     check.Feed(bytes);
     TTextPage page;
-    page.Page = DocumentCodePage(check.Valid(), check.Ascii(), bytes.substr(0, std::min(bytes.size(), kCodePageHead)));
+    page.Page = DocumentCodePage(check.Valid(), bytes.substr(0, std::min(bytes.size(), kCodePageHead)));
     const size_t dot = fileName.find_last_of("./");
     std::string ext = dot != std::string::npos && fileName[dot] == '.' ? fileName.substr(dot + 1) : std::string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -466,6 +477,9 @@ TRecheck RecheckGroup(TTextSearcher& searcher, const TMatchGroupCollectionItem& 
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
                        std::string& out, TSearchCounters& counters, const TTextPage& page, bool* missing)
 {
+    // Written in the page once; each match's sub-matches then go in as the bytes they are.
+    const std::optional<TPageBytes> replace = TextToPage(settings.ReplaceText, page.Page, page.References);
+    const bool expand = settings.RegEx && settings.RegExReplace;
     std::string result;
     size_t copied = 0;
     bool replaced = false;
@@ -480,13 +494,12 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
         if (!replaced)
             result.reserve(text.size());
         result.append(text.substr(copied, at - copied));
-        std::string bytes;
-        if (!TextToPageBytes(GetReplaceText(settings, m), page.Page, page.References, bytes)) {
+        if (!replace) {
             if (missing)
                 *missing = true;
             return false;
         }
-        result += bytes;
+        result += expand ? ExpandReplacePattern(replace->Bytes(), m) : replace->Bytes();
         copied = at + length;
         replaced = true;
         ++count;

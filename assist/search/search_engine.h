@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,7 @@ private:
 
     TSearchSettings settings_;
     int64_t matchCap_ = kMaxRunMatches;
-    TCompiled compiled_[2]; // by TCodePage
+    TCompiled compiled_[kCodePageCount]; // by TCodePage
 };
 
 // What a group's matches are in a text that may have changed since they were found there.
@@ -120,6 +121,10 @@ struct TTextPage {
     TCodePage Page = TCodePage::Utf8;
     bool References = false;
 };
+// The replacement of a match in the bytes of page: the replace text is written in the page before it is
+// expanded, so that sub-matches go in as the bytes they are; nullopt when the page cannot hold it.
+std::optional<std::string> GetReplaceBytes(const TSearchSettings& settings, const TMatchCollectionItem& match,
+                                           const TTextPage& page);
 // The page of a file's bytes, as an editor loading them decides it; HTML and PHP files by their names.
 TTextPage FilePageOf(const std::string& fileName, std::string_view bytes);
 // The group's matches replaced in text, the text the group was found in: a match whose text is no longer

@@ -39,24 +39,26 @@ TSearchRun::TSearchRun(TSearchRunRequest request) : request_(std::move(request))
 TSearchRun::~TSearchRun()
 {
     Cancel();
-    if (thread_.joinable())
-        thread_.join();
+    thread_.Join();
 }
 
-void TSearchRun::Start(std::function<void()> finished)
+bool TSearchRun::Start(std::function<void()> finished)
 {
-    thread_ = std::thread([this, finished = std::move(finished)] {
-        Run();
-        if (finished)
-            finished();
-    });
+    if (thread_.Start([this, finished] {
+            Run();
+            if (finished)
+                finished();
+        }))
+        return true;
+    result_.NotStarted = thread_.Refusal();
+    result_.Groups.TakeFrom(request_.Groups);
+    finished_.store(true);
+    if (finished)
+        finished();
+    return false;
 }
 
-void TSearchRun::Wait()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
+void TSearchRun::Wait() { thread_.Join(); }
 
 std::string TSearchRun::CurrentFile() const
 {
@@ -372,7 +374,7 @@ struct TFolderSlot {
 namespace {
 
 // Workers that read and search the files a walk hands them, each with a searcher of its own; the walk takes
-// the results back in its own order.
+// the results back in its own order. Those the system will not start are done without.
 class TFolderWorkers {
 public:
     using TWindowOf = std::function<const TSearchWindowText*(const std::string& name, const TFileId& id)>;
@@ -381,9 +383,10 @@ public:
         : cancel_(cancel), root_(std::move(root)), windowOf_(std::move(windowOf)), count_(std::max(count, 1u))
     {
         for (unsigned i = 0; i < count; ++i) {
-            auto searcher = std::make_unique<TTextSearcher>(settings);
+            auto searcher = std::make_shared<TTextSearcher>(settings);
             searcher->SetMatchCap(matchCap);
-            threads_.emplace_back([this, searcher = std::move(searcher)] { Work(*searcher); });
+            if (!threads_.Start([this, searcher] { Work(*searcher); }))
+                break;
         }
     }
     ~TFolderWorkers()
@@ -393,11 +396,12 @@ public:
             quit_ = true;
         }
         wake_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
+        threads_.Join();
     }
     TFolderWorkers(const TFolderWorkers&) = delete;
     TFolderWorkers& operator=(const TFolderWorkers&) = delete;
+
+    size_t Started() const { return threads_.Running(); }
 
     // A wake, and the lock the workers share, cost the walk more than a small file's search: files are
     // handed over a few at a time, an idle worker woken for them, and the walk only while it waits. The
@@ -565,7 +569,7 @@ private:
     bool quit_ = false;
     unsigned idle_ = 0;                          // workers waiting for a file
     std::atomic<TFolderSlot*> awaited_{nullptr}; // the oldest file, while the walk waits for it
-    std::vector<std::thread> threads_;
+    TWorkerThreads threads_;
 };
 
 // Threads that read and search files beside the walk: one for each processor this process may run on;
@@ -581,11 +585,10 @@ unsigned FolderWorkerCount()
 
 void TSearchRun::SearchFolder()
 {
-    // Files are read and searched side by side; a replacement writes them in order on this thread.
-    if (!ReplacesInScan() && FolderWorkerCount() > 1) {
-        SearchFolderSideBySide();
+    // Files are read and searched side by side; a replacement writes them in order on this thread, and
+    // a search whose workers could not start reads them here too.
+    if (!ReplacesInScan() && FolderWorkerCount() > 1 && SearchFolderSideBySide())
         return;
-    }
     root_ = request_.Folder;
     WalkFiles(request_.Folder, request_.SubDirs, request_.Settings.Masks, &cancel_,
               [this](int folderFd, const std::string& name, const std::string& path, const TFileId& id) {
@@ -601,11 +604,13 @@ TUnreadableFolder TSearchRun::UnreadableFolder()
     return [this](const std::string& folder, int error) { result_.Unreadable.emplace_back(folder, std::strerror(error)); };
 }
 
-void TSearchRun::SearchFolderSideBySide()
+bool TSearchRun::SearchFolderSideBySide()
 {
     root_ = request_.Folder;
     TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(), root_,
                            [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
+    if (workers.Started() == 0)
+        return false;
     // Results taken back in order as the walk goes on, those ready at once; once the window is out the
     // walk waits until half are taken. Many: on a busy machine each wait of the walk costs a wake that
     // comes late, and the workers run dry meanwhile.
@@ -654,6 +659,7 @@ void TSearchRun::SearchFolderSideBySide()
             TakeFolderResult(*slot);
         else
             break;
+    return true;
 }
 
 void TSearchRun::TakeFolderResult(TFolderSlot& slot)

@@ -6,6 +6,7 @@
 #include "assist/search/search_engine.h"
 #include "assist/search/search_files.h"
 #include "platform/safe_file.h"
+#include "platform/worker_threads.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -13,7 +14,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // A document window's text, taken on the user-interface thread. Window is the caller's number for it.
@@ -90,6 +90,9 @@ struct TSearchRunResult {
     std::vector<std::pair<std::string, std::string>> Unreadable; // could not be opened or read, and why
     bool Cancelled = false;
     bool MatchCap = false; // ended at the request's MatchCap
+    // Why the run's thread could not start ("" when it ran): nothing was searched or written, and the
+    // groups handed over to a replacement are back in Groups.
+    std::string NotStarted;
 };
 
 struct TFolderSlot;
@@ -102,8 +105,9 @@ public:
     TSearchRun(const TSearchRun&) = delete;
     TSearchRun& operator=(const TSearchRun&) = delete;
 
-    // Runs on a worker thread; finished is called on that thread when the result is complete.
-    void Start(std::function<void()> finished = {});
+    // Runs on a worker thread; finished is called on that thread when the result is complete. When the
+    // thread cannot start, the result says so at once, finished is called here, and false comes back.
+    bool Start(std::function<void()> finished = {});
     // Runs in the calling thread.
     void Run();
     void Cancel() { cancel_.store(true); }
@@ -125,8 +129,9 @@ private:
     void SearchTexts();
     void SearchFiles();
     void SearchFolder();
-    // A search without replacement: files read and searched by workers, their results taken in walk order.
-    void SearchFolderSideBySide();
+    // A search without replacement: files read and searched by workers, their results taken in walk order;
+    // false, with nothing done, when no worker could start.
+    bool SearchFolderSideBySide();
     void TakeFolderResult(TFolderSlot& slot);
     // Names a folder the walk could not list.
     TUnreadableFolder UnreadableFolder();
@@ -176,5 +181,5 @@ private:
     std::set<const TMatchGroupCollectionItem*> written_; // groups whose files were written
     mutable std::mutex currentLock_;
     std::string current_;
-    std::thread thread_;
+    TWorkerThreads thread_;
 };

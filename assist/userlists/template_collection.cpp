@@ -1,5 +1,6 @@
 #include "template_collection.h"
 #include "assist/webutil/web_func.h"
+#include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/exceptions.h"
 #include "platform/safe_file.h"
@@ -85,7 +86,8 @@ std::optional<std::string> GetTemplateText(const THTMLTemplateCollectionItem* it
     case ttExternal: {
         // A folder, an unreadable file and one over the cap are no template file either.
         try {
-            return AsCrLfLines(ReadWholeFile(ResolveTemplateFile(*item, dataDir), kMaxTemplateFileSize));
+            // The file's bytes are in its own page: the new document gets them as text.
+            return AsCrLfLines(TextOfBytes(ReadWholeFile(ResolveTemplateFile(*item, dataDir), kMaxTemplateFileSize)));
         } catch (const Exception&) {
             Dialogs().MessageDlg("Template file not found!", mtError, Btn(mbOK), 0);
             return std::nullopt;

@@ -55,8 +55,8 @@ constexpr int64_t kMaxTemplateFileSize = int64_t(64) << 20;
 // TemplateFile seen from dataDir (the folder holding "lib/").
 std::string ResolveTemplateFile(const THTMLTemplateCollectionItem& item, const std::string& dataDir);
 
-// The text a template gives a new document: an internal one its text; an external one its file's lines,
-// each ended by CR LF ("Template file not found!" when the file is missing or does not read); a script
+// The text a template gives a new document: an internal one its text; an external one its file's lines
+// read in the file's own page, each ended by CR LF ("Template file not found!" when the file is missing or does not read); a script
 // runs through the host and gives none, as does no template.
 std::optional<std::string> GetTemplateText(const THTMLTemplateCollectionItem* item, const std::string& dataDir,
                                            TUserListsHost& host);

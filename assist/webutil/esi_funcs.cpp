@@ -114,7 +114,8 @@ int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const 
         } catch (const EStreamError&) {
             continue;
         }
-        const std::string included = ReadStreamText(*file);
+        // The file is in a page of its own; the text takes it in the program's form.
+        const std::string included = TextOfBytes(ReadStreamText(*file));
         text.replace(b.contentStart, b.contentEnd - b.contentStart, included);
         from = b.contentStart + included.size() + endMarker.size();
         ++count;

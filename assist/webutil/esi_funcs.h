@@ -12,7 +12,8 @@ int EsiUpdateDates(std::string& text, const QDateTime& now = QDateTime::currentD
 // Refreshes every "<!--esi file="..."-->...<!--/esi file-->" block with the text of its file, the path
 // being a link relative to documentFolder. Nothing happens when that folder does not exist. A file whose
 // real path (links followed, "../" resolved) lies outside siteRoot (empty: documentFolder) is not read:
-// its block stays and its path goes to refused.
+// its block stays and its path goes to refused. text is in the program's form; each file is read in its
+// own page.
 int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const std::string& siteRoot = {},
                     std::vector<std::string>* refused = nullptr);
 // The real path of path (every link followed) when it is folder's real path or lies below it; "" when it

@@ -13,21 +13,21 @@ const unsigned char* Bytes(const char* text) { return reinterpret_cast<const uns
 
 // The length of the blank character that starts at i, or 0: a character up to 32, or the no-break space
 // (its UTF-8 sequence, or the byte alone as Windows-1252 shows it).
-int BlankAt(const unsigned char* t, int32_t i, int32_t length)
+int BlankAt(TCodePage page, const unsigned char* t, int32_t i, int32_t length)
 {
-    const int n = Utf8SequenceLength(t + i, size_t(length - i));
+    const int n = PageCharLength(page, t + i, size_t(length - i));
     if (n == 1 && (t[i] <= 32 || t[i] == 0xA0))
         return 1;
     return n == 2 && t[i] == 0xC2 && t[i + 1] == 0xA0 ? 2 : 0;
 }
 
 // The start of the character that holds byte index i of text (scanning from start).
-int32_t CharStartAt(const unsigned char* t, int32_t start, int32_t length, int32_t i)
+int32_t CharStartAt(TCodePage page, const unsigned char* t, int32_t start, int32_t length, int32_t i)
 {
     int32_t at = start;
     for (int32_t k = start; k < length && k <= i;) {
         at = k;
-        k += Utf8SequenceLength(t + k, size_t(length - k));
+        k += PageCharLength(page, t + k, size_t(length - k));
     }
     return at;
 }
@@ -38,7 +38,7 @@ double TLineLayout::TWrapRule::Measure(const char* text, int32_t from, int32_t t
 {
     if (Fixed)
         return double(columns) * Cell;
-    return Metrics.horizontalAdvance(BytesToQString(std::string_view(text + from, size_t(to - from))));
+    return Metrics.horizontalAdvance(PageBytesToQString(std::string_view(text + from, size_t(to - from)), Page));
 }
 
 // ---- metrics ----
@@ -82,20 +82,21 @@ int32_t TLineLayout::ColumnToIndex(const TLineNode& r, int32_t column, const TTa
 }
 
 const std::vector<double>& TLineLayout::RowGlyphX(const TLineNode& row, const TQP_Settings& settings,
-                                                  TQuillopaneFonts* fonts)
+                                                  TCodePage page, TQuillopaneFonts* fonts)
 {
     const std::string_view text = row.View();
     const std::string_view tokens =
         row.Tokens ? std::string_view(reinterpret_cast<const char*>(row.Tokens), size_t(row.Length)) : std::string_view();
     const uint64_t generation = fonts ? fonts->Generation() : 0;
     for (TRowGlyphs& g : rowGlyphs_)
-        if (g.Row == &row && g.Fonts == fonts && g.Generation == generation && g.Text == text && g.Tokens == tokens)
+        if (g.Row == &row && g.Fonts == fonts && g.Generation == generation && g.Page == page && g.Text == text && g.Tokens == tokens)
             return g.X;
     TRowGlyphs& g = rowGlyphs_[nextRowGlyphs_];
     nextRowGlyphs_ = (nextRowGlyphs_ + 1) % rowGlyphs_.size();
     g.Row = &row;
     g.Fonts = fonts;
     g.Generation = generation;
+    g.Page = page;
     g.Text.assign(text);
     g.Tokens.assign(tokens);
     g.X.assign(size_t(row.Length) + 1, 0.0);
@@ -112,8 +113,8 @@ const std::vector<double>& TLineLayout::RowGlyphX(const TLineNode& row, const TQ
             w = fonts ? columns * fonts->Advance(style, U' ') : columns * charWidth_;
         } else {
             int len = 1;
-            const char32_t c = ShownCharAt(t + i, size_t(row.Length - i), len);
-            columns = ShownCharColumns(t + i, size_t(row.Length - i), bytes);
+            const char32_t c = PageCharAt(page, t + i, size_t(row.Length - i), len);
+            columns = PageCharColumns(page, t + i, size_t(row.Length - i), bytes);
             w = fonts ? fonts->Advance(style, c) : columns * charWidth_;
         }
         for (int k = 0; k < bytes && i + k < row.Length; ++k)
@@ -127,12 +128,12 @@ const std::vector<double>& TLineLayout::RowGlyphX(const TLineNode& row, const TQ
 }
 
 int32_t TLineLayout::PixelToIndex(const TLineNode& r, int32_t x, const TRowOrigin& origin,
-                                  const TQP_Settings& settings, TQuillopaneFonts* fonts)
+                                  const TQP_Settings& settings, const TTabStops& tabs, TQuillopaneFonts* fonts)
 {
     const int32_t limit = r.Length - (r.EndsInCR() ? 1 : 0);
-    const int32_t first = RowIndexAtColumn(r, origin.LeftColumn, limit, settings.TabStops());
+    const int32_t first = RowIndexAtColumn(r, origin.LeftColumn, limit, tabs);
     if (fixedPitch_) {
-        int32_t column = RowColumnAt(r, first, settings.TabStops());
+        int32_t column = RowColumnAt(r, first, tabs);
         double left = origin.TextLeft;
         for (int32_t i = first; i < limit;) {
             int bytes = 1;
@@ -140,7 +141,7 @@ int32_t TLineLayout::PixelToIndex(const TLineNode& r, int32_t x, const TRowOrigi
             if (r.Text[i] == '\t')
                 columns = settings.NextTabColumn(column) - column;
             else
-                columns = ShownCharColumns(Bytes(r.Text) + i, size_t(r.Length - i), bytes);
+                columns = PageCharColumns(tabs.Page, Bytes(r.Text) + i, size_t(r.Length - i), bytes);
             const double w = double(columns) * charWidth_;
             if (x < left + w)
                 return x >= left + w / 2 ? std::min(limit, i + bytes) : i;
@@ -150,12 +151,12 @@ int32_t TLineLayout::PixelToIndex(const TLineNode& r, int32_t x, const TRowOrigi
         }
         return limit;
     }
-    const std::vector<double>& X = RowGlyphX(r, settings, fonts);
+    const std::vector<double>& X = RowGlyphX(r, settings, tabs.Page, fonts);
     const double start = origin.TextLeft - X[size_t(first)];
     for (int32_t i = first; i < limit;) {
         int bytes = 1;
         if (r.Text[i] != '\t')
-            ShownCharColumns(Bytes(r.Text) + i, size_t(r.Length - i), bytes);
+            PageCharColumns(tabs.Page, Bytes(r.Text) + i, size_t(r.Length - i), bytes);
         const int32_t next = std::min(r.Length, i + std::max(1, bytes));
         const double left = start + X[size_t(i)], w = X[size_t(next)] - X[size_t(i)];
         if (x < left + w)
@@ -166,17 +167,17 @@ int32_t TLineLayout::PixelToIndex(const TLineNode& r, int32_t x, const TRowOrigi
 }
 
 int32_t TLineLayout::IndexToPixel(const TLineNode& r, int32_t index, const TRowOrigin& origin,
-                                  const TQP_Settings& settings, TQuillopaneFonts* fonts)
+                                  const TQP_Settings& settings, const TTabStops& tabs, TQuillopaneFonts* fonts)
 {
     if (r.Length == 0)
         return origin.TextLeft;
-    const int32_t target = RowColumnAt(r, index, settings.TabStops());
+    const int32_t target = RowColumnAt(r, index, tabs);
     if (target < origin.LeftColumn)
         return -1;
     if (fixedPitch_)
         return ColumnToPixel(target, origin);
-    const int32_t first = RowIndexAtColumn(r, origin.LeftColumn, r.Length, settings.TabStops());
-    const std::vector<double>& X = RowGlyphX(r, settings, fonts);
+    const int32_t first = RowIndexAtColumn(r, origin.LeftColumn, r.Length, tabs);
+    const std::vector<double>& X = RowGlyphX(r, settings, tabs.Page, fonts);
     const int32_t i = std::clamp(index, 0, r.Length);
     return int32_t(std::lround(origin.TextLeft + X[size_t(i)] - X[size_t(first)]));
 }
@@ -184,7 +185,7 @@ int32_t TLineLayout::IndexToPixel(const TLineNode& r, int32_t index, const TRowO
 // ---- the wrap rule ----
 
 TLineLayout::TWrapRule TLineLayout::WrapRule(bool wrap, int32_t width, const TQP_Settings& settings,
-                                             const QFont& font, const QPaintDevice* device) const
+                                             TCodePage page, const QFont& font, const QPaintDevice* device) const
 {
     TWrapRule rule;
     rule.Wrap = wrap;
@@ -192,6 +193,7 @@ TLineLayout::TWrapRule TLineLayout::WrapRule(bool wrap, int32_t width, const TQP
     rule.Fixed = fixedPitch_;
     rule.Cell = charWidth_;
     rule.Settings = &settings;
+    rule.Page = page;
     if (!fixedPitch_)
         rule.Metrics = QFontMetricsF(font, device);
     return rule;
@@ -205,20 +207,20 @@ int32_t TLineLayout::WordBreak(const TWrapRule& rule, const char* text, int32_t 
         const int32_t asked = rule.WordBreakProc(text + start, cut - start, length - start);
         cut = std::clamp(start + asked, start + 1, cap);
         // Rows hold whole characters.
-        cut = CharStartAt(t, start, length, cut);
-        return cut > start ? cut : start + Utf8SequenceLength(t + start, size_t(length - start));
+        cut = CharStartAt(rule.Page, t, start, length, cut);
+        return cut > start ? cut : start + PageCharLength(rule.Page, t + start, size_t(length - start));
     }
-    if (BlankAt(t, cut, length)) {
+    if (BlankAt(rule.Page, t, cut, length)) {
         // Trailing blanks stay on the row.
-        for (int n; cut < cap && (n = BlankAt(t, cut, length)) && cut + n <= cap;)
+        for (int n; cut < cap && (n = BlankAt(rule.Page, t, cut, length)) && cut + n <= cap;)
             cut += n;
         return cut;
     }
     // Back to just after the last blank, unless that is the piece's first character.
     int32_t afterBlank = -1;
     for (int32_t k = start; k < cut;) {
-        const int n = Utf8SequenceLength(t + k, size_t(length - k));
-        if (k > start && BlankAt(t, k, length))
+        const int n = PageCharLength(rule.Page, t + k, size_t(length - k));
+        if (k > start && BlankAt(rule.Page, t, k, length))
             afterBlank = k + n;
         k += n;
     }
@@ -282,7 +284,7 @@ int32_t TLineLayout::CutPiece(const TWrapRule& rule, const char* text, int32_t l
             continue;
         }
         int n = 1;
-        const int columns = ShownCharColumns(t + i, size_t(length - i), n);
+        const int columns = PageCharColumns(rule.Page, t + i, size_t(length - i), n);
         if (i + n > cap)
             break;
         pending.Start[pending.Count] = i;
@@ -296,7 +298,7 @@ int32_t TLineLayout::CutPiece(const TWrapRule& rule, const char* text, int32_t l
     if (cut < 0)
         cut = i;
     if (cut <= start)
-        cut = start + Utf8SequenceLength(t + start, size_t(length - start));
+        cut = start + PageCharLength(rule.Page, t + start, size_t(length - start));
     if (cut >= length)
         return length;
     return WordBreak(rule, text, length, start, cut, cap);

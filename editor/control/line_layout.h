@@ -31,6 +31,7 @@ public:
         int32_t Cell = 7;
         QFontMetricsF Metrics{QFont()};
         const TQP_Settings* Settings = nullptr;
+        TCodePage Page = TCodePage::Utf8; // what a character of the text is
         // A word-break handler: the cut it asks for, counted from the piece's start.
         std::function<int32_t(const char* piece, int32_t current, int32_t count)> WordBreakProc;
 
@@ -48,7 +49,7 @@ public:
     bool FixedPitch() const { return fixedPitch_; }
 
     // The wrap rule of these metrics; the font measures a proportional row.
-    TWrapRule WrapRule(bool wrap, int32_t width, const TQP_Settings& settings, const QFont& font,
+    TWrapRule WrapRule(bool wrap, int32_t width, const TQP_Settings& settings, TCodePage page, const QFont& font,
                        const QPaintDevice* device) const;
     // Where the row that starts at `start` of a logical line ends.
     static int32_t CutPiece(const TWrapRule& rule, const char* text, int32_t length, int32_t start);
@@ -67,15 +68,16 @@ public:
     static int32_t ColumnToIndex(const TLineNode& row, int32_t column, const TTabStops& tabs);
     // Hit-testing in a row: the index whose cell holds x (the next one in a cell's right half), and the x
     // where an index's cell starts (-1 left of the left column). A proportional font measures with fonts.
+    // The characters are those of tabs.Page.
     int32_t PixelToIndex(const TLineNode& row, int32_t x, const TRowOrigin& origin, const TQP_Settings& settings,
-                         TQuillopaneFonts* fonts);
+                         const TTabStops& tabs, TQuillopaneFonts* fonts);
     int32_t IndexToPixel(const TLineNode& row, int32_t index, const TRowOrigin& origin,
-                         const TQP_Settings& settings, TQuillopaneFonts* fonts);
+                         const TQP_Settings& settings, const TTabStops& tabs, TQuillopaneFonts* fonts);
 
     // With a proportional font: the x of every byte index of a row from the row's start (a character's
     // bytes share its x; the last entry is the row's width), in the advances painting uses. Measured once
     // per row and fonts: the few rows hit-tested last are kept.
-    const std::vector<double>& RowGlyphX(const TLineNode& row, const TQP_Settings& settings,
+    const std::vector<double>& RowGlyphX(const TLineNode& row, const TQP_Settings& settings, TCodePage page,
                                          TQuillopaneFonts* fonts);
 
 private:
@@ -83,6 +85,7 @@ private:
         const void* Fonts = nullptr;
         uint64_t Generation = 0;
         const TLineNode* Row = nullptr;
+        TCodePage Page = TCodePage::Utf8;
         std::string Text;   // what the row held when measured: a freed row's place may hold another one
         std::string Tokens;
         std::vector<double> X;

@@ -62,7 +62,16 @@ public:
     void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
     // One step of undo group `group`, then the end of the edit cycle.
     void ReplaceSelection(std::string_view text, int32_t group) override;
+    // The same with bytes of the document's page in the store's form, taken as they are.
+    void ReplaceSelection(const TPageBytes& bytes, int32_t group);
     const TQP_Settings* Settings() { return settingsInUse_; }
+    // The tab stops in use, counting the characters of the document's page.
+    TTabStops PagedTabStops() const
+    {
+        TTabStops tabs = settingsInUse_->TabStops();
+        tabs.Page = doc_->CodePage();
+        return tabs;
+    }
     // Rows are laid out with the tab stops of the settings in use.
     int32_t DisplayColumn(int32_t position) const override { return settingsInUse_->DisplayColumn(*doc_, position); }
     bool CharIsInWord(char c) const override;
@@ -121,6 +130,9 @@ public:
     std::optional<std::string> DocumentBytes(std::string_view text);
     // HTML and PHP documents write a character their code page lacks as a character reference.
     bool CharReferences() const { return charReferences_; }
+    // With CharReferences: whether the caret stands where a reference is a character (markup text, not
+    // code); unset, everywhere.
+    std::function<bool()> ReferencesAtCaret;
     void SetCharReferences(bool on) { charReferences_ = on; }
     void DeleteSelection();
     // Inserts at the caret (n = -1: the whole text) in store form; the caret goes behind it. Returns the
@@ -677,6 +689,7 @@ private:
     bool ReplayStep(TUndoStack& stack, bool back, bool& inGroup);
     void Replay(bool back);
     void ReplaceSelectionCore(std::string_view storeText);
+    void ReplaceSelectionInGroup(std::string_view storeText, int32_t group);
     void ReplaceSelectionRaw(std::string_view storeText);
     void IndentLines(int32_t count, const std::string& fill, bool indent);
     int32_t LogicalLineStart(int32_t offset);

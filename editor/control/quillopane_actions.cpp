@@ -18,7 +18,7 @@ int32_t TCustomQuillopane::RowEndColumn(const TRowPosition& at)
 {
     if (!at.Row)
         return 0;
-    return RowColumnAt(*at.Row, RowEndPosition(at) - at.RowStart, settingsInUse_->TabStops());
+    return RowColumnAt(*at.Row, RowEndPosition(at) - at.RowStart, PagedTabStops());
 }
 
 void TCustomQuillopane::MoveCaretTo(int32_t caret, bool extend)

@@ -66,7 +66,7 @@ int32_t TCustomQuillopane::OffsetAtColumn(int32_t row, int32_t column)
         return doc_->TextLength();
     const TRowPosition at = doc_->RowByIndex(std::max(0, row));
     const int32_t limit = RowEndPosition(at) - at.RowStart;
-    return at.RowStart + RowIndexAtColumn(*at.Row, std::max(0, column), limit, settingsInUse_->TabStops());
+    return at.RowStart + RowIndexAtColumn(*at.Row, std::max(0, column), limit, PagedTabStops());
 }
 
 // ---- the beyond-end state ----
@@ -139,19 +139,26 @@ void TCustomQuillopane::ScrollCaretIntoView(int32_t offset)
         return;
     const int32_t oldTop = topRow_, oldLeft = leftColumn_;
     // Vertically: the least scrolling that shows the caret's row whole (one row at a time, taken at once).
-    const int32_t row = CaretRow(offset);
+    // While the layout goes on in slices the rows where the view lands may not have their cut yet: they
+    // get it now, which can push the caret's row down, and the view is placed again.
     const int32_t fit = ClientHeight() / std::max(1, layout_.LineHeight());
-    if (row < topRow_)
-        topRow_ = row;
-    else if (layout_.LineHeight() < ClientHeight() && row - topRow_ + 1 > fit)
-        topRow_ = std::min(rows - 1, row - fit + 1);
+    int32_t row = CaretRow(offset);
+    for (int round = 0; round < 4; ++round) {
+        if (row < topRow_)
+            topRow_ = row;
+        else if (layout_.LineHeight() < ClientHeight() && row - topRow_ + 1 > fit)
+            topRow_ = std::min(doc_->LineCount() - 1, row - fit + 1);
+        if (!LayoutPending() || !LayOutScreen())
+            break;
+        row = CaretRow(offset);
+    }
 
     // Horizontally in steps of eight columns.
     const TRowPosition at = doc_->RowAt(offset);
     const bool afterFinalCR = row != at.RowIndex;
     const int32_t c = sel_.BeyondEnd() ? sel_.VirtualColumn() : (afterFinalCR ? 0 : DisplayColumn(offset));
     const int32_t rowColumns = afterFinalCR ? 0 : RowColumnAt(*at.Row, RowEndPosition(at) - at.RowStart,
-                                                              settingsInUse_->TabStops());
+                                                              PagedTabStops());
     auto caretX = [&] {
         if (sel_.BeyondEnd() || afterFinalCR || layout_.FixedPitch())
             return DisplayColToPixel(c);

@@ -117,10 +117,15 @@ bool TCustomQuillopane::EnterText(std::string_view& text, std::string& buffer)
 {
     // A UTF-8 document takes the text as it is: no copy of a large one.
     const TCodePage page = doc_->CodePage();
-    if (page == TCodePage::Utf8)
+    if (!IsEightBit(page))
         return true;
     char32_t missing = 0;
-    if (TextToPageBytes(text, page, charReferences_, buffer, &missing)) {
+    std::optional<TPageBytes> bytes = TextToPage(text, page, false, &missing);
+    // A reference is text only where markup is: in code it is what the script prints.
+    if (!bytes && charReferences_ && (!ReferencesAtCaret || ReferencesAtCaret()))
+        bytes = TextToPage(text, page, true);
+    if (bytes) {
+        buffer = std::move(*bytes).TakeBytes();
         text = buffer;
         return true;
     }
@@ -276,8 +281,23 @@ void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
     if (readOnly_)
         return;
     std::string buffer;
-    if (!EnterText(text, buffer))
+    if (EnterText(text, buffer))
+        ReplaceSelectionInGroup(text, group);
+}
+
+void TCustomQuillopane::ReplaceSelection(const TPageBytes& bytes, int32_t group)
+{
+    if (readOnly_)
         return;
+    // Bytes of another page cross into this one as text.
+    if (bytes.Page() != doc_->CodePage())
+        ReplaceSelection(PageToText(bytes), group);
+    else
+        ReplaceSelectionInGroup(bytes.Bytes(), group);
+}
+
+void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t group)
+{
     BeginUndoGroup(group);
     struct End {
         TCustomQuillopane& e;

@@ -147,7 +147,7 @@ void TCustomQuillopane::Copy()
     if (clipCopyFormats_ & qpTEXT) {
         TMemoryStream plain;
         WriteSelection(1, plain);
-        data->setText(BytesToQString(plain.DataString()));
+        data->setText(PageBytesToQString(plain.DataString(), doc_->CodePage()));
     }
     if (clipCopyFormats_ & qpRTF) {
         // The rendering escapes every byte above 127, so it is ASCII as it stands.
@@ -358,7 +358,7 @@ void TCustomQuillopane::StartSelectionDrag()
     TMemoryStream plain;
     WriteSelection(1, plain);
     auto* data = new QMimeData;
-    data->setText(BytesToQString(plain.DataString()));
+    data->setText(PageBytesToQString(plain.DataString(), doc_->CodePage()));
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data);
     const Qt::DropActions actions = readOnly_ ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction);

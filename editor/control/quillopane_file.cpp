@@ -188,7 +188,7 @@ void TCustomQuillopane::DecideCodePage()
         if (row->Flags & lfHasTab)
             check.Feed(std::string_view(row->Text, size_t(row->Length)));
     const int32_t head = std::min<int32_t>(doc_->TextLength(), int32_t(kCodePageHead));
-    doc_->SetCodePage(DocumentCodePage(check.Valid(), check.Ascii(), doc_->GetText(0, head)));
+    doc_->SetCodePage(DocumentCodePage(check.Valid(), doc_->GetText(0, head)));
 }
 
 void TCustomQuillopane::LoadFromFile(const std::string& fileName)

@@ -127,8 +127,8 @@ namespace {
 // stays as typed and matches nothing there.
 std::string PageText(const TTextStore& doc, const std::string& text)
 {
-    std::string bytes;
-    return TextToPageBytes(text, doc.CodePage(), false, bytes) ? bytes : text;
+    std::optional<TPageBytes> bytes = TextToPage(text, doc.CodePage(), false);
+    return bytes ? std::move(*bytes).TakeBytes() : text;
 }
 
 } // namespace
@@ -344,9 +344,14 @@ void TCustomQuillopane::ReplaceEvent(bool all)
     st.LastText = dialog->FindText();
     st.LastFlags = dialog->Flags() | (st.RegExpr ? qfRegExpr : 0);
     const std::string pattern = PageText(*doc_, st.LastText);
-    const std::string replacement = dialog->ReplaceText();
     if (pattern.empty())
         return;
+    // The replacement in the page's bytes, as the matches and their sub-expressions are.
+    const std::optional<std::string> replacementBytes = DocumentBytes(dialog->ReplaceText());
+    if (!replacementBytes)
+        return;
+    const std::string& replacement = *replacementBytes;
+    const TCodePage page = doc_->CodePage();
     if (st.RegExpr && !st.Parser.Compile(pattern)) {
         if (all)
             QApplication::beep();
@@ -391,7 +396,8 @@ void TCustomQuillopane::ReplaceEvent(bool all)
         SetSel(match.Start, match.End, true);
         st.LastMatch = match.Start;
         const int answer = Dialogs().MessageDlgPosHelpFmt("Replace this occurence of '%s' with '%s' ?",
-                                                          {pattern, match.Text}, mtConfirmation,
+                                                          {PageToText(pattern, page), PageToText(match.Text, page)},
+                                                          mtConfirmation,
                                                           Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbAll), 0,
                                                           place.x(), place.y());
         if (answer == mrCancel || answer == mrNone) {
@@ -402,7 +408,7 @@ void TCustomQuillopane::ReplaceEvent(bool all)
             from = match.End > match.Start ? match.End : NextCharPos(match.End);
             continue;
         }
-        ReplaceSelection(match.Text, ugReplace);
+        ReplaceSelection(TPageBytes(match.Text, page), ugReplace);
         from = sel_.Caret();
         if (match.End == match.Start)
             from = NextCharPos(from);
@@ -440,7 +446,8 @@ void TCustomQuillopane::ReplaceEvent(bool all)
     for (const TPendingReplacement& match : matches) {
         lastStart = match.Start + shift;
         SetSel(lastStart, match.End + shift, false);
-        ReplaceSelection(match.Text);
+        if (!readOnly_)
+            ReplaceSelectionCore(StoreFormOf(match.Text));
         shift = sel_.Caret() - match.End;
     }
     Rehighlight();

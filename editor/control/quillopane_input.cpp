@@ -243,7 +243,7 @@ int32_t TCustomQuillopane::RowIndentColumn(const TRowPosition& at, int32_t upTo,
     while (i < length && IsBlank(at.Row->Text[i]))
         ++i;
     blankRow = i == length;
-    return RowColumnAt(*at.Row, std::min(i, upTo), settingsInUse_->TabStops());
+    return RowColumnAt(*at.Row, std::min(i, upTo), PagedTabStops());
 }
 
 int32_t TCustomQuillopane::MeasureIndent()
@@ -308,15 +308,15 @@ void TCustomQuillopane::TabToColumn()
         for (int32_t r = row - 1; r >= 0 && r >= row - kRowsLookedBack; --r) {
             const TRowPosition at = doc_->RowByIndex(r);
             const int32_t length = at.Row->Length - (at.Row->EndsInCR() ? 1 : 0);
-            const int32_t end = RowColumnAt(*at.Row, length, settingsInUse_->TabStops());
+            const int32_t end = RowColumnAt(*at.Row, length, PagedTabStops());
             if (end <= c)
                 continue;
-            int32_t i = RowIndexAtColumn(*at.Row, c, length, settingsInUse_->TabStops());
+            int32_t i = RowIndexAtColumn(*at.Row, c, length, PagedTabStops());
             while (i < length && !IsBlank(at.Row->Text[i]))
                 ++i;
             while (i < length && IsBlank(at.Row->Text[i]))
                 ++i;
-            target = RowColumnAt(*at.Row, i, settingsInUse_->TabStops());
+            target = RowColumnAt(*at.Row, i, PagedTabStops());
             break;
         }
     }

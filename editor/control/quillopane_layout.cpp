@@ -51,13 +51,13 @@ const QFont& TCustomQuillopane::StyleFont(int style)
 int32_t TCustomQuillopane::CharToDisplayCol(int32_t index, int32_t row)
 {
     const TRowPosition at = doc_->RowByIndex(row);
-    return at.Row ? TLineLayout::IndexToColumn(*at.Row, index, settingsInUse_->TabStops()) : 0;
+    return at.Row ? TLineLayout::IndexToColumn(*at.Row, index, PagedTabStops()) : 0;
 }
 
 int32_t TCustomQuillopane::DisplayColToChar(int32_t column, int32_t row)
 {
     const TRowPosition at = doc_->RowByIndex(row);
-    return at.Row ? TLineLayout::ColumnToIndex(*at.Row, column, settingsInUse_->TabStops()) : 0;
+    return at.Row ? TLineLayout::ColumnToIndex(*at.Row, column, PagedTabStops()) : 0;
 }
 
 void TCustomQuillopane::LineColToDisplay(int32_t line, int32_t column, int32_t& displayColumn, int32_t& displayRow)
@@ -75,7 +75,7 @@ void TCustomQuillopane::LineColToDisplay(int32_t line, int32_t column, int32_t& 
         ++index;
     }
     rest = std::min(rest, std::max(0, row->Length - (row->EndsInCR() ? 1 : 0)));
-    displayColumn = RowColumnAt(*row, rest, settingsInUse_->TabStops()) + 1;
+    displayColumn = RowColumnAt(*row, rest, PagedTabStops()) + 1;
     displayRow = index + 1;
 }
 
@@ -90,7 +90,7 @@ void TCustomQuillopane::DisplayToLineCol(int32_t row, int32_t column, int32_t& c
     const int32_t sinceLineStart = at.RowStart - doc_->FirstRowOfLine(lineIndex).RowStart;
     const TLineNode& r = *at.Row;
     charColumn = sinceLineStart +
-                 RowIndexAtColumn(r, column - 1, r.Length - (r.EndsInCR() ? 1 : 0), settingsInUse_->TabStops()) + 1;
+                 RowIndexAtColumn(r, column - 1, r.Length - (r.EndsInCR() ? 1 : 0), PagedTabStops()) + 1;
 }
 
 int32_t TCustomQuillopane::PixelToDisplayCol(int32_t x) const { return layout_.PixelToColumn(x, RowOrigin()); }
@@ -113,7 +113,7 @@ int32_t TCustomQuillopane::PixelToCharIndex(int32_t row, int32_t x)
     const TRowPosition at = doc_->RowByIndex(row);
     if (!at.Row)
         return 0;
-    return layout_.PixelToIndex(*at.Row, x, RowOrigin(), *settingsInUse_, MeasuringFonts());
+    return layout_.PixelToIndex(*at.Row, x, RowOrigin(), *settingsInUse_, PagedTabStops(), MeasuringFonts());
 }
 
 int32_t TCustomQuillopane::CharIndexToPixel(int32_t row, int32_t index)
@@ -121,7 +121,7 @@ int32_t TCustomQuillopane::CharIndexToPixel(int32_t row, int32_t index)
     const TRowPosition at = doc_->RowByIndex(row);
     if (!at.Row)
         return TextLeft();
-    return layout_.IndexToPixel(*at.Row, index, RowOrigin(), *settingsInUse_, MeasuringFonts());
+    return layout_.IndexToPixel(*at.Row, index, RowOrigin(), *settingsInUse_, PagedTabStops(), MeasuringFonts());
 }
 
 QPoint TCustomQuillopane::OffsetToPoint(int32_t offset)
@@ -166,7 +166,7 @@ int32_t TCustomQuillopane::WrapWidth() const
 TLineLayout::TWrapRule TCustomQuillopane::MakeWrapRule()
 {
     const QFont& font = layout_.FixedPitch() ? this->font() : StyleFont(0);
-    TLineLayout::TWrapRule rule = layout_.WrapRule(WordWrap(), WrapWidth(), *settingsInUse_, font, viewport());
+    TLineLayout::TWrapRule rule = layout_.WrapRule(WordWrap(), WrapWidth(), *settingsInUse_, doc_->CodePage(), font, viewport());
     if (OnWordBreakProc)
         rule.WordBreakProc = [this](const char* piece, int32_t current, int32_t count) {
             return OnWordBreakProc(*this, piece, current, count, 0);

@@ -112,7 +112,7 @@ std::vector<std::pair<int32_t, int32_t>> PrintPieces(const TTabLayout& layout, b
     int32_t column = 0;
     for (size_t k = 0; k < n;) {
         int len = 1;
-        const char32_t c = ShownCharAt(t + k, n - k, len);
+        const char32_t c = PageCharAt(layout.Page, t + k, n - k, len);
         if (c == '\r' && k + size_t(len) == n)
             break;
         cells.emplace_back(column, c <= 32);
@@ -269,7 +269,7 @@ void TRowRenderer::RenderScreen(QPainter& painter, const QRect& area)
             continue;
         }
 
-        s.ExpandTabs(*row, selA - rp.Start, selB - rp.Start, rp.Layout);
+        s.ExpandTabs(*row, selA - rp.Start, selB - rp.Start, rp.Layout, editor_.Store().CodePage());
         if (rp.Layout.Columns > store.MaxLineLength())
             store.SetMaxLineLength(rp.Layout.Columns);
         const int32_t content = row->Length - (row->EndsInCR() ? 1 : 0);
@@ -389,7 +389,7 @@ void TRowRenderer::PaintRowText(QPainter& painter, TRowPaint& rp)
             break;
         }
         int len = 1;
-        const char32_t ch = ShownCharAt(t + k, n - k, len);
+        const char32_t ch = PageCharAt(rp.Layout.Page, t + k, n - k, len);
         const int cols = std::max(1, CharColumns(ch));
         if (column >= rp.LeftColumn) {
             if (x >= right) {
@@ -790,7 +790,7 @@ void TRowRenderer::RenderPrint(TRequest& request)
         rp.Mono = editor_.MonoPrint();
         // The printout shows what the screen shows, the glyphs of TABs, blanks and line ends included.
         rp.ShowAll = s.HasOption(qpoShowAllChars);
-        s.ExpandTabs(*row, 0, 0, rp.Layout);
+        s.ExpandTabs(*row, 0, 0, rp.Layout, editor_.Store().CodePage());
         const int32_t width = (textRight - textLeft) / m.Cell - 1;
         const bool firstOfLine = !(row->Marks & lmContinuation);
         bool firstPiece = true;

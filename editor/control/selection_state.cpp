@@ -1,4 +1,4 @@
-// The selection's invariants: whole UTF-8 sequences, inside the text.
+// The selection's invariants: whole characters of the page (UTF-8 sequences in UTF-8), inside the text.
 #include "editor/control/selection_state.h"
 #include "editor/core/text/text_store.h"
 #include "platform/codepage.h"
@@ -13,14 +13,7 @@ int32_t TSelectionState::CharStartAtOrBefore(const TTextStore& store, int32_t of
     const TRowPosition at = store.RowAt(offset);
     const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(at.Row->Text));
     const int32_t i = offset - at.RowStart;
-    if (!IsUtf8Continuation(text[i]))
-        return offset;
-    int32_t lead = i;
-    while (lead > 0 && i - lead < 3 && IsUtf8Continuation(text[lead]))
-        --lead;
-    if (lead + Utf8SequenceLength(text + lead, size_t(at.Row->Length - lead)) > i)
-        return at.RowStart + lead;
-    return offset;
+    return at.RowStart + int32_t(PageCharStart(store.CodePage(), text, 0, size_t(i), size_t(at.Row->Length)));
 }
 
 int32_t TSelectionState::NextCharPos(const TTextStore& store, int32_t offset)
@@ -33,7 +26,7 @@ int32_t TSelectionState::NextCharPos(const TTextStore& store, int32_t offset)
     const TRowPosition at = store.RowAt(offset);
     const int32_t i = offset - at.RowStart;
     const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(at.Row->Text));
-    return offset + Utf8SequenceLength(text + i, size_t(at.Row->Length - i));
+    return offset + PageCharLength(store.CodePage(), text + i, size_t(at.Row->Length - i));
 }
 
 int32_t TSelectionState::PrevCharPos(const TTextStore& store, int32_t offset)

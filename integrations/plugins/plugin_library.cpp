@@ -1,4 +1,5 @@
 #include "plugin_library.h"
+#include "integrations/plugins/elf_needs.h"
 #include "platform/strutil.h"
 #include "settings/phrase_lookup.h"
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <climits>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +242,168 @@ int OpenCheckedFile(const std::string& folder, const std::string& file, std::str
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Deeper than any real chain of libraries: a loop of links or names ends here.
+constexpr int kMaxNeedsDepth = 16;
+constexpr int kMaxSameFolderLinks = 8;
+
+// The libraries a load brings in from the folders an object's search path names, found as the dynamic
+// loader finds them, each held to the plug-in's own rule before any code runs: checked as part of the
+// plug-in folder where they lie in it, else with every folder above their own.
+class TNeedsCheck {
+public:
+    TNeedsCheck(const std::string& folder)
+        : root_(fs::path(WithoutTrailingSlash(folder)).lexically_normal().string())
+    {
+        if (char* real = realpath(root_.c_str(), nullptr)) {
+            rootReal_ = real;
+            free(real);
+        }
+    }
+
+    // Why object (open at fd, in the real folder origin) or a library it brings in cannot be trusted;
+    // chain: the search folders of DT_RPATH it inherits from the objects that brought it in.
+    std::string Problem(int fd, const std::string& shown, const std::string& origin,
+                        const std::vector<std::string>& chain, int depth)
+    {
+        struct stat st{};
+        if (fstat(fd, &st) == 0 && !seen_.insert({st.st_dev, st.st_ino}).second)
+            return {};
+        if (depth > kMaxNeedsDepth)
+            return Translator().TranslateFmt("\"%s\" brings in libraries too deep to check", {shown});
+        TElfNeeds needs;
+        const TElfRead read = ReadElfNeeds(fd, needs);
+        if (read == TElfRead::Damaged)
+            return Translator().TranslateFmt("\"%s\" does not hold together as a library", {shown});
+        if (read == TElfRead::NotOurs)
+            return {};
+        std::vector<std::string> own;
+        std::string problem;
+        if (!Expand(needs.HasRunPath ? needs.RunPath : needs.RPath, origin, shown, own, problem))
+            return problem;
+        // A loader's DT_RPATH serves the libraries its libraries need too, unless they have a DT_RUNPATH.
+        std::vector<std::string> inherited = needs.HasRunPath ? chain : own;
+        if (!needs.HasRunPath)
+            inherited.insert(inherited.end(), chain.begin(), chain.end());
+        const std::vector<std::string>& search = needs.HasRunPath ? own : inherited;
+        for (const std::string& name : needs.Needed) {
+            problem = NeedProblem(name, origin, shown, search, inherited, depth);
+            if (!problem.empty())
+                return Translator().TranslateFmt("it needs \"%s\": %s", {name, problem});
+        }
+        return {};
+    }
+
+private:
+    // The search folders with $ORIGIN put in; false with the problem for one that cannot be checked: one
+    // relative to wherever the program runs, or one that names the loader's other variables.
+    static bool Expand(const std::vector<std::string>& folders, const std::string& origin, const std::string& shown,
+                       std::vector<std::string>& out, std::string& problem)
+    {
+        for (const std::string& folder : folders) {
+            const std::string expanded = ReplaceOrigin(folder, origin);
+            if (expanded.empty() || expanded.front() != '/' || expanded.find('$') != std::string::npos) {
+                problem = Translator().TranslateFmt("the library search path \"%s\" of \"%s\" cannot be checked",
+                                                    {folder, shown});
+                return false;
+            }
+            out.push_back(fs::path(expanded).lexically_normal().string());
+        }
+        return true;
+    }
+
+    static std::string ReplaceOrigin(std::string text, const std::string& origin)
+    {
+        for (const char* token : {"${ORIGIN}", "$ORIGIN"})
+            for (size_t at; (at = text.find(token)) != std::string::npos;)
+                text.replace(at, std::strlen(token), origin);
+        return text;
+    }
+
+    // Why the library name that an object needs cannot be trusted, where the object's search folders
+    // (or the name's own path) lead to it; "" also when they lead nowhere and the system's folders serve.
+    std::string NeedProblem(const std::string& name, const std::string& origin, const std::string& shown,
+                            const std::vector<std::string>& search, const std::vector<std::string>& chain, int depth)
+    {
+        std::vector<std::string> candidates;
+        if (name.find('/') != std::string::npos) {
+            const std::string path = ReplaceOrigin(name, origin);
+            if (path.front() != '/' || path.find('$') != std::string::npos)
+                return Translator().TranslateFmt("the library search path \"%s\" of \"%s\" cannot be checked",
+                                                 {name, shown});
+            candidates.push_back(fs::path(path).lexically_normal().string());
+        } else {
+            for (const std::string& folder : search)
+                candidates.push_back(folder + "/" + name);
+        }
+        for (const std::string& candidate : candidates) {
+            bool found = false, ours = false;
+            const std::string problem = CandidateProblem(candidate, chain, depth, found, ours);
+            // The loader takes the first it can open that is a library of this system's kind.
+            if (!problem.empty() || (found && ours))
+                return problem;
+        }
+        return {};
+    }
+
+    // Checks the library at path, where it is there: found when it is, ours when it is of this system's kind.
+    std::string CandidateProblem(std::string path, const std::vector<std::string>& chain, int depth, bool& found,
+                                 bool& ours)
+    {
+        // A link beside its target, as a library's versioned names are, leads on to it; one out is refused.
+        for (int links = 0;; ++links) {
+            struct stat st{};
+            if (lstat(path.c_str(), &st) != 0)
+                return {};
+            if (!S_ISLNK(st.st_mode))
+                break;
+            std::string target(size_t(PATH_MAX), '\0');
+            const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+            target.resize(length > 0 ? size_t(length) : 0);
+            if (target.empty() || target.find('/') != std::string::npos || target == "." || target == ".." ||
+                links >= kMaxSameFolderLinks)
+                return Translator().TranslateFmt("\"%s\" is a link out of its folder", {Shown(path)});
+            path = fs::path(path).parent_path().string() + "/" + target;
+        }
+        found = true;
+        const fs::path real(path);
+        const bool inRoot = !rootReal_.empty() && path.size() > rootReal_.size() && path.starts_with(rootReal_ + "/");
+        std::string problem;
+        const TFd fd(inRoot ? OpenCheckedFile(root_, Shown(path), problem, nullptr)
+                            : OpenCheckedFile(real.parent_path().string(), path, problem, nullptr));
+        if (fd.Get() < 0)
+            return problem;
+        TElfNeeds needs;
+        ours = ReadElfNeeds(fd.Get(), needs) != TElfRead::NotOurs;
+        if (!ours)
+            return {};
+        return Problem(fd.Get(), Shown(path), real.parent_path().string(), chain, depth + 1);
+    }
+
+    // A path in the plug-in folder as the user named that folder.
+    std::string Shown(const std::string& path) const
+    {
+        if (!rootReal_.empty() && path.starts_with(rootReal_ + "/"))
+            return root_ + path.substr(rootReal_.size());
+        return path;
+    }
+
+    const std::string root_;
+    std::string rootReal_;
+    std::set<std::pair<dev_t, ino_t>> seen_;
+};
+
+// Why a library the checked plug-in at fd (in the checked folder at folderFd) brings in cannot be trusted.
+std::string NeedsProblem(const std::string& folder, const std::string& file, int fd, int folderFd)
+{
+    char* real = realpath(FdPath(folderFd).c_str(), nullptr);
+    if (!real)
+        return Translator().TranslateFmt("\"%s\" cannot be opened: %s", {file, std::string(std::strerror(errno))});
+    const std::string origin = real;
+    free(real);
+    TNeedsCheck check(folder);
+    return check.Problem(fd, file, origin, {}, 0);
+}
+
 } // namespace
 
 int OpenPluginFile(const std::string& folder, const std::string& file, std::string& problem)
@@ -249,7 +414,10 @@ int OpenPluginFile(const std::string& folder, const std::string& file, std::stri
 std::string PluginLoadProblem(const std::string& folder, const std::string& file)
 {
     std::string problem;
-    const TFd fd(OpenPluginFile(folder, file, problem));
+    TFd parent;
+    const TFd fd(OpenCheckedFile(folder, file, problem, &parent));
+    if (fd.Get() >= 0)
+        problem = NeedsProblem(folder, file, fd.Get(), parent.Get());
     return problem;
 }
 
@@ -289,6 +457,11 @@ TPluginLibrary::TPluginLibrary(const std::string& folder, const std::string& fil
     name_ = fs::path(file).filename().string();
     if (!StillTheCheckedFile()) {
         problem_ = Translator().TranslateFmt("\"%s\" was changed while it was being loaded", {file});
+        CloseDescriptors();
+        return;
+    }
+    problem_ = NeedsProblem(folder, file, fd_, folderFd_);
+    if (!problem_.empty()) {
         CloseDescriptors();
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
 #include "platform/strutil.h"
+#include "platform/worker_threads.h"
 #include <QJSEngine>
 #include <QFileInfo>
 #include <QObject>
@@ -18,7 +19,6 @@
 #include <iterator>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -30,8 +30,8 @@ public:
     TScriptWatchdog(QJSEngine& engine, std::chrono::milliseconds limit)
         : engine_(engine), remaining_(limit), since_(TClock::now())
     {
-        if (limit.count() > 0)
-            thread_ = std::thread([this] { Watch(); });
+        if (limit.count() > 0 && !thread_.Start([this] { Watch(); }))
+            refusal_ = thread_.Refusal();
     }
     ~TScriptWatchdog() override
     {
@@ -40,9 +40,11 @@ public:
             stop_ = true;
         }
         wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
+        thread_.Join();
     }
+    // Why the watch could not start ("" when it runs or is not needed): a script without it could hold
+    // the window for ever.
+    const std::string& Refusal() const { return refusal_; }
     void Pause() override
     {
         std::lock_guard lock(mutex_);
@@ -86,7 +88,8 @@ private:
     int paused_ = 0;
     bool stop_ = false;
     std::atomic<bool> fired_{false};
-    std::thread thread_;
+    std::string refusal_;
+    TWorkerThreads thread_;
 };
 
 } // namespace
@@ -320,6 +323,11 @@ void RunScriptFile(TScriptHost& host, const std::string& engineName, const std::
         QJSEngine engine; // no extensions: the script reaches the object model only
         const int32_t limit = host.MaxRunTime();
         TScriptWatchdog watchdog(engine, std::chrono::seconds(std::max(0, limit)));
+        if (!watchdog.Refusal().empty()) {
+            Dialogs().MessageDlgFmt("The script \"%s\" was not run: the watch over its run time could not start (%s).",
+                                    {fileName, watchdog.Refusal()}, mtError, Btn(mbOK), 0);
+            return;
+        }
         TBrindlemarkScriptApplication application(host, watchdog);
         application.ScriptFile = fileName;
         TScriptGate gate(engine, application);

@@ -119,10 +119,10 @@ QJSValue TBrindlemarkDocument::SelLength(TScriptTextDocument& doc, const TScript
     const int64_t start = doc.SelStart();
     if (args.Count() == 0)
         return Integer(ScriptUnits(doc.GetText(start, doc.SelLength())));
+    // The document counts its units in its page.
     const int64_t units = std::max(0, args.Int(0));
-    // No UTF-16 unit takes more than three bytes.
-    const int64_t room = std::min(doc.TextLength() - start, units * 3);
-    doc.SetSelection(start, int64_t(ScriptBytesForUnits(doc.GetText(start, room), units)));
+    const int64_t end = std::min(doc.OffsetOfUnits(doc.UnitsBefore(start) + units), doc.TextLength());
+    doc.SetSelection(start, std::max<int64_t>(0, end - start));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "form_placement.h"
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -34,6 +35,10 @@ std::vector<QRect> WorkAreas()
 
 QMargins FrameOf(const QWidget& window)
 {
+    // The widget's own frame strut is read once and goes stale when a window manager frames the window
+    // later: the native window knows the frame it has now.
+    if (const QWindow* handle = window.windowHandle())
+        return handle->frameMargins();
     const QRect outer = window.frameGeometry(), inner = window.geometry();
     return {std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
             std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom())};
@@ -53,29 +58,44 @@ void Fit(QWidget& window)
         window.setGeometry(fitted);
 }
 
-// Fits the window again at its first exposure, when the window manager's frame is known, then goes.
+// Fits the window again whenever it is exposed with another frame than it was last fitted with: the window
+// manager's frame is known only once the window shows, and a manager may frame it later still.
 class TFrameRefit : public QObject {
 public:
-    explicit TFrameRefit(QWidget& window) : QObject(&window), window_(&window) { window.installEventFilter(this); }
+    explicit TFrameRefit(QWidget& window) : QObject(&window), window_(&window)
+    {
+        window.installEventFilter(this);
+        // Made while the window shows already: its native window is there to watch.
+        Watch();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ && event->type() == QEvent::Show && !handle_) {
-            if ((handle_ = window_->windowHandle()))
-                handle_->installEventFilter(this);
-        } else if (watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed()) {
-            handle_->removeEventFilter(this);
-            window_->removeEventFilter(this);
-            Fit(*window_);
-            deleteLater();
+        if (watched == window_ && event->type() == QEvent::Show) {
+            Watch();
+        } else if (watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed() && window_) {
+            const QMargins frame = FrameOf(*window_);
+            if (!fitted_ || frame != fittedFrame_) {
+                fitted_ = true;
+                fittedFrame_ = frame;
+                Fit(*window_);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void Watch()
+    {
+        if (!handle_ && window_ && (handle_ = window_->windowHandle()))
+            handle_->installEventFilter(this);
+    }
+
     QPointer<QWidget> window_;
     QPointer<QWindow> handle_;
+    QMargins fittedFrame_;
+    bool fitted_ = false;
 };
 
 constexpr const char* kRefitName = "bmFrameRefit";
@@ -134,4 +154,14 @@ void KeepOnAScreen(QWidget& window)
         auto* refit = new TFrameRefit(window);
         refit->setObjectName(kRefitName);
     }
+}
+
+void WidenForTitle(QWidget& window)
+{
+    // The frame draws the title in a font of its own, often bold: room for that, the icon and three buttons.
+    QFont bold = window.font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(window.windowTitle());
+    const int buttons = 4 * QFontMetrics(bold).height() * 3 / 2;
+    window.setMinimumWidth(std::max(window.minimumWidth(), title + buttons));
 }

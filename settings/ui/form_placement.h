@@ -23,3 +23,7 @@ QRect FitOntoScreens(const QRect& inside, const QMargins& frame, const std::vect
 // now, and once more with the window manager's frame when it first shows (a frame is known only then).
 // A maximised or full-screen window keeps its place.
 void KeepOnAScreen(QWidget& window);
+
+// A small dialog at least as wide as its frame needs to show its title whole beside the frame's buttons
+// (a window manager cuts a long title in the middle).
+void WidenForTitle(QWidget& window);

@@ -144,7 +144,7 @@ TEST(RegExpr, Windows1252LettersFoldWithoutCase)
     TRegExprOptions o;
     o.Utf = false;
     o.Caseless = true;
-    o.Windows1252Case = true;
+    o.CasePage = TCodePage::Windows1252;
     struct Case { const char* pattern; const char* subject; bool found; };
     for (const Case& c : {Case{"caf\xE9", "CAF\xC9", true}, Case{"caf[\xE9\xE8]", "CAF\xC8", true},
                           Case{"\x9A", "\x8A", true}, Case{"\xFF", "\x9F", true}, Case{"\xD7", "\xF7", false},
@@ -153,7 +153,7 @@ TEST(RegExpr, Windows1252LettersFoldWithoutCase)
         EXPECT_EQ(re.Exec(c.subject), c.found) << c.pattern;
     }
     // Without the option a non-UTF expression folds ASCII only.
-    o.Windows1252Case = false;
+    o.CasePage = TCodePage::Utf8;
     TRegExpr ascii("caf\xE9", o);
     EXPECT_FALSE(ascii.Exec("CAF\xC9"));
 }

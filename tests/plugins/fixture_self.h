@@ -29,4 +29,17 @@ static inline const char* FixtureFileBeside(void* anySymbol, const char* suffix,
     return length >= 0 && (size_t)length < size ? buffer : NULL;
 }
 
+/* Appends a line to "<library>.loaded": a test sees which files' code ran. */
+static inline void FixtureNoteLoad(void* anySymbol)
+{
+    char path[4096];
+    if (!FixtureFileBeside(anySymbol, ".loaded", path, sizeof path))
+        return;
+    FILE* out = fopen(path, "a");
+    if (out) {
+        fputs("loaded\n", out);
+        fclose(out);
+    }
+}
+
 #endif

@@ -6,14 +6,4 @@ int32_t Init_InterfaceVersion(void) { return 1; }
 const char* Init_PackageName(void) { return "Markers"; }
 const char* Init_PlugInName(void) { return "Marker"; }
 
-__attribute__((constructor)) static void NoteLoad(void)
-{
-    char path[4096];
-    if (!FixtureFileBeside((void*)&Init_InterfaceVersion, ".loaded", path, sizeof path))
-        return;
-    FILE* out = fopen(path, "a");
-    if (out) {
-        fputs("loaded\n", out);
-        fclose(out);
-    }
-}
+__attribute__((constructor)) static void NoteLoad(void) { FixtureNoteLoad((void*)&Init_InterfaceVersion); }

@@ -1,6 +1,7 @@
 // Small helpers shared by the test executables: temporary folders and file fixtures.
 #pragma once
 #include "platform/dialog_service.h"
+#include "platform/worker_threads.h"
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -98,6 +99,16 @@ public:
     bool Switched() const { return switched_; }
 private:
     bool switched_ = false;
+};
+
+// While it lives, the worker threads of the program are refused once count of them have started, as the
+// system refuses them at its task limit.
+class TAllowedStarts {
+public:
+    explicit TAllowedStarts(int count) { TWorkerThreads::AllowStarts(count); }
+    ~TAllowedStarts() { TWorkerThreads::AllowStarts(-1); }
+    TAllowedStarts(const TAllowedStarts&) = delete;
+    TAllowedStarts& operator=(const TAllowedStarts&) = delete;
 };
 
 // The soft limit of open files lowered while it lives, as a desktop session gives it (Set: it could be).

@@ -1,5 +1,4 @@
 #include "preview_scheduler.h"
-#include <memory>
 
 void TPreviewScheduler::Request(int position)
 {
@@ -30,38 +29,36 @@ TPreviewWorker::~TPreviewWorker()
     Join();
 }
 
-void TPreviewWorker::Join()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
+void TPreviewWorker::Join() { thread_.Join(); }
 
 void TPreviewWorker::Stop()
 {
-    if (stop_)
-        stop_->store(true);
+    thread_.Stop();
+    thread_.Drop();
 }
 
 void TPreviewWorker::Start(std::function<std::function<void()>(const std::atomic<bool>& stop)> work,
                            std::function<void()> done)
 {
     Join();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    stop_ = stop;
-    thread_ = std::thread([work = std::move(work), done = std::move(done), stop, post = post_] {
+    const uint64_t ticket = thread_.NewTicket();
+    const bool started = thread_.Start([this, work = std::move(work), done, ticket] {
         std::function<void()> deliver;
         try {
-            deliver = work(*stop);
+            deliver = work(thread_.Stopping());
         } catch (...) {
             // a failed preview delivers nothing but its end
         }
-        post([deliver = std::move(deliver), done, stop] {
-            if (stop->load())
-                return;
+        thread_.Post(ticket, [deliver = std::move(deliver), done] {
             if (deliver)
                 deliver();
             if (done)
                 done();
         });
     });
+    if (!started)
+        thread_.Post(ticket, [done] {
+            if (done)
+                done();
+        });
 }

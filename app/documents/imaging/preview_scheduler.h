@@ -1,10 +1,9 @@
 // The preview runs of the save-picture and filter dialogs: one run at a time on a worker thread,
 // and after a run only the slider position current at its end is computed next.
 #pragma once
+#include "platform/worker_threads.h"
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <thread>
 
 // Decides when a run starts; the dialog starts the run and reports its end.
 class TPreviewScheduler {
@@ -38,8 +37,8 @@ private:
 // result to deliver, which post runs on the user-interface thread; nothing else is shared.
 class TPreviewWorker {
 public:
-    using TPost = std::function<void(std::function<void()>)>;
-    explicit TPreviewWorker(TPost post) : post_(std::move(post)) {}
+    using TPost = TWorkerThreads::TPost;
+    explicit TPreviewWorker(TPost post) : thread_(std::move(post)) {}
     // Stops a run still going and waits for it: the work stops at its next row.
     ~TPreviewWorker();
     TPreviewWorker(const TPreviewWorker&) = delete;
@@ -47,7 +46,8 @@ public:
 
     // Starts work on a new thread, after the previous one has ended. work runs on the worker and
     // returns the call that hands its result over (empty when it failed); the user-interface thread
-    // runs that call and then done, unless the worker was stopped by then.
+    // runs that call and then done, unless the worker was stopped by then. A thread that cannot start
+    // is a run that failed: done alone follows.
     void Start(std::function<std::function<void()>(const std::atomic<bool>& stop)> work, std::function<void()> done);
     // Tells a running work to stop; its delivery, if it comes, is dropped.
     void Stop();
@@ -55,8 +55,5 @@ public:
     void Join();
 
 private:
-
-    TPost post_;
-    std::thread thread_;
-    std::shared_ptr<std::atomic<bool>> stop_;
+    TWorkerThreads thread_;
 };

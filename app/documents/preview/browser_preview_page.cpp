@@ -226,7 +226,8 @@ void TBrowserPreviewPage::WriteTempPreview(TBrowserView* browser)
         // The page of an unnamed document has no folder of its own: it reaches its private copy alone.
         folder = host->CurrentBrowserDir();
     }
-    std::string text = window_.GetDocumentText();
+    // The page's own bytes, which its declaration names for the browser.
+    std::string text = window_.GetDocumentBytes().Bytes();
     // Without a folder there is nothing for relative names to resolve against.
     if (!folder.empty())
         text = WithBaseElement(text, FolderFileURL(folder));

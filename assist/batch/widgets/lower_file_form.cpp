@@ -103,8 +103,7 @@ void TLowerFileForm::done(int result)
 void TLowerFileForm::StopListing()
 {
     stop_.store(true);
-    if (worker_.joinable())
-        worker_.join();
+    worker_.Join();
     drain_->stop();
     Animate->setVisible(false);
     listingDone_ = true;
@@ -124,13 +123,19 @@ void TLowerFileForm::FillFileList()
     listedFolder_ = folder;
     const std::string mask = BatchMask(QStringToBytes(Edit_Mask->text()));
     const bool subfolders = cb_subdirs->isChecked();
-    worker_ = std::thread([this, folder, mask, subfolders] {
+    const auto list = [this, folder, mask, subfolders] {
         foldersLeftOut_.store(ListBatchFiles(folder, mask, subfolders, stop_, [this](const std::string& file) {
             std::lock_guard lock(mutex_);
             found_.push_back(file);
         }));
         workerDone_.store(true);
-    });
+    };
+    // Without a thread of its own the list is made here: slower to show, but whole.
+    if (!worker_.Start(list)) {
+        list();
+        TakeFound();
+        return;
+    }
     drain_->start();
 }
 
@@ -149,8 +154,7 @@ void TLowerFileForm::TakeFound()
         row->setCheckState(0, Qt::Checked);
     }
     if (finished) {
-        if (worker_.joinable())
-            worker_.join();
+        worker_.Join();
         drain_->stop();
         Animate->setVisible(false);
         listingDone_ = true;
@@ -159,8 +163,7 @@ void TLowerFileForm::TakeFound()
 
 void TLowerFileForm::WaitForList()
 {
-    if (worker_.joinable())
-        worker_.join();
+    worker_.Join();
     TakeFound();
 }
 

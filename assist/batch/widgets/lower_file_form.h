@@ -2,12 +2,12 @@
 // run of renaming to small letters or refreshing the include blocks over the ticked ones.
 #pragma once
 #include "assist/batch/batch_files.h"
+#include "platform/worker_threads.h"
 #include <QDialog>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -55,7 +55,7 @@ public:
     TMode Mode() const { return mode_; }
     // Rebuilds the list on a worker from the browser's folder and the mask.
     void FillFileList();
-    bool Listing() const { return worker_.joinable() && !listingDone_; }
+    bool Listing() const { return worker_.Running() > 0 && !listingDone_; }
     // Waits for the listing to end and shows all it found (tests).
     void WaitForList();
     // The listed files and their ticks, in list order.
@@ -77,7 +77,7 @@ private:
     TLowerFileHost& host_;
     TMode mode_;
     QTimer* drain_;
-    std::thread worker_;
+    TWorkerThreads worker_;
     std::atomic<bool> stop_{false};
     std::string listedFolder_; // the folder the list was filled from: nothing outside it is written
     std::atomic<bool> workerDone_{false};

@@ -16,6 +16,7 @@
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
 #include "settings/phrase_lookup.h"
+#include "settings/ui/form_placement.h"
 #include "settings/ui/phrase_translator.h"
 #include "editor/control/quillopane.h"
 #include <QApplication>
@@ -35,6 +36,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,6 +50,99 @@
 #include <thread>
 
 namespace {
+
+// Alt with the "Where" group's letter goes to the choice that is made (else the first that can be made),
+// from which the arrows choose, wherever the focus was in the group before.
+class TWhereMnemonic : public QObject {
+public:
+    explicit TWhereMnemonic(QGroupBox& box) : QObject(&box), box_(box) { box.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &box_ || event->type() != QEvent::Shortcut)
+            return QObject::eventFilter(watched, event);
+        QRadioButton* first = nullptr;
+        for (QRadioButton* radio : box_.findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!radio->isEnabled() || !radio->isVisibleTo(&box_))
+                continue;
+            if (radio->isChecked()) {
+                first = radio;
+                break;
+            }
+            if (!first)
+                first = radio;
+        }
+        if (!first)
+            return QObject::eventFilter(watched, event);
+        first->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+
+private:
+    QGroupBox& box_;
+};
+
+// A scroll area as large as what it holds, so that the dialog opens at its natural size where the screen
+// has the room, and smaller than that where it has not. Its bar shows only where the body does not fit: a
+// bar that stayed would narrow the body, which then needs the bar (a wrapped folder name grows taller).
+class TBodyScroll : public QScrollArea {
+public:
+    explicit TBodyScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget* body = widget();
+        if (!body)
+            return QScrollArea::sizeHint();
+        QSize hint = body->sizeHint();
+        if (body->hasHeightForWidth())
+            hint.setHeight(std::max(hint.height(), body->heightForWidth(hint.width())));
+        return hint.grownBy(contentsMargins());
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* body = widget();
+        if (!body)
+            return QScrollArea::minimumSizeHint();
+        // As narrow as the body can be beside a bar, but never taller than a few rows: the rest scrolls.
+        const int rows = fontMetrics().height() * 6;
+        return {body->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                std::min(body->minimumSizeHint().height(), rows)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        FollowBody(event->size());
+        QScrollArea::resizeEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            FollowBody(size());
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    void FollowBody(const QSize& area)
+    {
+        const QWidget* body = widget();
+        if (!body)
+            return;
+        int needed = body->minimumSizeHint().height();
+        if (body->hasHeightForWidth())
+            needed = std::max(needed, body->heightForWidth(area.width()));
+        const Qt::ScrollBarPolicy policy = needed > area.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    }
+};
 
 std::string Bytes(const QString& text) { return QStringToBytes(text); }
 QString Text(const std::string& bytes) { return BytesToQString(bytes); }
@@ -162,7 +260,14 @@ TSearchReplaceForm::TSearchReplaceForm(TDocumentWorkspace& workspace, TSearchFor
 {
     setObjectName("SearchReplaceForm");
     setWindowTitle("Search and Replace");
-    auto* layout = new QGridLayout(this);
+    // The tall parts scroll on a small screen; the buttons stay in sight below them.
+    auto* outer = new QVBoxLayout(this);
+    auto* body = new QWidget;
+    body->setObjectName("SearchBody");
+    auto* scroll = new TBodyScroll(this);
+    scroll->setObjectName("SearchBodyScroll");
+    auto* layout = new QGridLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     SearchOptPages = new QTabWidget(this);
     SearchOptPages->setObjectName("SearchOptPages");
     PageStd = BuildStandardPage();
@@ -182,7 +287,9 @@ TSearchReplaceForm::TSearchReplaceForm(TDocumentWorkspace& workspace, TSearchFor
     buttons->addWidget(btn_search);
     buttons->addWidget(btn_replace);
     buttons->addWidget(btn_close);
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(buttons);
     gb_extensions->hide();
     ExecuteFolderDialog = [this](const std::string& start) {
         const QString chosen = QFileDialog::getExistingDirectory(
@@ -194,6 +301,13 @@ TSearchReplaceForm::TSearchReplaceForm(TDocumentWorkspace& workspace, TSearchFor
     FillExtensionList();
     LoadOptions();
     resize(kNarrowWidth, sizeHint().height());
+}
+
+void TSearchReplaceForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Whole on the screen it opens on, its frame too; the body scrolls where the screen is lower.
+    KeepOnAScreen(*this);
 }
 
 TSearchReplaceForm::~TSearchReplaceForm()
@@ -266,6 +380,7 @@ QWidget* TSearchReplaceForm::BuildScope()
     auto* box = new QGroupBox(this);
     box->setObjectName("gb_where");
     box->setTitle("Wh&ere");
+    new TWhereMnemonic(*box);
     auto* grid = new QGridLayout(box);
     rb_actualfile = new QRadioButton(box);
     rb_openfiles = new QRadioButton(box);
@@ -391,7 +506,8 @@ void TSearchReplaceForm::SetWindowText(THTMLChildForm& window, const std::string
 {
     const bool own = ownEdit_;
     ownEdit_ = true;
-    window.SetDocumentText(text);
+    // The runs read and write a window's own bytes, in its page.
+    window.SetDocumentBytes(TPageBytes(text, window.Editor->Store().CodePage()));
     ownEdit_ = own;
 }
 
@@ -795,6 +911,19 @@ std::string TSearchReplaceForm::GetReplaceText(const TMatchCollectionItem& match
     return ::GetReplaceText(Settings, match);
 }
 
+std::optional<TPageBytes> TSearchReplaceForm::GetReplaceBytes(const TMatchCollectionItem& match,
+                                                              THTMLChildForm& window) const
+{
+    const TTextPage page = PageOf(window);
+    std::optional<std::string> bytes = ::GetReplaceBytes(Settings, match, page);
+    if (!bytes) {
+        // Through the editor, which tells the user what the page lacks.
+        window.Editor->DocumentBytes(Settings.ReplaceText);
+        return std::nullopt;
+    }
+    return TPageBytes(std::move(*bytes), page.Page);
+}
+
 bool TSearchReplaceForm::ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text,
                                            std::string& out)
 {
@@ -843,7 +972,7 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
     // The texts of these windows, numbered as the run will name them.
     const auto take = [&](THTMLChildForm* window) {
         request.Windows.push_back(
-            {windows.size(), window->FileName(), window->GetDocumentText(), FileIdOf(window->FileName()), PageOf(*window)});
+            {windows.size(), window->FileName(), window->GetDocumentBytes().Bytes(), FileIdOf(window->FileName()), PageOf(*window)});
         windows.emplace_back(window);
     };
     // Every named window: a file met under another name (a linked folder) may be one of them.
@@ -863,7 +992,7 @@ bool TSearchReplaceForm::StartSearch(bool wait, const std::function<bool()>& sto
         const int32_t selStart = active->GetSelectionStart(false);
         if (cb_opt_withstopoffset->isChecked() && active->GetSelectionLength(false) > 0) {
             Settings.StartOffset = selStart + 1;
-            Settings.StopOffset = selStart + int64_t(active->GetSelectedText().size());
+            Settings.StopOffset = selStart + int64_t(active->GetSelectionLength(false));
             Settings.StopActive = true;
         } else if (cb_opt_fromcursor->isChecked()) {
             Settings.StartOffset = selStart + 1;
@@ -937,7 +1066,7 @@ void TSearchReplaceForm::ReplaceAllWithoutConfirmation()
             continue;
         }
         request.GroupWindows.push_back(request.Windows.size());
-        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentText(), {}, PageOf(*window)});
+        request.Windows.push_back({windows.size(), window->FileName(), window->GetDocumentBytes().Bytes(), {}, PageOf(*window)});
         windows.emplace_back(window);
     }
     request.Groups.TakeFrom(MatchGroups);
@@ -1067,6 +1196,9 @@ void TSearchReplaceForm::ApplyWindowTexts(TSearchRunResult& result, const std::v
 
 std::string TSearchReplaceForm::RunReport(const TSearchRunResult& result, int64_t matchCap) const
 {
+    if (!result.NotStarted.empty())
+        return Phrases().TranslateFmt("The search could not be started (%s). Nothing was searched or changed.",
+                                      {result.NotStarted});
     std::string report;
     std::vector<std::string> failed;
     for (const auto& [file, reason] : result.Failed)
@@ -1125,7 +1257,7 @@ bool TSearchReplaceForm::QuickSearch(const std::string& text, int32_t position)
         TMatchGroupCollectionItem* group = GroupForWindow(active, active->FileName());
         ++Counters.FilesSearched;
         // The rows show the text searched, whatever the document becomes.
-        auto searched = std::make_shared<const std::string>(active->GetDocumentText());
+        auto searched = std::make_shared<const std::string>(active->GetDocumentBytes().Bytes());
         searcher.Search(*searched, *group, Counters, true, nullptr, PageOf(*active).Page);
         group->SetSourceText(std::move(searched));
     } catch (const std::exception&) {
@@ -1179,7 +1311,7 @@ void TSearchReplaceForm::ReplaceInGroupFile(TMatchGroupCollectionItem* group)
     if (!group || !active || !(active == own.data() || (!fileName.empty() && active->FileName() == fileName)))
         return;
     // The window may show a text that changed since the search: it is searched again first.
-    const std::string text = active->GetDocumentText();
+    const std::string text = active->GetDocumentBytes().Bytes();
     TMatchGroupCollectionItem fresh;
     TRecheck recheck = TRecheck::Changed;
     try {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     bool QuickSearch(const std::string& text, int32_t position);
     void SelectMatch(TMatchCollectionItem* match, TSearchResultList* list);
     std::string GetReplaceText(const TMatchCollectionItem& match) const;
+    // The same in the window's page, its sub-matches as their bytes; nullopt (the user told) when the page
+    // cannot hold the replace text.
+    std::optional<TPageBytes> GetReplaceBytes(const TMatchCollectionItem& match, THTMLChildForm& window) const;
     bool ApplyReplacements(const TMatchGroupCollectionItem& group, const std::string& text, std::string& out);
     void ReplaceInGroupFile(TMatchGroupCollectionItem* group);
     void ReplaceAllWithoutConfirmation();
@@ -161,6 +165,7 @@ public:
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -65,7 +65,7 @@ void ForEachRun(const TTextStore& store, int32_t start, int32_t end, Piece&& pie
             const uint8_t token = row->Tokens ? row->Tokens[i] : 0;
             int32_t j = i;
             while (j < to && (!row->Tokens || row->Tokens[j] == token))
-                j += std::max(1, Utf8SequenceLength(text + j, size_t(to - j)));
+                j += PageCharLength(store.CodePage(), text + j, size_t(to - j));
             run(*row, TRun{i, std::min(j, to), row->Tokens != nullptr, token});
             i = j;
         }
@@ -81,11 +81,11 @@ int32_t Blue(int32_t c) { return (c >> 16) & 0xFF; }
 
 // The characters of one run, one character (UTF-8 sequence or byte) at a time.
 template <class F>
-void ForEachChar(const TLineNode& row, int32_t from, int32_t to, F&& f)
+void ForEachChar(const TLineNode& row, int32_t from, int32_t to, TCodePage page, F&& f)
 {
     const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row.Text));
     for (int32_t i = from; i < to;) {
-        const int len = Utf8SequenceLength(text + i, size_t(to - i));
+        const int len = PageCharLength(page, text + i, size_t(to - i));
         f(text + i, len);
         i += len;
     }
@@ -144,10 +144,17 @@ void SwitchFlag(std::string& out, bool& current, bool wanted, const char* on, co
 
 } // namespace
 
-void AppendRtfChar(std::string& out, const unsigned char* p, int len)
+// Whether the RTF copy writes the character at p as \u: a UTF-8 sequence, or a letter of an 8-bit page
+// other than the Windows-1252 one that \' bytes are read in.
+bool RtfUnicode(const unsigned char* p, int len, TCodePage page)
 {
-    if (len > 1) {
-        uint32_t cp = uint32_t(ShownCharAt(p, size_t(len), len));
+    return len > 1 || (p[0] >= 0x80 && IsEightBit(page) && page != TCodePage::Windows1252);
+}
+
+void AppendRtfChar(std::string& out, const unsigned char* p, int len, TCodePage page)
+{
+    if (RtfUnicode(p, len, page)) {
+        uint32_t cp = uint32_t(PageCharAt(page, p, size_t(len), len));
         // \u takes a signed 16-bit value; characters beyond the first plane go as a surrogate pair.
         auto unit = [&](uint32_t u) { out += Format("\\u%d?", int(int16_t(uint16_t(u)))); };
         if (cp >= 0x10000) {
@@ -192,16 +199,16 @@ void AppendRtfChar(std::string& out, const unsigned char* p, int len)
     }
 }
 
-void AppendHtmlChar(std::string& out, const unsigned char* p, int len)
+void AppendHtmlChar(std::string& out, const unsigned char* p, int len, TCodePage page)
 {
-    if (len > 1) {
-        out += Format("&#%u;", unsigned(ShownCharAt(p, size_t(len), len)));
+    if (len > 1 || p[0] >= 0x80) {
+        const char32_t c = PageCharAt(page, p, size_t(len), len);
+        out += c == 0xA0 ? std::string("&nbsp;") : Format("&#%u;", unsigned(c));
         return;
     }
     const unsigned char c = p[0];
     switch (c) {
     case '\t':
-    case 160:
         out += "&nbsp;";
         return;
     case '"':
@@ -219,22 +226,19 @@ void AppendHtmlChar(std::string& out, const unsigned char* p, int len)
     default:
         if (c < 32 || c == 127)
             return;
-        if (c >= 128)
-            out += Format("&#%d;", c);
-        else
-            out += char(c);
+        out += char(c);
     }
 }
 
 namespace {
 
-std::string Escaped(std::string_view text, void (*append)(std::string&, const unsigned char*, int))
+std::string Escaped(std::string_view text, void (*append)(std::string&, const unsigned char*, int, TCodePage))
 {
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();) {
         const int len = Utf8SequenceLength(p + i, text.size() - i);
-        append(out, p + i, len);
+        append(out, p + i, len, TCodePage::Utf8);
         i += size_t(len);
     }
     return out;
@@ -261,6 +265,7 @@ void RenderRtf(const TRenderSource& source, int32_t start, int32_t end, const TR
     out += "}\r\n";
     out += Format("{\\f1\\fs%d\\cf0\\cb1 ", settings.FontSize() * 2);
 
+    const TCodePage page = source.Store.CodePage();
     TRtfState state;
     state.Fore = colors.Colors()[0];
     state.Back = colors.Colors()[1];
@@ -282,13 +287,13 @@ void RenderRtf(const TRenderSource& source, int32_t start, int32_t end, const TR
                     out += Format("\\cb%d ", colors.Index(back, 1));
                 state.Back = back;
             }
-            ForEachChar(row, run.From, run.To, [&](const unsigned char* p, int len) {
-                if (len > 1 && !unicodeSkipSet) {
+            ForEachChar(row, run.From, run.To, page, [&](const unsigned char* p, int len) {
+                if (RtfUnicode(p, len, page) && !unicodeSkipSet) {
                     // One fallback character follows each \u.
                     out += "\\uc1 ";
                     unicodeSkipSet = true;
                 }
-                AppendRtfChar(out, p, len);
+                AppendRtfChar(out, p, len, page);
             });
             w.MaybeFlush();
         },
@@ -348,7 +353,8 @@ void RenderHtml(const TRenderSource& source, int32_t start, int32_t end, const T
             const int style = run.HasToken ? settings.GetStyleIndex(run.Token) : 0;
             if (style != 0)
                 out += Format("<span class=\"s%d\">", style);
-            ForEachChar(row, run.From, run.To, [&](const unsigned char* p, int len) { AppendHtmlChar(out, p, len); });
+            ForEachChar(row, run.From, run.To, source.Store.CodePage(),
+                        [&](const unsigned char* p, int len) { AppendHtmlChar(out, p, len, source.Store.CodePage()); });
             if (style != 0)
                 out += "</span>";
             w.MaybeFlush();

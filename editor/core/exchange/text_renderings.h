@@ -1,5 +1,6 @@
 // The rich renderings of a range of the editor's text: RTF and HTML with the styles of its token runs.
 #pragma once
+#include "platform/codepage.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,9 +30,10 @@ using TRenderPut = std::function<void(std::string_view)>;
 void RenderRtf(const TRenderSource& source, int32_t start, int32_t end, const TRenderPut& put);
 void RenderHtml(const TRenderSource& source, int32_t start, int32_t end, const TRenderPut& put);
 
-// One character of text (the valid UTF-8 sequence or single byte at p, len bytes) in RTF and in HTML.
-void AppendRtfChar(std::string& out, const unsigned char* p, int len);
-void AppendHtmlChar(std::string& out, const unsigned char* p, int len);
+// One character of text of page (the valid UTF-8 sequence or single byte at p, len bytes) in RTF and in
+// HTML. A single byte above 127 is its page's character (Windows-1252 outside an 8-bit page).
+void AppendRtfChar(std::string& out, const unsigned char* p, int len, TCodePage page = TCodePage::Utf8);
+void AppendHtmlChar(std::string& out, const unsigned char* p, int len, TCodePage page = TCodePage::Utf8);
 // Text in those forms, character by character.
 std::string RtfText(std::string_view text);
 std::string HtmlText(std::string_view text);

@@ -7,6 +7,7 @@
 #include "editor/core/text/line_node.h"
 #include "editor/core/text/quillopane_view.h"
 #include "editor/core/text/text_store.h"
+#include "platform/codepage.h"
 #include "platform/safe_file.h"
 #include "platform/stream_io.h"
 #include "platform/strutil.h"
@@ -114,6 +115,14 @@ bool TMacroKeywords::HandleKey(TQuillopaneView& editor, uint16_t& key, bool& con
     if (!IsHotKey(key, shift))
         return false;
     const int32_t caret = editor.CaretPosition();
+    if (std::string bytes; const TMacroEntry* entry = MatchInPage(editor, caret, bytes)) {
+        if (!OnExpand)
+            return false;
+        std::string text = entry->Text;
+        OnExpand(*this, bytes, text);
+        consumed = switches_.ConsumeKey;
+        return true;
+    }
     if (editor.Store().TextLength() > 0 && caret > 0) {
         auto stream = CreateEdStreamAt(&editor, caret);
         stream->Back();
@@ -167,6 +176,29 @@ bool TMacroKeywords::HandleKey(TQuillopaneView& editor, uint16_t& key, bool& con
         pickList_->Open(selected);
     consumed = switches_.ConsumeKey;
     return false;
+}
+
+const TMacroEntry* TMacroKeywords::MatchInPage(TQuillopaneView& editor, int32_t caret, std::string& bytes) const
+{
+    // The trie holds the names' UTF-8; in an 8-bit page a name with other letters is in other bytes.
+    const TCodePage page = editor.Store().CodePage();
+    if (!IsEightBit(page))
+        return nullptr;
+    const TMacroEntry* best = nullptr;
+    for (const std::unique_ptr<TMacroEntry>& e : entries_) {
+        if (std::all_of(e->Name.begin(), e->Name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        const std::optional<TPageBytes> name = TextToPage(e->Name, page, false);
+        if (!name || name->Bytes().size() > size_t(caret) || (best && name->Bytes().size() <= bytes.size()))
+            continue;
+        const int32_t n = int32_t(name->Bytes().size());
+        const std::string before = editor.Store().GetText(caret - n, n);
+        if (e->CaseSensitive ? before == name->Bytes() : SameTextAscii(before, name->Bytes())) {
+            best = e.get();
+            bytes = name->Bytes();
+        }
+    }
+    return best;
 }
 
 int TMacroKeywords::IncrementalSearch(char c)

@@ -98,6 +98,9 @@ protected:
 
 private:
     void AddToTrie(const TMacroEntry& entry);
+    // In an 8-bit page: the longest entry whose name outside ASCII stands before caret in the page's
+    // bytes (given in bytes).
+    const TMacroEntry* MatchInPage(TQuillopaneView& editor, int32_t caret, std::string& bytes) const;
 
     TSwitches switches_;
     std::vector<std::unique_ptr<TMacroEntry>> entries_;

@@ -112,7 +112,8 @@ void TQP_Settings::SetTabColumns(const std::array<int32_t, kTabColumns>& columns
     std::sort(tabColumns_.begin(), end);
 }
 
-void TQP_Settings::ExpandTabs(const TLineNode& row, int32_t selStart, int32_t selEnd, TTabLayout& layout) const
+void TQP_Settings::ExpandTabs(const TLineNode& row, int32_t selStart, int32_t selEnd, TTabLayout& layout,
+                              TCodePage page) const
 {
     const int32_t length = row.Length;
     const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(row.Text));
@@ -122,6 +123,7 @@ void TQP_Settings::ExpandTabs(const TLineNode& row, int32_t selStart, int32_t se
         if (buffer.capacity() < needed)
             buffer.reserve((needed / 2048 + 1) * 2048);
     };
+    layout.Page = page;
     layout.Text.clear();
     layout.Tokens.clear();
     layout.CharToCol.clear();
@@ -151,7 +153,7 @@ void TQP_Settings::ExpandTabs(const TLineNode& row, int32_t selStart, int32_t se
         }
         // A UTF-8 sequence is one character of one column, or two for a wide one.
         int n = 1;
-        const int width = hasTab ? ShownCharColumns(text + i, size_t(length - i), n) : 1;
+        const int width = hasTab ? PageCharColumns(page, text + i, size_t(length - i), n) : 1;
         for (int k = 0; k < n; ++k) {
             layout.CharToCol.push_back(column);
             layout.Text.push_back(char(text[i + k]));

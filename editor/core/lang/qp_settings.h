@@ -69,6 +69,7 @@ struct TTabLayout {
     int32_t Columns = 0;
     int32_t SelStart = 0;          // the selection ends as display columns
     int32_t SelEnd = 0;
+    TCodePage Page = TCodePage::Utf8; // what a character of Text is
 };
 
 // The plain values of a settings object with their defaults, in one place: the constructor, Reset and
@@ -221,7 +222,8 @@ public:
     // The 0-based display column of a character offset of store, laid out with these tab stops.
     int32_t DisplayColumn(const TTextStore& store, int32_t position) const { return DisplayColumnAt(store, position, TabStops()); }
     // Lays out a row; selStart and selEnd are byte offsets relative to the row start.
-    void ExpandTabs(const TLineNode& row, int32_t selStart, int32_t selEnd, TTabLayout& layout) const;
+    void ExpandTabs(const TLineNode& row, int32_t selStart, int32_t selEnd, TTabLayout& layout,
+                    TCodePage page = TCodePage::Utf8) const;
     // The blanks that fill from display column from to column to (TABs first with qpoUseTAB).
     std::string InsertFill(int32_t from, int32_t to) const;
 

@@ -30,7 +30,7 @@ int32_t RowColumnAt(const TLineNode& row, int32_t index, const TTabStops& tabs)
             ++i;
         } else {
             int n = 1;
-            column += ShownCharColumns(text + i, size_t(row.Length - i), n);
+            column += PageCharColumns(tabs.Page, text + i, size_t(row.Length - i), n);
             i += n;
         }
     }
@@ -50,7 +50,7 @@ int32_t RowIndexAtColumn(const TLineNode& row, int32_t column, int32_t limit, co
             ++i;
         } else {
             int n = 1;
-            reached += ShownCharColumns(text + i, size_t(row.Length - i), n);
+            reached += PageCharColumns(tabs.Page, text + i, size_t(row.Length - i), n);
             i += n;
         }
     }
@@ -62,5 +62,7 @@ int32_t DisplayColumnAt(const TTextStore& store, int32_t position, const TTabSto
     const TRowPosition at = store.RowAt(position);
     if (!at.Row || (position - at.RowStart >= at.Row->Length && at.Row->EndsInCR()))
         return 0;
-    return RowColumnAt(*at.Row, position - at.RowStart, tabs);
+    TTabStops paged = tabs;
+    paged.Page = store.CodePage();
+    return RowColumnAt(*at.Row, position - at.RowStart, paged);
 }

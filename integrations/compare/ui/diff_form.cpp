@@ -8,6 +8,7 @@
 #include "platform/dialog_service.h"
 #include "platform/gui/system_colors.h"
 #include "platform/sys_colors.h"
+#include "platform/worker_threads.h"
 #include "settings/ui/form_placement.h"
 #include "settings/ui/phrase_translator.h"
 #include <QApplication>
@@ -34,7 +35,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -139,12 +139,14 @@ void TPaintBox::resizeEvent(QResizeEvent* event)
 }
 
 // The character view's one worker thread: compares the latest pair asked for with the larger budget. It
-// owns copies of the pair's bytes; a newer request or a cancel raises the running comparison's stop flag.
+// owns copies of the pair's bytes; a newer request or a cancel raises the running comparison's stop flag
+// and makes its result stale.
 class TCharView::TWorker {
 public:
-    // Called on the worker with each comparison that ran to its end or past its budget.
-    using TDeliver = std::function<void(uint64_t generation, std::vector<TDiffChange> changes, bool declined)>;
-    explicit TWorker(TDeliver deliver) : deliver_(std::move(deliver)), thread_([this] { Run(); }) {}
+    // Called on the window's thread with each comparison that ran to its end or past its budget; a pair
+    // the thread could not start for counts as declined.
+    using TDeliver = std::function<void(std::vector<TDiffChange> changes, bool declined)>;
+    explicit TWorker(TDeliver deliver) : deliver_(std::move(deliver)) {}
     ~TWorker()
     {
         {
@@ -153,21 +155,30 @@ public:
             DropLocked();
         }
         wake_.notify_one();
-        thread_.join();
+        thread_.Join();
     }
     TWorker(const TWorker&) = delete;
     TWorker& operator=(const TWorker&) = delete;
 
-    void Request(uint64_t generation, std::string upper, std::string lower)
+    void Request(std::string upper, std::string lower)
     {
         auto job = std::make_shared<TJob>();
-        job->Generation = generation;
+        job->Ticket = thread_.NewTicket();
         job->Upper = std::move(upper);
         job->Lower = std::move(lower);
         {
             std::lock_guard lock(mutex_);
             DropLocked();
-            next_ = std::move(job);
+            next_ = job;
+        }
+        // Started with the first pair, and tried again with a later one after a refusal.
+        if (thread_.Running() == 0 && !thread_.Start([this] { Run(); })) {
+            {
+                std::lock_guard lock(mutex_);
+                next_.reset();
+            }
+            thread_.Post(job->Ticket, [this] { deliver_({}, true); });
+            return;
         }
         wake_.notify_one();
     }
@@ -176,6 +187,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         DropLocked();
+        thread_.Drop();
     }
 
     bool Busy()
@@ -186,7 +198,7 @@ public:
 
 private:
     struct TJob {
-        uint64_t Generation = 0;
+        uint64_t Ticket = 0;
         std::string Upper, Lower;
         std::atomic<bool> Stop{false};
     };
@@ -215,8 +227,11 @@ private:
             diff.Budget = kCharViewWorkerBudget;
             diff.Stop = &job->Stop;
             const bool done = diff.Execute(upper, lower);
-            if (!diff.Stopped())
-                deliver_(job->Generation, done ? diff.Changes() : std::vector<TDiffChange>(), !done);
+            if (!diff.Stopped()) {
+                auto changes = std::make_shared<std::vector<TDiffChange>>(
+                    done ? diff.Changes() : std::vector<TDiffChange>());
+                thread_.Post(job->Ticket, [this, changes, declined = !done] { deliver_(std::move(*changes), declined); });
+            }
             // Only now idle: a result is on its way once Busy says no.
             std::lock_guard lock(mutex_);
             running_.reset();
@@ -228,8 +243,7 @@ private:
     std::condition_variable wake_;
     std::shared_ptr<TJob> next_, running_;
     bool quit_ = false;
-    // Last: the thread starts once the rest is in place.
-    std::thread thread_;
+    TWorkerThreads thread_;
 };
 
 TCharView::TCharView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
@@ -247,7 +261,6 @@ bool TCharView::WorkerBusy() const { return worker_ && worker_->Busy(); }
 
 void TCharView::Clear()
 {
-    ++generation_;
     if (worker_)
         worker_->Cancel();
     upper_.clear();
@@ -284,19 +297,14 @@ void TCharView::Build(std::string upper, std::string lower, const QFont& font, c
         SetCells(WholeRow(int32_t(upperChars_.size()), int32_t(lowerChars_.size())));
         if (!worker_)
             worker_ = std::make_unique<TWorker>(
-                [this](uint64_t generation, std::vector<TDiffChange> changes, bool declined) {
-                    auto result = std::make_shared<std::vector<TDiffChange>>(std::move(changes));
-                    QMetaObject::invokeMethod(
-                        this, [this, generation, result, declined] { TakeResult(generation, *result, declined); },
-                        Qt::QueuedConnection);
-                });
-        worker_->Request(generation_, upper_, lower_);
+                [this](std::vector<TDiffChange> changes, bool declined) { TakeResult(changes, declined); });
+        worker_->Request(upper_, lower_);
     }
 }
 
-void TCharView::TakeResult(uint64_t generation, const std::vector<TDiffChange>& changes, bool declined)
+void TCharView::TakeResult(const std::vector<TDiffChange>& changes, bool declined)
 {
-    if (generation != generation_ || !pending_)
+    if (!pending_)
         return;
     pending_ = false;
     declined_ = declined;

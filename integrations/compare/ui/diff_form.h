@@ -81,7 +81,8 @@ protected:
 private:
     class TWorker;
     void SetCells(const std::vector<TDiffChange>& changes);
-    void TakeResult(uint64_t generation, const std::vector<TDiffChange>& changes, bool declined);
+    // The worker's result for the pair shown now: an older pair's never arrives.
+    void TakeResult(const std::vector<TDiffChange>& changes, bool declined);
 
     std::string upper_, lower_;
     std::vector<std::string_view> upperChars_, lowerChars_;
@@ -90,8 +91,6 @@ private:
     int cellWidth_ = 8, textHeight_ = 16;
     bool declined_ = false;
     bool pending_ = false;
-    // Counts the pairs shown: a worker's result counts only for the pair it was asked about.
-    uint64_t generation_ = 0;
     std::unique_ptr<TWorker> worker_;
 };
 

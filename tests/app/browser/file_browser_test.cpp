@@ -5,6 +5,7 @@
 #include "app/browser/thumbs_list_view.h"
 #include "platform/codepage.h"
 #include "test_support.h"
+#include "free_descriptor.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -497,6 +498,47 @@ TEST(FileBrowser, ChangesFromOutsideShowInTheTreeAndTheList)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.browser->CurrentBrowserDir() == f.dir.path().string() + "/"; }, 5000))
         << f.browser->CurrentBrowserDir();
     EXPECT_EQ(TreeChildren(tree, tree.currentIndex()).size(), 1u);
+}
+
+struct StatusHost : FakeHost {
+    std::vector<std::string> Status;
+    void ShowStatusText(const std::string& text) override { Status.push_back(text); }
+};
+
+// Where no inotify instance is left, the browser says once, in the status bar, that it cannot follow; F5
+// reads the folder all the same. With a watcher it says nothing.
+TEST(FileBrowser, WithoutAWatcherItSaysOnceThatItCannotFollowAndF5ReadsTheFolder)
+{
+    bmtest::TempDir dir;
+    WriteFileBytes(dir.file("a.txt"), "x\n");
+    fs::create_directory(dir.file("sub"));
+    bmtest::TRecordingDialogs dialogs;
+    StatusHost host;
+    std::unique_ptr<TFileBrowser> browser;
+    {
+        const bmtest::TOpenFileLimit none(bmtest::LowestFreeDescriptor());
+        ASSERT_TRUE(none.Set);
+        browser = std::make_unique<TFileBrowser>(host);
+    }
+    browser->resize(900, 500);
+    browser->show();
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.get()));
+    browser->SetBrowserFolderBytes(dir.file("sub"));
+    browser->SetBrowserFolderBytes(dir.path().string());
+    ASSERT_EQ(host.Status.size(), 1u);
+    EXPECT_NE(host.Status[0].find("cannot follow"), std::string::npos) << host.Status[0];
+    TFolderListModel* model = browser->FileModel();
+    EXPECT_EQ(model->rowCount(), 2);
+    WriteFileBytes(dir.file("b.txt"), "x\n");
+    browser->FileView()->setFocus();
+    QTest::keyClick(browser->FileView(), Qt::Key_F5);
+    EXPECT_EQ(model->rowCount(), 3);
+
+    StatusHost watched;
+    TFileBrowser following(watched);
+    following.SetBrowserFolderBytes(dir.path().string());
+    EXPECT_TRUE(watched.Status.empty());
 }
 
 TEST(FileBrowser, ScanWhileScanningAsksAndNoLetsItGoOn)

@@ -210,6 +210,29 @@ TEST(ThumbsScan, PicturesInNameOrderTheRestLeftOutProgressRising)
     EXPECT_EQ(f.list.ScannedCount(), 2);
 }
 
+// A scan whose thread cannot start ends at once and says why; its owner is usable again.
+TEST(ThumbsScan, AScanWhoseThreadCannotStartEndsAndSaysWhy)
+{
+    ScanFixture f;
+    bmtest::TRecordingDialogs dialogs;
+    QWidget owner;
+    f.list.setParent(&owner);
+    f.list.DisableOwner = true;
+    f.AddJpegs(2);
+    {
+        bmtest::TAllowedStarts none(0);
+        f.list.ScanFolder(f.Folder(), "", "*.jpg");
+    }
+    EXPECT_FALSE(f.list.Scanning());
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(f.ends, 1);
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"The thumbnails could not be made (Resource temporarily unavailable)."});
+    f.list.ScanFolder(f.Folder(), "", "*.jpg");
+    f.list.WaitForScan();
+    EXPECT_EQ(f.list.count(), 2);
+    f.list.setParent(nullptr);
+}
+
 TEST(ThumbsScan, AtMostAHundredAndOneRisingProgressValues)
 {
     ScanFixture f;

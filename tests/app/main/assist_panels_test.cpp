@@ -5,6 +5,10 @@
 #include "app/main/assist_panels.h"
 #include "app/main/assist_windows.h"
 #include "app/main/php_assistant.h"
+#include "assist/entities/ui/frame_entity.h"
+#include "assist/entities/ui/entity_panel.h"
+#include "assist/colors/frame/frame_ass_color.h"
+#include "app/main/main_actions.h"
 #include "assist/entities/entity_collection.h"
 #include "assist/taginsp/widgets/html_tag_inspector.h"
 #include "main_window.h"
@@ -14,9 +18,11 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -330,6 +336,88 @@ TEST_F(AssistPanelsTest, TheClipboardShowsInItsDisplayFormInTheStatusBar)
     }
     QGuiApplication::clipboard()->clear();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text().isEmpty(); }, 5000));
+}
+
+// An insert from a panel, done by the mouse as the user does it, hands the keys back to the document it
+// went into: what is typed next lands at the caret the insert left.
+TEST_F(AssistPanelsTest, AnInsertFromEachPanelHandsTheKeysBackToItsDocument)
+{
+    Start();
+    ASSERT_TRUE(P().LoadTagButtons(File("htmlbtn.xml", SnippetFile({{{"Paragraph", "<p>", "</p>", "", ""}}}))));
+    THTMLChildForm* text = OpenText("a.php", "");
+    ASSERT_NE(text, nullptr);
+    const auto clickItem = [](QTreeWidget* tree, QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> insert;
+    };
+    const Case cases[] = {
+        {"a Tags/Snippets band button",
+         [&] {
+             TAssistWindows::ShowSheet(P().TabAssist_TagButtons);
+             TCollapsibleBand* band = P().RAScrollMax_TagBtns->Bands().front();
+             if (!band->Expanded())
+                 QTest::mouseClick(band->Header(), Qt::LeftButton);
+             QTest::mouseClick(band->Body()->findChildren<QToolButton*>().front(), Qt::LeftButton);
+         }},
+        {"the tag list's double click",
+         [&] {
+             TAssistWindows::ShowSheet(P().TabAssist_TagList);
+             QTreeWidgetItem* page = P().TreeView_tagBtns->topLevelItem(0);
+             page->setExpanded(true);
+             clickItem(P().TreeView_tagBtns, page->child(0));
+         }},
+        {"an entity button",
+         [&] {
+             TAssistWindows::ShowSheet(P().TabEntities);
+             const auto& buttons = P().FrameEntity->EntityPanel()->Buttons();
+             ASSERT_FALSE(buttons.empty());
+             QTest::mouseClick(buttons.front(), Qt::RightButton);
+         }},
+        {"the colour assistant's insert",
+         [&] {
+             TAssistWindows::ShowSheet(P().TabAssist_Colors);
+             QLineEdit* edit = P().FrameAssColor->EditColor;
+             QTest::mouseClick(edit, Qt::LeftButton);
+             edit->selectAll();
+             QTest::keyClicks(edit, "#FF0000");
+             QWidget* insert = P().FrameAssColor->ToolBar->widgetForAction(P().FrameAssColor->Btn_insert);
+             ASSERT_NE(insert, nullptr);
+             QTest::mouseClick(insert, Qt::LeftButton);
+         }},
+        {"the PHP function list's double click",
+         [&] {
+             form->Actions->Act_ShowPHPFuncEdit->trigger();
+             QTest::keyClicks(form->PHPAssistant->edit_phpfunc, "array_sum");
+             QListWidget* list = form->PHPAssistant->List_PHPFuncs;
+             ASSERT_GT(list->count(), 0);
+             const QPoint at = list->visualItemRect(list->item(0)).center();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        text->SetDocumentText("");
+        form->MDIArea->setActiveSubWindow(text);
+        text->Editor->setFocus();
+        c.insert();
+        QApplication::processEvents();
+        const std::string inserted = text->GetDocumentText();
+        ASSERT_FALSE(inserted.empty());
+        // Typing takes the place of what the insert left selected.
+        const size_t from = size_t(text->GetSelectionStart(false));
+        const size_t selected = size_t(text->GetSelectionLength(false));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), "Welcome");
+        EXPECT_EQ(text->GetDocumentText(), inserted.substr(0, from) + "Welcome" + inserted.substr(from + selected));
+        EXPECT_EQ(QApplication::focusWidget(), text->Editor);
+    }
 }
 
 } // namespace panelstest

@@ -15,6 +15,7 @@
 #include "assist/userlists/favorite_collection.h"
 #include "assist/userlists/template_collection.h"
 #include "assist/userlists/widgets/templ_ed_form.h"
+#include "platform/codepage.h"
 #include "settings/file_profiles.h"
 #include "settings/ini_file.h"
 #include "settings/manual_options.h"
@@ -172,6 +173,45 @@ TEST_F(DataMenusTest, TheTemplatesMenuMakesDocumentsAndAStaleItemDoesNothing)
     };
     form->findChild<QAction*>("menu_extras_templates")->trigger();
     EXPECT_EQ(Captions(*Menus().TemplatesMenu), (std::vector<std::string>{"Page", "XHTML page", "PHP script"}));
+}
+
+// A template decides the new document's page: the page it declares, and a template file is read in its own.
+TEST_F(DataMenusTest, ATemplateDecidesTheNewDocumentsPage)
+{
+    struct Case { std::string text; std::string file; TCodePage page; std::string saved; };
+    const Case cases[] = {
+        // Declared Latin-1: a Windows-1252 document, which takes "café" as E9.
+        {"<meta charset=\"iso-8859-1\">\n", "", TCodePage::Windows1252, "<meta charset=\"iso-8859-1\">\ncaf\xE9"},
+        {"<meta charset=\"iso-8859-2\">\n", "", TCodePage::Iso8859_2, "<meta charset=\"iso-8859-2\">\ncaf\xE9"},
+        {"<p>\n", "", TCodePage::Utf8, "<p>\ncaf\xC3\xA9"},
+        // A Windows-1252 file without a declaration comes into a UTF-8 document as its letters.
+        {"", "<p>Stra\xDF" "e</p>\n", TCodePage::Utf8, "<p>Stra\xC3\x9F" "e</p>\ncaf\xC3\xA9"},
+        {"", "<meta charset=\"windows-1252\">\n", TCodePage::Windows1252, "<meta charset=\"windows-1252\">\ncaf\xE9"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        THTMLTemplatePageCollection pages;
+        pages.LoadFromFile(Templates());
+        THTMLTemplateCollectionItem& item = pages.GetItem(0).HTMLTemplates().GetItem(0);
+        item.TemplateText = c.text;
+        item.TemplateType = c.file.empty() ? ttInternal : ttExternal;
+        if (!c.file.empty()) {
+            bmtest::WriteFileBytes(program.file("page.tpl"), c.file);
+            item.TemplateFile = "page.tpl";
+        }
+        ASSERT_TRUE(pages.SaveToFile(Templates()));
+        Menus().TemplatesMenu->actions().at(0)->trigger();
+        THTMLChildForm* w = Active();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->Editor->Store().CodePage(), c.page) << c.saved;
+        w->Editor->SetSel(w->Editor->Store().TextLength(), w->Editor->Store().TextLength(), true);
+        w->Editor->SetSelText("caf\xC3\xA9");
+        ASSERT_TRUE(w->SaveToNamedFile(files.file("saved.html"), true));
+        std::string saved = bmtest::ReadFileBytes(files.file("saved.html"));
+        saved.erase(std::remove(saved.begin(), saved.end(), '\r'), saved.end());
+        EXPECT_EQ(saved, c.saved);
+        delete w;
+    }
 }
 
 TEST_F(DataMenusTest, FileNewsChooserTakesTheKeysFromTheFirst)

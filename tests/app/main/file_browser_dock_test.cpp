@@ -215,7 +215,7 @@ TEST_F(FileBrowserDockTest, APageInAFolderNamedInLatinOneOpensFromTheListAndTheF
     auto* opened = qobject_cast<THTMLChildForm*>(form->MDIArea->activeSubWindow());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->FileName(), page);
-    EXPECT_EQ(opened->GetDocumentText(), "<p>Men\xFC</p>");
+    EXPECT_EQ(opened->GetDocumentBytes().Bytes(), "<p>Men\xFC</p>");
     ASSERT_TRUE(Close());
     Start();
     EXPECT_EQ(form->CurrentBrowserDir(), folder + "/");

@@ -76,8 +76,9 @@ TEST_F(ScriptHostTest, MembersWithATextAnImageAndNoDocument)
                       "(application.document.fileprofile = 'css', application.document.fileprofile)",
                       "(application.width = 5000, application.width) == " + std::to_string(form->width())}),
               (std::vector<std::string>{"1", files.path().string() + "/", "\"" + page + "\"", page, "1", "0",
-                                        "ab\ncd\xE9\n", "3.9", "true", "4", "d\xE9", "CSS", "true"}));
-    EXPECT_EQ(Active()->GetSelectedText(), "d\xE9");
+                                        "ab\ncd\xC3\xA9\n", "3.9", "true", "4", "d\xC3\xA9", "CSS", "true"}));
+    // The script sees the Windows-1252 page's letters; the document keeps its byte.
+    EXPECT_EQ(Active()->GetSelectedBytes().Bytes(), "d\xE9");
 
     const std::string picture = File("pic.png", PngBytes());
     form->OpenFile(picture);

@@ -336,6 +336,28 @@ TEST_P(MnemonicsTest, EveryCaptionTheKeyboardReachesHasItsOwnMnemonic)
         ADD_FAILURE() << f;
 }
 
+// "&OK" and the program's many "&Ok" read as the language says OK, and the small dialogs are wide enough
+// for their frame to show the title whole.
+TEST_P(MnemonicsTest, OkButtonsSayOKAndSmallDialogsHaveRoomForTheirTitle)
+{
+    const QString ok = QString(T("OK")).remove('&');
+    std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> dialogs;
+    dialogs.emplace_back("go to line", std::make_unique<TGoLineForm>(form.get()));
+    dialogs.emplace_back("go to page", std::make_unique<TGoPageForm>(form.get()));
+    for (auto& [name, dialog] : dialogs) {
+        SCOPED_TRACE(name);
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("OkButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text().remove('&'), ok);
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_GT(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 60)
+            << dialog->windowTitle().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, MnemonicsTest, ::testing::Values("english.lng", "german.lng"));
 
 } // namespace mnemonictest

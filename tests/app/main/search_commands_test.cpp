@@ -113,6 +113,28 @@ TEST_F(SearchCommandsTest, ReplaceLoopFollowsTheAnswers)
     EXPECT_TRUE(form->isEnabled());
 }
 
+// After the confirmed replace the keys are the document's again: Ctrl+Tab goes to the next document, not
+// to the next sheet of the dock that shows the results.
+TEST_F(SearchCommandsTest, AfterTheConfirmedReplaceTheKeysAreTheDocumentsAgain)
+{
+    Start();
+    THTMLChildForm* other = OpenText("b.txt", "b\n");
+    THTMLChildForm* window = OpenText("a.txt", "a1 a2\n");
+    ASSERT_TRUE(other && window);
+    window->Editor->setFocus();
+    Dialog("a", "XY", F().rb_actualfile);
+    F().cb_opt_confirmreplace->setChecked(true);
+    acting.Answers = {mrYes, mrYes};
+    QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+    Finish();
+    ASSERT_EQ(window->GetDocumentText(), "XY1 XY2\n");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window->Editor);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Active(), other);
+}
+
 TEST_F(SearchCommandsTest, WindowClosedDuringAQuestionGivesNoCrash)
 {
     Start();
@@ -340,8 +362,9 @@ TEST_F(SearchCommandsTest, FolderReplaceWritesEachFileWithItsOwnLineEnds)
         QTest::keyClick(F().MemoReplace, Qt::Key_Return);
         QTest::keyClicks(F().MemoReplace, "two");
         F().cb_opt_confirmreplace2->setChecked(false);
+        // On the box, where a user clicks: the box's row is wider than its caption.
         if (F().cb_unixlinebreaks2->isChecked() != unix)
-            QTest::mouseClick(F().cb_unixlinebreaks2, Qt::LeftButton);
+            QTest::mouseClick(F().cb_unixlinebreaks2, Qt::LeftButton, {}, QPoint(6, F().cb_unixlinebreaks2->height() / 2));
         ASSERT_EQ(F().cb_unixlinebreaks2->isChecked(), unix);
         acting.Answers = {mrOk};
         QTest::mouseClick(F().btn_replace, Qt::LeftButton);
@@ -701,4 +724,65 @@ TEST_F(SearchCommandsTest, AnEightBitPageIsSearchedAndReplacedAsItShows)
     form->Actions->Act_FileSave->trigger();
     const std::string saved = bmtest::ReadFileBytes(files.file("old.html"));
     EXPECT_EQ(saved, "<p>th\xE9 &#337;</p>\n<p>CAF\xC9 au lait</p>\n<p>caf\xE8</p>\n<p>cafe</p>\n");
+}
+
+namespace {
+
+// The text in a page's bytes, as Python's codec for it writes them.
+std::string PythonEncoded(const std::string& utf8, const char* codec)
+{
+    std::string out;
+    EXPECT_EQ(bmtest::RunProgram("python3",
+                                 {"-c", "import sys\nsys.stdout.buffer.write(sys.argv[1].encode(sys.argv[2]))", utf8, codec},
+                                 out, {}, {{"LC_ALL", "C.UTF-8"}, {"PYTHONUTF8", "1"}}),
+              0);
+    return out;
+}
+
+} // namespace
+
+// A page whose letters before a quote or an ellipsis make valid UTF-8 pairs in Windows-1252: each replace
+// writes the replacement in the page, moves later matches by the bytes it wrote, and one undo takes it back.
+TEST_F(SearchCommandsTest, ReplacementsWriteTheDocumentsPage)
+{
+    struct Page { const char* charset; const char* codec; };
+    struct Case { const char* name; const char* pattern; const char* replace; bool regex; bool confirm; const char* body; };
+    const Page pages[] = {{"windows-1252", "cp1252"}, {"utf-8", "utf-8"}};
+    const Case cases[] = {
+        {"plain", "Fu\xC3\x9F\xE2\x80\xA6", "F\xC3\xBC\xC3\x9F" "e\xE2\x80\xA6", false, false,
+         "Gru\xC3\x9F\xE2\x80\x9C F\xC3\xBC\xC3\x9F" "e\xE2\x80\xA6 \xC3\x89\xC2\xBB"},
+        {"an expression with $1", "(Gru.\xE2\x80\x9C)", "\xC2\xBB$1\xC2\xAB", true, false,
+         "\xC2\xBBGru\xC3\x9F\xE2\x80\x9C\xC2\xAB Fu\xC3\x9F\xE2\x80\xA6 \xC3\x89\xC2\xBB"},
+        {"confirmed", "\xC3\x9F", "\xC3\xBC\xC3\xBC", false, true,
+         "Gru\xC3\xBC\xC3\xBC\xE2\x80\x9C Fu\xC3\xBC\xC3\xBC\xE2\x80\xA6 \xC3\x89\xC2\xBB"},
+    };
+    const std::string words = "Gru\xC3\x9F\xE2\x80\x9C Fu\xC3\x9F\xE2\x80\xA6 \xC3\x89\xC2\xBB";
+    Start();
+    for (const Page& page : pages)
+        for (const Case& c : cases) {
+            const std::string head = std::string("<meta charset=\"") + page.charset + "\">\n<p>";
+            const std::string original = PythonEncoded(head + words + "</p>\n", page.codec);
+            const std::string name = std::string(c.name) + " " + page.charset + ".html";
+            THTMLChildForm* window = OpenText(name, original);
+            ASSERT_TRUE(window);
+            Dialog(c.pattern, c.replace, F().rb_actualfile);
+            F().cb_opt_casesens->setChecked(true);
+            F().cb_opt_regexsearch->setChecked(c.regex);
+            F().cb_opt_regexreplace->setChecked(c.regex);
+            F().cb_opt_confirmreplace->setChecked(c.confirm);
+            acting.Texts.clear();
+            acting.Answers = c.confirm ? std::deque<int>{mrYes, mrYes} : std::deque<int>{mrOk};
+            QTest::mouseClick(F().btn_replace, Qt::LeftButton);
+            Finish();
+            for (const std::string& text : acting.Texts)
+                EXPECT_EQ(text.find("different"), std::string::npos) << c.name << ": " << text;
+            form->Actions->Act_FileSave->trigger();
+            EXPECT_EQ(bmtest::ReadFileBytes(files.file(name)), PythonEncoded(head + c.body + "</p>\n", page.codec))
+                << c.name << " in " << page.charset;
+            if (!c.confirm) {
+                window->Act_EditUndo->trigger();
+                form->Actions->Act_FileSave->trigger();
+                EXPECT_EQ(bmtest::ReadFileBytes(files.file(name)), original) << c.name << " undone in " << page.charset;
+            }
+        }
 }

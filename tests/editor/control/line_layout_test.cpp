@@ -97,9 +97,9 @@ TEST(LineLayout, HitTestingTakesTheNextIndexInACellsRightHalf)
         int32_t x, index;
     };
     for (const Case c : {Case{20, 1}, Case{23, 1}, Case{24, 2}, Case{33, 3}, Case{99, 4}})
-        EXPECT_EQ(layout.PixelToIndex(*row, c.x, origin, settings, nullptr), c.index) << c.x;
-    EXPECT_EQ(layout.IndexToPixel(*row, 3, origin, settings, nullptr), 34);
-    EXPECT_EQ(layout.IndexToPixel(*row, 0, origin, settings, nullptr), -1); // left of the left column
+        EXPECT_EQ(layout.PixelToIndex(*row, c.x, origin, settings, settings.TabStops(), nullptr), c.index) << c.x;
+    EXPECT_EQ(layout.IndexToPixel(*row, 3, origin, settings, settings.TabStops(), nullptr), 34);
+    EXPECT_EQ(layout.IndexToPixel(*row, 0, origin, settings, settings.TabStops(), nullptr), -1); // left of the left column
     EXPECT_EQ(layout.ColumnToPixel(3, origin), 34);
     EXPECT_EQ(layout.PixelToColumn(34, origin), 3);
 }

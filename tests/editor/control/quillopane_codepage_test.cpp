@@ -165,6 +165,20 @@ TEST(QuillopaneCodePage, TextThatComesInIsWrittenInTheDocumentsCodePage)
              QTest::keyClick(&e, Qt::Key_J, Qt::ControlModifier);
          },
          "<p>caf\xE9 caf\xE9 \x80 &#337;"},
+        {"an auto-replace of an accented word", "<p>caf\xE8",
+         [&](TCustomQuillopane& e) {
+             e.SettingsInUse().AutoReplace().AddReplacement("caf\xC3\xA8", "caf\xC3\xA9");
+             caretAt(e, 7);
+             QTest::keyClick(&e, Qt::Key_Space);
+         },
+         "<p>caf\xE9 "},
+        {"a template with an accented name", "<p>caf\xE9",
+         [&](TCustomQuillopane& e) {
+             e.SettingsInUse().Templates().AddTemplate("caf\xC3\xA9", "a word", "Stra\xC3\x9F" "e");
+             caretAt(e, 7);
+             QTest::keyClick(&e, Qt::Key_J, Qt::ControlModifier);
+         },
+         "<p>Stra\xDF" "e"},
         {"a UTF-8 document stays UTF-8", "<p>caf\xC3\xA9</p>",
          [&](TCustomQuillopane& e) {
              SetClipboardText(QString::fromUtf8("\xE2\x82\xAC\xC5\x91"));
@@ -203,4 +217,46 @@ TEST(QuillopaneCodePage, ACharacterThePageLacksIsRefusedOutsideMarkup)
     // What it holds still goes in.
     TypeKeys(e, QString::fromUtf8("\xE2\x82\xAC"));
     EXPECT_EQ(Saved(e), "caf\xE9\x80");
+}
+
+namespace {
+
+// The saved bytes read by iconv as page, in UTF-8.
+std::string IconvFrom(const char* page, const std::string& bytes)
+{
+    QProcess iconv;
+    iconv.start("iconv", {"-f", page, "-t", "utf-8"});
+    EXPECT_TRUE(iconv.waitForStarted());
+    iconv.write(bytes.data(), qint64(bytes.size()));
+    iconv.closeWriteChannel();
+    EXPECT_TRUE(iconv.waitForFinished(-1));
+    EXPECT_EQ(iconv.exitCode(), 0) << page;
+    const QByteArray out = iconv.readAllStandardOutput();
+    return std::string(out.constData(), size_t(out.size()));
+}
+
+} // namespace
+
+TEST(QuillopaneCodePage, EveryDeclaredPageWritesItsOwnLetters)
+{
+    // Typed into the page's text: what the page holds is its byte, the rest a character reference.
+    struct Case { const char* page; TCodePage decided; const char* read; };
+    const Case cases[] = {
+        {"ISO-8859-15", TCodePage::Iso8859_15, "\xE2\x82\xAC &#189; \xC5\x93 \xC5\xA0 \xC5\x92 &#188;"},
+        {"ISO-8859-2", TCodePage::Iso8859_2, "&#8364; &#189; &#339; \xC5\xA0 &#338; &#188;"},
+        {"windows-1250", TCodePage::Windows1250, "\xE2\x82\xAC &#189; &#339; \xC5\xA0 &#338; &#188;"},
+    };
+    for (const Case& c : cases) {
+        TQuillopane e;
+        e.resize(500, 200);
+        e.SetCharReferences(true);
+        // Plain ASCII so far: the declaration alone names the page.
+        const std::string head = std::string("<meta charset=\"") + c.page + "\">\r\n<p>";
+        Load(e, head + "</p>\r\n");
+        EXPECT_EQ(e.Store().CodePage(), c.decided) << c.page;
+        const int32_t at = int32_t(head.size()) - 1; // the store holds a line break as one CR
+        e.SetSel(at, at, false);
+        TypeKeys(e, QString::fromUtf8("\xE2\x82\xAC \xC2\xBD \xC5\x93 \xC5\xA0 \xC5\x92 \xC2\xBC"));
+        EXPECT_EQ(IconvFrom(c.page, Saved(e)), head + c.read + "</p>\r\n") << c.page;
+    }
 }

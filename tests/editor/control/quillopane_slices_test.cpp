@@ -490,3 +490,41 @@ TEST(QuillopaneSlices, ALayoutInSlicesGivesTheRowsAndTokensOfAWholeOneThroughEdi
         EXPECT_EQ(e.Store().MaxLineLength(), w.e.Store().MaxLineLength());
     }
 }
+
+// Ctrl+End at any moment of the wrap slices of a large text shows the caret on the last row, at the
+// bottom of the view, and the view stays there as the slices go on.
+TEST(QuillopaneSlices, CtrlEndDuringTheWrapSlicesShowsTheCaretOnTheLastRow)
+{
+    schemecorpus::TRng rng(5);
+    // Long lines, so that the rows the slices have not cut yet are far fewer than the ones they make.
+    std::string text;
+    while (text.size() < 1500000)
+        text += slicetest::Words(rng, 200 + rng.Below(400)) + "\r";
+    for (const int slicesFirst : {0, 3, 40}) {
+        SCOPED_TRACE(slicesFirst);
+        edtest::ShownEditor v(400, 200);
+        TQuillopane& e = v.e;
+        e.SetWrapAtColumn(30);
+        e.SetWordWrap(true);
+        e.SetLayoutAllowance(0, 20000);
+        edtest::SetStoreText(e, text);
+        ASSERT_TRUE(e.LayoutPending());
+        for (int i = 0; i < slicesFirst && e.LayoutPending(); ++i)
+            e.LayoutSlice();
+        ASSERT_TRUE(e.LayoutPending());
+        QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
+        const int32_t end = e.Store().TextLength();
+        ASSERT_EQ(e.GetSelStart(), end);
+        const auto caretShown = [&] {
+            QApplication::processEvents();
+            const QPoint at = e.OffsetToPoint(end);
+            return at.y() >= 0 && at.y() + e.LineHeight() <= e.ClientHeight();
+        };
+        EXPECT_TRUE(caretShown()) << "at once";
+        for (int i = 0; i < 10 && e.LayoutPending(); ++i)
+            e.LayoutSlice();
+        EXPECT_TRUE(caretShown()) << "as the slices go on";
+        // The caret's row is the view's last: the view went no further than the text's end.
+        EXPECT_GT(e.OffsetToPoint(end).y() + 2 * e.LineHeight(), e.ClientHeight());
+    }
+}

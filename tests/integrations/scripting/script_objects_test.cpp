@@ -285,4 +285,18 @@ TEST_F(ScriptObjects, AScriptPastItsLimitIsStopped)
     EXPECT_TRUE(runner.Host.SearchBox.WasStopped);
 }
 
+// A limit whose watch cannot start would leave a script that never ends holding the window: such a
+// script is not run, and the box says why; without a limit it runs.
+TEST_F(ScriptObjects, AScriptWhoseWatchCannotStartIsNotRun)
+{
+    bmtest::TAllowedStarts none(0);
+    runner.Host.MaxRun = 1;
+    EXPECT_EQ(runner.Run("application.showmessage('ran'); while (true) {}"),
+              std::vector<std::string>{"The script \"" + runner.Dir.file("script.js") +
+                                       "\" was not run: the watch over its run time could not start (Resource "
+                                       "temporarily unavailable)."});
+    runner.Host.MaxRun = 0;
+    EXPECT_EQ(runner.Run("application.showmessage('ran');"), std::vector<std::string>{"out: ran"});
+}
+
 } // namespace scriptobjects

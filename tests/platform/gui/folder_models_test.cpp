@@ -1,12 +1,12 @@
 #include "platform/gui/folder_models.h"
 #include "test_support.h"
+#include "free_descriptor.h"
 #include <QItemSelectionModel>
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -92,17 +92,12 @@ TEST(FolderListModel, WithoutAWatcherSaysItCannotFollow)
 {
     bmtest::TempDir dir;
     bmtest::WriteFileBytes(dir.file("a.txt"), "x");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    // No descriptor left to make one (a new one takes the lowest free number): as when the user's inotify
-    // instances are used up.
-    int lowestFree = 0;
-    while (fcntl(lowestFree, F_GETFD) >= 0)
-        ++lowestFree;
-    rlimit none{rlim_t(lowestFree), old.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    auto model = std::make_unique<TFolderListModel>();
-    setrlimit(RLIMIT_NOFILE, &old);
+    std::unique_ptr<TFolderListModel> model;
+    {
+        const bmtest::TOpenFileLimit none(bmtest::LowestFreeDescriptor());
+        ASSERT_TRUE(none.Set);
+        model = std::make_unique<TFolderListModel>();
+    }
     EXPECT_FALSE(model->Following());
     model->SetFolder(dir.path().string());
     ASSERT_EQ(model->rowCount(), 1);

@@ -1,4 +1,5 @@
 #include "app/documents/imaging/preview_scheduler.h"
+#include "test_support.h"
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <deque>
@@ -105,6 +106,30 @@ TEST(PreviewWorker, AStoppedRunDeliversNothingAndEndsAtItsNextCheck)
     queue.RunOne();
     EXPECT_FALSE(delivered);
     EXPECT_FALSE(done);
+}
+
+// A run whose thread cannot start is a run that failed: its end alone arrives, so the next request runs.
+TEST(PreviewWorker, ARunWhoseThreadCannotStartEndsWithoutAResult)
+{
+    TCallQueue queue;
+    std::vector<int> shown;
+    TPreviewWorker worker([&](std::function<void()> call) { queue.Post(std::move(call)); });
+    TPreviewScheduler scheduler([&](int position) {
+        worker.Start([&, position](const std::atomic<bool>&) -> std::function<void()> {
+                         return [&, position] { shown.push_back(position); };
+                     },
+                     [&, position] { scheduler.Finished(position); });
+    });
+    {
+        bmtest::TAllowedStarts none(0);
+        scheduler.Request(5);
+        queue.RunOne();
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(scheduler.Busy());
+    scheduler.Request(6);
+    queue.RunOne();
+    EXPECT_EQ(shown, std::vector<int>{6});
 }
 
 } // namespace

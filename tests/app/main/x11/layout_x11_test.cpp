@@ -2,6 +2,9 @@
 // window, the bottom panel and the bands come back as they were left, in this process and after the
 // built program was ended as the desktop ends it; a damaged sheet list loses no sheet.
 #include "app/main/assist_windows.h"
+#include "app/main/main_actions.h"
+#include "app/main/search_commands.h"
+#include "assist/search/widgets/search_replace_form.h"
 #include "assist_sheets.h"
 #include "main_window.h"
 #include "platform/gui/collapsible_band.h"
@@ -13,9 +16,6 @@
 #include "app/documents/html_child_form.h"
 #include "settings/ui/phrase_translator.h"
 #include "settings/ui/translated_dialogs.h"
-#include "app/main/search_commands.h"
-#include "app/main/main_actions.h"
-#include "assist/search/widgets/search_replace_form.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -137,6 +137,36 @@ TEST_F(LayoutX11Test, TheBuiltProgramEndedByTheDesktopKeepsTheLayout)
     EXPECT_EQ(saved.ReadString("AssistTabs", "TabAssist_Colors", ""), "0~assistwindow1~1~1")
         << "the floating window was visible at the end";
     EXPECT_EQ(saved.ReadString("Splitter", "SplitterBottomSize", ""), "150");
+    Start();
+    ExpectTheLayout(opened, shut);
+}
+
+// The desktop may end the program at any moment of its start: while it reads the layout, while its
+// windows go onto the screen, just after. Whenever it comes, the layout the program saves is the user's.
+TEST_F(LayoutX11Test, TheBuiltProgramEndedAtAnyMomentOfItsStartKeepsTheLayout)
+{
+    std::string opened, shut;
+    LeaveALayout(opened, shut);
+    ASSERT_TRUE(Close());
+    struct TMoment {
+        bool afterItsWindow; // counted from its main window's appearance, else from its start
+        int ms;
+    };
+    for (const TMoment m : {TMoment{false, 0}, TMoment{false, 200}, TMoment{false, 600}, TMoment{true, 0},
+                            TMoment{true, 50}, TMoment{true, 150}, TMoment{true, 400}}) {
+        SCOPED_TRACE(std::to_string(m.ms) + (m.afterItsWindow ? " ms after its window" : " ms after its start"));
+        TProgramRun built(program.path(), files.file("run"));
+        ASSERT_TRUE(built.Run({}));
+        if (m.afterItsWindow) {
+            ASSERT_TRUE(Until([] { return !TProgramRun::WindowNamed("Brindlemark 4 beta 3.9.17.2").empty(); }));
+        }
+        QTest::qWait(m.ms);
+        // Before its handler is set the signal ends it as it ends any program: nothing was saved then.
+        built.Terminate();
+        EXPECT_EQ(built.Process().state(), QProcess::NotRunning);
+    }
+    // A layout saved wrong at one moment would be read and saved again at every later one.
+    EXPECT_EQ(TIniFile(Conf("autoconf.ini")).ReadString("AssistTabs", "TabAssist_Colors", ""), "0~assistwindow1~1~1");
     Start();
     ExpectTheLayout(opened, shut);
 }
@@ -312,8 +342,10 @@ TEST_F(LayoutX11Test, APlacementFromALargerScreenComesBackOnThisOne)
                                                          std::to_string(r.top() + r.height()) + "\nShow=1\n");
         Start();
         const QRect area = form->screen()->availableGeometry();
-        EXPECT_TRUE(Until([&] { return area.contains(form->frameGeometry()); }))
-            << Text(form->frameGeometry()) << " on " << Text(area);
+        // The frame as the window manager drew it (the widget's own strut may be stale).
+        const auto framed = [&] { return form->geometry().marginsAdded(form->windowHandle()->frameMargins()); };
+        EXPECT_TRUE(Until([&] { return area.contains(framed()) && !form->windowHandle()->frameMargins().isNull(); }))
+            << Text(framed()) << " on " << Text(area);
         EXPECT_LE(form->width(), std::min(r.width(), area.width()));
         EXPECT_LE(form->height(), std::min(r.height(), area.height()));
         if (c.kept) {
@@ -507,6 +539,59 @@ TEST_F(LayoutX11Test, TheSearchDialogsQuestionAndErrorStandAboveIt)
         EXPECT_FALSE(search.Running());
         search.hide();
     }
+}
+
+} // namespace
+
+namespace {
+
+// On a 1024x768 screen the Search dialog, taller than the screen at its natural size, lies whole on it with
+// its buttons in sight; its body scrolls.
+TEST_F(LayoutX11Test, TheSearchDialogsButtonsStayOnASmallScreen)
+{
+    Start();
+    form->OpenFile(File("s.html", "<p>search me</p>\n"));
+    TSearchReplaceForm& dialog = *form->SearchCommands->SearchForm;
+    ASSERT_GT(dialog.sizeHint().height(), 700) << "the case needs a dialog about as tall as the screen";
+    form->Actions->Act_Search_Dialog->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000));
+    const QRect area = dialog.screen()->availableGeometry();
+    const auto framed = [&] { return dialog.geometry().marginsAdded(dialog.windowHandle()->frameMargins()); };
+    EXPECT_TRUE(Until([&] { return !dialog.windowHandle()->frameMargins().isNull() && area.contains(framed()); }))
+        << Text(framed()) << " on " << Text(area);
+    for (QPushButton* button : {dialog.btn_search, dialog.btn_replace, dialog.btn_close}) {
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(button->isVisible() && area.contains(onScreen)) << button->objectName().toStdString() << " at "
+                                                                    << Text(onScreen);
+    }
+    // Its keys still work where it is smaller: Esc closes it.
+    QTest::keyClick(dialog.FindHistoryBox, Qt::Key_Escape);
+    EXPECT_TRUE(Until([&] { return !dialog.isVisible(); }));
+}
+
+// A window manager that frames the window only after it shows (started late, or slow under load): the
+// frame then lies on the screen too.
+struct LateFrameTest : MainWindowTest {
+    bmtest::TempDir wmFolder;
+    bmtest::TWindowManager wm;
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        wm.Stop();
+    }
+};
+
+TEST_F(LateFrameTest, AWindowFramedAfterItShowsStillLiesWhollyOnTheScreen)
+{
+    bmtest::WriteFileBytes(Conf("autoconf.ini"), "[MainForm]\nLeft=1000\nTop=700\nRight=1640\nBottom=1090\nShow=1\n");
+    Start();
+    const QRect area = form->screen()->availableGeometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area.contains(form->geometry()); }, 10000)) << Text(form->geometry());
+    ASSERT_TRUE(wm.Start(wmFolder.path().string())) << "openbox did not start";
+    const auto framed = [&] { return form->geometry().marginsAdded(form->windowHandle()->frameMargins()); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->windowHandle()->frameMargins().isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(framed()); }, 10000)) << Text(framed()) << " on " << Text(area);
+    EXPECT_EQ(form->size(), QSize(640, 390)) << "moved, not shrunk";
 }
 
 } // namespace

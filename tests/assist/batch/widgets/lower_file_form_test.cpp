@@ -74,6 +74,21 @@ TEST(LowerFileForm, MaskSubfoldersAndTicksFromTheKeyboardAndButtons)
     EXPECT_EQ(form.Files().size(), 5u); // every name but the dot file
 }
 
+// Without a thread for the listing the list is made on the window's thread, whole.
+TEST(LowerFileForm, AListWhoseThreadCannotStartIsMadeAllTheSame)
+{
+    FormFixture f;
+    TLowerFileForm form(f.host, TLowerFileForm::bmLowercase);
+    form.cb_subdirs->setChecked(true);
+    form.Edit_Mask->setText("*.HTM");
+    {
+        bmtest::TAllowedStarts none(0);
+        form.FillFileList();
+    }
+    EXPECT_FALSE(form.Listing());
+    EXPECT_EQ(Listed(form, f.dir.path().string()), (std::vector<std::string>{"INDEX.HTM", "Sub/Deep.HTM"}));
+}
+
 TEST(LowerFileForm, RunRenamesTheTickedFilesAndReports)
 {
     FormFixture f;

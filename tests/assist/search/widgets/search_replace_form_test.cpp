@@ -367,6 +367,70 @@ TEST_F(SearchFormTest, TheFileTheMatchCapStopsInIsLeftAsItWasAndNamedWithTheReas
     EXPECT_EQ(form->MatchGroups.Count(), 1u);
 }
 
+// The system refuses threads: with none allowed the run's own, with one the folder search's workers and
+// the replace's sync helpers. A search and a replace typed into the dialog finish with everything they
+// should find and change, or say why they could not start; the window is usable after and the next search
+// runs.
+TEST_F(SearchFormTest, ARunWhoseThreadsTheSystemRefusesFinishesOrSaysWhy)
+{
+    constexpr int kFiles = 24; // enough that the replace's twins would be synced by helpers
+    const std::string site = dir.file("site");
+    std::filesystem::create_directories(site + "/sub");
+    const auto page = [&](int i) { return site + (i % 2 ? "/sub/" : "/") + "p" + std::to_string(i) + ".txt"; };
+    const auto writePages = [&] {
+        for (int i = 0; i < kFiles; ++i)
+            bmtest::WriteFileBytes(page(i), "alpha\n");
+    };
+    const auto runByKeys = [&](bool replace) {
+        form->ShowDialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QApplication::clipboard()->setText(QString::fromStdString(site));
+        QTest::mouseClick(form->btn_pastedir, Qt::LeftButton);
+        form->cb_opt_subdirs->setChecked(true);
+        form->cb_filefilter->setEditText("*.txt");
+        form->cb_opt_confirmreplace->setChecked(false);
+        form->FindHistoryBox->setEditText("");
+        QTest::keyClicks(form->FindHistoryBox->lineEdit(), "alpha");
+        if (replace) {
+            form->ReplHistoryBox->setEditText("");
+            QTest::keyClicks(form->ReplHistoryBox->lineEdit(), "omega");
+            dialogs.Answers = {mrOk, mrOk};
+            QTest::mouseClick(form->btn_replace, Qt::LeftButton);
+        } else {
+            QTest::keyClick(form->FindHistoryBox->lineEdit(), Qt::Key_Return);
+        }
+        RunAndWait();
+    };
+    struct TCase {
+        int allowed;
+        bool replace, starts;
+    };
+    const std::string refused =
+        "The search could not be started (Resource temporarily unavailable). Nothing was searched or changed.";
+    for (const TCase c : {TCase{0, false, false}, TCase{1, false, true}, TCase{0, true, false}, TCase{1, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.allowed) + (c.replace ? " replace" : " search"));
+        writePages();
+        dialogs.Texts.clear();
+        {
+            bmtest::TAllowedStarts allow(c.allowed);
+            runByKeys(c.replace);
+        }
+        EXPECT_TRUE(fake.Main.isEnabled());
+        EXPECT_EQ(form->LastRunReport(), c.starts ? "" : refused);
+        if (!c.starts) {
+            ASSERT_FALSE(dialogs.Texts.empty());
+            EXPECT_EQ(dialogs.Texts.back(), refused) << "told in a box";
+        }
+        const std::string expected = c.replace && c.starts ? "omega\n" : "alpha\n";
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(bmtest::ReadFileBytes(page(i)), expected) << page(i);
+        EXPECT_EQ(form->MatchGroups.MatchCount(), c.starts && !c.replace ? size_t(kFiles) : 0u);
+    }
+    writePages();
+    runByKeys(false);
+    EXPECT_EQ(form->MatchGroups.MatchCount(), size_t(kFiles));
+}
+
 TEST(SearchResultList, RowsAreTheTextHeightAndThreePixels)
 {
     TMatchGroupCollection groups;
@@ -503,3 +567,21 @@ TEST(SRProgressForm, EscCancelsAndHides)
 }
 
 } // namespace
+
+// Alt+E ("Where") goes to the choice that is made, wherever the focus stood in the group before, and the
+// arrows go on from there.
+TEST_F(SearchFormTest, TheWhereLetterGoesToTheChoiceMade)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->SetWhere(swDefinedDir);
+    form->UpdateScopeControls();
+    ASSERT_TRUE(form->rb_defineddir->isChecked());
+    form->btn_pastedir->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->btn_pastedir, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->rb_defineddir);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), form->rb_directory) << "the document's folder needs a document";
+    EXPECT_TRUE(form->rb_directory->isChecked());
+}

@@ -30,7 +30,8 @@ TEST(ClipboardX11, OtherProgramsReadTheCopiedTextAndRtf)
     TMemoryStream rtf;
     e.WriteSelection(2, rtf);
 
-    EXPECT_EQ(Clip("text/plain"), QStringToBytes(BytesToQString("if a\r\n{b}\\c\r\n\xC3\xA9t\xE9")).c_str());
+    // A Windows-1252 text (its lone E9): every byte is one of its characters, so C3 A9 copies as "Ã©".
+    EXPECT_EQ(Clip("text/plain"), "if a\r\n{b}\\c\r\n\xC3\x83\xC2\xA9t\xC3\xA9");
     const std::string copiedRtf = Clip("text/rtf");
     EXPECT_EQ(copiedRtf, rtf.DataString());
 

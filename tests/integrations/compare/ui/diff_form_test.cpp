@@ -492,6 +492,29 @@ TEST(CharView, ANewerPairSupersedesTheWorkersOne)
     QApplication::processEvents();
 }
 
+// A pair whose worker thread cannot start stays one change and settles as one the worker declined; the
+// next pair, with a thread to be had, is compared.
+TEST(CharView, APairWhoseWorkerCannotStartStaysOneChange)
+{
+    const std::string row = CodeRow(33, 300'000);
+    const std::vector<uint32_t> colors{W, kAdd, kChg, kDel};
+    TCharView view;
+    QSignalSpy settled(&view, &TCharView::Settled);
+    {
+        bmtest::TAllowedStarts none(0);
+        view.Build(row, FewChanges(row), QFont(), colors);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 1; }, 120'000));
+    }
+    EXPECT_FALSE(view.Pending());
+    EXPECT_TRUE(view.Declined());
+    EXPECT_TRUE(std::none_of(view.Cells().begin(), view.Cells().end(),
+                             [](const TCharView::TCell& cell) { return cell.Kind == TCharView::ckEqual; }));
+    view.Build(row, FewChanges(row), QFont(), colors);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Pending(); }, 120'000));
+    EXPECT_FALSE(view.Declined());
+    EXPECT_TRUE(Shown(view) == Unbudgeted(row, FewChanges(row)));
+}
+
 // While the worker compares a long row changed throughout, the caret moving off the row, another pair
 // loaded and the window closed each drop that comparison, and nothing of it reaches the window.
 TEST_F(DiffFormTest, CaretLoadAndCloseWhileTheWorkerRuns)
