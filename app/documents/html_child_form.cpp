@@ -18,6 +18,8 @@
 #include "platform/dialog_service.h"
 #include "platform/gui/image_list.h"
 #include "platform/gui/key_event_map.h"
+#include "platform/kept_text.h"
+#include "platform/streams.h"
 #include "platform/strutil.h"
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
@@ -464,6 +466,8 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
         Editor->SetModified(false);
         SetState(dsModified, false);
         TellReadOnlyStatus();
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentLoaded(this);
         return true;
     } catch (const ELoadCancelled&) {
         // The program is ending: no box, the text as it was.
@@ -546,6 +550,8 @@ bool THTMLChildForm::Save()
         WriteText(FileName());
         SetState(dsModified, false);
         saved = true;
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentSaved(this);
     } catch (const std::exception& e) {
         TellNotSaved(FileName(), e.what());
         if (!alive)
@@ -584,8 +590,10 @@ bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
     SetFileName(fileName);
     Editor->SetPrintTitle(fileName);
     SetState(dsModified, false);
-    if (TDocumentHost* host = DocumentHost())
+    if (TDocumentHost* host = DocumentHost()) {
         host->AddRecentFile(fileName);
+        host->DocumentSaved(this);
+    }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
     RememberFileTime();
@@ -720,6 +728,86 @@ void THTMLChildForm::UpdateState()
     SetState(dsCanPaste, clipboardHasText_);
     SetState(dsCanUndo, Editor->Perform(EM_CANUNDO, 0, 0) != 0);
     SetState(dsCanRedo, Editor->Perform(QM_CANREDO, 0, 0) != 0);
+}
+
+// ---- unsaved text kept on the side ----
+
+bool THTMLChildForm::WriteKeptBytes(TStream& stream)
+{
+    Editor->SetSaveFormat(ChosenSaveFormat());
+    return Editor->WriteSaveForm(stream);
+}
+
+namespace {
+
+// Whether each edit lies in the text as the edits before it left it.
+bool EditsFit(const std::vector<TKeptEdit>& edits, int64_t length)
+{
+    for (const TKeptEdit& edit : edits) {
+        if (edit.Kind == TKeptEdit::Insert) {
+            if (edit.At > length)
+                return false;
+            length += int64_t(edit.Bytes.size());
+        } else {
+            if (edit.Count < 0 || edit.At + edit.Count > length)
+                return false;
+            length -= edit.Count;
+        }
+        if (length > INT32_MAX)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool THTMLChildForm::PutBackKeptText(const TKeptText& kept, std::string& why)
+{
+    if (readOnly_) {
+        why = "the document is open read-only";
+        return false;
+    }
+    TMemoryStream before;
+    if (!kept.Head.FileBase) {
+        // What the window held, should the edits not fit the kept bytes.
+        WriteKeptBytes(before);
+        TMemoryStream bytes(kept.Base);
+        Editor->LoadFromStream(bytes);
+        lineBreak_ = Editor->LoadedLineBreak();
+    }
+    if (!EditsFit(kept.Edits, Editor->Store().TextLength())) {
+        why = "its edits do not fit the text they were made in";
+        if (!kept.Head.FileBase) {
+            before.SetPosition(0);
+            Editor->LoadFromStream(before);
+            lineBreak_ = Editor->LoadedLineBreak();
+            Editor->SetModified(false);
+            SetState(dsModified, false);
+        }
+        return false;
+    }
+    {
+        // One refresh of the window's state at the end, not one an edit.
+        struct TBulk {
+            bool& flag;
+            ~TBulk() { flag = false; }
+        } bulk{bulkEdit_};
+        bulkEdit_ = true;
+        for (const TKeptEdit& edit : kept.Edits) {
+            const int32_t at = int32_t(edit.At);
+            if (edit.Kind == TKeptEdit::Insert)
+                Editor->ApplyStoreEdit(at, at, edit.Bytes);
+            else
+                Editor->ApplyStoreEdit(at, at + int32_t(edit.Count), {});
+        }
+    }
+    Editor->SetModified(true);
+    SetState(dsModified, true);
+    RefreshDocumentState();
+    AdjustGutter();
+    Editor->DoChange();
+    Editor->Repaint();
+    return true;
 }
 
 // ---- text services ----
@@ -1027,8 +1115,10 @@ void THTMLChildForm::EditorTextChange(TCustomQuillopane&, int32_t start, int32_t
     SetState(dsModified, true);
     if (!bulkEdit_)
         RefreshDocumentState();
-    if (TDocumentHost* host = DocumentHost())
+    if (TDocumentHost* host = DocumentHost()) {
+        host->DocumentEdited(this, start, extent);
         host->ShiftSearchMatches(this, start, extent);
+    }
     if (!bulkEdit_)
         AdjustGutter();
 }

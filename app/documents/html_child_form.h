@@ -21,7 +21,9 @@ class QLineEdit;
 class QMenu;
 class TFileProfileCollectionItem;
 class TIconSelForm;
+class TStream;
 struct TDocumentWorkspace;
+struct TKeptText;
 
 // What the save dialog shows and, after OK, what the user chose.
 struct TSaveDialogState {
@@ -97,6 +99,14 @@ public:
     // The keys go to the editor (the main window is activated first when a floating window had them): after
     // an insert from an assistant panel typing goes on in the document.
     void TakeKeys();
+
+    // ---- unsaved text kept on the side ----
+    // The document's bytes as Save would write them (its code page, its line ends); false on a short write.
+    bool WriteKeptBytes(TStream& stream);
+    // Text kept earlier put back: the kept bytes loaded (where its base is the file, the window holds that
+    // file as read), then the kept edits made again; the document is then modified, not saved. False with
+    // why, the text as it was, when the edits do not fit the text.
+    bool PutBackKeptText(const TKeptText& kept, std::string& why);
 
     // ---- the file profile ----
     void SelectProfileForFile(const std::string& fileName);

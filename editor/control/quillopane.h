@@ -370,6 +370,12 @@ public:
     void LoadFromFile(const std::string& fileName);
     // Written beside the file and renamed over it; on failure the file, the text and the undo log stay.
     void SaveToFile(const std::string& fileName);
+    // The bytes SaveToStream writes, the undo log untouched: the text as a save would write it, for a copy
+    // kept on the side. False when the stream took less than it was given.
+    bool WriteSaveForm(TStream& stream);
+    // An edit kept on the side put back: the store's bytes start..end replaced by storeText (no normalising),
+    // as an undo step of its own. False, changing nothing, when start..end does not lie in the text.
+    bool ApplyStoreEdit(int32_t start, int32_t end, std::string_view storeText);
     // The selection (or start..end) rendered in a mode of message 0xC07: 0 plain, 1 CR LF, 8 LF, 16 LF CR,
     // 2 RTF, 4 HTML. Returns the bytes written; complete turns false when the stream took less than it was given.
     int64_t WriteSelection(int32_t mode, TStream& stream);

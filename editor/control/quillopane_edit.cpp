@@ -230,6 +230,15 @@ void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_vie
     ReplaceSelectionRaw(storeText);
 }
 
+bool TCustomQuillopane::ApplyStoreEdit(int32_t start, int32_t end, std::string_view storeText)
+{
+    if (readOnly_ || start < 0 || end < start || end > doc_->TextLength())
+        return false;
+    sel_.Set(*doc_, start, end);
+    ReplaceSelectionCore(storeText);
+    return true;
+}
+
 void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
     if (readOnly_)

@@ -203,19 +203,22 @@ void TCustomQuillopane::LoadFromFile(const std::string& fileName)
         printTitle_ = fileName;
 }
 
+bool TCustomQuillopane::WriteSaveForm(TStream& stream)
+{
+    bool complete = false;
+    WriteRange(SaveMode(saveFormat_, SelLineStyle()), stream, 0, doc_->TextLength(), &complete);
+    return complete;
+}
+
 void TCustomQuillopane::SaveToStream(TStream* stream)
 {
     if (!stream)
         throw EFileSaveError("Bad TStream instance");
-    const int32_t length = doc_->TextLength();
-    const int32_t mode = SaveMode(saveFormat_, SelLineStyle());
     const int64_t position = stream->GetPosition();
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0)
             stream->SetPosition(position);
-        bool complete = false;
-        WriteRange(mode, *stream, 0, length, &complete);
-        if (complete) {
+        if (WriteSaveForm(*stream)) {
             // Only a text that reached the stream whole counts as saved.
             EmptyUndoBuffer();
             return;

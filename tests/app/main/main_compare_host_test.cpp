@@ -2,6 +2,7 @@
 // text window's "Show Diff", the runner's look-ups of documents by exact path, and a CVS diff that ends in
 // the compare window, each modal window driven with real mouse events.
 #include "main_window.h"
+#include "compare_script.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/main_compare_host.h"
 #include "app/main/main_actions.h"
@@ -21,28 +22,7 @@ using namespace mainwin;
 
 namespace comparehost {
 
-// Runs action once on the compare window when it is shown modally, and counts the times it was.
-class TCompareWindowScript {
-public:
-    explicit TCompareWindowScript(std::function<void(TDiffForm&)> action) : action_(std::move(action))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* diff = qobject_cast<TDiffForm*>(QApplication::activeModalWidget());
-            if (!diff || diff == seen_ || !diff->isVisible())
-                return;
-            seen_ = diff;
-            ++Shown;
-            action_(*diff);
-        });
-        timer_.start(10);
-    }
-    int Shown = 0;
-
-private:
-    std::function<void(TDiffForm&)> action_;
-    QTimer timer_;
-    TDiffForm* seen_ = nullptr;
-};
+using mainwin::TCompareWindowScript;
 
 THTMLChildForm* TextWindow(TMainForm& form, const std::string& file)
 {

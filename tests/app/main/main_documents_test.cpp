@@ -215,6 +215,8 @@ struct TSaveDialogDriver {
 
 TEST_F(DocumentsTest, SaveAsOverAnExistingFileAsksOnceInTheProgramsWords)
 {
+    // The user keeps the program's state in a folder of their own.
+    const bmtest::TEnvVar state("XDG_STATE_HOME", (files.path() / "state").c_str());
     Start();
     const std::string existing = File("old.txt", "old");
     const std::string readOnly = File("locked.txt", "locked");
