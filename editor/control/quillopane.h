@@ -12,6 +12,7 @@
 #include "editor/core/text/store_loader.h"
 #include "editor/core/text/text_store.h"
 #include "editor/core/text/undo_stack.h"
+#include "platform/file_identity.h"
 #include "platform/line_breaks.h"
 #include "platform/streams.h"
 #include <QAbstractScrollArea>
@@ -142,6 +143,9 @@ public:
     // number of characters the store got.
     int32_t InsertText(std::string_view text, int32_t n = -1);
     void ReplaceSelection(std::string_view text);
+    // The whole text replaced by text already in the store's form (the document's own bytes, CR line
+    // breaks), as one undo step: undo brings back the text it replaced.
+    void ReplaceAllStoreText(std::string_view storeText);
     void BlockIndent(int32_t count, bool useTab);
     void BlockUnindent(int32_t count);
     void BeginUndoGroup(int32_t id);
@@ -415,6 +419,10 @@ public:
     TNotifyEvent OnReadEnd;
     // An edit from the keyboard or the mouse was refused: the rest of the file is still being read.
     TNotifyEvent OnEditWaiting;
+    // What the file was when LoadFromFile read it or SaveToFile wrote it last, with the sum of the bytes
+    // that passed (none when they were not the whole file; a file read behind its first screen has its sum
+    // once the read reached its end).
+    const TFileIdentity& FileIdentity() const { return fileIdentity_; }
 
     // ---- the document, shared or own ----
     std::shared_ptr<TTextStore> Document() const { return doc_; }
@@ -754,7 +762,9 @@ private:
     // then refused and told, any other one reads the rest first).
     bool EditAllowed();
     // The text from a stream; with behind, only the first part when more follows (the read goes on in slices).
-    void LoadRows(std::unique_ptr<TStream> owned, TStream& stream, bool behind);
+    // whole hears when the read ended, true when it reached the stream's end.
+    void LoadRows(std::unique_ptr<TStream> owned, TStream& stream, bool behind,
+                  std::function<void(bool whole)> ended = {});
     // The read's rows taken in behind the text; the end of the read.
     void TakeReadRows(TRowChain chain);
     void EndRead(std::string error);
@@ -763,6 +773,7 @@ private:
         std::unique_ptr<TStream> File;
         TStoreReader Reader;
         TUtf8Check Check;
+        std::function<void(bool whole)> Ended;
         TReadBehindState(std::unique_ptr<TStream> file, TStream& stream, int32_t piece)
             : File(std::move(file)), Reader(stream, piece)
         {
@@ -960,6 +971,7 @@ private:
     TSaveFormat saveFormat_ = sfTEXT;
     bool keepLineEnds_ = false;
     TLineBreak loadedBreak_ = TLineBreak::None;
+    TFileIdentity fileIdentity_;
     TQP_ClipFormats clipCopyFormats_ = qpTEXT | qpRTF;
     bool keepUndoOnSaveFile_ = false;
     bool monoPrint_ = true;

@@ -6,6 +6,7 @@
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/undo_stack.h"
 #include "platform/codepage.h"
+#include "platform/file_identity.h"
 #include "platform/safe_file.h"
 #include "platform/streams.h"
 #include "platform/strutil.h"
@@ -150,6 +151,21 @@ struct TReadRows {
     }
 };
 
+// A file read through the sum of its bytes; a read behind the first screen owns it to the end.
+class TSummedFile : public TStream {
+public:
+    explicit TSummedFile(const std::string& name) : file_(name, fmOpenRead), summed_(file_) {}
+    int64_t Read(void* buffer, int64_t count) override { return summed_.Read(buffer, count); }
+    int64_t Write(const void* buffer, int64_t count) override { return summed_.Write(buffer, count); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return summed_.Seek(offset, origin); }
+    int64_t GetSize() override { return summed_.GetSize(); }
+    const TSummingStream& Summed() const { return summed_; }
+
+private:
+    TFileStream file_;
+    TSummingStream summed_;
+};
+
 int32_t LineEnds(const TRowChain& chain)
 {
     int32_t ends = 0;
@@ -162,7 +178,8 @@ int32_t LineEnds(const TRowChain& chain)
 
 void TCustomQuillopane::LoadFromStream(TStream& stream) { LoadRows(nullptr, stream, false); }
 
-void TCustomQuillopane::LoadRows(std::unique_ptr<TStream> owned, TStream& stream, bool behind)
+void TCustomQuillopane::LoadRows(std::unique_ptr<TStream> owned, TStream& stream, bool behind,
+                                 std::function<void(bool whole)> ended)
 {
     LoadingFlag loading(loading_);
     // A text still being read gives way to this one.
@@ -171,6 +188,7 @@ void TCustomQuillopane::LoadRows(std::unique_ptr<TStream> owned, TStream& stream
     readCancelled_ = false;
     const int32_t piece = readSliceBytes_ > 0 ? int32_t(std::min<int64_t>(readSliceBytes_, kLoadPiece)) : kLoadPiece;
     auto state = std::make_unique<TReadBehindState>(std::move(owned), stream, piece);
+    state->Ended = std::move(ended);
     TStoreReader& reader = state->Reader;
     // The first part: the whole text, or (behind) what fills the first screen, a piece at least.
     TReadRows read;
@@ -206,6 +224,8 @@ void TCustomQuillopane::LoadRows(std::unique_ptr<TStream> owned, TStream& stream
     DecideCodePage(state->Check);
     if (!reader.Ended())
         behind_ = std::move(state);
+    else if (state->Ended)
+        state->Ended(true);
     tell();
     dirtyRow_ = -1;
     // The loader cut the rows as a text without word wrap has them.
@@ -312,6 +332,8 @@ void TCustomQuillopane::EndRead(std::string error)
     // The page is decided again from the whole text; one that changes paints every row anew.
     const TCodePage page = doc_->CodePage();
     DecideCodePage(behind_->Check);
+    if (behind_->Ended)
+        behind_->Ended(error.empty());
     behind_.reset();
     readError_ = std::move(error);
     if (doc_->CodePage() != page) {
@@ -360,9 +382,18 @@ void TCustomQuillopane::LoadFromFile(const std::string& fileName)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec))
         throw EFOpenError(Format("File '%s' cannot be opened for reading", fileName.c_str()));
-    auto file = std::make_unique<TFileStream>(fileName, fmOpenRead);
-    TStream& stream = *file;
-    LoadRows(std::move(file), stream, readBehind_);
+    // Stamped before the read: a write while it runs shows as a change later. The sum of the bytes comes
+    // with the read's end, which may be behind the first screen.
+    TFileIdentity identity = StampIdentity(fileName);
+    auto file = std::make_unique<TSummedFile>(fileName);
+    TSummedFile& summed = *file;
+    LoadRows(std::move(file), summed, readBehind_, [this, identity, fileName, &summed](bool whole) mutable {
+        if (whole)
+            TakePassedSum(identity, fileName, summed.Summed(), true);
+        fileIdentity_ = identity;
+    });
+    if (behind_)
+        fileIdentity_ = identity;
     EmptyUndoBuffer();
     if (settingsInUse_->HasOption(qpoTitleAsFilename))
         printTitle_ = fileName;
@@ -401,11 +432,15 @@ void TCustomQuillopane::SaveToFile(const std::string& fileName)
 {
     // Written straight into the file's temporary twin: no second copy of the text in memory.
     TSafeFileStream file(fileName);
+    TSummingStream summed(file);
     {
         UndoAside aside(*doc_);
-        SaveToStream(&file);
+        SaveToStream(&summed);
     }
     file.Commit();
+    TFileIdentity identity = StampIdentity(fileName);
+    TakePassedSum(identity, fileName, summed, false);
+    fileIdentity_ = identity;
     if (keepUndoOnSaveFile_)
         doc_->UndoStack().MarkSaved();
     else
