@@ -63,8 +63,9 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, st
             form.EndSession();
         };
         app.OnTerminate = [&form] { form.close(); };
-        // The copies and the reopen list are kept already; the settings and the lock go as at a normal end.
-        app.OnForcedEnd = [&form, &instance] {
+        // The kept text and the reopen list are up to date already; the settings and the lock go as at a
+        // normal end, and no time goes on taking the windows down.
+        app.OnEnd = [&form, &instance] {
             form.FormDestroy();
             instance.Release();
         };
@@ -79,14 +80,10 @@ int RunFirstInstance(TBrindlemarkApplication& app, TSingleInstance& instance, st
         else
             result = app.Run();
         ready = nullptr;
-        if (app.TerminationRequested()) {
-            // The session is going and will kill what is left: the settings and the lock, and no time on
-            // taking the windows down.
-            form.FormDestroy();
-            instance.Release();
-            std::_Exit(result);
-        }
-        app.OnForcedEnd = nullptr;
+        // The session is going and will kill what is left.
+        if (app.TerminationRequested())
+            TBrindlemarkApplication::EndNow(result);
+        app.OnEnd = nullptr;
         app.OnTerminate = nullptr;
         app.OnSessionEnd = nullptr;
         app.OnException = nullptr;

@@ -1,7 +1,7 @@
-// Recovery copies: the unsaved text of a document, kept when the program is ended from outside (a desktop
-// logout's SIGTERM, SIGHUP, a display that goes) and offered back at the next start. Each is one private
-// file of the user in $XDG_STATE_HOME/Brindlemark/recovery (default ~/.local/state/...): an unguessable
-// name, mode 0600, synced before the program goes on; read back only through a checked descriptor.
+// Recovery copies as earlier versions kept them, at the end only: the unsaved text of a document (not its
+// bytes), read back at the next start beside what is now kept as it is typed (kept_text.h). Each is one
+// private file of the user in $XDG_STATE_HOME/Brindlemark/recovery (default ~/.local/state/...): an
+// unguessable name, mode 0600, synced; read back only through a checked descriptor.
 #pragma once
 #include <string>
 #include <string_view>

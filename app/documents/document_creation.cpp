@@ -22,12 +22,12 @@ std::string RealPath(const std::string& name)
 }
 
 // The file system object a name leads to, links followed.
-struct TFileIdentity {
+struct TSameFileKey {
     std::string Real;
     dev_t Device = 0;
     ino_t Inode = 0;
     bool Found = false;
-    explicit TFileIdentity(const std::string& name) : Real(RealPath(ExpandDocFileName(name)))
+    explicit TSameFileKey(const std::string& name) : Real(RealPath(ExpandDocFileName(name)))
     {
         struct stat st {};
         Found = !Real.empty() && ::stat(Real.c_str(), &st) == 0;
@@ -35,7 +35,7 @@ struct TFileIdentity {
         Inode = st.st_ino;
     }
     // A second hard link is another path to the same file.
-    bool operator==(const TFileIdentity& other) const
+    bool operator==(const TSameFileKey& other) const
     {
         return Real == other.Real || (Found && other.Found && Device == other.Device && Inode == other.Inode);
     }
@@ -104,12 +104,12 @@ TMDIChildForm* DocumentWindowOf(QMdiArea& area, const std::string& fileName)
     // the same file, is the same document.
     if (fileName.empty())
         return nullptr;
-    const TFileIdentity wanted(LongFileName(fileName));
+    const TSameFileKey wanted(LongFileName(fileName));
     if (wanted.Real.empty())
         return nullptr;
     for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder)) {
         auto* window = qobject_cast<TMDIChildForm*>(sub);
-        if (window && !window->FileName().empty() && TFileIdentity(window->FileName()) == wanted)
+        if (window && !window->FileName().empty() && TSameFileKey(window->FileName()) == wanted)
             return window;
     }
     return nullptr;

@@ -52,6 +52,12 @@ public:
     virtual void ApplyDocumentState(uint16_t /*state*/) {}
     // An edit of extent characters at start (negative: deleted) moves the stored search matches of window.
     virtual void ShiftSearchMatches(TMDIChildForm* /*window*/, int32_t /*start*/, int32_t /*extent*/) {}
+    // What keeps a text window's unsaved text as it is typed hears of each edit (extent negative for a
+    // deletion; 0 at 0 when the whole text may have changed), of a load that gave the window the text of
+    // its file and of a save that wrote it.
+    virtual void DocumentEdited(TMDIChildForm* /*window*/, int32_t /*start*/, int32_t /*extent*/) {}
+    virtual void DocumentLoaded(TMDIChildForm* /*window*/) {}
+    virtual void DocumentSaved(TMDIChildForm* /*window*/) {}
     virtual void OpenFiles(const std::vector<std::string>& /*files*/) {}
     // The file browser's folder, with a trailing "/" ("" when there is none).
     virtual std::string CurrentBrowserDir() { return {}; }

@@ -16,8 +16,13 @@
 #include "editor/core/text/store_loader.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/exceptions.h"
+#include "platform/file_identity.h"
 #include "platform/gui/image_list.h"
 #include "platform/gui/key_event_map.h"
+#include "platform/kept_text.h"
+#include "platform/safe_file.h"
+#include "platform/streams.h"
 #include "platform/strutil.h"
 #include "settings/file_profiles.h"
 #include "settings/manual_options.h"
@@ -35,6 +40,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QHBoxLayout>
@@ -455,7 +461,7 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
         Editor->SetPrintTitle(name);
         SetFileName(name);
         RefreshCaption();
-        RememberFileTime();
+        RememberRead(Editor->FileIdentity());
         if (TDocumentHost* host = DocumentHost())
             host->AddRecentFile(name);
         SelectProfileForFile(name);
@@ -464,6 +470,8 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
         Editor->SetModified(false);
         SetState(dsModified, false);
         TellReadOnlyStatus();
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentLoaded(this);
         return true;
     } catch (const ELoadCancelled&) {
         // The program is ending: no box, the text as it was.
@@ -539,13 +547,15 @@ bool THTMLChildForm::Save()
         return false;
     // The boxes run event loops in which the window may be closed (the program told to end).
     const QPointer<THTMLChildForm> alive(this);
-    if (ConfirmWritable(FileName()) || !alive)
+    if (!MayOverwriteOutsideChange() || !alive || ConfirmWritable(FileName()) || !alive)
         return false;
     bool saved = false;
     try {
         WriteText(FileName());
         SetState(dsModified, false);
         saved = true;
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentSaved(this);
     } catch (const std::exception& e) {
         TellNotSaved(FileName(), e.what());
         if (!alive)
@@ -554,7 +564,10 @@ bool THTMLChildForm::Save()
     }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    RememberFileTime();
+    if (saved)
+        RememberRead(Editor->FileIdentity());
+    else
+        RememberFileTime();
     AfterSave();
     return saved;
 }
@@ -584,11 +597,13 @@ bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
     SetFileName(fileName);
     Editor->SetPrintTitle(fileName);
     SetState(dsModified, false);
-    if (TDocumentHost* host = DocumentHost())
+    if (TDocumentHost* host = DocumentHost()) {
         host->AddRecentFile(fileName);
+        host->DocumentSaved(this);
+    }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    RememberFileTime();
+    RememberRead(Editor->FileIdentity());
     return true;
 }
 
@@ -663,12 +678,8 @@ bool THTMLChildForm::MayClose()
             return Save();
         if (answer == mrNo)
             return true;
-        if (answer == mrShow) {
-            if (QMdiArea* area = mdiArea())
-                area->setActiveSubWindow(this);
-            raise();
-            Act_ShowDiffExecute();
-        }
+        if (answer == mrShow)
+            ShowDiffInFront();
         return false;
     }
     const std::string start = "\n\n" + FirstCharacters(GetDocumentText(), kUnnamedPreviewChars) + "\n...";
@@ -685,23 +696,159 @@ bool THTMLChildForm::MayClose()
 void THTMLChildForm::CheckOutsideChange()
 {
     const TFileDateTime opened = FileTime;
-    if (!OutsideChangeNoticed())
-        return;
+    if (OutsideChangeNoticed())
+        AskReload(opened);
+}
+
+void THTMLChildForm::AskAboutOutsideChange()
+{
+    const TFileDateTime opened = FileTime;
+    RememberFileTime();
+    AskReload(opened);
+}
+
+void THTMLChildForm::AskReload(TFileDateTime opened)
+{
+    // The change is remembered before the question: whatever the answer, a look at the differences (and a
+    // merge taken over with OK) included, it is not asked about again. A save over it still asks, unless the
+    // differences were looked at.
     const QPointer<THTMLChildForm> alive(this);
-    // After a look at the differences the offer to reload still stands.
-    for (;;) {
-        const TMsgDlgButtons buttons = Btn(mbOK) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
-        const int answer = AskReloadChangedFile(FileName(), opened, DiskFileTime(), buttons);
-        if (!alive)
-            return;
-        if (answer == mrOk)
-            LoadFromFile(FileName());
-        if (answer != mrShow)
-            return;
-        Act_ShowDiffExecute();
-        if (!alive)
-            return;
+    const TMsgDlgButtons buttons = Btn(mbOK) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
+    const int answer = AskReloadChangedFile(FileName(), opened, DiskFileTime(), buttons);
+    if (!alive)
+        return;
+    if (answer == mrOk) {
+        ReloadFromFile();
+    } else if (answer == mrShow) {
+        // Looked at: what the differences make of the text is saved without a question.
+        AcceptSeenFile();
+        ShowDiffInFront();
     }
+}
+
+bool THTMLChildForm::MayOverwriteOutsideChange()
+{
+    if (!ChangedOnDisk())
+        return true;
+    const QPointer<THTMLChildForm> alive(this);
+    const TMsgDlgButtons buttons = Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
+    const int answer = Dialogs().MessageDlgButtonsFmt(
+        "The file \"%s\" was changed on disk since it was read or saved.%sOverwrite it with this text, reload it, "
+        "or show the differences?",
+        {FileName(), "\n\n"}, mtWarning, buttons, {{mbYes, Phrase("&Overwrite")}, {mbNo, Phrase("&Reload")}},
+        mbCancel);
+    if (!alive)
+        return false;
+    if (answer == mrYes)
+        return true;
+    if (answer == mrNo) {
+        ReloadFromFile();
+    } else if (answer == mrShow) {
+        // Looked at: the next save writes what the differences made of the text.
+        RememberFileTime();
+        AcceptSeenFile();
+        ShowDiffInFront();
+    }
+    return false;
+}
+
+void THTMLChildForm::ShowDiffInFront()
+{
+    if (QMdiArea* area = mdiArea())
+        area->setActiveSubWindow(this);
+    raise();
+    Act_ShowDiffExecute();
+}
+
+bool THTMLChildForm::ReloadFromFile()
+{
+    if (!HasState(dsModified) || readOnly_)
+        return LoadFromFile(FileName());
+    return ReloadKeepingEdits();
+}
+
+bool THTMLChildForm::ReloadKeepingEdits()
+{
+    const std::string name = FileName();
+    std::string bytes;
+    TFileIdentity identity = StampIdentity(name);
+    try {
+        TFileStream file(name, fmOpenRead);
+        const int64_t size = file.GetSize();
+        if (size > kMaxWholeFileSize)
+            throw EFOpenError(Format("File '%s' cannot be opened for reading", name.c_str()));
+        TSummingStream summed(file);
+        bytes.resize(size_t(size));
+        int64_t got = 0;
+        while (got < size) {
+            const int64_t n = summed.Read(bytes.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.resize(size_t(got));
+        TakePassedSum(identity, name, summed, true);
+    } catch (const std::exception& e) {
+        Dialogs().MessageDlgFmt("Can not load document! %s error raised, with message: %s", {ClassNameOf(e), e.what()},
+                                mtError, Btn(mbOK), 0);
+        return false;
+    }
+    // One edit over the whole text: undo goes back to the text as it was edited, and before it the history
+    // stays. The file's text is what a save would write, so the document is saved at this step.
+    const int32_t caret = Editor->GetSel().Caret;
+    Editor->ReplaceAllStoreText(NormalizeTextForStore(bytes));
+    Editor->SetSel(caret, caret, true);
+    Editor->Store().UndoStack().MarkSaved();
+    lineBreak_ = FirstLineBreak(bytes);
+    RememberRead(identity);
+    SetState(dsModified, false);
+    RefreshDocumentState();
+    if (workspace_.Taskbar)
+        workspace_.Taskbar->UpdateTaskCaptions();
+    if (TDocumentHost* host = DocumentHost())
+        host->UpdateDocumentUI(false);
+    return true;
+}
+
+void THTMLChildForm::RememberRead(const TFileIdentity& identity)
+{
+    RememberFileIdentity(identity);
+    LookAtBytesLater();
+}
+
+void THTMLChildForm::LookAtBytesLater()
+{
+    const TFileIdentity& seen = FileIdentity();
+    const int64_t tickOverNs = seen.Stamp.ModifiedNs + filecache::kRacyNs;
+    if (!seen.HasSum || seen.TakenNs > tickOverNs)
+        return;
+    if (!bytesLook_) {
+        bytesLook_ = new QTimer(this);
+        bytesLook_->setSingleShot(true);
+        connect(bytesLook_, &QTimer::timeout, this, [this] {
+            if (bytesLooking_->load()) {
+                bytesLook_->start(50); // the last look is still reading
+                return;
+            }
+            bytesLooker_.Join();
+            const std::string path = FileName();
+            const uint64_t ticket = bytesLooker_.NewTicket();
+            bytesLooking_->store(true);
+            // A thread that does not start leaves the look to the check before the next save.
+            if (!bytesLooker_.Start([this, path, ticket, looking = bytesLooking_] {
+                    TFileIdentity checked;
+                    if (SummedIdentity(path, checked))
+                        bytesLooker_.Post(ticket, [this, path, checked] {
+                            if (FileName() == path)
+                                BytesLookedAt(checked);
+                        });
+                    looking->store(false);
+                }))
+                bytesLooking_->store(false);
+        });
+    }
+    const int64_t waitMs = (tickOverNs - filecache::NowNs()) / 1000000 + 50;
+    bytesLook_->start(int(std::clamp<int64_t>(waitMs, 0, filecache::kRacyNs / 1000000 + 50)));
 }
 
 void THTMLChildForm::ClipboardChanged()
@@ -720,6 +867,86 @@ void THTMLChildForm::UpdateState()
     SetState(dsCanPaste, clipboardHasText_);
     SetState(dsCanUndo, Editor->Perform(EM_CANUNDO, 0, 0) != 0);
     SetState(dsCanRedo, Editor->Perform(QM_CANREDO, 0, 0) != 0);
+}
+
+// ---- unsaved text kept on the side ----
+
+bool THTMLChildForm::WriteKeptBytes(TStream& stream)
+{
+    Editor->SetSaveFormat(ChosenSaveFormat());
+    return Editor->WriteSaveForm(stream);
+}
+
+namespace {
+
+// Whether each edit lies in the text as the edits before it left it.
+bool EditsFit(const std::vector<TKeptEdit>& edits, int64_t length)
+{
+    for (const TKeptEdit& edit : edits) {
+        if (edit.Kind == TKeptEdit::Insert) {
+            if (edit.At > length)
+                return false;
+            length += int64_t(edit.Bytes.size());
+        } else {
+            if (edit.Count < 0 || edit.At + edit.Count > length)
+                return false;
+            length -= edit.Count;
+        }
+        if (length > INT32_MAX)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool THTMLChildForm::PutBackKeptText(const TKeptText& kept, std::string& why)
+{
+    if (readOnly_) {
+        why = "the document is open read-only";
+        return false;
+    }
+    TMemoryStream before;
+    if (!kept.Head.FileBase) {
+        // What the window held, should the edits not fit the kept bytes.
+        WriteKeptBytes(before);
+        TMemoryStream bytes(kept.Base);
+        Editor->LoadFromStream(bytes);
+        lineBreak_ = Editor->LoadedLineBreak();
+    }
+    if (!EditsFit(kept.Edits, Editor->Store().TextLength())) {
+        why = "its edits do not fit the text they were made in";
+        if (!kept.Head.FileBase) {
+            before.SetPosition(0);
+            Editor->LoadFromStream(before);
+            lineBreak_ = Editor->LoadedLineBreak();
+            Editor->SetModified(false);
+            SetState(dsModified, false);
+        }
+        return false;
+    }
+    {
+        // One refresh of the window's state at the end, not one an edit.
+        struct TBulk {
+            bool& flag;
+            ~TBulk() { flag = false; }
+        } bulk{bulkEdit_};
+        bulkEdit_ = true;
+        for (const TKeptEdit& edit : kept.Edits) {
+            const int32_t at = int32_t(edit.At);
+            if (edit.Kind == TKeptEdit::Insert)
+                Editor->ApplyStoreEdit(at, at, edit.Bytes);
+            else
+                Editor->ApplyStoreEdit(at, at + int32_t(edit.Count), {});
+        }
+    }
+    Editor->SetModified(true);
+    SetState(dsModified, true);
+    RefreshDocumentState();
+    AdjustGutter();
+    Editor->DoChange();
+    Editor->Repaint();
+    return true;
 }
 
 // ---- text services ----
@@ -1027,8 +1254,10 @@ void THTMLChildForm::EditorTextChange(TCustomQuillopane&, int32_t start, int32_t
     SetState(dsModified, true);
     if (!bulkEdit_)
         RefreshDocumentState();
-    if (TDocumentHost* host = DocumentHost())
+    if (TDocumentHost* host = DocumentHost()) {
+        host->DocumentEdited(this, start, extent);
         host->ShiftSearchMatches(this, start, extent);
+    }
     if (!bulkEdit_)
         AdjustGutter();
 }

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -20,9 +21,12 @@ TBrindlemarkApplication* gApplication = nullptr;
 
 void OnTerminationSignal(int)
 {
+    const int saved = errno;
     gTerminationSignalled = 1;
+    // The write end never blocks: a full socket already holds a byte that wakes the loop.
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::send(gTerminationPipe[0], &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    errno = saved;
 }
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
@@ -31,13 +35,6 @@ void DefaultEndSignals()
 {
     for (const int sig : kEndSignals)
         ::signal(sig, SIG_DFL);
-}
-
-void EndByTermination()
-{
-    DefaultEndSignals();
-    ::raise(SIGTERM);
-    std::_Exit(128 + SIGTERM);
 }
 
 } // namespace
@@ -88,7 +85,8 @@ void TUnwoundJobs::Drain()
 
 TBrindlemarkApplication::TBrindlemarkApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    if (gTerminationPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTerminationPipe) == 0) {
+    if (gTerminationPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gTerminationPipe) == 0) {
         termination_ = new QSocketNotifier(gTerminationPipe[1], QSocketNotifier::Read, this);
         connect(termination_, &QSocketNotifier::activated, this, &TBrindlemarkApplication::TerminationSignalled);
         struct sigaction action {};
@@ -118,13 +116,15 @@ bool TBrindlemarkApplication::TerminationPending() { return gTerminationSignalle
 
 void TBrindlemarkApplication::TerminationSignalled()
 {
-    char byte;
-    [[maybe_unused]] const ssize_t got = ::read(gTerminationPipe[1], &byte, 1);
+    // Every signal that came so far, at once.
+    char bytes[256];
+    while (::recv(gTerminationPipe[1], bytes, sizeof bytes, MSG_DONTWAIT) > 0) {
+    }
     const bool first = !terminationRequested_;
     terminationRequested_ = true;
     // A box of the start: nothing is open yet that an end could lose, and the start must not go on.
     if (!started_ && QThread::currentThread()->loopLevel() > 0)
-        EndByTermination();
+        EndNow(kEndBySignal);
     EndSession();
     CloseQuestions();
     if (!first)
@@ -133,11 +133,7 @@ void TBrindlemarkApplication::TerminationSignalled()
     auto* closer = new QTimer(this);
     connect(closer, &QTimer::timeout, this, &TBrindlemarkApplication::CloseQuestions);
     closer->start(50);
-    QTimer::singleShot(kForcedEndMs, this, [this] {
-        if (OnForcedEnd)
-            OnForcedEnd();
-        std::_Exit(0);
-    });
+    QTimer::singleShot(kForcedEndMs, this, [] { EndNow(0); });
     RunWhenUnwound([this] {
         if (OnTerminate)
             OnTerminate();
@@ -166,7 +162,25 @@ void TBrindlemarkApplication::RestoreDefaultTermination()
     DefaultEndSignals();
     char byte;
     if (::recv(gTerminationPipe[1], &byte, 1, MSG_DONTWAIT) == 1)
-        EndByTermination();
+        EndNow(kEndBySignal);
+}
+
+void TBrindlemarkApplication::EndNow(int code)
+{
+    // Once, also when the last steps are reached again from inside them; an end by the signal itself comes
+    // before anything is open and writes nothing.
+    static bool ending = false;
+    if (!ending && code != kEndBySignal) {
+        ending = true;
+        if (gApplication && gApplication->OnEnd)
+            gApplication->OnEnd();
+    }
+    if (code == kEndBySignal) {
+        DefaultEndSignals();
+        ::raise(SIGTERM);
+        code = 128 + SIGTERM;
+    }
+    std::_Exit(code);
 }
 
 void TBrindlemarkApplication::CloseQuestions()

@@ -48,10 +48,15 @@ public:
     // A signal while a box of the start is up (the main loop has not run yet, nothing is open) ends the
     // process at once; before the main loop TerminationRequested tells the start to end.
     std::function<void()> OnTerminate;
-    // When the program has not ended kForcedEndMs after the signal (a loop that never returns), this runs
-    // and the process ends with code 0.
-    std::function<void()> OnForcedEnd;
+    // The last steps of a session that ends from outside (the settings, the lock). EndNow runs them and ends
+    // the process; it is the one way such an end goes: when the main loop has returned, when the program
+    // has not ended kForcedEndMs after the signal (a loop that never returns; code 0), and at a signal
+    // while a box of the start is up.
+    std::function<void()> OnEnd;
     static constexpr int kForcedEndMs = 1200;
+    // The code of an end by the signal itself (the process is killed by SIGTERM, OnEnd does not run).
+    static constexpr int kEndBySignal = -1;
+    [[noreturn]] static void EndNow(int code);
     bool TerminationRequested() const { return terminationRequested_; }
     // A process that runs no event loop (a later start): SIGTERM and SIGHUP end it at once again, also one
     // that came already.

@@ -1,4 +1,7 @@
 #include "main_form.h"
+#include "app/main/document_keeper.h"
+#include "platform/kept_text.h"
+#include <chrono>
 #include "data_menus.h"
 #include "app/main/file_browser_dock.h"
 #include "app/documents/base/document_files.h"
@@ -19,6 +22,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/main_parts.h"
 #include "app/main/options_commands.h"
+#include "app/main/outside_changes.h"
 #include "app/main/program_icon.h"
 #include "app/main/main_script_host.h"
 #include "app/main/search_commands.h"
@@ -119,6 +123,11 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     UserDataDir = ProgramDir;
     startFolder_ = AddTrailingDelimiter(QFile::encodeName(QDir::currentPath()).toStdString());
 
+    Keeper = std::make_unique<TDocumentKeeper>(this);
+    Keeper->SessionFiles = [this] { return SessionFiles(); };
+    Keeper->OnTrouble = [this](const std::string& folder, const std::string& why, const std::string& instead) {
+        TellKeepingTrouble(folder, why, instead);
+    };
     BaseOptions = std::make_unique<TBaseOptions>(ProgramDir);
     InternalOptions = std::make_unique<TInternalOptions>();
     AutoOptions = std::make_unique<TAutoOptions>();
@@ -291,6 +300,9 @@ void TMainForm::FormCreate()
     OptionsCommands->Peers.Debugger = DebuggerTab;
     CVSTab = new TCVSTab(*Parts, *CompareHost, *FileBrowser->Browser, SchemeCommands->ImagesFile);
     OptionsCommands->Peers.CVS = CVSTab;
+    OutsideChanges = new TOutsideChanges(*MDIArea, this);
+    CVSTab->FilesRewritten = [this](const std::string& path) { OutsideChanges->Reread(path); };
+    DataMenus->ProgramStarted = [this](TMDIChildForm& window) { OutsideChanges->ExpectRewrite(window); };
     connect(FileBrowser, &TMainFileBrowser::BrowserFolderChanged, CVSTab, [this] { CVSTab->FollowBrowser(); });
     TextAids = new TTextAidsCommands(*Actions);
     TextAids->setParent(this);
@@ -486,6 +498,9 @@ void TMainForm::FormShow()
 {
     TSplashForm::SetStatus(Phrases().Translate("Ready in a moment"));
     TSplashForm* splash = SplashForm();
+    // A run that did not end by itself left the files it had open: newer than the settings' list.
+    if (std::vector<std::string> kept; FindKeptSession(kept))
+        AutoOptions->ReOpenFiles = kept;
     if (splash && ManualOptions->ReOpenFiles) {
         OpenFiles(AutoOptions->ReOpenFiles);
         AutoOptions->ReOpenFiles.clear();
@@ -567,17 +582,6 @@ std::vector<std::string> TMainForm::SessionFiles()
     return files;
 }
 
-void TMainForm::EndSession()
-{
-    if (sessionEnding_)
-        return;
-    sessionEnding_ = true;
-    KeepRecoveryCopies();
-    AutoOptions->ReOpenFiles = SessionFiles();
-    const std::string conf = ConfigFolderPath();
-    ::RunExitSaves(conf, {{"autoconf.ini", [&] { AutoOptions->Save(conf + "autoconf.ini"); }}}, std::cerr);
-}
-
 void TMainForm::CloseForEnd()
 {
     // Nothing is asked: the text of every modified document is kept already.
@@ -623,6 +627,9 @@ void TMainForm::FormDestroy()
     if (Actions)
         Actions->Terminating = true;
     RunExitSaves();
+    // The settings hold the reopen list now (or, in a folder that cannot be written, nothing does, as ever).
+    if (Keeper)
+        Keeper->SessionEnded();
 }
 
 // ---- application hooks ----
@@ -667,6 +674,8 @@ void TMainForm::ApplicationActivate()
 {
     if (auto* window = qobject_cast<TMDIChildForm*>(MDIArea->activeSubWindow()))
         window->CheckOutsideChange();
+    if (OutsideChanges)
+        OutsideChanges->ApplicationActivated();
 }
 
 void TMainForm::FormActivate() { UpdateDocumentUI(false); }
@@ -800,6 +809,9 @@ void TMainForm::UpdateDocumentUI(bool closing)
 {
     if (Actions)
         Actions->UpdateDocumentUI(closing);
+    // Every open, close and save comes here: the watched folders follow the documents.
+    if (OutsideChanges)
+        OutsideChanges->Follow();
 }
 
 void TMainForm::ApplyDocumentState(uint16_t state)

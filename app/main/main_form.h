@@ -28,6 +28,7 @@ class QProgressBar;
 class TAutoOptions;
 class TBaseOptions;
 class TDataMenus;
+class TDocumentKeeper;
 class TDir2URLCollection;
 class TFileProfileCollection;
 class TIniFile;
@@ -57,6 +58,7 @@ class TPrintCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
+class TOutsideChanges;
 class TTBTaskbar;
 struct TDocumentWorkspace;
 
@@ -151,15 +153,21 @@ public:
     // Called now and then while a long load keeps the event loop from running: answers later starts.
     std::function<void()> WhileLoading;
 
-    // ---- the end of a session from outside (main_form_session.cpp) ----
-    // A signal or a lost display ends the program: every modified text document's text is kept as a
-    // recovery copy and the reopen list written, before anything may be lost; from then on a close asks
-    // nothing.
+    // ---- unsaved text kept as it is typed, and the end of a session from outside (main_form_session.cpp) ----
+    // Keeps every modified text document's unsaved state and the session list as they change.
+    std::unique_ptr<TDocumentKeeper> Keeper;
+    void DocumentEdited(TMDIChildForm* window, int32_t start, int32_t extent) override;
+    void DocumentLoaded(TMDIChildForm* window) override;
+    void DocumentSaved(TMDIChildForm* window) override;
+    // A signal or a lost display ends the program: what is kept is brought up to date and the reopen list
+    // written, within a second; from then on a close asks nothing.
     void EndSession();
     bool SessionEnding() const { return sessionEnding_; }
-    // The recovery copies a previous end kept, each offered with its document: restored (modified, not
-    // saved) or kept where it is. Stops when the program is asked to end.
+    // What an earlier run kept of unsaved text, each offered with its document: put back (modified, not
+    // saved) or left where it is. Stops when the program is asked to end.
     void OfferRecoveryCopies();
+    // How long the end from outside waits for the kept text to reach the disk.
+    static constexpr int kKeepAtEndMs = 700;
 
     // ---- the document host ----
     void UpdateDocumentUI(bool closing) override;
@@ -229,6 +237,8 @@ public:
     // The "Debugger" page with the debugger component (debugger_tab.h) and the "CVS" page (cvs_tab.h).
     TDebuggerTab* DebuggerTab = nullptr;
     TCVSTab* CVSTab = nullptr;
+    // The open documents' files followed on disk (outside_changes.h); made with the workspace.
+    TOutsideChanges* OutsideChanges = nullptr;
     void ToggleBreakpoint(const std::string& fileName, int32_t line) override;
     std::vector<TDocumentBreakpoint> Breakpoints() override;
     void FolderWritten(const std::string& folder) override;
@@ -302,8 +312,12 @@ private:
 
     // The files of the open windows, the last window first, then those of hand-offs not yet opened.
     std::vector<std::string> SessionFiles();
-    void KeepRecoveryCopies();
     void CloseForEnd();
+    // The keeping could not use a folder: said in the window now, with the reason and where it goes instead.
+    void TellKeepingTrouble(const std::string& folder, const std::string& why, const std::string& instead);
+    // One kept file offered with its document.
+    void OfferKeptText(const std::string& path, const struct TKeptText& kept);
+    void OfferEarlierCopy(const std::string& path, const struct TRecoveryCopy& copy);
     std::vector<std::string> handedOff_;
     // The working folder the program was started in, with a trailing "/".
     std::string startFolder_;

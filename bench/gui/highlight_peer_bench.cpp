@@ -5,7 +5,8 @@
 // a document whose styles were cleared, the two in turn. Every row prints here_mb_s, peer_mb_s and
 // speed (here's MB/s over the peer's: at least 4 is the goal), and a table closes the run.
 //
-// Run it from the build tree:  build/bin/bench_highlight_peer_bench [--benchmark_filter=Css]
+// Run it from the build tree:  build/bin/bench_highlight_peer_bench [--benchmark_filter=Css] [--here-only]
+// (--here-only leaves the peer out, for profiling this editor alone).
 #include "bench/quillopane_bench_support.h"
 #include "editor/control/quillopane.h"
 #include "tests/lib/syntax/corpus_gen.h"
@@ -146,6 +147,8 @@ struct TRow {
     std::string Language;
     double Here = 0, Peer = 0; // MB/s
 };
+bool hereOnly = false;
+
 std::vector<TRow>& Rows()
 {
     static std::vector<TRow> rows;
@@ -174,6 +177,8 @@ void BM_FullHighlighting(benchmark::State& state, const TLanguage& language)
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
             const bool peerTurn = (round + k) % 2 == 1;
+            if (peerTurn && hereOnly)
+                continue;
             for (size_t i = 0; i < files.size(); ++i)
                 (peerTurn ? peerSeconds : hereSeconds) += peerTurn ? peer[i]->Pass() : here[i]->Pass();
         }
@@ -202,11 +207,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        hereOnly = hereOnly || std::string(argv[i]) == "--here-only";
     for (const TLanguage& language : kLanguages)
         benchmark::RegisterBenchmark((std::string("BM_FullHighlighting/") + language.Name).c_str(),
                                      [&language](benchmark::State& state) { BM_FullHighlighting(state, language); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(20);
+            ->Iterations(hereOnly ? 200 : 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

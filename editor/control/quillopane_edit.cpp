@@ -230,6 +230,15 @@ void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_vie
     ReplaceSelectionRaw(storeText);
 }
 
+bool TCustomQuillopane::ApplyStoreEdit(int32_t start, int32_t end, std::string_view storeText)
+{
+    if (readOnly_ || start < 0 || end < start || end > doc_->TextLength())
+        return false;
+    sel_.Set(*doc_, start, end);
+    ReplaceSelectionCore(storeText);
+    return true;
+}
+
 void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
     if (readOnly_)
@@ -307,6 +316,19 @@ void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t g
     ReplaceSelectionCore(text);
     changeFlags_ |= cfCaret | cfText;
     ScrollCaretIntoView(sel_.Caret());
+    DoChange();
+    Repaint();
+}
+
+void TCustomQuillopane::ReplaceAllStoreText(std::string_view storeText)
+{
+    if (readOnly_)
+        return;
+    const TGroupScope group(*this, ugDocument);
+    sel_.SetBeyondEnd(false);
+    sel_.Set(*doc_, 0, doc_->TextLength());
+    ReplaceSelectionCore(storeText);
+    changeFlags_ |= cfCaret | cfText | cfRepaintAll;
     DoChange();
     Repaint();
 }

@@ -196,26 +196,34 @@ void TCustomQuillopane::LoadFromFile(const std::string& fileName)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec))
         throw EFOpenError(Format("File '%s' cannot be opened for reading", fileName.c_str()));
+    // Stamped before the read: a write while it runs shows as a change later.
+    TFileIdentity identity = StampIdentity(fileName);
     TFileStream file(fileName, fmOpenRead);
-    LoadFromStream(file);
+    TSummingStream summed(file);
+    LoadFromStream(summed);
+    TakePassedSum(identity, fileName, summed, true);
+    fileIdentity_ = identity;
     EmptyUndoBuffer();
     if (settingsInUse_->HasOption(qpoTitleAsFilename))
         printTitle_ = fileName;
+}
+
+bool TCustomQuillopane::WriteSaveForm(TStream& stream)
+{
+    bool complete = false;
+    WriteRange(SaveMode(saveFormat_, SelLineStyle()), stream, 0, doc_->TextLength(), &complete);
+    return complete;
 }
 
 void TCustomQuillopane::SaveToStream(TStream* stream)
 {
     if (!stream)
         throw EFileSaveError("Bad TStream instance");
-    const int32_t length = doc_->TextLength();
-    const int32_t mode = SaveMode(saveFormat_, SelLineStyle());
     const int64_t position = stream->GetPosition();
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0)
             stream->SetPosition(position);
-        bool complete = false;
-        WriteRange(mode, *stream, 0, length, &complete);
-        if (complete) {
+        if (WriteSaveForm(*stream)) {
             // Only a text that reached the stream whole counts as saved.
             EmptyUndoBuffer();
             return;
@@ -228,11 +236,15 @@ void TCustomQuillopane::SaveToFile(const std::string& fileName)
 {
     // Written straight into the file's temporary twin: no second copy of the text in memory.
     TSafeFileStream file(fileName);
+    TSummingStream summed(file);
     {
         UndoAside aside(*doc_);
-        SaveToStream(&file);
+        SaveToStream(&summed);
     }
     file.Commit();
+    TFileIdentity identity = StampIdentity(fileName);
+    TakePassedSum(identity, fileName, summed, false);
+    fileIdentity_ = identity;
     if (keepUndoOnSaveFile_)
         doc_->UndoStack().MarkSaved();
     else

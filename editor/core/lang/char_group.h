@@ -49,6 +49,8 @@ public:
     int Add(const TQP_CharGroup& group);
     // EQuillopane "Invalid Set ID (%d)" for an id outside 0..Count()-1.
     const TQP_CharGroup& Get(int id) const;
+    // The same without the error: nil for an id outside.
+    const TQP_CharGroup* Find(int id) const { return id >= 0 && id < int(groups_.size()) ? &groups_[size_t(id)] : nullptr; }
     void Clear() { groups_.clear(); }
     int Count() const { return int(groups_.size()); }
 

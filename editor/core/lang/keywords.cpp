@@ -1,11 +1,19 @@
 #include "editor/core/lang/keywords.h"
 #include "editor/core/base/quillopane_errors.h"
 #include "editor/core/text/ed_stream.h"
+#include "editor/core/text/row_cursor.h"
 #include "platform/strutil.h"
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
+
+uint64_t TKeywords::NextStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 TKeywords::TKeywords()
 {
@@ -28,6 +36,7 @@ void TKeywords::AddKeyword(std::string_view word, int caseSensitive, intptr_t va
                            const TQP_CharGroup& group)
 {
     caseFlag_ = uint8_t(caseSensitive);
+    stamp_ = NextStamp();
     if (word.empty())
         return;
     const std::string w = caseSensitive ? std::string(word) : LowerCaseAscii(word);
@@ -90,12 +99,20 @@ const TKeywordRecord* TKeywords::Match(TEdStream& stream, int caseSensitive, int
     return MatchOn(stream, caseSensitive, length, startPosition, startOffset, forward);
 }
 
+const TKeywordRecord* TKeywords::Match(TRowCursor& stream, int caseSensitive, int32_t& length,
+                                       int32_t& startPosition, int32_t& startOffset, bool forward)
+{
+    return MatchOn(stream, caseSensitive, length, startPosition, startOffset, forward);
+}
+
 template <class Stream>
 const TKeywordRecord* TKeywords::MatchOn(Stream& stream, int caseSensitive, int32_t& length,
                                          int32_t& startPosition, int32_t& startOffset, bool forward)
 {
     startPosition = stream.GetPosition();
     startOffset = stream.RowOffset();
+    if (forward)
+        return MatchForward(stream, caseSensitive, length, CurrentStates);
     length = 0;
     auto fold = [caseSensitive](char c) { return uint8_t(caseSensitive ? c : LowCaseChar(c)); };
 
@@ -214,6 +231,7 @@ void TKeywords::Clear()
         p = nullptr;
     groups_.Clear();
     groups_.Add(TQP_CharGroup());
+    stamp_ = NextStamp();
 }
 
 void TKeywords::SwapTrie(TKeywords& other) noexcept
@@ -224,4 +242,6 @@ void TKeywords::SwapTrie(TKeywords& other) noexcept
     records_.swap(other.records_);
     std::swap(first_, other.first_);
     std::swap(index_, other.index_);
+    stamp_ = NextStamp();
+    other.stamp_ = NextStamp();
 }

@@ -1,4 +1,5 @@
 #include "editor/core/scheme/highlight_scan.h"
+#include "editor/core/scheme/fill_bytes.h"
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/ed_stream.h"
 #include "editor/core/text/quillopane_view.h"
@@ -81,32 +82,6 @@ void MarkRowHighlighted(TLineNode& row)
     row.Flags = uint16_t((row.Flags & ~(lfChanged | lfResumeHighlight)) | lfRepaint);
 }
 
-// n (>= 1) copies of value at p: a token is mostly a few bytes, too short for a call of memset.
-__attribute__((always_inline)) inline void Fill(uint8_t* p, uint8_t value, int32_t n)
-{
-    if (n >= 16) {
-        std::memset(p, value, size_t(n));
-        return;
-    }
-    if (n >= 4) {
-        const uint32_t four = 0x01010101u * value;
-        if (n >= 8) {
-            const uint64_t eight = 0x0101010101010101ull * value;
-            std::memcpy(p, &eight, 8);
-            std::memcpy(p + n - 8, &eight, 8);
-        } else {
-            std::memcpy(p, &four, 4);
-            std::memcpy(p + n - 4, &four, 4);
-        }
-        return;
-    }
-    p[0] = value;
-    if (n > 1) {
-        p[1] = value;
-        p[n - 1] = value;
-    }
-}
-
 } // namespace
 
 void THighlightScan::StoreRowBytes(TLineNode& row, const uint8_t* bytes)
@@ -163,22 +138,39 @@ private:
         if (scheme_.UsesCustomParse() && (!scheme_.OnCustomParse || (scheme_.ComponentState & csDesigning)))
             return;
         triggers_ = scheme_.HasTriggerContexts();
+        // Without a hook on each token, the tokens that lie in their row are read a row at a time.
+        const bool rows = !scan_.TokenSeen;
         while (!stop_ && !stream_.Eof()) {
             if (!WaitForOtherContainer())
                 break;
-            ReadBatch(row_, rowStart_, write_);
-            if (!stop_ && write_ >= row_->Length) {
-                if (!rowCommitted_ && !Commit())
-                    stop_ = true;
-                else if (Pause())
-                    break;
-                else if (!NextRow())
+            if (rows && !rowCommitted_ && stream_.Row() == row_ && stream_.Offset() == write_) {
+                write_ += scheme_.ScanRow(&scan_.editor_, stream_, out_ + write_);
+                if (write_ >= row_->Length) {
+                    if (!EndOfRow())
+                        break;
+                    continue;
+                }
+                if (stream_.Eof())
                     break;
             }
+            ReadBatch(row_, rowStart_, write_);
+            if (!stop_ && write_ >= row_->Length && !EndOfRow())
+                break;
         }
         if (!stop_ && !rowCommitted_ && write_ > 0)
             Commit();
         scheme_.ResetState(restart_.Token);
+    }
+
+    // The row is written: it is stored, and the pass goes on to the next row unless it stops or pauses
+    // there (false).
+    bool EndOfRow()
+    {
+        if (!rowCommitted_ && !Commit()) {
+            stop_ = true;
+            return true;
+        }
+        return !Pause() && NextRow();
     }
 
     // At a row's end between two tokens: the host may pause the pass here (not inside a container, not
@@ -355,7 +347,7 @@ private:
         const bool keep = containerMode_ && value == 0;
         if (length <= row_->Length - write_) {
             if (!keep)
-                Fill(out_ + write_, uint8_t(value), length);
+                FillBytes(out_ + write_, uint8_t(value), length);
             write_ += length;
             return;
         }
@@ -375,7 +367,7 @@ private:
             // The part of the token on this row at once.
             const int32_t n = std::min(length - k, row_->Length - write_);
             if (!keep)
-                Fill(out_ + write_, uint8_t(value), n);
+                FillBytes(out_ + write_, uint8_t(value), n);
             write_ += n;
             k += n;
         }

@@ -5,6 +5,7 @@
 //   GetAnchorStates     token values at which tokenizing may restart
 //   ResetState(T)       the scanning state for a restart at a character of token value T
 //   NextToken           one token: its value, its length, the stream left behind it
+//   ScanRow             the tokens of the rest of a row that NextToken would read the same way, at once
 //   GetContainerPending a container token was read; the pass rescans its text in container mode
 //   TriggerPending      the last token carries a trigger context (HasTriggerContexts tells whether any do)
 //   GetTriggerContext   the trigger record of a token; ResetScan + ApplyTriggerState restart after a look-back
@@ -13,6 +14,7 @@
 #pragma once
 #include "editor/core/base/state_set.h"
 #include "editor/core/scheme/rt_stack.h"
+#include "editor/core/scheme/scheme_plans.h"
 #include "editor/core/scheme/scheme_recognisers.h"
 #include "editor/core/scheme/scheme_tables.h"
 #include "editor/core/text/quillopane_view.h"
@@ -22,9 +24,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TEdStream;
+class TRowCursor;
 class TQP_Settings;
 class TSyntaxKeywords;
 class TKeywords;
@@ -130,6 +134,13 @@ public:
 
     // Run-time tokenizer.
     int32_t NextToken(TQuillopaneView* editor, TEdStream& stream, int32_t& length) override;
+    // The tokens that lie whole in the row the stream stands on, from its position on, read as NextToken
+    // would read them one by one (for the editor it last read for, outside a container): their values go
+    // to out, a byte per character from the stream's offset on. It stops at the row's end or before a
+    // token it leaves to NextToken: one that reads past the row, uses the state stack, opens a container,
+    // sets a trigger or uses a recogniser of the host's. Returns the characters read; the stream stands
+    // behind them.
+    int32_t ScanRow(TQuillopaneView* editor, TEdStream& stream, uint8_t* out);
     void ResetState(uint8_t token) override;
     void ResetScan();
     // The scanning state between two tokens outside a container, kept by a pass that pauses at a row's end.
@@ -170,6 +181,7 @@ public:
     TRecogniser Recognisers[kRecogniserCount] = {};
 
 private:
+    template <class Stream>
     friend class TTokenScan; // the steps of NextToken
     void AttachKnown(TQuillopaneView* editor);
     void AddSettingsUser(TQuillopaneView* editor);
@@ -179,16 +191,28 @@ private:
     void CopyStatesToExtraTables();
     // The characters of a group id (negation applied); empty for an unknown id. Valid after PrepareRunTime.
     const TStateSet& GroupSet(uint16_t id) const { return id < groupSets_.size() ? groupSets_[id] : noGroup_; }
-    void PrepareRunTime()
-    {
-        if (preparedGeneration_ != generation_ || preparedKeywords_ != keywords_.get())
-            BuildRunTime();
-    }
+    void PrepareRunTime();
     void BuildRunTime();
+    int TableStateOf(const TStateSet& states) const;
+    // The plans of ScanRow: dropped when what they were made from changed; made as needed, up to a cap
+    // (PlanFor answers -1 beyond it).
+    void PreparePlans();
+    int PlanFor(const TStateSet& states);
+    const TCharPlan& BuildCharPlan(TStatePlan& plan, uint8_t c);
+    const TValuePlan& BuildValuePlan(int plan, uint8_t value);
+    const uint8_t* RunClasses(uint16_t body, uint16_t end);
+    // Whether the state record's pushes and pops can be made on the stack as it is (none on an empty one).
+    bool StackAllows(uint8_t flags) const;
+    // Through the stream, or a cursor over its row (which leaves it for what only the stream may do: the
+    // host's recognisers, the fourteen, which the host may replace, and the label ones).
     bool CallRecogniser(int32_t number, TEdStream& s, int32_t& length);
+    bool CallRecogniser(int32_t number, TRowCursor& s, int32_t& length);
     bool CallCustomParse(int32_t id, TEdStream& s, int32_t& length, int32_t& value);
-    bool BodyStep(const TSchemeFirstPart& body, TEdStream& s, int32_t& length, int32_t& value, bool& custom);
-    bool MatchEnd(const TSchemeEndPart& end, TEdStream& s, int32_t& length, int32_t& value);
+    bool CallCustomParse(int32_t id, TRowCursor& s, int32_t& length, int32_t& value);
+    template <class Stream>
+    bool BodyStep(const TSchemeFirstPart& body, Stream& s, int32_t& length, int32_t& value, bool& custom);
+    template <class Stream>
+    bool MatchEnd(const TSchemeEndPart& end, Stream& s, int32_t& length, int32_t& value);
     void PopStates();
 
     std::string script_;
@@ -218,4 +242,17 @@ private:
     const TSyntaxKeywords* preparedKeywords_ = nullptr;
     uint64_t generation_ = 1;
     uint64_t preparedGeneration_ = 0;
+    uint64_t preparedStamp_ = 0;
+
+    std::vector<std::unique_ptr<TStatePlan>> plans_;
+    std::array<TCharPlan, 256> handlerPlans_;
+    // The character classes of the group loops, per pair of body and end group.
+    std::unordered_map<uint32_t, std::unique_ptr<std::array<uint8_t, 256>>> runClasses_;
+    std::unordered_map<TStateSet, uint16_t, TStateSetHash> planIndex_;
+    int lastPlan_ = -1;
+    uint64_t planGeneration_ = 0;
+    const TSyntaxKeywords* planKeywords_ = nullptr;
+    uint64_t planStamp_ = 0;
+    const TKeywords* planExtra_ = nullptr;
+    uint64_t planExtraStamp_ = 0;
 };

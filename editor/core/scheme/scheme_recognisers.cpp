@@ -376,24 +376,7 @@ bool RecogniseClosingLabel(TEdStream& s, int32_t& length, const std::string& lab
 
 bool RecogniseNumberTail(TEdStream& s, int32_t& length)
 {
-    const bool hex = Cur(s) == 'x' || Cur(s) == 'X';
-    char previous = '\0';
-    while (!s.Eof()) {
-        const char c = s.CurChar();
-        if (IsIdentChar(c) || c == '.') {
-            Take(s, length);
-        } else if ((c == '+' || c == '-') && !hex && (previous == 'e' || previous == 'E')) {
-            Take(s, length);
-            if (!IsDigit(Cur(s))) {
-                GiveBack(s, length);
-                break;
-            }
-        } else {
-            break;
-        }
-        previous = c;
-    }
-    return true;
+    return RecogniseNumberTailOn(s, length);
 }
 
 TRecogniser BuiltInRecogniser(int32_t number)

@@ -63,6 +63,36 @@ bool RecogniseClosingLabel(TEdStream& s, int32_t& length, const std::string& lab
 // Letters, digits, "_" and "."; a sign right after an "e" or "E" when a digit follows, unless the tail
 // starts with "x" or "X" (a hexadecimal number, where "e" is a digit).
 bool RecogniseNumberTail(TEdStream& s, int32_t& length);        // 24
+template <class Stream>
+bool RecogniseNumberTailOn(Stream& s, int32_t& length);
 // Consumes nothing: true when the token so far (length characters before the stream) has only blanks and
 // TABs between its start and the line's start or the text's.
 bool RecogniseAfterLineStart(TEdStream& s, int32_t length);      // 25
+
+template <class Stream>
+bool RecogniseNumberTailOn(Stream& s, int32_t& length)
+{
+    const auto cur = [&s] { return s.Eof() ? '\0' : s.CurChar(); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool hex = cur() == 'x' || cur() == 'X';
+    char previous = '\0';
+    while (!s.Eof()) {
+        const char c = s.CurChar();
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || digit(c) || c == '_' || c == '.') {
+            s.Next();
+            ++length;
+        } else if ((c == '+' || c == '-') && !hex && (previous == 'e' || previous == 'E')) {
+            s.Next();
+            ++length;
+            if (!digit(cur())) {
+                s.Back();
+                --length;
+                break;
+            }
+        } else {
+            break;
+        }
+        previous = c;
+    }
+    return true;
+}

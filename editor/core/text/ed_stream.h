@@ -2,6 +2,7 @@
 #pragma once
 #include "editor/core/text/line_node.h"
 #include "platform/streams.h"
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -56,6 +57,28 @@ public:
     }
     void Back() override;
     int32_t RowOffset() const override { return offset_; }
+    // The characters from the position on that lie before both the row's last one and the text's: they
+    // can be read as plain text (Here) and passed over with Skip (0 off a row).
+    int32_t PlainRun() const { return row_ ? std::min(row_->Length - 1 - offset_, lastValid_ - position_) : 0; }
+    const char* Here() const { return row_->Text + offset_; }
+    void Skip(int32_t n)
+    {
+        offset_ += n;
+        position_ += n;
+    }
+    // To offset in the row the stream stands on, where a cursor over the row stopped: the row's end is the
+    // next row's start, as Next leaves it.
+    void MoveInRow(int32_t offset)
+    {
+        if (offset < row_->Length) {
+            position_ += offset - offset_;
+            offset_ = offset;
+            return;
+        }
+        position_ += row_->Length - 1 - offset_;
+        offset_ = row_->Length - 1;
+        Next();
+    }
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override; // EStreamError "Cannot write to a read-only stream"

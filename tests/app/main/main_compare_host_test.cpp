@@ -2,6 +2,7 @@
 // text window's "Show Diff", the runner's look-ups of documents by exact path, and a CVS diff that ends in
 // the compare window, each modal window driven with real mouse events.
 #include "main_window.h"
+#include "compare_script.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/main_compare_host.h"
 #include "app/main/main_actions.h"
@@ -21,28 +22,7 @@ using namespace mainwin;
 
 namespace comparehost {
 
-// Runs action once on the compare window when it is shown modally, and counts the times it was.
-class TCompareWindowScript {
-public:
-    explicit TCompareWindowScript(std::function<void(TDiffForm&)> action) : action_(std::move(action))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* diff = qobject_cast<TDiffForm*>(QApplication::activeModalWidget());
-            if (!diff || diff == seen_ || !diff->isVisible())
-                return;
-            seen_ = diff;
-            ++Shown;
-            action_(*diff);
-        });
-        timer_.start(10);
-    }
-    int Shown = 0;
-
-private:
-    std::function<void(TDiffForm&)> action_;
-    QTimer timer_;
-    TDiffForm* seen_ = nullptr;
-};
+using mainwin::TCompareWindowScript;
 
 THTMLChildForm* TextWindow(TMainForm& form, const std::string& file)
 {
@@ -78,6 +58,41 @@ TEST_F(MainWindowTest, ShowDiffComparesWithTheFileAndTakesTheMergedText)
     EXPECT_EQ(window->GetDocumentText(), "one\ntwo\nthree\nfour\n");
     // The window's placement is remembered for the next time.
     EXPECT_GT(form->AutoOptions->DiffWin.Right, form->AutoOptions->DiffWin.Left);
+}
+
+// "&Show" in the reload question: a block of the file merged into the document and taken over with OK, the
+// change is not asked about again, and Ctrl+S writes the merge.
+TEST_F(MainWindowTest, AnOutsideChangeLookedAtAndMergedIsAskedAboutOnce)
+{
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::string file = File("page.txt", "one\ntwo\nthree\n");
+    THTMLChildForm* window = TextWindow(*form, file);
+    ASSERT_NE(window, nullptr);
+    window->SetDocumentText("one\ntwo\nthree\nfour\n");
+    // Of the same size, written just after the read: the bytes tell.
+    bmtest::WriteFileBytes(file, "one\nTWO\nthree\n");
+    TCompareWindowScript script([&](TDiffForm& diff) {
+        diff.CodeEditLeft->setFocus();
+        diff.CodeEditLeft->SetCaretPos(0, 1);
+        QTest::mouseClick(diff.ToolBar->widgetForAction(diff.Act_merge), Qt::LeftButton);
+        QTest::mouseClick(diff.BtnOk, Qt::LeftButton);
+    });
+    dialogs.Answers = {mrShow, mrOk, mrOk};
+    window->CheckOutsideChange();
+    EXPECT_EQ(script.Shown, 1);
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + file + "\" was changed.", 0), 0u) << dialogs.Texts[0];
+    EXPECT_EQ(window->GetDocumentText(), "one\nTWO\nthree\nfour\n");
+    window->CheckOutsideChange();
+    // The modal window gone, the main window is the active one again.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    window->Editor->setFocus();
+    QTest::keyClick(window->Editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(bmtest::ReadFileBytes(file), "one\nTWO\nthree\nfour\n");
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
 }
 
 TEST_F(MainWindowTest, CancelledCompareLeavesTheDocument)

@@ -6,6 +6,7 @@
 #include "x_typist.h"
 #include "xvfb_display.h"
 #include "app/main/single_instance.h"
+#include "platform/kept_text.h"
 #include "platform/recovery_copy.h"
 #include "settings/auto_options.h"
 #include "settings/ini_file.h"
@@ -508,19 +509,27 @@ struct SessionEndTest : ProgramStartTest {
         env["XDG_STATE_HOME"] = state;
         return Run(args, env);
     }
-    std::vector<TRecoveryCopy> Copies()
+    // What is kept, each a private file of the user.
+    std::vector<TKeptText> Copies(const std::string& folder = {})
     {
-        std::vector<TRecoveryCopy> found;
-        for (const std::string& path : FindRecoveryCopies(copies)) {
-            TRecoveryCopy copy;
-            std::string why;
-            EXPECT_TRUE(ReadRecoveryCopy(path, copy, why)) << why;
+        std::vector<TKeptText> found;
+        for (const std::string& path : FindKeptFiles({folder.empty() ? copies : folder})) {
+            std::string bytes, why;
+            TKeptText kept;
+            EXPECT_TRUE(ReadKeptFile(path, bytes, why)) << why;
+            EXPECT_TRUE(ParseKeptText(bytes, kept, why)) << why;
             struct stat st {};
             EXPECT_EQ(::stat(path.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
-            found.push_back(copy);
+            found.push_back(kept);
         }
         return found;
+    }
+    std::vector<std::string> KeptSession()
+    {
+        std::vector<std::string> files;
+        FindKeptSession(files, {copies});
+        return files;
     }
     // How long the program took to end after the signal, in milliseconds; -1 when it did not end in time.
     static qint64 EndsAfter(TRawProcess& program, int& code)
@@ -583,10 +592,10 @@ TEST_F(SessionEndTest, TheTypedTextIsKeptWhenTheSessionEndsWhateverIsUp)
         if (c.code != -1) {
             EXPECT_EQ(code, c.code) << Said();
         }
-        const std::vector<TRecoveryCopy> kept = Copies();
+        const std::vector<TKeptText> kept = Copies();
         ASSERT_EQ(kept.size(), 1u) << Said();
-        EXPECT_EQ(kept[0].FileName, page);
-        EXPECT_EQ(kept[0].Text, "typed <p>saved</p>");
+        EXPECT_EQ(kept[0].Head.FileName, page);
+        EXPECT_EQ(kept[0].Base, "typed <p>saved</p>");
         EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>saved</p>");
         EXPECT_EQ(ReopenList(), std::vector<std::string>{page});
     }
@@ -597,7 +606,8 @@ TEST_F(SessionEndTest, TheTypedTextIsKeptWhenTheSessionEndsWhateverIsUp)
 TEST_F(SessionEndTest, TheNextStartOffersTheCopyAndYesPutsTheTextBackUnsaved)
 {
     std::string why;
-    const std::string made = WriteRecoveryCopy({page, "page.html", "", "kept text\n"}, why, copies);
+    const std::string made = WriteKeptFile(
+        copies, FormatKeptHead({page, "page.html", "", StampIdentity(page), false}, "kept text\n"), {}, true, why);
     ASSERT_FALSE(made.empty()) << why;
     auto program = RunOnDisplay({});
     ASSERT_TRUE(Logged(kRestoreQuestion)) << Said();
@@ -610,10 +620,9 @@ TEST_F(SessionEndTest, TheNextStartOffersTheCopyAndYesPutsTheTextBackUnsaved)
     int code = 0;
     ASSERT_NE(EndsAfter(*program, code), -1) << Said();
     EXPECT_EQ(code, 0);
-    const std::vector<TRecoveryCopy> kept = Copies();
-    ASSERT_EQ(kept.size(), 1u) << "kept again, the first copy gone";
-    EXPECT_EQ(kept[0].Text, "kept text\n");
-    EXPECT_FALSE(std::filesystem::exists(made));
+    const std::vector<TKeptText> kept = Copies();
+    ASSERT_EQ(kept.size(), 1u) << "kept again, in place of the first copy";
+    EXPECT_EQ(kept[0].Base, "kept text\n");
     EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>saved</p>");
 }
 
@@ -658,6 +667,65 @@ TEST_F(SessionEndTest, AHandOffThatFailsIsToldAndFails)
 
 namespace {
 
+// Busy cores and a disk writer beside the program, as a desktop session has them; they go with the test.
+class TMachineLoad {
+public:
+    TMachineLoad(const std::string& folder, int cores)
+    {
+        for (int i = 0; i < cores; ++i)
+            Spawn({"nice", "-n", "5", "sh", "-c", "while :; do :; done"});
+        Spawn({"sh", "-c", "while :; do dd if=/dev/zero of=\"$0\" bs=1M count=64 conv=fsync status=none; done",
+               folder + "/disk-load"});
+    }
+    ~TMachineLoad()
+    {
+        for (const pid_t group : groups_) {
+            ::kill(-group, SIGKILL);
+            ::waitpid(group, nullptr, 0);
+        }
+    }
+
+private:
+    void Spawn(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ) == 0)
+            groups_.push_back(pid);
+        posix_spawnattr_destroy(&attr);
+    }
+    std::vector<pid_t> groups_;
+};
+
+// File > Save all, from the keyboard.
+bool SaveAll(bmtest::TXTypist& keys)
+{
+    return keys.Key('f', XCB_MOD_MASK_1) && keys.Key('l');
+}
+
+// Whether a SIGTERM sent to the process is still waiting to be taken.
+bool TermPending(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("State:") && line.find('Z') != std::string::npos)
+            return false;
+        if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+            const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+            if (mask & (1ull << (SIGTERM - 1)))
+                return true;
+        }
+    }
+    return false;
+}
+
 struct StartOnDisplayTest : ProgramStartTest {
     TTypedSession x;
 
@@ -683,6 +751,153 @@ std::vector<std::string> MappedLibraries(pid_t pid, std::initializer_list<const 
 }
 
 } // namespace
+
+// A thousand end signals, each taken, while the loop is kept from the socket the handler writes to: the
+// handler never waits on it, and the end comes once the loop runs.
+TEST_F(ProgramStartTest, AThousandEndSignalsWhileTheLoopIsBusyEndTheProgram)
+{
+    const std::string out = root.file("peer.txt");
+    TRawProcess peer(END_SIGNAL_PEER, {"3"}, Environment(), work, out);
+    ASSERT_TRUE(peer.Started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bmtest::ReadFileBytes(out).find("busy") != std::string::npos; }, 30000));
+    for (int i = 0; i < 1000; ++i) {
+        peer.Signal(SIGTERM);
+        // One at a time: signals that wait together are taken as one.
+        for (int wait = 0; wait < 2000 && TermPending(peer.Pid()); ++wait)
+            ::usleep(50);
+    }
+    ASSERT_EQ(peer.Wait(60000), 0) << bmtest::ReadFileBytes(out);
+    EXPECT_NE(bmtest::ReadFileBytes(out).find("ended"), std::string::npos) << bmtest::ReadFileBytes(out);
+}
+
+// kill -9 a few seconds after the last keystroke, with no end of any kind: the text and the files that were
+// open are kept; the next start opens them again and offers the text back, which Ctrl+S then saves.
+TEST_F(SessionEndTest, AKillAFewSecondsAfterTheLastKeystrokeKeepsTheTextAndTheOpenFiles)
+{
+    WriteManualOptions("[Editor]\nReOpenFiles=1\n");
+    const std::string other = work + "/other.html";
+    bmtest::WriteFileBytes(other, "<p>other</p>");
+    auto program = RunOnDisplay({other, page});
+    ASSERT_TRUE(Logged("Mnemonic", 2)) << Said();
+    ASSERT_TRUE(x.Focused("Brindlemark"));
+    ASSERT_TRUE(x.keys->Type("typed "));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<TKeptText> kept = Copies();
+            return kept.size() == 1 && kept[0].Base == "typed <p>saved</p>";
+        },
+        30000))
+        << Said();
+    EXPECT_EQ(Copies()[0].Head.FileName, page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KeptSession().size() == 2; }, 30000));
+    EXPECT_EQ(KeptSession(), (std::vector<std::string>{page, other}));
+    program->Signal(SIGKILL);
+    EXPECT_EQ(program->Wait(30000), -2);
+    EXPECT_EQ(bmtest::ReadFileBytes(page), "<p>saved</p>");
+
+    std::filesystem::remove(programDir + "/lnglog.txt");
+    auto next = RunOnDisplay({});
+    ASSERT_TRUE(Logged(kRestoreQuestion)) << Said();
+    ASSERT_TRUE(x.Focused("Confirmation"));
+    ASSERT_TRUE(x.keys->Key(bmtest::TXTypist::kReturn)); // Yes
+    ASSERT_TRUE(x.Focused("Brindlemark"));
+    ASSERT_TRUE(x.keys->Key('s', bmtest::TXTypist::kControl));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bmtest::ReadFileBytes(page) == "typed <p>saved</p>"; }, 30000)) << Said();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Copies().empty(); }, 30000)) << "saved: nothing is kept";
+    next->Signal(SIGTERM);
+    EXPECT_EQ(next->Wait(30000), 0) << Said();
+    std::vector<std::string> reopened = ReopenList();
+    std::sort(reopened.begin(), reopened.end());
+    EXPECT_EQ(reopened, (std::vector<std::string>{other, page}));
+    EXPECT_EQ(bmtest::ReadFileBytes(other), "<p>other</p>");
+}
+
+// A desktop's logout with fifty modified pages and one modified page of 200 MB, busy cores and a disk
+// writer beside the program: SIGTERM, then SIGKILL two seconds later where it still runs. The next start
+// opens every file again and offers every text back; saved with Save all, each holds what was typed, byte
+// for byte.
+TEST_F(SessionEndTest, ALogoutWithFiftyModifiedPagesAndOneOf200MBKeepsEveryText)
+{
+    WriteManualOptions("[Editor]\nReOpenFiles=1\n");
+    const std::string big = work + "/big.html";
+    {
+        std::string block;
+        for (int i = 0; block.size() < (1u << 20); ++i)
+            block += "<p>line " + std::to_string(i) + " of the large page</p>\n";
+        std::ofstream file(big, std::ios::binary);
+        for (int i = 0; i < 200; ++i)
+            file << block;
+    }
+    const std::string untouched = work + "/untouched.html";
+    bmtest::WriteFileBytes(untouched, "<p>untouched</p>\n");
+    std::vector<std::string> args{big, untouched};
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = work + "/p" + std::to_string(100 + i) + ".html";
+        const std::string text = "<p>page " + std::to_string(i) + "</p>\r\n<p>second line</p>\r\n";
+        bmtest::WriteFileBytes(name, text);
+        args.push_back(name);
+        expected[name] = "k" + text;
+    }
+    expected[untouched] = "<p>untouched</p>\n";
+    // The large page opens with the program; each of the others is handed over by a later start, comes
+    // to the front and is typed into.
+    auto program = RunOnDisplay({untouched, big});
+    const auto open = [&](size_t count) {
+        return QTest::qWaitFor([&] { return KeptSession().size() == count; }, 300000);
+    };
+    ASSERT_TRUE(open(2)) << Said();
+    ASSERT_TRUE(x.Focused("Brindlemark"));
+    {
+        TMachineLoad load(work, 4);
+        ASSERT_TRUE(x.keys->Type("k"));
+        for (size_t i = 2; i < args.size(); ++i) {
+            auto later = RunOnDisplay({args[i]});
+            ASSERT_EQ(later->Wait(60000), 0);
+            ASSERT_TRUE(open(i + 1)) << args[i];
+            ASSERT_TRUE(x.keys->Type("k"));
+        }
+        QTest::qWait(500); // the keys reach the program
+        program->Signal(SIGTERM);
+        int code = program->Wait(2000);
+        RecordProperty("ended_by_itself", code == 0 ? "yes" : "no");
+        if (code == -1) {
+            program->Signal(SIGKILL);
+            code = program->Wait(30000);
+        }
+    }
+    std::string bigText = bmtest::ReadFileBytes(big);
+    expected[big] = "k" + bigText;
+    bigText.clear();
+    ASSERT_EQ(Copies().size(), 51u) << Said();
+
+    std::filesystem::remove(programDir + "/lnglog.txt");
+    auto next = RunOnDisplay({});
+    for (int i = 1; i <= 51; ++i) {
+        ASSERT_TRUE(Logged(kRestoreQuestion, i, 300000)) << i << Said();
+        ASSERT_TRUE(x.Focused("Confirmation"));
+        ASSERT_TRUE(x.keys->Key(bmtest::TXTypist::kReturn)); // Yes
+    }
+    ASSERT_TRUE(x.Focused("Brindlemark"));
+    ASSERT_TRUE(SaveAll(*x.keys));
+    const auto saved = [&] {
+        for (const auto& [file, text] : expected)
+            if (std::filesystem::file_size(file) != text.size() || bmtest::ReadFileBytes(file) != text)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(saved, 300000)) << Said();
+    for (const auto& [file, text] : expected)
+        if (file != big) {
+            EXPECT_EQ(bmtest::ReadFileBytes(file), text) << file;
+        }
+    next->Signal(SIGTERM);
+    EXPECT_EQ(next->Wait(60000), 0) << Said();
+    std::vector<std::string> reopened = ReopenList(), all = args;
+    std::sort(reopened.begin(), reopened.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(reopened, all);
+}
 
 // A start with a file, both previews switched on, on a real display: the text window has its browser
 // slots, and the process holds neither the web engine nor an OpenGL driver until a preview is shown.

@@ -21,8 +21,11 @@ public:
         std::filesystem::create_directories(programDir_);
         std::filesystem::create_directories(runtimeDir_);
         ::chmod(runtimeDir_.c_str(), 0700);
-        std::filesystem::copy_file(BM_PROGRAM, programDir_ / "brindlemark",
-                                   std::filesystem::copy_options::overwrite_existing);
+        // Copied beside and renamed over: a run before may still be leaving the binary (the kernel holds it
+        // busy until the last of its threads is gone), and writing into a busy binary fails.
+        const std::filesystem::path fresh = programDir_ / "brindlemark.new";
+        std::filesystem::copy_file(BM_PROGRAM, fresh, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(fresh, programDir_ / "brindlemark");
     }
     TProgramRun(const TProgramRun&) = delete;
     TProgramRun& operator=(const TProgramRun&) = delete;

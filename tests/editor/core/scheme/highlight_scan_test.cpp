@@ -1,9 +1,11 @@
 #include "editor/core/lang/qp_settings.h"
+#include "editor/core/lang/syntax_keywords.h"
 #include "editor/core/scheme/compiler/qlp_compiler.h"
 #include "editor/core/text/text_store.h"
 #include "test_support.h"
 #include "tests/editor/core/scheme/scheme_test_support.h"
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace schemetest;
 
@@ -162,4 +164,97 @@ TEST(HighlightScan, CommitRowDecidesWhereThePassEnds)
         {"10", false}, {"222", true}, {"222", true}, {"220", false}};
     EXPECT_EQ(commits, expected);
     EXPECT_EQ(Render(StoredTokenBytes(view)), "10" "222" "220" "00" "00");
+}
+
+namespace {
+
+struct TRowReadCase {
+    const char* Name;
+    std::string Script;  // a script, or "@file" for a fixture
+    std::string Text;
+};
+
+// Letters each add a state of their own and "-" takes them all away, so that a text of letters meets
+// more sets of states than the tokenizer keeps plans for; brackets push and pop around them, before and
+// after their change of states.
+std::string ManyStatesScript()
+{
+    std::string tokens = "%%tokens\r";
+    std::string states = "%%states\r";
+    for (int n = 1; n <= 11; ++n) {
+        tokens += " " + std::to_string(n) + " '" + char('a' + n - 1) + "' '' ? '' 0\r";
+        states += " " + std::to_string(n) + " (+[" + std::to_string(n) + "])\r";
+    }
+    tokens += " 12 '-' '' ? '' 0\r 13 '(' '' ? '' 0\r 14 ')' '' ? '' 0\r 15 '<' '' ? '' 0\r 16 '>' '' ? '' 0\r";
+    states += " 12 (-[1..11])\r 13 push ( )\r 14 ( ) pop\r 15 (+[12]) push\r 16 pop (-[12])\r";
+    return tokens + states;
+}
+
+std::string ManyStatesText()
+{
+    std::minstd_rand rng(7);
+    std::string text;
+    for (int i = 0; i < 60000; ++i) {
+        const unsigned r = unsigned(rng() % 100);
+        text += r < 14 ? '-' : r < 17 ? '(' : r < 20 ? ')' : r < 22 ? '<' : r < 24 ? '>' : r < 26 ? '\r'
+                                                                                           : char('a' + rng() % 11);
+    }
+    return text;
+}
+
+std::vector<TRowReadCase> RowReadCases()
+{
+    return {
+        {"EveryKindOfTable", "@tables.scm",
+         "begin x End -- note\r\"str\" 12 $ab->c ; , begin abs cos End\rbegin\r End End ; \r \"open\r"},
+        {"NestingAndPopsOnAnEmptyStack", "@brackets.scm",
+         "if (a (b\r c) (d\r\r e)) 12\r)) x ) if (\r(((\r)))))\r plain (open\r more (inner)\r still\r) done\r"},
+        {"TriggerContexts", std::string(kQuotesAndBraces) + "%%TriggerContexts 7 (6 [1])",
+         "x \"q\r {c} z\r y\" w\r{a}\"{b}\"\r\"{\r}\"\r"},
+        // "a" goes on with x up to a y, or falls back to a name; a blank goes on with blanks; "#" takes
+        // the "#" after it before one can end it.
+        {"KeywordsAndTheirHandlers",
+         "%%words 'ab' '[^a-z]' 1 'a' '' 2 ' ' '' 3 'x' '' 5\r"
+         "%%handlers 3 '[ \\t]' ? '[^ \\t]' 0\r 2 '[x]' ? '[y]' 0\r"
+         "%%tokens 4 '[a-z]' '[a-z]' ? '[^a-z]' 0\r 6 '[0-9]' '[0-9]' ? '[^0-9]' 0\r 7 '#' '[a-z#]' '[#]' 0\r",
+         "ab axxy abc x  \t q12 axx\r ab\rabc  \r   axxxxxxxxxx\r   \rab ##a#b ##b #\r#"},
+        // A number's tail, with "%" in the token or ";" after it.
+        {"NumberTails",
+         "%%tokens 1 '[0-9]' 24 ? '%' 1\r 2 '[a-z]' '[a-z]' ? '[^a-z]' 0\r 3 '#' 24 '[;]' 0\r",
+         "12.5e-3% 0x1e+5 7e+ 9%% #ab; #; 3\r4e\r1e-\r5 x1.2.3abc%\r7"},
+        {"CaseInsensitiveWords",
+         "%%language case = __insensitive\r%%words 'Begin' '[^a-z]' 1 'END' '' 2\r"
+         "%%tokens 3 '[A-Za-z]' '[A-Za-z]' ? '[^A-Za-z]' 0\r",
+         "begin BEGIN Begin end End beginning\rENDbegin\r"},
+        {"Containers", "%%words 'k' '' 1 %%tokens 2 '\\'' '[^\\']' ? '\\'' 1 %%containers 2 (+[1] -[0])",
+         "k 'a k\rb' k\rk 'x' k 'y\r\r'\r'open"},
+        {"MoreStateSetsThanPlans", ManyStatesScript(), ManyStatesText()},
+    };
+}
+
+void PrintTo(const TRowReadCase& c, std::ostream* os) { *os << c.Name; }
+
+class RowRead : public ::testing::TestWithParam<TRowReadCase> {};
+
+} // namespace
+
+// Reading the tokens of a row at once ends every row as reading them one by one does.
+TEST_P(RowRead, EndsEveryRowAsTokenByToken)
+{
+    const TRowReadCase& c = GetParam();
+    auto scheme = c.Script[0] == '@' ? CompileFixture(c.Script.substr(1)) : Compile(c.Script);
+    scheme->SetTolerantPop(true);
+    EXPECT_EQ(FirstRowReadOtherwise(*scheme, c.Text), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, RowRead, ::testing::ValuesIn(RowReadCases()),
+                         [](const ::testing::TestParamInfo<TRowReadCase>& p) { return std::string(p.param.Name); });
+
+// A keyword added to the table between two passes is read by the second.
+TEST(HighlightScan, AKeywordAddedBetweenPassesIsRead)
+{
+    auto scheme = Compile("%%words 'if' '[^a-z]' 1\r%%tokens 2 '[a-z]' '[a-z]' ? '[^a-z]' 0\r");
+    EXPECT_EQ(Tokens(*scheme, "if do\r"), "11022" "0");
+    scheme->Keywords().AddKeyword("do", 1, 3, TStateSet{0}, TQP_CharGroup());
+    EXPECT_EQ(Tokens(*scheme, "if do\r"), "11033" "0");
 }

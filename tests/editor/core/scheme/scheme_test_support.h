@@ -4,8 +4,10 @@
 #include "editor/core/scheme/quillopane_parser.h"
 #include "editor/core/text/plain_store_view.h"
 #include "platform/streams.h"
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace schemetest {
 
@@ -53,6 +55,47 @@ inline std::string Tokens(TQuillopaneParser& scheme, const std::string& text)
     THighlightScan scan(scheme, view);
     scan.HighlightAll();
     return Render(StoredTokenBytes(view));
+}
+
+// What a full pass leaves at a row's end: the row's bytes, the states, the stack, the label and whether
+// a container is pending.
+struct TRowEnd {
+    std::string Bytes;
+    TStateSet States;
+    std::vector<TStateSet> Stack;
+    std::string Label;
+    bool Pending = false;
+    bool operator==(const TRowEnd&) const = default;
+};
+
+// Every row's end in a full pass over text; tokenByToken: with a hook on each token, which makes the
+// pass read token by token (without one it reads the tokens of a row at once where it can).
+inline std::vector<TRowEnd> RowEnds(TQuillopaneParser& scheme, const std::string& text, bool tokenByToken)
+{
+    TPlainStoreView view;
+    view.SetRawText(text);
+    THighlightScan scan(scheme, view);
+    std::vector<TRowEnd> ends;
+    scan.CommitRow = [&](TLineNode& row, const uint8_t* bytes, bool, bool pending) {
+        ends.push_back({std::string(bytes, bytes + row.Length), scheme.CurrentStates(),
+                        scheme.StateStack().States(), scheme.Label(), pending});
+        return true;
+    };
+    if (tokenByToken)
+        scan.TokenSeen = [](int32_t&, int32_t, int32_t) {};
+    scan.HighlightAll();
+    return ends;
+}
+
+// The index of the first row whose end differs between the two ways of reading, -1 when none does.
+inline int FirstRowReadOtherwise(TQuillopaneParser& scheme, const std::string& text)
+{
+    const std::vector<TRowEnd> tokens = RowEnds(scheme, text, true);
+    const std::vector<TRowEnd> rows = RowEnds(scheme, text, false);
+    for (size_t r = 0; r < std::max(rows.size(), tokens.size()); ++r)
+        if (r >= rows.size() || r >= tokens.size() || !(rows[r] == tokens[r]))
+            return int(r);
+    return -1;
 }
 
 } // namespace schemetest

@@ -457,7 +457,7 @@ TEST(SchemeCompiler, ErrorMessages)
         {"%%language startstate = [5 .. 3]", "Range error, value outwith 5 .. 255"},
         {"%%language indentstep = 21", "Range error, value outwith 0 .. 20"},
         {"%%words 'a' '' 300", "Range error, value outwith 0 .. 255"},
-        {"%%handlers 1 25", "Range error, value outwith 0 .. 20"},
+        {"%%handlers 1 26", "Range error, value outwith 0 .. 20"},
         {"%%tokens 1 'a' 'b' 14 0", "Range error, value outwith 0 .. 13"},
         {"%%keys 48 (1)", "Range error, value outwith 0 .. 47"},
         {"%%keys 1 (256)", "Range error, value outwith 0 .. 255"},
