@@ -176,6 +176,8 @@ void TFolderWatcher::Unwatch(const std::string& folder)
     byWatch_.erase(found->second);
     byPath_.erase(found);
     pending_.erase(folder);
+    pendingNames_.erase(folder);
+    pendingWhole_.erase(folder);
 }
 
 void TFolderWatcher::UnwatchAll()
@@ -185,6 +187,8 @@ void TFolderWatcher::UnwatchAll()
     byWatch_.clear();
     byPath_.clear();
     pending_.clear();
+    pendingNames_.clear();
+    pendingWhole_.clear();
 }
 
 void TFolderWatcher::ReadEvents()
@@ -206,6 +210,10 @@ void TFolderWatcher::ReadEvents()
             if (found == byWatch_.end())
                 continue;
             pending_.insert(found->second);
+            if (event->len > 0 && event->name[0] != '\0')
+                pendingNames_[found->second].insert(std::string(event->name));
+            else
+                pendingWhole_.insert(found->second);
             // The system dropped the watch (the folder went), or the folder went elsewhere under another name:
             // the watch no longer follows what the name names.
             if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
@@ -232,13 +240,20 @@ void TFolderWatcher::Renew()
     for (const std::string& path : paths) {
         Watch(path);
         pending_.insert(path);
+        pendingWhole_.insert(path);
     }
 }
 
 void TFolderWatcher::Report()
 {
     const std::set<std::string> changed = std::move(pending_);
+    std::map<std::string, std::set<std::string>> names = std::move(pendingNames_);
+    const std::set<std::string> whole = std::move(pendingWhole_);
     pending_.clear();
-    for (const std::string& folder : changed)
+    pendingNames_.clear();
+    pendingWhole_.clear();
+    for (const std::string& folder : changed) {
         emit FolderChanged(folder);
+        emit EntriesChanged(folder, whole.count(folder) ? std::set<std::string>() : names[folder]);
+    }
 }

@@ -52,6 +52,9 @@ public:
 signals:
     // folder as it was given to Watch.
     void FolderChanged(const std::string& folder);
+    // After FolderChanged: the names of the entries made, written, moved, removed or changed in their
+    // mode; none when any entry may have changed (the folder itself went, or the system lost events).
+    void EntriesChanged(const std::string& folder, const std::set<std::string>& names);
 
 private:
     void ReadEvents();
@@ -63,5 +66,7 @@ private:
     std::map<int, std::string> byWatch_;
     std::map<std::string, int> byPath_;
     std::set<std::string> pending_;
+    std::map<std::string, std::set<std::string>> pendingNames_;
+    std::set<std::string> pendingWhole_; // folders whose every entry counts as changed
     QTimer delay_;
 };

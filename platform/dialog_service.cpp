@@ -50,6 +50,12 @@ int TDialogService::MessageDlgPosHelpFmt(const std::string& format, const TForma
     return MessageDlgPosHelp(FormatArgs(format, args), type, buttons, helpContext, x, y, "");
 }
 
+int TDialogService::MessageDlgButtonsFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                                         TMsgDlgButtons buttons, const std::vector<TButtonCaption>&, TMsgDlgBtn)
+{
+    return MessageDlgFmt(format, args, type, buttons, 0);
+}
+
 int TDialogService::PlainMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     return MessageDlg(text, type, buttons, 0);

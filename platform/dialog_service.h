@@ -4,6 +4,7 @@
 #include "format_args.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 
@@ -14,6 +15,12 @@ constexpr TMsgDlgButtons Btn(TMsgDlgBtn b) { return TMsgDlgButtons(1) << b; }
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
                     mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrShow = 11 };
+
+// A button of a question that says what it does: the result of its kind, a caption of its own.
+struct TButtonCaption {
+    TMsgDlgBtn Button;
+    std::string Caption;
+};
 
 // The dialog is centred on the screen unless a call places it. Results are TModalResult values; the Help
 // button never closes a dialog.
@@ -35,6 +42,12 @@ public:
                               TMsgDlgButtons buttons, int helpContext);
     virtual int MessageDlgPosHelpFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
                                      TMsgDlgButtons buttons, int helpContext, int x, int y);
+    // A question whose buttons say what they do ("&Overwrite", "&Reload"): captions replace those of their
+    // kinds (a translating service translates them), the results stay the kinds'; Return presses
+    // defaultButton. This service asks as MessageDlgFmt does.
+    virtual int MessageDlgButtonsFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                                     TMsgDlgButtons buttons, const std::vector<TButtonCaption>& captions,
+                                     TMsgDlgBtn defaultButton);
     // A box whose text, caption and buttons stay as the program wrote them (a report for whoever receives
     // it): nothing of it is translated or logged by a translating service.
     virtual int PlainMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);

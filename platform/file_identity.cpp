@@ -21,6 +21,65 @@ uint64_t ContentSumOf(std::string_view bytes)
     return sum.Value();
 }
 
+TSummingStream::TSummingStream(TStream& target) : target_(target)
+{
+    start_ = position_ = target_.GetPosition();
+}
+
+int64_t TSummingStream::Read(void* buffer, int64_t count)
+{
+    const int64_t got = target_.Read(buffer, count);
+    Pass(buffer, got);
+    return got;
+}
+
+int64_t TSummingStream::Write(const void* buffer, int64_t count)
+{
+    const int64_t put = target_.Write(buffer, count);
+    Pass(buffer, put);
+    return put;
+}
+
+void TSummingStream::Pass(const void* bytes, int64_t count)
+{
+    if (count <= 0)
+        return;
+    if (passed_ >= 0) {
+        sum_.Add(std::string_view(static_cast<const char*>(bytes), size_t(count)));
+        passed_ += count;
+    }
+    position_ += count;
+}
+
+int64_t TSummingStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t at = target_.Seek(offset, origin);
+    if (at == position_)
+        return at;
+    position_ = at;
+    if (at == start_) {
+        sum_ = TContentSum();
+        passed_ = 0;
+    } else {
+        passed_ = -1;
+    }
+    return at;
+}
+
+void TakePassedSum(TFileIdentity& identity, const std::string& path, const TSummingStream& passed, bool read)
+{
+    identity.HasSum = false;
+    if (!identity.Exists || passed.Passed() != identity.Stamp.Size)
+        return;
+    if (read) {
+        filecache::TFileStamp after;
+        if (!filecache::StampOf(path, after) || after != identity.Stamp)
+            return;
+    }
+    identity.Sum = passed.Sum();
+    identity.HasSum = true;
+}
+
 TFileIdentity StampIdentity(const std::string& path)
 {
     TFileIdentity identity;

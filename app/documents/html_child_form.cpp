@@ -16,9 +16,12 @@
 #include "editor/core/text/store_loader.h"
 #include "platform/codepage.h"
 #include "platform/dialog_service.h"
+#include "platform/exceptions.h"
+#include "platform/file_identity.h"
 #include "platform/gui/image_list.h"
 #include "platform/gui/key_event_map.h"
 #include "platform/kept_text.h"
+#include "platform/safe_file.h"
 #include "platform/streams.h"
 #include "platform/strutil.h"
 #include "settings/file_profiles.h"
@@ -37,6 +40,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QHBoxLayout>
@@ -457,7 +461,7 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
         Editor->SetPrintTitle(name);
         SetFileName(name);
         RefreshCaption();
-        RememberFileTime();
+        RememberRead(Editor->FileIdentity());
         if (TDocumentHost* host = DocumentHost())
             host->AddRecentFile(name);
         SelectProfileForFile(name);
@@ -543,7 +547,7 @@ bool THTMLChildForm::Save()
         return false;
     // The boxes run event loops in which the window may be closed (the program told to end).
     const QPointer<THTMLChildForm> alive(this);
-    if (ConfirmWritable(FileName()) || !alive)
+    if (!MayOverwriteOutsideChange() || !alive || ConfirmWritable(FileName()) || !alive)
         return false;
     bool saved = false;
     try {
@@ -560,7 +564,10 @@ bool THTMLChildForm::Save()
     }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    RememberFileTime();
+    if (saved)
+        RememberRead(Editor->FileIdentity());
+    else
+        RememberFileTime();
     AfterSave();
     return saved;
 }
@@ -596,7 +603,7 @@ bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
     }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    RememberFileTime();
+    RememberRead(Editor->FileIdentity());
     return true;
 }
 
@@ -671,12 +678,8 @@ bool THTMLChildForm::MayClose()
             return Save();
         if (answer == mrNo)
             return true;
-        if (answer == mrShow) {
-            if (QMdiArea* area = mdiArea())
-                area->setActiveSubWindow(this);
-            raise();
-            Act_ShowDiffExecute();
-        }
+        if (answer == mrShow)
+            ShowDiffInFront();
         return false;
     }
     const std::string start = "\n\n" + FirstCharacters(GetDocumentText(), kUnnamedPreviewChars) + "\n...";
@@ -693,23 +696,159 @@ bool THTMLChildForm::MayClose()
 void THTMLChildForm::CheckOutsideChange()
 {
     const TFileDateTime opened = FileTime;
-    if (!OutsideChangeNoticed())
-        return;
+    if (OutsideChangeNoticed())
+        AskReload(opened);
+}
+
+void THTMLChildForm::AskAboutOutsideChange()
+{
+    const TFileDateTime opened = FileTime;
+    RememberFileTime();
+    AskReload(opened);
+}
+
+void THTMLChildForm::AskReload(TFileDateTime opened)
+{
+    // The change is remembered before the question: whatever the answer, a look at the differences (and a
+    // merge taken over with OK) included, it is not asked about again. A save over it still asks, unless the
+    // differences were looked at.
     const QPointer<THTMLChildForm> alive(this);
-    // After a look at the differences the offer to reload still stands.
-    for (;;) {
-        const TMsgDlgButtons buttons = Btn(mbOK) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
-        const int answer = AskReloadChangedFile(FileName(), opened, DiskFileTime(), buttons);
-        if (!alive)
-            return;
-        if (answer == mrOk)
-            LoadFromFile(FileName());
-        if (answer != mrShow)
-            return;
-        Act_ShowDiffExecute();
-        if (!alive)
-            return;
+    const TMsgDlgButtons buttons = Btn(mbOK) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
+    const int answer = AskReloadChangedFile(FileName(), opened, DiskFileTime(), buttons);
+    if (!alive)
+        return;
+    if (answer == mrOk) {
+        ReloadFromFile();
+    } else if (answer == mrShow) {
+        // Looked at: what the differences make of the text is saved without a question.
+        AcceptSeenFile();
+        ShowDiffInFront();
     }
+}
+
+bool THTMLChildForm::MayOverwriteOutsideChange()
+{
+    if (!ChangedOnDisk())
+        return true;
+    const QPointer<THTMLChildForm> alive(this);
+    const TMsgDlgButtons buttons = Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | (CanShowDiff() ? Btn(mbShow) : 0);
+    const int answer = Dialogs().MessageDlgButtonsFmt(
+        "The file \"%s\" was changed on disk since it was read or saved.%sOverwrite it with this text, reload it, "
+        "or show the differences?",
+        {FileName(), "\n\n"}, mtWarning, buttons, {{mbYes, Phrase("&Overwrite")}, {mbNo, Phrase("&Reload")}},
+        mbCancel);
+    if (!alive)
+        return false;
+    if (answer == mrYes)
+        return true;
+    if (answer == mrNo) {
+        ReloadFromFile();
+    } else if (answer == mrShow) {
+        // Looked at: the next save writes what the differences made of the text.
+        RememberFileTime();
+        AcceptSeenFile();
+        ShowDiffInFront();
+    }
+    return false;
+}
+
+void THTMLChildForm::ShowDiffInFront()
+{
+    if (QMdiArea* area = mdiArea())
+        area->setActiveSubWindow(this);
+    raise();
+    Act_ShowDiffExecute();
+}
+
+bool THTMLChildForm::ReloadFromFile()
+{
+    if (!HasState(dsModified) || readOnly_)
+        return LoadFromFile(FileName());
+    return ReloadKeepingEdits();
+}
+
+bool THTMLChildForm::ReloadKeepingEdits()
+{
+    const std::string name = FileName();
+    std::string bytes;
+    TFileIdentity identity = StampIdentity(name);
+    try {
+        TFileStream file(name, fmOpenRead);
+        const int64_t size = file.GetSize();
+        if (size > kMaxWholeFileSize)
+            throw EFOpenError(Format("File '%s' cannot be opened for reading", name.c_str()));
+        TSummingStream summed(file);
+        bytes.resize(size_t(size));
+        int64_t got = 0;
+        while (got < size) {
+            const int64_t n = summed.Read(bytes.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.resize(size_t(got));
+        TakePassedSum(identity, name, summed, true);
+    } catch (const std::exception& e) {
+        Dialogs().MessageDlgFmt("Can not load document! %s error raised, with message: %s", {ClassNameOf(e), e.what()},
+                                mtError, Btn(mbOK), 0);
+        return false;
+    }
+    // One edit over the whole text: undo goes back to the text as it was edited, and before it the history
+    // stays. The file's text is what a save would write, so the document is saved at this step.
+    const int32_t caret = Editor->GetSel().Caret;
+    Editor->ReplaceAllStoreText(NormalizeTextForStore(bytes));
+    Editor->SetSel(caret, caret, true);
+    Editor->Store().UndoStack().MarkSaved();
+    lineBreak_ = FirstLineBreak(bytes);
+    RememberRead(identity);
+    SetState(dsModified, false);
+    RefreshDocumentState();
+    if (workspace_.Taskbar)
+        workspace_.Taskbar->UpdateTaskCaptions();
+    if (TDocumentHost* host = DocumentHost())
+        host->UpdateDocumentUI(false);
+    return true;
+}
+
+void THTMLChildForm::RememberRead(const TFileIdentity& identity)
+{
+    RememberFileIdentity(identity);
+    LookAtBytesLater();
+}
+
+void THTMLChildForm::LookAtBytesLater()
+{
+    const TFileIdentity& seen = FileIdentity();
+    const int64_t tickOverNs = seen.Stamp.ModifiedNs + filecache::kRacyNs;
+    if (!seen.HasSum || seen.TakenNs > tickOverNs)
+        return;
+    if (!bytesLook_) {
+        bytesLook_ = new QTimer(this);
+        bytesLook_->setSingleShot(true);
+        connect(bytesLook_, &QTimer::timeout, this, [this] {
+            if (bytesLooking_->load()) {
+                bytesLook_->start(50); // the last look is still reading
+                return;
+            }
+            bytesLooker_.Join();
+            const std::string path = FileName();
+            const uint64_t ticket = bytesLooker_.NewTicket();
+            bytesLooking_->store(true);
+            // A thread that does not start leaves the look to the check before the next save.
+            if (!bytesLooker_.Start([this, path, ticket, looking = bytesLooking_] {
+                    TFileIdentity checked;
+                    if (SummedIdentity(path, checked))
+                        bytesLooker_.Post(ticket, [this, path, checked] {
+                            if (FileName() == path)
+                                BytesLookedAt(checked);
+                        });
+                    looking->store(false);
+                }))
+                bytesLooking_->store(false);
+        });
+    }
+    const int64_t waitMs = (tickOverNs - filecache::NowNs()) / 1000000 + 50;
+    bytesLook_->start(int(std::clamp<int64_t>(waitMs, 0, filecache::kRacyNs / 1000000 + 50)));
 }
 
 void THTMLChildForm::ClipboardChanged()

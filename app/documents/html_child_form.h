@@ -5,7 +5,9 @@
 #include "app/documents/mdi_child_form.h"
 #include "editor/control/quillopane.h"
 #include "platform/line_breaks.h"
+#include "platform/worker_threads.h"
 #include <QPoint>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@ class QInputMethodEvent;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
+class QTimer;
 class TFileProfileCollectionItem;
 class TIconSelForm;
 class TStream;
@@ -64,6 +67,11 @@ public:
     bool MayClose() override;
     void UpdateState() override;
     void CheckOutsideChange() override;
+    // With unsaved edits the file's text replaces the document's as one edit, which undo takes back (the
+    // undo history before it stays); a saved document is loaded anew. False when the file cannot be read.
+    bool ReloadFromFile() override;
+    // The reload question for a change found already (a command rewrote the file), whatever the options.
+    void AskAboutOutsideChange();
     // Writes without asking when the file does not exist or overwrite is set; false on any failure.
     bool SaveToNamedFile(const std::string& fileName, bool overwrite);
     // Loaded from a file that is not text (it fails the text test and holds control bytes: a program, an
@@ -242,6 +250,17 @@ private:
     void WriteText(const std::string& fileName);
     // After a save, whichever way it went.
     void AfterSave();
+    // Before a write over the document's own file: when another program changed it since it was read or
+    // saved, the user decides (overwrite, reload, show the differences, cancel); true to write.
+    bool MayOverwriteOutsideChange();
+    void AskReload(TFileDateTime opened);
+    bool ReloadKeepingEdits();
+    // The window comes to the front and the compare window shows the document beside its file.
+    void ShowDiffInFront();
+    // What was read or written becomes what the outside-change checks compare with; a stamp that a later
+    // write in the same tick could keep is confirmed by the bytes off this thread once that tick is over.
+    void RememberRead(const TFileIdentity& identity);
+    void LookAtBytesLater();
     // The name a SaveAs writes under: the chosen profile's first extension added to a bare name.
     std::string SaveAsName(const TSaveDialogState& state) const;
     // why: the reason of a failure.
@@ -271,6 +290,10 @@ private:
     // The first line break of the file the text was read from or last written to; None: the option decides.
     TLineBreak lineBreak_ = TLineBreak::None;
     std::unique_ptr<TPreviewPage> previewPage_;
+    QTimer* bytesLook_ = nullptr;
+    // The look at the bytes: one at a time, on a thread of its own; busy until it ended.
+    std::shared_ptr<std::atomic<bool>> bytesLooking_ = std::make_shared<std::atomic<bool>>(false);
+    TWorkerThreads bytesLooker_;
     QMenu* menu_view_ = nullptr;
     QAction* popupedit_snippets_ = nullptr;
     QAction* popupedit_fileprofiles_ = nullptr;

@@ -364,7 +364,10 @@ bool TImageChildForm::LoadFromFile(const std::string& fileName)
                     "%s is too large to keep all its frames decoded: the rest are decoded as they are shown",
                     {fileName}));
         SetFileName(fileName);
-        RememberFileTime();
+        // A picture is small: its bytes are summed again, so that a touch alone asks nothing.
+        TFileIdentity identity;
+        SummedIdentity(fileName, identity);
+        RememberFileIdentity(identity);
         CenterImage();
         if (AddRecentFile)
             AddRecentFile(fileName);

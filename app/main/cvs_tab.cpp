@@ -354,6 +354,9 @@ void TCVSTab::Run(bool reread,
         CVS.Refresh();
     else
         ListViewCVSChange();
+    // The open documents the command rewrote are read again, once the list shows the folder as it is.
+    if (reread && FilesRewritten)
+        FilesRewritten(path);
 }
 
 // ---- changes from outside ----

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -51,6 +52,8 @@ public:
     void ListViewCVSDblClick();
     // A document was written into folder.
     void FolderWritten(const std::string& folder);
+    // After a command that may have rewritten files (update, commit, add): the file or folder it ran on.
+    std::function<void(const std::string& path)> FilesRewritten;
 
 private:
     // The folder the tab follows: the file browser's.

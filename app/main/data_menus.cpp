@@ -375,6 +375,8 @@ void TDataMenus::RunProgram(const TShellMenuItem& item)
         return;
     if (!item.Run(DocumentUrl(window), window->FileName()))
         Dialogs().MessageDlgFmt("Cannot start the program \"%s\".", {item.Program}, mtError, Btn(mbOK), 0);
+    else if (ProgramStarted)
+        ProgramStarted(*window);
 }
 
 void TDataMenus::RunDefaultBrowser()

@@ -30,6 +30,8 @@ public:
 
     // Makes the file browser show a folder; nothing until there is a file browser.
     std::function<void(const std::string& folder)> SetBrowserFolder = [](const std::string&) {};
+    // An external program was started on the document's file, which it may rewrite.
+    std::function<void(TMDIChildForm& window)> ProgramStarted;
     // How a script file runs with an engine; until scripting exists every engine is missing.
     std::function<void(const std::string& fileName, const std::string& engine)> ScriptRunner;
     // The assistant panels, whose files the editors write and the panels read again; none until they exist.

@@ -263,7 +263,7 @@ void TDocumentCommands::FileReload()
                                 Btn(mbYes) | Btn(mbCancel), 0) != mrYes ||
         !alive)
         return;
-    w->LoadFromFile(w->FileName());
+    w->ReloadFromFile();
     actions_.UpdateDocumentUI(false);
 }
 

@@ -22,6 +22,7 @@
 #include "app/main/main_actions.h"
 #include "app/main/main_parts.h"
 #include "app/main/options_commands.h"
+#include "app/main/outside_changes.h"
 #include "app/main/program_icon.h"
 #include "app/main/main_script_host.h"
 #include "app/main/search_commands.h"
@@ -299,6 +300,9 @@ void TMainForm::FormCreate()
     OptionsCommands->Peers.Debugger = DebuggerTab;
     CVSTab = new TCVSTab(*Parts, *CompareHost, *FileBrowser->Browser, SchemeCommands->ImagesFile);
     OptionsCommands->Peers.CVS = CVSTab;
+    OutsideChanges = new TOutsideChanges(*MDIArea, this);
+    CVSTab->FilesRewritten = [this](const std::string& path) { OutsideChanges->Reread(path); };
+    DataMenus->ProgramStarted = [this](TMDIChildForm& window) { OutsideChanges->ExpectRewrite(window); };
     connect(FileBrowser, &TMainFileBrowser::BrowserFolderChanged, CVSTab, [this] { CVSTab->FollowBrowser(); });
     TextAids = new TTextAidsCommands(*Actions);
     TextAids->setParent(this);
@@ -670,6 +674,8 @@ void TMainForm::ApplicationActivate()
 {
     if (auto* window = qobject_cast<TMDIChildForm*>(MDIArea->activeSubWindow()))
         window->CheckOutsideChange();
+    if (OutsideChanges)
+        OutsideChanges->ApplicationActivated();
 }
 
 void TMainForm::FormActivate() { UpdateDocumentUI(false); }
@@ -803,6 +809,9 @@ void TMainForm::UpdateDocumentUI(bool closing)
 {
     if (Actions)
         Actions->UpdateDocumentUI(closing);
+    // Every open, close and save comes here: the watched folders follow the documents.
+    if (OutsideChanges)
+        OutsideChanges->Follow();
 }
 
 void TMainForm::ApplyDocumentState(uint16_t state)

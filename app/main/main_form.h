@@ -58,6 +58,7 @@ class TPrintCommands;
 class TPhraseTranslator;
 class TStartUpOptions;
 class TSyntaxCollection;
+class TOutsideChanges;
 class TTBTaskbar;
 struct TDocumentWorkspace;
 
@@ -236,6 +237,8 @@ public:
     // The "Debugger" page with the debugger component (debugger_tab.h) and the "CVS" page (cvs_tab.h).
     TDebuggerTab* DebuggerTab = nullptr;
     TCVSTab* CVSTab = nullptr;
+    // The open documents' files followed on disk (outside_changes.h); made with the workspace.
+    TOutsideChanges* OutsideChanges = nullptr;
     void ToggleBreakpoint(const std::string& fileName, int32_t line) override;
     std::vector<TDocumentBreakpoint> Breakpoints() override;
     void FolderWritten(const std::string& folder) override;

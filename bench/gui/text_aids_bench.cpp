@@ -1,30 +1,16 @@
 // The editing aids in a text window over huge texts: the tag read on a caret move and a typed ">" in
 // 100 MB without a "<", and escaping the quotes of 10 MB that holds 100 000 of them.
 #include "app/documents/aids/text_aids.h"
-#include "app/documents/document_creation.h"
-#include "app/documents/html_child_form.h"
+#include "bench/gui/bench_workspace.h"
 #include "bench/widget_bench_main.h"
-#include "settings/auto_options.h"
-#include "settings/file_profiles.h"
-#include "settings/manual_options.h"
-#include "settings/syntax_collection.h"
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <filesystem>
 #include <memory>
 
 namespace {
 
 // A text window of the HTML profile on an MDI area of its own.
-struct TBenchWindow {
-    QMdiArea area;
-    TManualOptions options{std::filesystem::temp_directory_path().string() + "/"};
-    TAutoOptions autoOptions;
-    TSyntaxCollection schemes;
-    TFileProfileCollection profiles;
-    TDocumentWorkspace workspace{area, options, autoOptions, schemes, profiles};
-    THTMLChildForm* window = nullptr;
-
+struct TBenchWindow : TBenchWorkspace {
     explicit TBenchWindow(const std::string& text)
     {
         const std::string syntax = std::string(BM_SOURCE_DIR) + "/lib/syntax/";
@@ -38,7 +24,6 @@ struct TBenchWindow {
         window->SetDocumentText(text);
         window->Editor->SetSel(0, 0, true);
     }
-    ~TBenchWindow() { window->SetState(dsModified, false); }
 };
 
 // Rows of 99 characters and a line break, without a "<".

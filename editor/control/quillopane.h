@@ -12,6 +12,7 @@
 #include "editor/core/text/store_loader.h"
 #include "editor/core/text/text_store.h"
 #include "editor/core/text/undo_stack.h"
+#include "platform/file_identity.h"
 #include "platform/line_breaks.h"
 #include <QAbstractScrollArea>
 #include <QDateTime>
@@ -139,6 +140,9 @@ public:
     // number of characters the store got.
     int32_t InsertText(std::string_view text, int32_t n = -1);
     void ReplaceSelection(std::string_view text);
+    // The whole text replaced by text already in the store's form (the document's own bytes, CR line
+    // breaks), as one undo step: undo brings back the text it replaced.
+    void ReplaceAllStoreText(std::string_view storeText);
     void BlockIndent(int32_t count, bool useTab);
     void BlockUnindent(int32_t count);
     void BeginUndoGroup(int32_t id);
@@ -383,6 +387,9 @@ public:
     bool Loading() const { return loading_; }
     // The form the first line break of the text last loaded had; None when it had none.
     TLineBreak LoadedLineBreak() const { return loadedBreak_; }
+    // What the file was when LoadFromFile read it or SaveToFile wrote it last, with the sum of the bytes
+    // that passed (none when they were not the whole file).
+    const TFileIdentity& FileIdentity() const { return fileIdentity_; }
 
     // ---- the document, shared or own ----
     std::shared_ptr<TTextStore> Document() const { return doc_; }
@@ -889,6 +896,7 @@ private:
     TCursor cursor_ = crIBeam;
     TSaveFormat saveFormat_ = sfTEXT;
     TLineBreak loadedBreak_ = TLineBreak::None;
+    TFileIdentity fileIdentity_;
     TQP_ClipFormats clipCopyFormats_ = qpTEXT | qpRTF;
     bool keepUndoOnSaveFile_ = false;
     bool monoPrint_ = true;

@@ -320,6 +320,19 @@ void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t g
     Repaint();
 }
 
+void TCustomQuillopane::ReplaceAllStoreText(std::string_view storeText)
+{
+    if (readOnly_)
+        return;
+    const TGroupScope group(*this, ugDocument);
+    sel_.SetBeyondEnd(false);
+    sel_.Set(*doc_, 0, doc_->TextLength());
+    ReplaceSelectionCore(storeText);
+    changeFlags_ |= cfCaret | cfText | cfRepaintAll;
+    DoChange();
+    Repaint();
+}
+
 void TCustomQuillopane::SetSelText(std::string_view text)
 {
     ReplaceSelection(text);

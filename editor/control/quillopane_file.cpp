@@ -196,8 +196,13 @@ void TCustomQuillopane::LoadFromFile(const std::string& fileName)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec))
         throw EFOpenError(Format("File '%s' cannot be opened for reading", fileName.c_str()));
+    // Stamped before the read: a write while it runs shows as a change later.
+    TFileIdentity identity = StampIdentity(fileName);
     TFileStream file(fileName, fmOpenRead);
-    LoadFromStream(file);
+    TSummingStream summed(file);
+    LoadFromStream(summed);
+    TakePassedSum(identity, fileName, summed, true);
+    fileIdentity_ = identity;
     EmptyUndoBuffer();
     if (settingsInUse_->HasOption(qpoTitleAsFilename))
         printTitle_ = fileName;
@@ -231,11 +236,15 @@ void TCustomQuillopane::SaveToFile(const std::string& fileName)
 {
     // Written straight into the file's temporary twin: no second copy of the text in memory.
     TSafeFileStream file(fileName);
+    TSummingStream summed(file);
     {
         UndoAside aside(*doc_);
-        SaveToStream(&file);
+        SaveToStream(&summed);
     }
     file.Commit();
+    TFileIdentity identity = StampIdentity(fileName);
+    TakePassedSum(identity, fileName, summed, false);
+    fileIdentity_ = identity;
     if (keepUndoOnSaveFile_)
         doc_->UndoStack().MarkSaved();
     else

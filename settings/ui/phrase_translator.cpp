@@ -146,6 +146,27 @@ int TPhraseTranslator::MessageDlgPosHelpFmt(const std::string& format, const TFo
     return ShowMessageForm(TranslateFmt(format, args), type, buttons, helpContext, x, y, "");
 }
 
+int TPhraseTranslator::MessageDlgButtonsFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                                            TMsgDlgButtons buttons, const std::vector<TButtonCaption>& captions,
+                                            TMsgDlgBtn defaultButton)
+{
+    const std::string text = TranslateFmt(format, args);
+    TMessageTexts texts;
+    texts.Caption = type == mtCustom ? CustomCaption() : BytesToQString(TranslatePhrase(MessageKindCaption(type), ""));
+    for (size_t k = 0; k < texts.Buttons.size(); ++k)
+        if (buttons & Btn(TMsgDlgBtn(k)))
+            texts.Buttons[k] = BytesToQString(TranslatePhrase(MessageButtonKinds()[k].Caption, ""));
+    for (const TButtonCaption& own : captions)
+        if (buttons & Btn(own.Button))
+            texts.Buttons[size_t(own.Button)] = BytesToQString(TranslatePhrase(own.Caption, ""));
+    CloseDictionary();
+    // Captions of their own have widths of their own: measured for this box alone.
+    std::array<int, 12> widths{};
+    TMessageForm form(BytesToQString(text), type, buttons, texts, widths);
+    form.SetDefaultButton(defaultButton);
+    return form.exec();
+}
+
 void TPhraseTranslator::ShowMessage(const std::string& text)
 {
     ShowMessagePos(text, -1, -1);

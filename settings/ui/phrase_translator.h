@@ -42,6 +42,9 @@ public:
     // At most 255 characters; true and the edited value with OK, false and the value unchanged otherwise.
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     int PlainMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    int MessageDlgButtonsFmt(const std::string& format, const TFormatArgs& args, TMsgDlgType type,
+                             TMsgDlgButtons buttons, const std::vector<TButtonCaption>& captions,
+                             TMsgDlgBtn defaultButton) override;
 
 private:
     bool IsTranslatableProp(const std::string& owner, const std::string& name) const;

@@ -191,6 +191,18 @@ void TMessageForm::Place(int x, int y)
     move(x >= 0 ? x : screen.x() + (screen.width() - width()) / 2, y >= 0 ? y : screen.y() + (screen.height() - height()) / 2);
 }
 
+void TMessageForm::SetDefaultButton(TMsgDlgBtn kind)
+{
+    auto* button = findChild<QPushButton*>(QString::fromLatin1(MessageButtonKinds()[size_t(kind)].Name));
+    if (!button)
+        return;
+    if (default_)
+        default_->setDefault(false);
+    default_ = button;
+    default_->setDefault(true);
+    default_->setFocus();
+}
+
 void TMessageForm::Clicked(int kind)
 {
     const int result = MessageButtonKinds()[size_t(kind)].Result;

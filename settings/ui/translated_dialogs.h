@@ -55,6 +55,8 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
     // Left and top edge where not negative, else centred on the screen in that direction.
     void Place(int x, int y);
+    // The button of that kind becomes the one Return presses and takes the focus, when the box shows it.
+    void SetDefaultButton(TMsgDlgBtn kind);
 
 protected:
     void reject() override;

@@ -112,6 +112,31 @@ TEST(ByteFolder, TheWatcherTellsABurstOfChangesOnceAndTheFolderGoing)
     EXPECT_FALSE(watcher.Watching(folder));
 }
 
+TEST(ByteFolder, TheWatcherNamesTheEntriesThatChangedAndNoneWhenTheFolderGoes)
+{
+    bmtest::TempDir dir;
+    const std::string folder = dir.file("site");
+    fs::create_directory(folder);
+    bmtest::WriteFileBytes(folder + "/quiet.html", "q");
+    TFolderWatcher watcher;
+    std::set<std::string> names;
+    bool whole = false;
+    QObject::connect(&watcher, &TFolderWatcher::EntriesChanged,
+                     [&](const std::string& f, const std::set<std::string>& changed) {
+                         EXPECT_EQ(f, folder);
+                         whole = whole || changed.empty();
+                         names.insert(changed.begin(), changed.end());
+                     });
+    ASSERT_TRUE(watcher.Watch(folder));
+    bmtest::WriteFileBytes(folder + "/caf\xE9.html", "x");
+    fs::rename(folder + "/caf\xE9.html", folder + "/page.html");
+    const std::set<std::string> expected{"caf\xE9.html", "page.html"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names == expected; }, 5000));
+    EXPECT_FALSE(whole);
+    fs::remove_all(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whole; }, 5000));
+}
+
 // A burst past the system's queue (an archive unpacked while the loop is busy) loses events: every watched
 // folder is told as changed then, and one removed and made again behind the overflow is watched anew.
 TEST(ByteFolder, TheWatcherTellsEveryFolderAfterTheQueueOverflowed)
@@ -122,6 +147,13 @@ TEST(ByteFolder, TheWatcherTellsEveryFolderAfterTheQueueOverflowed)
     TFolderWatcher watcher;
     std::set<std::string> told;
     QObject::connect(&watcher, &TFolderWatcher::FolderChanged, [&](const std::string& f) { told.insert(f); });
+    // Which entries changed is not known then: none is named.
+    std::set<std::string> toldWhole;
+    QObject::connect(&watcher, &TFolderWatcher::EntriesChanged,
+                     [&](const std::string& f, const std::set<std::string>& names) {
+                         if (names.empty())
+                             toldWhole.insert(f);
+                     });
     for (const char* name : {"busy", "quiet", "remade"})
         ASSERT_TRUE(watcher.Watch(dir.file(name)));
     const long queue = std::stol(bmtest::ReadFileBytes("/proc/sys/fs/inotify/max_queued_events"));
@@ -132,6 +164,7 @@ TEST(ByteFolder, TheWatcherTellsEveryFolderAfterTheQueueOverflowed)
     fs::create_directory(dir.file("remade"));
     bmtest::WriteFileBytes(dir.file("quiet") + "/told.txt", "x");
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 3; }, 10000)) << told.size() << " told";
+    EXPECT_EQ(toldWhole, told);
     told.clear();
     bmtest::WriteFileBytes(dir.file("remade") + "/new.txt", "x");
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.count(dir.file("remade")) > 0; }, 5000))

@@ -99,3 +99,54 @@ TEST(FileIdentity, TheSameStampTakenInTheRacyWindowIsCheckedByTheBytes)
     old.Sum ^= 1;
     EXPECT_FALSE(ChangedSince(old, path));
 }
+
+TEST(FileIdentity, TheBytesThatPassAStreamAreSummedAndATryFromTheStartBeginsAgain)
+{
+    TMemoryStream memory;
+    TSummingStream written(memory);
+    written.Write("<p>", 3);
+    written.Write("caf\xE9", 4);
+    EXPECT_EQ(written.Sum(), ContentSumOf("<p>caf\xE9"));
+    EXPECT_EQ(written.Passed(), 7);
+    written.SetPosition(0);
+    written.Write("<b>", 3);
+    EXPECT_EQ(written.Sum(), ContentSumOf("<b>"));
+    EXPECT_EQ(written.Passed(), 3);
+    written.SetPosition(1);
+    written.Write("x", 1);
+    EXPECT_EQ(written.Passed(), -1) << "bytes out of order are no sum of a whole";
+
+    TMemoryStream source;
+    source.Write("one\ntwo\n", 8);
+    source.SetPosition(0);
+    TSummingStream read(source);
+    char buffer[8];
+    EXPECT_EQ(read.Read(buffer, 5), 5);
+    EXPECT_EQ(read.Read(buffer, 5), 3);
+    EXPECT_EQ(read.Read(buffer, 5), 0);
+    EXPECT_EQ(read.Sum(), ContentSumOf("one\ntwo\n"));
+}
+
+TEST(FileIdentity, AReadTakesTheSumOnlyOfTheWholeFileAsStamped)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("page.html");
+    Write(path, "<p>one</p>\n");
+    struct Case { const char* what; int64_t read; bool rewrite; bool summed; };
+    for (const Case& c : {Case{"whole", 64, false, true}, Case{"part", 4, false, false},
+                          Case{"written meanwhile", 64, true, false}}) {
+        TFileIdentity identity = StampIdentity(path);
+        TFileStream file(path, fmOpenRead);
+        TSummingStream summed(file);
+        std::string bytes(64, '\0');
+        bytes.resize(size_t(summed.Read(bytes.data(), c.read)));
+        if (c.rewrite)
+            Write(path, "<p>two</p>\n!");
+        TakePassedSum(identity, path, summed, true);
+        EXPECT_EQ(identity.HasSum, c.summed) << c.what;
+        if (c.summed) {
+            EXPECT_EQ(identity.Sum, ContentSumOf(bmtest::ReadFileBytes(path))) << c.what;
+        }
+        Write(path, "<p>one</p>\n");
+    }
+}

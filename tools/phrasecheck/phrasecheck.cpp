@@ -35,6 +35,7 @@ const TPhraseCall kLookupCalls[] = {
     {"MessageDlgPosHelp", {0}, false},
     {"MessageDlgFmt", {0}, true},
     {"MessageDlgPosHelpFmt", {0}, true},
+    {"MessageDlgButtonsFmt", {0}, true},
     {"ShowMessage", {0}, false},
     {"ShowMessagePos", {0}, false},
     {"InputQuery", {0, 1}, false},

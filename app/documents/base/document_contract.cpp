@@ -26,6 +26,12 @@ bool TellWriteProtectionKept(const std::string& fileName, int error)
     return true;
 }
 
+// The same file with the same bytes as far as its stamp tells (its change time moves with its mode too).
+bool SameStamp(const filecache::TFileStamp& a, const filecache::TFileStamp& b)
+{
+    return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && a.ModifiedNs == b.ModifiedNs;
+}
+
 } // namespace
 
 TFileDateTime FileAge(const std::string& fileName)
@@ -78,15 +84,74 @@ void OfferKeptCopies(const std::string& fileName)
     }
 }
 
-bool TDocumentContract::ModifiedOutside() const
+bool TDocumentContract::ModifiedOutside() const { return DiffersOnDisk(seen_, false); }
+
+bool TDocumentContract::ChangedOnDisk() const { return DiffersOnDisk(known_, true); }
+
+bool TDocumentContract::DiffersOnDisk(const TFileIdentity& against, bool racyBytes) const
 {
-    const TFileDateTime disk = DiskFileTime();
-    if (disk == kNoFileTime)
+    const TFileIdentity now = StampIdentity(fileName_);
+    if (!now.Exists)
         return false;
-    return disk - FileTime > double(options_.ChangeDiffSec) / kSecondsPerDay;
+    if (changedUnseen_ || !against.Exists)
+        return true;
+    const filecache::TFileStamp& was = against.Stamp;
+    const filecache::TFileStamp& is = now.Stamp;
+    if (was.Device != is.Device || was.Inode != is.Inode || was.Size != is.Size)
+        return true;
+    const auto bytesDiffer = [&] {
+        TFileIdentity read;
+        if (!SummedIdentity(fileName_, read) || !SameStamp(read.Stamp, is))
+            return true;
+        looked_ = read;
+        return read.Sum != against.Sum;
+    };
+    if (was.ModifiedNs == is.ModifiedNs) {
+        const bool racy = against.TakenNs - was.ModifiedNs <= filecache::kRacyNs;
+        return racyBytes && racy && against.HasSum && bytesDiffer();
+    }
+    const int64_t tolerance = int64_t(options_.ChangeDiffSec) * 1000000000;
+    if (is.ModifiedNs - was.ModifiedNs > tolerance)
+        return true;
+    return !against.HasSum || bytesDiffer();
 }
 
-void TDocumentContract::RememberFileTime() { FileTime = DiskFileTime(); }
+void TDocumentContract::RememberFileTime()
+{
+    FileTime = DiskFileTime();
+    changedUnseen_ = false;
+    const TFileIdentity now = StampIdentity(fileName_);
+    // The sum stays known while the file is what was seen, or what a check just read.
+    if (now.Exists && seen_.Exists && SameStamp(now.Stamp, seen_.Stamp))
+        return;
+    seen_ = looked_.Exists && now.Exists && SameStamp(looked_.Stamp, now.Stamp) ? looked_ : now;
+    looked_ = TFileIdentity();
+}
+
+void TDocumentContract::RememberFileIdentity(const TFileIdentity& identity)
+{
+    identity_ = seen_ = known_ = identity;
+    looked_ = TFileIdentity();
+    changedUnseen_ = false;
+    FileTime = DiskFileTime();
+}
+
+void TDocumentContract::BytesLookedAt(const TFileIdentity& checked)
+{
+    if (!checked.HasSum)
+        return;
+    const auto confirms = [&checked](const TFileIdentity& identity) {
+        return identity.Exists && SameStamp(checked.Stamp, identity.Stamp);
+    };
+    for (TFileIdentity* identity : {&identity_, &seen_, &known_})
+        if (confirms(*identity) && identity->HasSum && identity->Sum != checked.Sum)
+            changedUnseen_ = true;
+    if (changedUnseen_)
+        return;
+    for (TFileIdentity* identity : {&identity_, &seen_, &known_})
+        if (confirms(*identity))
+            *identity = checked;
+}
 
 bool TDocumentContract::OutsideChangeNoticed()
 {

@@ -1,6 +1,7 @@
 // What every document offers whether or not it has a window: its file names, the remembered file time,
 // the 16-bit state set and the operations by which the program loads, saves, closes and refreshes it.
 #pragma once
+#include "platform/file_identity.h"
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,10 @@ public:
 
     // In this order the program's other parts know them.
     virtual void UpdateState() {}
+    // Another program changed the file since the document last read, wrote or checked it: it is another file,
+    // of another size, or its time moved on by more than [Editor] ChangeDiffSec; a smaller move (or one
+    // back) is decided by the bytes where the document knows their sum, and counts where it does not. A
+    // file that is gone is no change.
     virtual bool ModifiedOutside() const;
     virtual bool LoadFromFile(const std::string& fileName) = 0;
     virtual bool Save() = 0;
@@ -57,6 +62,8 @@ public:
     virtual bool MayClose() = 0;
     virtual void RememberFileTime();
     virtual void CheckOutsideChange() = 0;
+    // Reads the document's file again (the reload command; a reread after another program wrote it).
+    virtual bool ReloadFromFile() { return LoadFromFile(fileName_); }
 
     // The full name, its folder (with a trailing "/", empty without one) and its last component.
     virtual void SetFileName(const std::string& fileName);
@@ -66,6 +73,25 @@ public:
 
     TFileDateTime FileTime = kNoFileTime;
     TFileDateTime DiskFileTime() const { return FileAge(fileName_); }
+
+    // What the file was when the document last read or wrote it: its stamp and the sum of its bytes
+    // (Exists false before the document did either).
+    const TFileIdentity& FileIdentity() const { return identity_; }
+    // After the document read or wrote its file: what the file was then, which the outside-change checks
+    // compare with from now on; the file time follows.
+    void RememberFileIdentity(const TFileIdentity& identity);
+    // The look before the document writes over its file: whether the file changed since the text was read
+    // or written or the user looked at the differences (a reload question answered Cancel does not count),
+    // by ModifiedOutside's rule and, where the stamp agrees but was taken so soon after the file's time that
+    // a later write could keep it, by the bytes.
+    bool ChangedOnDisk() const;
+    // The user saw the file as it was at the last check (the differences were shown): the text accounts for
+    // it, and a save writes over it without asking.
+    void AcceptSeenFile() { known_ = seen_; }
+    // A look at the file's bytes later (off the window's thread) found checked: it either confirms what
+    // the document saw, which then needs no look at the bytes any more, or, under the same stamp, other
+    // bytes, which the next check reports. Ignored when the document saw another file since.
+    void BytesLookedAt(const TFileIdentity& checked);
 
     // For the derived CheckOutsideChange: true when the user is to be offered a reload ([Editor] CheckChanges
     // on and ModifiedOutside). The file time is remembered in every case, so each change is offered once.
@@ -86,7 +112,14 @@ public:
     const TManualOptions& Options() const { return options_; }
 
 private:
+    bool DiffersOnDisk(const TFileIdentity& against, bool racyBytes) const;
+
     const TManualOptions& options_;
     std::string fileName_, filePath_, shortName_;
+    TFileIdentity identity_; // of the last read or write
+    TFileIdentity seen_;     // of the last read, write or check: what the reload question measures against
+    TFileIdentity known_;    // of the last read, write or look at the differences: what a save measures against
+    mutable TFileIdentity looked_; // the file with its sum, when a check read its bytes
+    bool changedUnseen_ = false;
     TDocumentState state_ = 0;
 };

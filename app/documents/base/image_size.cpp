@@ -1,4 +1,5 @@
 #include "image_size.h"
+#include "platform/file_cache.h"
 #include "platform/streams.h"
 #include "platform/strutil.h"
 #include <QImageReader>
@@ -34,12 +35,6 @@ bool Skip(TStream& s, int64_t count)
         return false;
     s.Seek(count, TSeekOrigin::soCurrent);
     return true;
-}
-
-bool IsRegularFile(const std::string& fileName)
-{
-    struct stat st {};
-    return stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string Extension(const std::string& fileName)

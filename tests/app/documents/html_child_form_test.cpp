@@ -590,10 +590,11 @@ TEST_F(TextWindowTest, TheContextMenuOpensWithTheCaretLine)
 TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
 {
     const time_t loaded = 1700000000;
-    // After "&Show" the offer to reload is made again (answered Cancel here).
+    // After "&Show" the change counts as seen: a merge taken over with OK is not asked about again. A reload
+    // over unsaved edits is one step that undo takes back.
     struct Case { int answer; const char* text; bool modified; size_t compares; size_t asked; };
     for (const Case& c : {Case{mrOk, "theirs\n", false, 0, 1}, Case{mrCancel, "mine\nours\n", true, 0, 1},
-                          Case{mrShow, "mine\nours\n", true, 1, 2}}) {
+                          Case{mrShow, "mine\nours\n", true, 1, 1}}) {
         host.Compared.clear();
         dialogs.Texts.clear();
         const std::string file = File("shared.html", "ours\n");
@@ -613,11 +614,83 @@ TEST_F(TextWindowTest, ReloadAfterAnOutsideChange)
         EXPECT_EQ(dialogs.LastButtons, Btn(mbOK) | Btn(mbCancel) | Btn(mbShow));
         EXPECT_EQ(w->GetDocumentText(), c.text);
         EXPECT_EQ(Modified(*w), c.modified);
-        EXPECT_EQ(w->Editor->CanUndo(), c.modified) << "a reload replaces the undo history";
+        EXPECT_TRUE(w->Editor->CanUndo()) << "the edits are kept, or one undo step away";
         EXPECT_EQ(host.Compared.size(), c.compares);
         // Each change is offered once.
         w->CheckOutsideChange();
         EXPECT_EQ(dialogs.Texts.size(), c.asked);
+    }
+}
+
+TEST_F(TextWindowTest, AReloadOverUnsavedEditsIsOneUndoStepAndTheHistoryBeforeItStays)
+{
+    options.GroupedUndo = false;
+    const std::string file = File("undo.html", "one\n");
+    THTMLChildForm* w = Open(file);
+    w->Editor->SetSel(0, 0, true);
+    Type(*w, "A");
+    Type(*w, "B");
+    bmtest::WriteFileBytes(file, "two\nthree\n");
+    dialogs.Answers = {mrOk};
+    w->CheckOutsideChange();
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(w->GetDocumentText(), "two\nthree\n");
+    EXPECT_FALSE(Modified(*w));
+    w->Editor->setFocus();
+    struct Step { Qt::KeyboardModifiers keys; const char* text; bool modified; };
+    for (const Step& step : {Step{Qt::ControlModifier, "ABone\n", true}, Step{Qt::ControlModifier, "Aone\n", true},
+                             Step{Qt::ControlModifier | Qt::ShiftModifier, "ABone\n", true},
+                             Step{Qt::ControlModifier | Qt::ShiftModifier, "two\nthree\n", false}}) {
+        QTest::keyClick(w->Editor, Qt::Key_Z, step.keys);
+        EXPECT_EQ(w->GetDocumentText(), step.text);
+        EXPECT_EQ(Modified(*w), step.modified) << step.text;
+    }
+    // The reloaded text is the file's: no question at the next save, and nothing but the file's text written.
+    EXPECT_TRUE(w->Save());
+    EXPECT_EQ(bmtest::ReadFileBytes(file), "two\nthree\n");
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
+}
+
+TEST_F(TextWindowTest, ASaveOverAFileChangedOnDiskAsksFirst)
+{
+    // Show brings the compare window, whose merge (taken over with OK) the next save writes without asking.
+    host.CompareResult = std::string("mine\ntheirs\n");
+    struct Case { int answer; bool saved; const char* text; const char* file; bool modified; size_t compares; };
+    const Case cases[] = {
+        {mrYes, true, "mine\nours\n", "mine\nours\n", false, 0},
+        {mrNo, false, "theirs\n", "theirs\n", false, 0},
+        {mrShow, false, "mine\ntheirs\n", "theirs\n", true, 1},
+        {mrCancel, false, "mine\nours\n", "theirs\n", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        host.Compared.clear();
+        dialogs.Texts.clear();
+        const std::string file = File("shared.html", "ours\n");
+        THTMLChildForm* w = Open(file);
+        w->Editor->SetSel(0, 0, true);
+        Type(*w, "mine\n");
+        bmtest::WriteFileBytes(file, "theirs\n");
+        dialogs.Answers = {c.answer};
+        EXPECT_EQ(w->Save(), c.saved);
+        ASSERT_EQ(dialogs.Texts.size(), 1u);
+        EXPECT_EQ(dialogs.Texts[0], "The file \"" + file + "\" was changed on disk since it was read or saved.\n\n"
+                                    "Overwrite it with this text, reload it, or show the differences?");
+        EXPECT_EQ(dialogs.LastType, mtWarning);
+        EXPECT_EQ(dialogs.LastButtons, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow));
+        EXPECT_EQ(w->GetDocumentText(), c.text);
+        EXPECT_EQ(bmtest::ReadFileBytes(file), c.file);
+        EXPECT_EQ(Modified(*w), c.modified);
+        ASSERT_EQ(host.Compared.size(), c.compares);
+        if (c.compares) {
+            EXPECT_EQ(host.Compared[0].LeftFile, file);
+        }
+        // The next save: what was seen is written without a question; a cancelled one asks again.
+        Type(*w, "+");
+        dialogs.Answers = {mrCancel};
+        w->Save();
+        EXPECT_EQ(dialogs.Texts.size(), c.answer == mrCancel ? 2u : 1u);
+        delete w;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/main/cvs_tab.h"
 #include "app/main/file_browser_dock.h"
 #include "app/main/main_actions.h"
+#include "app/main/outside_changes.h"
 #include "integrations/compare/ui/diff_form.h"
 #include "integrations/cvs/ui/cvs_commit_form.h"
 #include "integrations/cvs/ui/cvs_progress_form.h"
@@ -287,6 +288,68 @@ TEST_F(CVSTabTest, AnOpenChangedDocumentOffersDiffWhichOpensTheCompareWindow)
     a->Act_CVSDiffFile->trigger();
     EXPECT_EQ(diffWindows, 1);
     EXPECT_TRUE(failedRuns.empty()) << failedRuns.front();
+}
+
+// A colleague's commit brought in by an update: the open saved document shows it at once, the modified one
+// is asked about, and its reload is one undo step back to the edits. Nothing more is asked afterwards.
+TEST_F(CVSTabTest, AnUpdateReadsAgainTheOpenDocumentsItChanged)
+{
+    bmtest::WriteFileBytes(w2 + "page.txt", "one\n2\nthree\n");
+    bmtest::WriteFileBytes(w2 + "sub/s.txt", "s from w2\n");
+    Cvs(w2, {"-Q", "commit", "-m", "theirs"});
+    StartIn(w1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->OpenFile(w1 + "page.txt");
+    auto* saved = qobject_cast<THTMLChildForm*>(a->ActiveDocument());
+    form->OpenFile(w1 + "sub/s.txt");
+    auto* edited = qobject_cast<THTMLChildForm*>(a->ActiveDocument());
+    ASSERT_TRUE(saved && edited && saved != edited);
+    edited->Editor->setFocus();
+    QTest::keyClicks(edited->Editor, "mine ");
+    dialogs.Answers = {mrOk};
+    a->Act_CVSUpdateFolder->trigger();
+    EXPECT_TRUE(failedRuns.empty()) << failedRuns.front();
+    EXPECT_EQ(saved->GetDocumentText(), "one\n2\nthree\n");
+    EXPECT_FALSE(saved->GetState() & StateBit(dsModified));
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + w1 + "sub/s.txt\" was changed.", 0), 0u) << dialogs.Texts[0];
+    EXPECT_EQ(edited->GetDocumentText(), "s from w2\n");
+    EXPECT_FALSE(edited->GetState() & StateBit(dsModified));
+    QTest::keyClick(edited->Editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edited->GetDocumentText(), "mine s\n");
+    EXPECT_TRUE(edited->GetState() & StateBit(dsModified));
+    QTest::qWait(3 * TOutsideChanges::kDelayMs);
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
+}
+
+// The same, answered Cancel: the edits stay, and the next save over the colleague's text asks first.
+TEST_F(CVSTabTest, AnUpdateUnderUnsavedEditsKeepsThemAndTheSaveAsksBeforeWritingOverIt)
+{
+    bmtest::WriteFileBytes(w2 + "page.txt", "one\n2\nthree\n");
+    Cvs(w2, {"-Q", "commit", "-m", "theirs"});
+    StartIn(w1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->OpenFile(w1 + "page.txt");
+    auto* edited = qobject_cast<THTMLChildForm*>(a->ActiveDocument());
+    ASSERT_NE(edited, nullptr);
+    edited->Editor->setFocus();
+    QTest::keyClicks(edited->Editor, "mine ");
+    Select("page.txt");
+    dialogs.Answers = {mrCancel, mrCancel};
+    a->Act_CVSUpdateFile->trigger();
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(edited->GetDocumentText(), "mine one\ntwo\nthree\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(w1 + "page.txt"), "one\n2\nthree\n");
+    // The modal window gone, the main window is the active one again.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    edited->Editor->setFocus();
+    QTest::keyClick(edited->Editor, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Texts.size(), 2u);
+    EXPECT_EQ(dialogs.Texts[1].rfind("The file \"" + w1 + "page.txt\" was changed on disk since it was read", 0), 0u);
+    EXPECT_EQ(bmtest::ReadFileBytes(w1 + "page.txt"), "one\n2\nthree\n");
 }
 
 TEST_F(CVSTabTest, AConflictFromAnUpdateShowsAtOnce)

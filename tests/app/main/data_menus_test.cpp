@@ -333,6 +333,39 @@ TEST_F(DataMenusTest, AProgramGetsTheDocumentsAddressAndAFailedStartIsReported)
     SetProgramLauncher(std::move(previous));
 }
 
+// A formatter run from the programs menu rewrites the document's file: a saved document shows the new text
+// at once, a modified one is asked about and keeps its edits on Cancel.
+TEST_F(DataMenusTest, AProgramThatRewritesTheDocumentsFileIsFollowed)
+{
+    WritePrograms("/usr/bin/sed", "-i s/old/new/ {file}");
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(Menus().ProgramsMenu->actions().size(), 1);
+    QAction* formatter = Menus().ProgramsMenu->actions().at(0);
+    form->OpenFile(File("saved.txt", "old\n"));
+    THTMLChildForm* saved = Active();
+    ASSERT_NE(saved, nullptr);
+    formatter->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved->GetDocumentText() == "new\n"; }, 30000));
+    EXPECT_FALSE(saved->GetState() & StateBit(dsModified));
+    EXPECT_TRUE(dialogs.Texts.empty());
+
+    form->OpenFile(File("edited.txt", "old\n"));
+    THTMLChildForm* edited = Active();
+    ASSERT_NE(edited, nullptr);
+    edited->Editor->setFocus();
+    QTest::keyClicks(edited->Editor, "mine ");
+    dialogs.Answers = {mrCancel};
+    formatter->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Texts.empty(); }, 30000));
+    EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + files.file("edited.txt") + "\" was changed.", 0), 0u)
+        << dialogs.Texts[0];
+    EXPECT_EQ(edited->GetDocumentText(), "mine old\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(files.file("edited.txt")), "new\n");
+    EXPECT_EQ(saved->GetDocumentText(), "new\n");
+}
+
 TEST_F(DataMenusTest, AProgramGetsTheMappedAddressOfAPageWithAnAwkwardName)
 {
     WritePrograms("/usr/bin/viewer", "{url}");

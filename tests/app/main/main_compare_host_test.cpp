@@ -60,6 +60,41 @@ TEST_F(MainWindowTest, ShowDiffComparesWithTheFileAndTakesTheMergedText)
     EXPECT_GT(form->AutoOptions->DiffWin.Right, form->AutoOptions->DiffWin.Left);
 }
 
+// "&Show" in the reload question: a block of the file merged into the document and taken over with OK, the
+// change is not asked about again, and Ctrl+S writes the merge.
+TEST_F(MainWindowTest, AnOutsideChangeLookedAtAndMergedIsAskedAboutOnce)
+{
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::string file = File("page.txt", "one\ntwo\nthree\n");
+    THTMLChildForm* window = TextWindow(*form, file);
+    ASSERT_NE(window, nullptr);
+    window->SetDocumentText("one\ntwo\nthree\nfour\n");
+    // Of the same size, written just after the read: the bytes tell.
+    bmtest::WriteFileBytes(file, "one\nTWO\nthree\n");
+    TCompareWindowScript script([&](TDiffForm& diff) {
+        diff.CodeEditLeft->setFocus();
+        diff.CodeEditLeft->SetCaretPos(0, 1);
+        QTest::mouseClick(diff.ToolBar->widgetForAction(diff.Act_merge), Qt::LeftButton);
+        QTest::mouseClick(diff.BtnOk, Qt::LeftButton);
+    });
+    dialogs.Answers = {mrShow, mrOk, mrOk};
+    window->CheckOutsideChange();
+    EXPECT_EQ(script.Shown, 1);
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + file + "\" was changed.", 0), 0u) << dialogs.Texts[0];
+    EXPECT_EQ(window->GetDocumentText(), "one\nTWO\nthree\nfour\n");
+    window->CheckOutsideChange();
+    // The modal window gone, the main window is the active one again.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    window->Editor->setFocus();
+    QTest::keyClick(window->Editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(bmtest::ReadFileBytes(file), "one\nTWO\nthree\nfour\n");
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
+}
+
 TEST_F(MainWindowTest, CancelledCompareLeavesTheDocument)
 {
     Start();

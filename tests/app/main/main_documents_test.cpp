@@ -10,6 +10,7 @@
 #include "platform/gui/collapsible_band.h"
 #include "app/documents/document_creation.h"
 #include "app/main/main_actions.h"
+#include "app/main/outside_changes.h"
 #include "app/main/program_icon.h"
 #include "app/main/scheme_commands.h"
 #include "imaging/picture_fixtures.h"
@@ -474,6 +475,30 @@ TEST_F(DocumentsTest, TheCompareWindowIsOfferedByEveryCommand)
     // The document's own Edit menu lends the main window's search commands.
     EXPECT_TRUE(text->menu_edit->actions().contains(form->Actions->Act_Search));
     EXPECT_TRUE(text->menu_edit->actions().contains(form->Actions->Act_Search_Dialog));
+}
+
+// Another program's write is told while the program stays active, without a new activation; the
+// program's own save is not taken for one.
+TEST_F(DocumentsTest, AFileChangedByAnotherProgramIsToldWhenItHappens)
+{
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    THTMLChildForm* text = OpenText("told.txt", "ours\n");
+    Type(*text, "mine ");
+    ASSERT_TRUE(text->Save());
+    QTest::qWait(3 * TOutsideChanges::kDelayMs);
+    EXPECT_TRUE(dialogs.Texts.empty());
+    dialogs.Answers = {mrOk};
+    std::string output;
+    ASSERT_EQ(bmtest::RunProgram("sh", {"-c", "printf 'theirs\\n' > told.txt"}, output, files.path().string()), 0)
+        << output;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Texts.empty(); }, 30000));
+    EXPECT_EQ(dialogs.Texts[0].rfind("The file \"" + files.file("told.txt") + "\" was changed.", 0), 0u)
+        << dialogs.Texts[0];
+    EXPECT_EQ(text->GetDocumentText(), "theirs\n");
+    QTest::qWait(3 * TOutsideChanges::kDelayMs);
+    EXPECT_EQ(dialogs.Texts.size(), 1u);
 }
 
 TEST_F(DocumentsTest, TheSkipWordForHighlightingLeavesTheWordWrapCheckTrue)

@@ -259,6 +259,32 @@ TEST(QuillopaneFile, FailedSaveLeavesFileTextAndUndo)
     EXPECT_FALSE(e.Modified());
 }
 
+// What a load read and a save wrote is known without a second pass over the file: its stamp and the sum
+// of its bytes, which a failed save leaves as the last good one.
+TEST(QuillopaneFile, ALoadAndASaveKnowTheFileTheyReadAndWrote)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("page.html");
+    bmtest::WriteFileBytes(path, "<p>\r\nold</p>\n");
+    TQuillopane e;
+    e.LoadFromFile(path);
+    const auto describes = [&](const TFileIdentity& identity) {
+        TFileIdentity disk;
+        return SummedIdentity(path, disk) && identity.HasSum && identity.Sum == disk.Sum &&
+               identity.Stamp == disk.Stamp;
+    };
+    EXPECT_TRUE(describes(e.FileIdentity()));
+    e.SetSel(3, 3, false);
+    e.ReplaceSelection("!", ugTyping);
+    e.SetSaveFormat(sfUNIX);
+    e.SaveToFile(path);
+    EXPECT_EQ(bmtest::ReadFileBytes(path), "<p>!\nold</p>\n");
+    EXPECT_TRUE(describes(e.FileIdentity()));
+    const TFileIdentity saved = e.FileIdentity();
+    EXPECT_ANY_THROW(e.SaveToFile(dir.file("no/such/folder.txt")));
+    EXPECT_EQ(e.FileIdentity(), saved);
+}
+
 TEST(QuillopaneFile, TitleFromTheFileName)
 {
     bmtest::TempDir dir;

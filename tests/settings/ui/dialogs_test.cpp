@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace {
@@ -269,6 +270,46 @@ TEST_F(DialogsTest, InstalledAsTheDialogServiceItTranslatesThePlatformsCalls)
 }
 
 namespace {
+
+// The question before a save over a changed file: its buttons say what they do, in the user's language, answer
+// to their letters, and Return, like Escape, presses the one that changes nothing.
+TEST_F(DialogsTest, ButtonsWithCaptionsOfTheirOwnAnswerToTheirLettersAndReturnPressesTheChosenOne)
+{
+    struct Case {
+        const char* language;
+        Qt::Key key;
+        int result;
+    };
+    const Case cases[] = {
+        {"english.lng", Qt::Key_O, mrYes},    {"english.lng", Qt::Key_R, mrNo},
+        {"english.lng", Qt::Key_S, mrShow},   {"english.lng", Qt::Key_Return, mrCancel},
+        {"english.lng", Qt::Key_Escape, mrCancel}, {"german.lng", Qt::Key_N, mrNo},
+        {"german.lng", Qt::Key_Z, mrShow},    {"german.lng", Qt::Key_Return, mrCancel},
+    };
+    const std::map<std::string, QStringList> shown = {
+        {"english.lng", {"&Overwrite", "&Reload", "&Cancel", "&Show"}},
+        {"german.lng", {"&\u00DCberschreiben", "&Neu laden", "&Abbrechen", "&Zeigen"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + QKeySequence(c.key).toString().toStdString());
+        phrases.Dictionary = std::string(BM_SOURCE_DIR) + "/lib/lang/" + c.language;
+        QStringList captions;
+        WhenModal([&](QDialog* d) {
+            for (const char* name : {"Yes", "No", "Cancel", "Show"})
+                if (auto* button = d->findChild<QPushButton*>(name))
+                    captions << button->text();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, c.key);
+        });
+        EXPECT_EQ(phrases.MessageDlgButtonsFmt(
+                      "The file \"%s\" was changed on disk since it was read or saved.%sOverwrite it with this text, "
+                      "reload it, or show the differences?",
+                      {"/www/a.html", "\n\n"}, mtWarning, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel) | Btn(mbShow),
+                      {{mbYes, "&Overwrite"}, {mbNo, "&Reload"}}, mbCancel),
+                  c.result);
+        EXPECT_EQ(captions, shown.at(c.language));
+    }
+}
 
 TEST_F(DialogsTest, TheButtonsOfTheShippedLanguagesAnswerToTheirLettersWithAndWithoutAlt)
 {

@@ -1,6 +1,7 @@
-// The file side of a test document: loading only takes the name and the file's time, saving and closing
-// succeed.
+// The file side of a test document: loading only takes the name and what the file is (its time, stamp and
+// the sum of its bytes, as a read learns them), saving and closing succeed.
 #pragma once
+#include "platform/file_identity.h"
 #include <string>
 
 template <class Document>
@@ -10,7 +11,9 @@ public:
     bool LoadFromFile(const std::string& fileName) override
     {
         this->SetFileName(fileName);
-        this->RememberFileTime();
+        TFileIdentity identity;
+        SummedIdentity(fileName, identity);
+        this->RememberFileIdentity(identity);
         return true;
     }
     bool Save() override { return true; }
