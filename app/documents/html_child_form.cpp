@@ -554,8 +554,6 @@ bool THTMLChildForm::Save()
         WriteText(FileName());
         SetState(dsModified, false);
         saved = true;
-        if (TDocumentHost* host = DocumentHost())
-            host->DocumentSaved(this);
     } catch (const std::exception& e) {
         TellNotSaved(FileName(), e.what());
         if (!alive)
@@ -564,10 +562,13 @@ bool THTMLChildForm::Save()
     }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    if (saved)
+    if (saved) {
         RememberRead(Editor->FileIdentity());
-    else
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentSaved(this);
+    } else {
         RememberFileTime();
+    }
     AfterSave();
     return saved;
 }
@@ -597,13 +598,13 @@ bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
     SetFileName(fileName);
     Editor->SetPrintTitle(fileName);
     SetState(dsModified, false);
+    RememberRead(Editor->FileIdentity());
     if (TDocumentHost* host = DocumentHost()) {
         host->AddRecentFile(fileName);
         host->DocumentSaved(this);
     }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    RememberRead(Editor->FileIdentity());
     return true;
 }
 
@@ -805,8 +806,10 @@ bool THTMLChildForm::ReloadKeepingEdits()
     RefreshDocumentState();
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    if (TDocumentHost* host = DocumentHost())
+    if (TDocumentHost* host = DocumentHost()) {
+        host->DocumentLoaded(this);
         host->UpdateDocumentUI(false);
+    }
     return true;
 }
 
