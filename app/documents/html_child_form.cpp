@@ -612,8 +612,6 @@ bool THTMLChildForm::Save()
         WriteText(FileName());
         SetState(dsModified, false);
         saved = true;
-        if (TDocumentHost* host = DocumentHost())
-            host->DocumentSaved(this);
     } catch (const std::exception& e) {
         TellNotSaved(FileName(), e.what());
         if (!alive)
@@ -622,10 +620,13 @@ bool THTMLChildForm::Save()
     }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    if (saved)
+    if (saved) {
         RememberRead(Editor->FileIdentity());
-    else
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentSaved(this);
+    } else {
         RememberFileTime();
+    }
     AfterSave();
     return saved;
 }
@@ -655,13 +656,13 @@ bool THTMLChildForm::WriteAs(const std::string& fileName, std::string* why)
     SetFileName(fileName);
     Editor->SetPrintTitle(fileName);
     SetState(dsModified, false);
+    RememberRead(Editor->FileIdentity());
     if (TDocumentHost* host = DocumentHost()) {
         host->AddRecentFile(fileName);
         host->DocumentSaved(this);
     }
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    RememberRead(Editor->FileIdentity());
     return true;
 }
 
@@ -863,8 +864,10 @@ bool THTMLChildForm::ReloadKeepingEdits()
     RefreshDocumentState();
     if (workspace_.Taskbar)
         workspace_.Taskbar->UpdateTaskCaptions();
-    if (TDocumentHost* host = DocumentHost())
+    if (TDocumentHost* host = DocumentHost()) {
+        host->DocumentLoaded(this);
         host->UpdateDocumentUI(false);
+    }
     return true;
 }
 
@@ -1494,6 +1497,7 @@ void THTMLChildForm::Act_ShowDiffExecute()
     request.TabWidth = Options().TabStop;
     // Compared with the file's bytes as the document's own bytes, and merged back as they are.
     request.RightText = GetDocumentBytes().Bytes();
+    request.Page = Editor->Store().CodePage();
     if (FileExists(FileName())) {
         request.RightCaption = FileName();
         request.LeftCaption = FileName();
@@ -1516,6 +1520,7 @@ void THTMLChildForm::CompareWithText(const std::string& caption, const std::stri
 {
     TCompareRequest request;
     request.TabWidth = Options().TabStop;
+    request.Page = Editor->Store().CodePage();
     if (FileExists(FileName())) {
         request.RightText = GetDocumentBytes().Bytes();
         request.RightCaption = FileName();

@@ -340,6 +340,7 @@ void TCVSTab::Run(bool reread,
     // Copied: the runner's event loop may see the list read again.
     const TCVSEntry entry = selected ? *selected : TCVSEntry();
     const std::string path = selected ? SelectedPath() : CVS.Directory();
+    const std::string ranOn = needsRow ? path : CVS.Directory();
     running_ = true;
     reread_.stop();
     try {
@@ -356,7 +357,7 @@ void TCVSTab::Run(bool reread,
         ListViewCVSChange();
     // The open documents the command rewrote are read again, once the list shows the folder as it is.
     if (reread && FilesRewritten)
-        FilesRewritten(path);
+        FilesRewritten(ranOn);
 }
 
 // ---- changes from outside ----

@@ -63,6 +63,7 @@ private:
     void SetCommandStates(bool enabled);
     const TCVSEntry* SelectedEntry() const;
     std::string SelectedPath() const;
+    // A command that needs no row runs on the folder the tab shows, whatever row is selected.
     void Run(bool reread, const std::function<bool(TCVSProgressForm&, const std::string&, const TCVSEntry&)>& command,
              bool needsRow = true);
     void Watch();

@@ -24,6 +24,13 @@ TKeptHead HeadOf(const THTMLChildForm& window)
     return head;
 }
 
+// The file as the window read or last wrote it, with the sum of the bytes that passed then; a file that
+// changed on disk since is not taken for it, and the sum needs no pass of its own.
+TFileIdentity BaseOf(const THTMLChildForm& window)
+{
+    return window.FileName().empty() ? TFileIdentity{} : window.FileIdentity();
+}
+
 } // namespace
 
 TDocumentKeeper::TDocumentKeeper(QObject* parent, std::vector<std::string> folders)
@@ -49,7 +56,7 @@ TDocumentKeeper::TDoc& TDocumentKeeper::DocOf(THTMLChildForm* window)
     doc.Window = window;
     doc.Id = nextId_++;
     doc.BaseFile = window->FileName();
-    doc.Base = doc.BaseFile.empty() ? TFileIdentity{} : StampIdentity(doc.BaseFile);
+    doc.Base = BaseOf(*window);
     connect(window, &QObject::destroyed, this, [this, window] { Gone(window); });
     return doc;
 }
@@ -61,7 +68,7 @@ void TDocumentKeeper::Reset(TDoc& doc, bool dropKept)
     if (dropKept)
         doc.Started = false;
     doc.BaseFile = doc.Window ? doc.Window->FileName() : std::string();
-    doc.Base = doc.BaseFile.empty() ? TFileIdentity{} : StampIdentity(doc.BaseFile);
+    doc.Base = doc.Window ? BaseOf(*doc.Window) : TFileIdentity{};
     doc.NeedsWhole = true;
     doc.SinceBase = true;
     doc.Pending.clear();

@@ -290,8 +290,9 @@ TEST_F(CVSTabTest, AnOpenChangedDocumentOffersDiffWhichOpensTheCompareWindow)
     EXPECT_TRUE(failedRuns.empty()) << failedRuns.front();
 }
 
-// A colleague's commit brought in by an update: the open saved document shows it at once, the modified one
-// is asked about, and its reload is one undo step back to the edits. Nothing more is asked afterwards.
+// A colleague's commit brought in by an update of the folder (a row of another file selected): the open
+// saved document shows it at once, the modified one is asked about, and its reload is one undo step back to
+// the edits. Nothing more is asked afterwards.
 TEST_F(CVSTabTest, AnUpdateReadsAgainTheOpenDocumentsItChanged)
 {
     bmtest::WriteFileBytes(w2 + "page.txt", "one\n2\nthree\n");
@@ -307,6 +308,7 @@ TEST_F(CVSTabTest, AnUpdateReadsAgainTheOpenDocumentsItChanged)
     ASSERT_TRUE(saved && edited && saved != edited);
     edited->Editor->setFocus();
     QTest::keyClicks(edited->Editor, "mine ");
+    Select("gone.txt");
     dialogs.Answers = {mrOk};
     a->Act_CVSUpdateFolder->trigger();
     EXPECT_TRUE(failedRuns.empty()) << failedRuns.front();

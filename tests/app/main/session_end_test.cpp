@@ -459,6 +459,46 @@ TEST_F(SessionTest, AFileChangedOnDiskSinceItsTextWasKeptIsSaidAndShowComparesWi
     }
 }
 
+// The file of a large document is changed on disk (a pull, its reload declined) and an edit is undone back to
+// the text as read: the edits that follow could not be made again over the file as it is now, so the text
+// is kept whole, over the file as the window read it. While the file stays as read, the edits are kept
+// over it with the sum its load took.
+TEST_F(SessionTest, AnEditUndoneAfterAPullKeepsTheFileAsTheWindowReadIt)
+{
+    std::string lines;
+    for (int i = 0; lines.size() <= 2 * size_t(TDocumentKeeper::kWholeLimit); ++i)
+        lines += "<p>line " + std::to_string(i) + "</p>\n";
+    for (const bool pulled : {true, false}) {
+        SCOPED_TRACE(pulled ? "pulled" : "as read");
+        const std::string big = File("big.html", lines);
+        Start({big});
+        THTMLChildForm* window = Text(0);
+        const TFileIdentity read = window->FileIdentity();
+        ASSERT_TRUE(read.Exists && read.HasSum);
+        if (pulled)
+            bmtest::WriteFileBytes(big, "<p>pulled</p>\n" + lines);
+        Type(window, "x");
+        QTest::keyClick(window->Editor, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_FALSE(window->HasState(dsModified));
+        form->Keeper->KeepNow(true);
+        Type(window, "mine ");
+        ASSERT_TRUE(KeptWithin([&] { return Kept().size() == 1; }));
+        const TKeptText kept = Kept()[0].second;
+        EXPECT_EQ(kept.Head.FileBase, !pulled);
+        EXPECT_EQ(kept.Head.Over.Stamp, read.Stamp);
+        if (pulled) {
+            EXPECT_TRUE(kept.Base == Bytes(window)) << "the text typed over the file as read";
+        } else {
+            EXPECT_TRUE(kept.Head.Over.HasSum);
+            EXPECT_EQ(kept.Head.Over.Sum, read.Sum);
+        }
+        dialogs.Answers = {mrNo};
+        window->close();
+        EXPECT_TRUE(KeptWithin([&] { return Kept().empty(); }));
+        Stop();
+    }
+}
+
 // A state folder that will not take the kept text (read-only, full) is told in the window at once, with the
 // system's reason, and the text is kept in the next folder.
 TEST_F(SessionTest, AStateFolderThatWillNotTakeTheTextIsToldAndAnotherKeepsIt)
