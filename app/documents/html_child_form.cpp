@@ -517,9 +517,13 @@ void THTMLChildForm::ReadEnded()
         if (TDocumentHost* host = DocumentHost())
             host->ShowStatusText({});
     }
-    // The whole file read: the sum of its bytes is known now.
-    if (Editor->ReadError().empty())
+    // The whole file read: the sum of its bytes is known now, and the keeper of unsaved text takes the
+    // file with it as its base (no edit came before: edits wait for the read's end).
+    if (Editor->ReadError().empty()) {
         RememberRead(Editor->FileIdentity());
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentLoaded(this);
+    }
     if (Editor->ReadError().empty() || Editor->ReadCancelled())
         return;
     // What was read stays to be read, but it is not the file: it is never written over it.

@@ -473,6 +473,7 @@ TEST_F(SessionTest, AnEditUndoneAfterAPullKeepsTheFileAsTheWindowReadIt)
         const std::string big = File("big.html", lines);
         Start({big});
         THTMLChildForm* window = Text(0);
+        ASSERT_TRUE(ReadWhole(window));
         const TFileIdentity read = window->FileIdentity();
         ASSERT_TRUE(read.Exists && read.HasSum);
         if (pulled)
