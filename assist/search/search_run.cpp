@@ -608,6 +608,8 @@ TUnreadableFolder TSearchRun::UnreadableFolder()
 bool TSearchRun::SearchFolderSideBySide()
 {
     root_ = request_.Folder;
+    // Before the workers: slots still queued when the run stops let their folders go as the workers go.
+    std::atomic<size_t> held{0};
     TFolderWorkers workers(request_.Settings, request_.MatchCap, cancel_, FolderWorkerCount(), root_,
                            [this](const std::string& name, const TFileId& id) { return WindowOf(name, id); });
     if (workers.Started() == 0)
@@ -621,7 +623,6 @@ bool TSearchRun::SearchFolderSideBySide()
     // The folder of the files met last, held open for the workers while few are; past that, files are
     // opened by their paths.
     constexpr size_t kHeldFolders = 64;
-    std::atomic<size_t> held{0};
     std::string folderPath;
     std::shared_ptr<const TFolderFd> folder;
     WalkFiles(
