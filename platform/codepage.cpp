@@ -657,3 +657,47 @@ std::optional<TPageBytes> TextToPage(std::string_view text, TCodePage page, bool
     }
     return TPageBytes(std::move(out), page);
 }
+
+TShownUtf8::TShownUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t copied = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int len = Utf8SequenceLength(p + i, bytes.size() - i);
+        if (len > 1 || p[i] < 0x80) {
+            i += size_t(len);
+            continue;
+        }
+        if (strays_.empty())
+            text_.reserve(bytes.size() + 16);
+        text_.append(bytes.substr(copied, i - copied));
+        const size_t shown = text_.size();
+        AppendUtf8(text_, Windows1252ToUnicode(p[i]));
+        strays_.push_back({i, shown, text_.size()});
+        copied = ++i;
+    }
+    if (!strays_.empty())
+        text_.append(bytes.substr(copied));
+}
+
+size_t TShownUtf8::ToShown(size_t at) const
+{
+    auto it = std::partition_point(strays_.begin(), strays_.end(), [at](const TStray& s) { return s.Byte < at; });
+    if (it == strays_.begin())
+        return at;
+    --it;
+    return it->ShownEnd + (at - it->Byte - 1);
+}
+
+size_t TShownUtf8::ToBytes(size_t at) const
+{
+    auto it = std::partition_point(strays_.begin(), strays_.end(), [at](const TStray& s) { return s.ShownStart < at; });
+    if (it == strays_.begin())
+        return at;
+    --it;
+    return at < it->ShownEnd ? it->Byte : it->Byte + 1 + (at - it->ShownEnd);
+}

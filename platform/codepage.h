@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Length of the valid UTF-8 sequence starting at p (at most avail bytes), or 1 when p holds no valid sequence.
 int Utf8SequenceLength(const unsigned char* p, size_t avail);
@@ -110,6 +111,30 @@ constexpr size_t kCodePageHead = 64 * 1024;
 // The page of a whole text read from its bytes (a file's), and that text in the program's form.
 inline TCodePage CodePageOfBytes(std::string_view bytes) { return DocumentCodePage(IsValidUtf8(bytes), bytes); }
 inline std::string TextOfBytes(std::string_view bytes) { return PageToText(bytes, CodePageOfBytes(bytes)); }
+
+// A UTF-8 page's bytes as the window shows them: every byte that is no part of a valid sequence written as
+// the UTF-8 form of its Windows-1252 character, so that a pattern typed as that character finds it. Offsets
+// of the two map both ways.
+class TShownUtf8 {
+public:
+    explicit TShownUtf8(std::string_view bytes);
+    // False when the bytes hold no such byte: Text() is then empty and offsets are the same in both.
+    bool Changed() const { return !strays_.empty(); }
+    const std::string& Text() const { return text_; }
+    // An offset into the bytes as one into Text().
+    size_t ToShown(size_t at) const;
+    // An offset into Text() as one into the bytes; one inside a stray byte's form is that byte's own.
+    size_t ToBytes(size_t at) const;
+
+private:
+    struct TStray {
+        size_t Byte;       // where it is in the bytes
+        size_t ShownStart; // and its form in Text()
+        size_t ShownEnd;
+    };
+    std::string text_;
+    std::vector<TStray> strays_;
+};
 
 // Reads text in pieces (a sequence may be cut between two) and tells whether it was valid UTF-8 and ASCII.
 class TUtf8Check {

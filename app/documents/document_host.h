@@ -1,5 +1,6 @@
 // What the document windows need of the main window, which installs itself as their host.
 #pragma once
+#include "platform/codepage.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct TCompareRequest {
     std::string RightCaption, RightText;
     std::string LeftCaption, LeftText;
     std::string LeftFile; // loaded into the left pane when not empty
+    TCodePage Page = TCodePage::Utf8; // the document's, which both sides' bytes are in
 };
 
 // The Tags/Snippets shortcuts among the keys that would otherwise type a line break or a blank.

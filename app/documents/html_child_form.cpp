@@ -1428,6 +1428,7 @@ void THTMLChildForm::Act_ShowDiffExecute()
     request.TabWidth = Options().TabStop;
     // Compared with the file's bytes as the document's own bytes, and merged back as they are.
     request.RightText = GetDocumentBytes().Bytes();
+    request.Page = Editor->Store().CodePage();
     if (FileExists(FileName())) {
         request.RightCaption = FileName();
         request.LeftCaption = FileName();
@@ -1450,6 +1451,7 @@ void THTMLChildForm::CompareWithText(const std::string& caption, const std::stri
 {
     TCompareRequest request;
     request.TabWidth = Options().TabStop;
+    request.Page = Editor->Store().CodePage();
     if (FileExists(FileName())) {
         request.RightText = GetDocumentBytes().Bytes();
         request.RightCaption = FileName();

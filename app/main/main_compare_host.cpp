@@ -20,7 +20,8 @@ TCompareDocument Described(THTMLChildForm& window)
 {
     const QPointer<THTMLChildForm> alive(&window);
     return {window.FileName(), (window.GetState() & StateBit(dsModified)) != 0, window.windowIcon(),
-            [alive] { return alive ? alive->GetDocumentBytes().Bytes() : std::string(); }};
+            [alive] { return alive ? alive->GetDocumentBytes().Bytes() : std::string(); },
+            window.Editor->Store().CodePage()};
 }
 
 } // namespace
@@ -35,11 +36,12 @@ std::optional<std::string> TMainCompareHost::ShowCompare(const TCompareRequest& 
 {
     TDiffForm diff(this, &workspace_.AutoOptions.DiffWin, &window_);
     diff.SetTabSize(request.TabWidth);
-    diff.LoadSide(request.RightText, request.RightCaption, true);
+    // Both sides in the document's page: the left one is its file on disk or an older version of it.
+    diff.LoadSide(request.RightText, request.RightCaption, true, request.Page);
     if (!request.LeftFile.empty())
-        diff.LoadSideFromFile(request.LeftFile, false);
+        diff.LoadSideFromFile(request.LeftFile, false, request.Page);
     else
-        diff.LoadSide(request.LeftText, request.LeftCaption, false);
+        diff.LoadSide(request.LeftText, request.LeftCaption, false, request.Page);
     if (diff.exec() != QDialog::Accepted)
         return std::nullopt;
     return diff.ResultText();

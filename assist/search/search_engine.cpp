@@ -14,6 +14,11 @@ namespace {
 bool IsBreak(char c) { return c == '\n' || c == '\r'; }
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+bool HasNonAscii(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // True when the eight bytes at p are all ASCII.
 bool Ascii8(const unsigned char* p)
 {
@@ -91,8 +96,10 @@ size_t LastBreakIn(std::string_view text, size_t lo, size_t hi)
 // Records the matches of one text: offsets only, the line counted on from the last match.
 class TTextSearcher::TRecorder {
 public:
-    TRecorder(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters, int64_t cap)
-        : text_(text), group_(group), counters_(counters), cap_(cap)
+    // text is what is searched; with shown, that is shown's text and the matches are recorded in bytes.
+    TRecorder(std::string_view text, TMatchGroupCollectionItem& group, TSearchCounters& counters, int64_t cap,
+              std::string_view bytes = {}, const TShownUtf8* shown = nullptr)
+        : text_(text), bytes_(shown ? bytes : text), shown_(shown), group_(group), counters_(counters), cap_(cap)
     {
     }
     TRecorder(const TRecorder&) = delete;
@@ -105,14 +112,23 @@ public:
     {
         ++counters_.MatchesFound;
         TMatchCollectionItem& m = group_.Add();
-        m.SetStr(text_.substr(start, length));
-        m.SelStart = int64_t(start) + 1;
-        m.SelLength = int64_t(length);
+        const size_t at = Bytes(start), end = Bytes(start + length);
+        m.SetStr(bytes_.substr(at, end - at));
+        m.SelStart = int64_t(at) + 1;
+        m.SelLength = int64_t(end - at);
         line_ += CountLineFeeds(text_.data() + linePos_, text_.data() + start);
         linePos_ = start;
         m.SelLine = line_;
         SetLineText(m, start, start + length);
         return m;
+    }
+    // A sub-match of the text searched as the bytes it stands for.
+    std::string_view SubBytes(std::string_view sub) const
+    {
+        if (!shown_ || sub.data() < text_.data() || sub.data() > text_.data() + text_.size())
+            return sub;
+        const size_t at = Bytes(size_t(sub.data() - text_.data()));
+        return bytes_.substr(at, Bytes(size_t(sub.data() - text_.data()) + sub.size()) - at);
     }
 
 private:
@@ -143,8 +159,10 @@ private:
         while (re > e && IsBlankOrControl(text_[re - 1]))
             --re;
         // Offsets only: the text is read again when a row shows the line.
-        m.SetLine(int64_t(ls), re - ls, b - ls);
+        ls = Bytes(ls);
+        m.SetLine(int64_t(ls), Bytes(re) - ls, Bytes(b) - ls);
     }
+    size_t Bytes(size_t at) const { return shown_ ? shown_->ToBytes(at) : at; }
 
     // Within kLineContext bytes, which are never more characters: the line's start (just past a break,
     // or the text's start) before b, or npos when it lies further back.
@@ -166,6 +184,8 @@ private:
     }
 
     std::string_view text_;
+    std::string_view bytes_;
+    const TShownUtf8* shown_;
     TMatchGroupCollectionItem& group_;
     TSearchCounters& counters_;
     int64_t cap_;
@@ -188,11 +208,13 @@ TTextSearcher::TCompiled& TTextSearcher::CompiledFor(TCodePage page)
     const bool eightBit = page != TCodePage::Utf8;
     // An 8-bit page is matched byte by byte with the pattern in its bytes; an expression's character that
     // the page lacks stays as written and matches nothing there.
-    if (!eightBit)
-        c.Pattern = settings_.Pattern;
-    else if (std::optional<TPageBytes> bytes = TextToPage(settings_.Pattern, page, false))
+    if (!eightBit) {
+        // A Windows-1252 character in the pattern is searched as what a UTF-8 text shows it as.
+        const TShownUtf8 shown(settings_.Pattern);
+        c.Pattern = shown.Changed() ? shown.Text() : settings_.Pattern;
+    } else if (std::optional<TPageBytes> bytes = TextToPage(settings_.Pattern, page, false)) {
         c.Pattern = std::move(*bytes).TakeBytes();
-    else {
+    } else {
         c.Impossible = !settings_.RegEx;
         c.Pattern = settings_.Pattern;
     }
@@ -238,8 +260,7 @@ bool TTextSearcher::PageMatters() const
 {
     // An expression's "." and classes, and folding, differ by page; ASCII bytes are the same in each.
     return settings_.RegEx || !settings_.CaseSensitive ||
-           std::any_of(settings_.Pattern.begin(), settings_.Pattern.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+           HasNonAscii(settings_.Pattern);
 }
 
 void TTextSearcher::SetRange(int64_t start, int64_t stop, bool stopActive)
@@ -262,7 +283,21 @@ TTextEnd TTextSearcher::Search(std::string_view text, TMatchGroupCollectionItem&
     const TCompiled& compiled = CompiledFor(page);
     if (compiled.Impossible || (settings_.RegEx && !compiled.Regex))
         return TTextEnd::Done;
+    // A UTF-8 text's stray bytes are searched as the characters the window shows for them. An ASCII text to
+    // look for never meets them, so only an expression or a pattern beyond ASCII pays for the copy.
+    if (page == TCodePage::Utf8 && (settings_.RegEx || HasNonAscii(settings_.Pattern)) && !IsValidUtf8(text)) {
+        const TShownUtf8 shown(text);
+        TRecorder recorder(shown.Text(), group, counters, matchCap_, text, &shown);
+        const size_t shownStop = stop > text.size() ? shown.Text().size() + 1 : shown.ToShown(stop);
+        return Run(compiled, shown.Text(), shown.ToShown(from), shownStop, recorder, cancel);
+    }
     TRecorder recorder(text, group, counters, matchCap_);
+    return Run(compiled, text, from, stop, recorder, cancel);
+}
+
+TTextEnd TTextSearcher::Run(const TCompiled& compiled, std::string_view text, size_t from, size_t stop,
+                            TRecorder& recorder, const std::atomic<bool>* cancel)
+{
     return settings_.RegEx ? RegexSearch(*compiled.Regex, text, from, stop, recorder, cancel)
                            : PlainSearch(compiled, text, from, stop, recorder, cancel);
 }
@@ -325,7 +360,7 @@ TTextEnd TTextSearcher::RegexSearch(TRegExpr& re, std::string_view text, size_t 
         if (const int groups = re.SubExprMatchCount(); groups > 0) {
             std::string_view subs[TRegExpr::kMaxGroups];
             for (int n = 1; n <= groups; ++n)
-                subs[n - 1] = re.Match(n);
+                subs[n - 1] = recorder.SubBytes(re.Match(n));
             m.SetSubPatterns(std::span<const std::string_view>(subs, size_t(groups)));
         }
         if (Cancelled(cancel))

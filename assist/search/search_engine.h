@@ -86,6 +86,8 @@ private:
         TByteFinder Finder;              // the plain search with case
     };
     TCompiled& CompiledFor(TCodePage page);
+    TTextEnd Run(const TCompiled& compiled, std::string_view text, size_t from, size_t stop, TRecorder& recorder,
+                 const std::atomic<bool>* cancel);
     TTextEnd PlainSearch(const TCompiled& compiled, std::string_view text, size_t from, size_t stop,
                          TRecorder& recorder, const std::atomic<bool>* cancel);
     TTextEnd RegexSearch(TRegExpr& re, std::string_view text, size_t from, size_t stop, TRecorder& recorder,

@@ -237,11 +237,12 @@ intptr_t TCustomQuillopane::Find(uint32_t flags, const char* text)
             st.LastMatch = st.Parser.MatchStart();
             return reinterpret_cast<intptr_t>(&st.Parser);
         }
+        int32_t end = 0;
         const int32_t at = SearchEdStream(this, stream, length - 1, st.Skip, flags & qfWholeWord, flags & qfMatchCase,
-                                          backward, from, pattern);
+                                          backward, from, pattern, &end);
         if (at > length - 1)
             return -1;
-        SetSel(at, at + int32_t(pattern.size()), true);
+        SetSel(at, end, true);
         st.LastMatch = at;
         return at;
     } catch (const std::exception& error) {
@@ -324,10 +325,11 @@ void TCustomQuillopane::FindNext()
         }
         return done();
     }
+    int32_t end = 0;
     const int32_t at = SearchEdStream(this, stream, length - 1, st.Skip, st.LastFlags & qfWholeWord,
-                                      st.LastFlags & qfMatchCase, up, from, pattern);
+                                      st.LastFlags & qfMatchCase, up, from, pattern, &end);
     if (at <= length - 1) {
-        SetSel(at, at + int32_t(pattern.size()), true);
+        SetSel(at, end, true);
         st.LastMatch = at;
     } else {
         ShowNotFound(*this, pattern);
@@ -372,10 +374,12 @@ void TCustomQuillopane::ReplaceEvent(bool all)
             match = {st.Parser.MatchStart(), st.Parser.MatchEnd(), ExpandReplacement(st.Parser, replacement)};
             return true;
         }
-        const int32_t at = SearchEdStream(this, stream, length - 1, st.Skip, wholeWord, matchCase, false, from, pattern);
+        int32_t end = 0;
+        const int32_t at =
+            SearchEdStream(this, stream, length - 1, st.Skip, wholeWord, matchCase, false, from, pattern, &end);
         if (at > length - 1)
             return false;
-        match = {at, at + int32_t(pattern.size()), replacement};
+        match = {at, end, replacement};
         return true;
     };
 

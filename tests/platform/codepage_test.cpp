@@ -239,3 +239,26 @@ TEST(Codepage, TextInAnEightBitPage)
     }
     EXPECT_EQ(TextToPage("\xC5\x91", TCodePage::Utf8, false)->Bytes(), "\xC5\x91");
 }
+
+TEST(Codepage, StrayBytesOfAUtf8PageAsShown)
+{
+    // "na" EF "ve caf" C3 A9 " " 80: the stray bytes become "ï" and "€", the valid "é" stays.
+    const std::string bytes = "na\xEFve caf\xC3\xA9 \x80";
+    const TShownUtf8 shown(bytes);
+    ASSERT_TRUE(shown.Changed());
+    EXPECT_EQ(shown.Text(), "na\xC3\xAFve caf\xC3\xA9 \xE2\x82\xAC");
+    struct Row {
+        size_t Byte, Shown;
+    };
+    for (const Row& r : {Row{0, 0}, Row{2, 2}, Row{3, 4}, Row{9, 10}, Row{12, 13}, Row{13, 16}}) {
+        EXPECT_EQ(shown.ToShown(r.Byte), r.Shown) << r.Byte;
+        EXPECT_EQ(shown.ToBytes(r.Shown), r.Byte) << r.Shown;
+    }
+    // Inside a stray byte's form is that byte.
+    EXPECT_EQ(shown.ToBytes(3), 2u);
+    EXPECT_EQ(shown.ToBytes(15), 12u);
+
+    const TShownUtf8 valid("caf\xC3\xA9");
+    EXPECT_FALSE(valid.Changed());
+    EXPECT_EQ(valid.ToBytes(5), 5u);
+}

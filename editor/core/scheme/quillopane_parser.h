@@ -198,6 +198,7 @@ private:
     // (PlanFor answers -1 beyond it).
     void PreparePlans();
     int PlanFor(const TStateSet& states);
+    int NewPlan(const TStateSet& states);
     const TCharPlan& BuildCharPlan(TStatePlan& plan, uint8_t c);
     const TValuePlan& BuildValuePlan(int plan, uint8_t value);
     const uint8_t* RunClasses(uint16_t body, uint16_t end);
@@ -249,6 +250,8 @@ private:
     // The character classes of the group loops, per pair of body and end group.
     std::unordered_map<uint32_t, std::unique_ptr<std::array<uint8_t, 256>>> runClasses_;
     std::unordered_map<TStateSet, uint16_t, TStateSetHash> planIndex_;
+    // The plans PlanFor found last, tried before the index: a pop mostly goes back to one of a few.
+    std::array<int, 4> recentPlans_{-1, -1, -1, -1};
     int lastPlan_ = -1;
     uint64_t planGeneration_ = 0;
     const TSyntaxKeywords* planKeywords_ = nullptr;

@@ -15,8 +15,8 @@ enum : uint8_t {
     // One character: Value.
     ckSingle,
     // A record's group loop: the first character, then characters of group Body up to one of group End
-    // (tested before the first of them when EndFirst), which stays out of the token; a character of
-    // neither leaves the first character alone, of value 0.
+    // (tested before the first of them when EndFirst), which stays out of the token unless Include; a
+    // character of neither leaves the first character alone, of value 0.
     ckRun,
     // A record whose body is the number tail's recogniser and whose end is one group (kept in the token
     // when Include): the tail, up to the end's character (tested first when EndFirst).

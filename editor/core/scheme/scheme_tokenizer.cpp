@@ -662,6 +662,7 @@ void TQuillopaneParser::PreparePlans()
         return;
     plans_.clear();
     planIndex_.clear();
+    recentPlans_.fill(-1);
     runClasses_.clear();
     lastPlan_ = -1;
     planGeneration_ = generation_;
@@ -678,10 +679,11 @@ void TQuillopaneParser::PreparePlans()
             continue;
         }
         hp.Kind = ckRead;
-        if (GroupLoop(h->Body, h->End) && h->End.GroupCount == 1 && !h->End.Include &&
-            h->Body.Group < groupSets_.size() && h->End.Groups[0] < groupSets_.size()) {
+        if (GroupLoop(h->Body, h->End) && h->End.GroupCount == 1 && h->Body.Group < groupSets_.size() &&
+            h->End.Groups[0] < groupSets_.size()) {
             hp.Kind = ckRun;
             hp.EndFirst = h->Body.First;
+            hp.Include = h->End.Include;
             hp.Classes = RunClasses(h->Body.Group, h->End.Groups[0]);
         }
     }
@@ -689,8 +691,23 @@ void TQuillopaneParser::PreparePlans()
 
 int TQuillopaneParser::PlanFor(const TStateSet& states)
 {
+    for (const int id : recentPlans_)
+        if (id >= 0 && plans_[size_t(id)]->States == states)
+            return id;
+    int id = -1;
     if (auto it = planIndex_.find(states); it != planIndex_.end())
-        return it->second;
+        id = it->second;
+    else
+        id = NewPlan(states);
+    if (id >= 0) {
+        std::copy_backward(recentPlans_.begin(), recentPlans_.end() - 1, recentPlans_.end());
+        recentPlans_[0] = id;
+    }
+    return id;
+}
+
+int TQuillopaneParser::NewPlan(const TStateSet& states)
+{
     if (plans_.size() >= kMaxPlans)
         return -1;
     auto plan = std::make_unique<TStatePlan>();
@@ -755,11 +772,11 @@ const TCharPlan& TQuillopaneParser::BuildCharPlan(TStatePlan& plan, uint8_t c)
         return cp;
     if (GroupLoop(rec->Body, rec->End)) {
         const TSchemeEndPart& end = rec->End;
-        if (end.GroupCount == 1 && !end.Include && rec->Body.Group < groupSets_.size() &&
-            end.Groups[0] < groupSets_.size()) {
+        if (end.GroupCount == 1 && rec->Body.Group < groupSets_.size() && end.Groups[0] < groupSets_.size()) {
             cp.Kind = ckRun;
             cp.Value = rec->Token;
             cp.EndFirst = rec->Body.First;
+            cp.Include = end.Include;
             cp.Classes = RunClasses(rec->Body.Group, end.Groups[0]);
         }
         return cp;
@@ -903,6 +920,7 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
                     end = RunOn(text, end, limit, more, hp.Classes, hp.EndFirst);
                     if (end == kRunLeavesRow)
                         break;
+                    end += hp.Include && end >= 0 && end < limit ? 1 : 0;
                     // A failing handler leaves the character to its token record.
                     word = end != kRunFails;
                 }
@@ -932,6 +950,8 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
                     // Neither: the first character alone, of value 0.
                     value = 0;
                     end = i + 1;
+                } else if (cp->Include && end < limit) {
+                    ++end;
                 }
             } else if (cp->Kind == ckNumber) {
                 end = NumberOn(text, end, limit, more, rowStart, lastValid, *cp);

@@ -2,9 +2,11 @@
 #include "editor/core/text/ed_stream.h"
 #include "editor/core/text/quillopane_view.h"
 #include "editor/core/text/text_store.h"
+#include "platform/codepage.h"
 #include "platform/strutil.h"
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -176,11 +178,112 @@ int32_t ScanBackward(const uint8_t* b, int32_t q, const uint8_t* pat, int32_t n,
     return -1;
 }
 
+bool HasNonAscii(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The search of a UTF-8 text for a pattern beyond ASCII: a byte that is no part of a valid sequence matches
+// the character the window shows for it, so windows of the text are searched as TShownUtf8 gives them and a
+// match is mapped back to the bytes it covers, which may be fewer than the pattern's.
+class TShownSearch {
+public:
+    using TAccept = std::function<bool(int32_t, int32_t)>;
+    TShownSearch(TRowCursor& cursor, int32_t length, int32_t end, const uint8_t* map, std::string pattern)
+        : cursor_(cursor), length_(length), end_(end), map_(map), pattern_(std::move(pattern)),
+          n_(int32_t(std::min<size_t>(pattern_.size(), INT32_MAX)))
+    {
+    }
+
+    // The first match starting at or after start; -1 when none. matchEnd receives its end.
+    int32_t Forward(int32_t start, const TAccept& accept, int32_t& matchEnd)
+    {
+        for (int32_t p = start, want = FirstWant(); p < end_; want = Grow(want)) {
+            const int32_t w = std::min(end_ - p, want);
+            const int32_t size = int32_t(std::min<int64_t>(length_ - p, int64_t(w) + kContext));
+            Load(p, size);
+            // Bytes near the copy's end may belong to a sequence it cut: only matches within w are sure.
+            const int32_t sure = p + size == length_ ? end_ : std::min(end_, p + w);
+            for (size_t q = text_.find(pattern_); q != std::string_view::npos; q = text_.find(pattern_, q + 1)) {
+                const int32_t ds = p + Bytes(q), de = p + Bytes(q + size_t(n_));
+                if (de > end_)
+                    continue;
+                if (de > sure)
+                    break;
+                if (accept(ds, de)) {
+                    matchEnd = de;
+                    return ds;
+                }
+            }
+            if (p + w >= end_)
+                break;
+            // A match covers at most n bytes; the next window begins at a character.
+            const int32_t next = w - n_ + 1;
+            p += int32_t(PageCharStart(TCodePage::Utf8, Raw(), size_t(std::max(0, next - kContext)), size_t(next),
+                                       size_t(size)));
+        }
+        return -1;
+    }
+
+    // The nearest match ending at or before hi; -1 when none.
+    int32_t Backward(int32_t hi, const TAccept& accept, int32_t& matchEnd)
+    {
+        for (int32_t want = FirstWant(); hi > 0; want = Grow(want)) {
+            const int32_t low = std::max(0, hi - want);
+            const int32_t from = std::max(0, low - kContext);
+            Load(from, int32_t(std::min<int64_t>(length_, int64_t(hi) + kContext)) - from);
+            const size_t top = Shown(size_t(hi - from));
+            if (top >= size_t(n_)) {
+                for (size_t q = text_.rfind(pattern_, top - size_t(n_)); q != std::string_view::npos;
+                     q = q == 0 ? std::string_view::npos : text_.rfind(pattern_, q - 1)) {
+                    const int32_t ds = from + Bytes(q), de = from + Bytes(q + size_t(n_));
+                    if (ds < low)
+                        break;
+                    if (de <= hi && accept(ds, de)) {
+                        matchEnd = de;
+                        return ds;
+                    }
+                }
+            }
+            if (low == 0)
+                break;
+            hi = std::min(hi, low + n_ - 1);
+        }
+        return -1;
+    }
+
+private:
+    // Bytes either side of a window that tell whether its edge bytes are part of a sequence.
+    static constexpr int32_t kContext = 3;
+
+    int32_t FirstWant() const { return int32_t(std::min<int64_t>(kWindow, std::max<int64_t>(kFirstWindow, 2 * int64_t(n_)))); }
+    int32_t Grow(int32_t want) const { return int32_t(std::min<int64_t>(int64_t(kWindow) + n_, 2 * int64_t(want))); }
+    void Load(int32_t p, int32_t size)
+    {
+        raw_.resize(size_t(size));
+        cursor_.Copy(raw_.data(), p, size, map_);
+        shown_.emplace(raw_);
+        text_ = shown_->Changed() ? std::string_view(shown_->Text()) : std::string_view(raw_);
+    }
+    const unsigned char* Raw() const { return reinterpret_cast<const unsigned char*>(raw_.data()); }
+    int32_t Bytes(size_t at) const { return int32_t(shown_->ToBytes(at)); }
+    size_t Shown(size_t at) const { return shown_->ToShown(at); }
+
+    TRowCursor& cursor_;
+    int32_t length_, end_;
+    const uint8_t* map_;
+    std::string pattern_;
+    int32_t n_;
+    std::string raw_;
+    std::optional<TShownUtf8> shown_;
+    std::string_view text_;
+};
+
 } // namespace
 
 int32_t SearchEdStream(TQuillopaneView* editor, TEdStream& stream, int32_t limit, TSkipTable& skipTable,
                        bool wholeWord, bool caseSensitive, bool backward, int32_t start,
-                       std::string_view pattern)
+                       std::string_view pattern, int32_t* matchEnd)
 {
     const int32_t none = int32_t(int64_t(limit) + 1);
     TTextStore& store = editor->Store();
@@ -216,15 +319,26 @@ int32_t SearchEdStream(TQuillopaneView* editor, TEdStream& stream, int32_t limit
 
     TRowCursor cursor{at.Row, at.RowStart};
     TRowCursor words = cursor;
-    auto accept = [&](int32_t p) {
+    auto acceptRange = [&](int32_t p, int32_t e) {
         if (!wholeWord)
             return true;
         if (p > 0 && IsWordChar(editor, words.At(p - 1)))
             return false;
-        if (p + n - 1 >= limit || p + n >= length)
+        if (e - 1 >= limit || e >= length)
             return true;
-        return !IsWordChar(editor, words.At(p + n));
+        return !IsWordChar(editor, words.At(e));
     };
+    auto accept = [&](int32_t p) { return acceptRange(p, p + n); };
+    int32_t ignoredEnd = 0;
+    int32_t& foundEnd = matchEnd ? *matchEnd : ignoredEnd;
+    if (store.CodePage() == TCodePage::Utf8 && HasNonAscii(pattern)) {
+        const TShownUtf8 shownPattern(pattern);
+        std::string shown(shownPattern.Changed() ? shownPattern.Text() : std::string(pattern));
+        TShownSearch search(cursor, length, end, map, caseSensitive ? std::move(shown) : UpperCaseAscii(shown));
+        const int32_t found = backward ? search.Backward(std::min(start + 1, end), acceptRange, foundEnd)
+                                       : search.Forward(start, acceptRange, foundEnd);
+        return found < 0 ? none : found;
+    }
 
     const int32_t span = int32_t(std::min<int64_t>(int64_t(kWindow) + n - 1, INT32_MAX));
     int32_t want = int32_t(std::min<int64_t>(span, std::max<int64_t>(kFirstWindow, 2 * int64_t(n))));
@@ -239,8 +353,10 @@ int32_t SearchEdStream(TQuillopaneView* editor, TEdStream& stream, int32_t limit
             const auto* buf = reinterpret_cast<const uint8_t*>(data);
             cursor.Copy(data, p, w, map);
             for (int32_t q = 0; (q = ScanForward(buf, w, q, pat, n, skip, repeat)) >= 0; ++q) {
-                if (accept(p + q))
+                if (accept(p + q)) {
+                    foundEnd = p + q + n;
                     return p + q;
+                }
             }
             p += w - n + 1;
             grow();
@@ -254,8 +370,10 @@ int32_t SearchEdStream(TQuillopaneView* editor, TEdStream& stream, int32_t limit
             const auto* buf = reinterpret_cast<const uint8_t*>(data);
             cursor.Copy(data, low, w, map);
             for (int32_t q = top - low; (q = ScanBackward(buf, q, pat, n, skip, repeat)) >= 0; --q) {
-                if (accept(low + q))
+                if (accept(low + q)) {
+                    foundEnd = low + q + n;
                     return low + q;
+                }
             }
             top = low - 1;
             grow();

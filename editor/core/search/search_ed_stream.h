@@ -23,8 +23,10 @@ struct TSkipTable {
 // Forward: the first match starting at or after start. Backward: the nearest match whose last
 // character lies at or before start. Whole-word mode skips matches with a word character (in-word
 // or word-start by the editor's rules) just before or just after them; the character after a match
-// that reaches limit is not looked at. Returns the match position, or limit + 1 when there is none.
-// The stream is set to start; the text is then read from its rows directly.
+// that reaches limit is not looked at. Returns the match position, or limit + 1 when there is none;
+// matchEnd, when given, receives the match's end. In a UTF-8 text a byte that is no part of a valid
+// sequence matches the Windows-1252 character it is shown as, so a match may cover fewer bytes than the
+// pattern holds. The stream is set to start; the text is then read from its rows directly.
 int32_t SearchEdStream(TQuillopaneView* editor, TEdStream& stream, int32_t limit, TSkipTable& skipTable,
                        bool wholeWord, bool caseSensitive, bool backward, int32_t start,
-                       std::string_view pattern);
+                       std::string_view pattern, int32_t* matchEnd = nullptr);

@@ -1,5 +1,6 @@
 #include "code_edit.h"
 #include "platform/codepage.h"
+#include "platform/dialog_service.h"
 #include "platform/gui/system_colors.h"
 #include "platform/sys_colors.h"
 #include <QApplication>
@@ -61,9 +62,10 @@ int64_t OffsetLength(const std::vector<std::string>& pieces)
     return length + TLines::kLineBreak * int64_t(pieces.size() - 1);
 }
 
-bool IsWordChar(const std::string& line, size_t at, int& length)
+bool IsWordChar(TCodePage page, const std::string& line, size_t at, int& length)
 {
-    const char32_t c = ShownCharAt(reinterpret_cast<const unsigned char*>(line.data()) + at, line.size() - at, length);
+    const char32_t c =
+        PageCharAt(page, reinterpret_cast<const unsigned char*>(line.data()) + at, line.size() - at, length);
     return c <= 0xFFFF ? QChar(char16_t(c)).isLetterOrNumber() : QChar::isLetterOrNumber(c);
 }
 
@@ -264,7 +266,7 @@ int32_t TCodeEdit::ColumnOf(int32_t row, int32_t byteColumn) const
         if (i >= end)
             break;
         int length = 1;
-        column += p[i] == '\t' ? tabSize_ : ShownCharColumns(p + i, line.size() - i, length);
+        column += p[i] == '\t' ? tabSize_ : PageCharColumns(page_, p + i, line.size() - i, length);
         i += size_t(length);
     }
     return column;
@@ -279,7 +281,7 @@ int32_t TCodeEdit::ByteColumnAt(int32_t row, int32_t column) const
     int32_t at = 0;
     for (size_t i = 0; i < line.size();) {
         int length = 1;
-        const int width = p[i] == '\t' ? tabSize_ : ShownCharColumns(p + i, line.size() - i, length);
+        const int width = p[i] == '\t' ? tabSize_ : PageCharColumns(page_, p + i, line.size() - i, length);
         // Nearer its start than its end: before the character.
         if (column < at + (width + 1) / 2)
             return int32_t(i);
@@ -304,8 +306,8 @@ QPoint TCodeEdit::PosOfOffset(int64_t offset) const
     const int32_t row = lines_.LineOfOffset(offset);
     const std::string& line = lines_[row];
     size_t column = size_t(std::clamp<int64_t>(offset - lines_.LineStart(row), 0, int64_t(line.size())));
-    while (column > 0 && column < line.size() && IsUtf8Continuation(static_cast<unsigned char>(line[column])))
-        --column;
+    if (column > 0 && column < line.size())
+        column = PageCharStart(page_, reinterpret_cast<const unsigned char*>(line.data()), 0, column, line.size());
     return {int(column), row};
 }
 
@@ -315,7 +317,7 @@ int32_t TCodeEdit::NextCharColumn(int32_t row, int32_t column) const
     if (size_t(column) >= line.size())
         return column;
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    return column + Utf8SequenceLength(p + column, line.size() - size_t(column));
+    return column + PageCharLength(page_, p + column, line.size() - size_t(column));
 }
 
 int32_t TCodeEdit::PrevCharColumn(int32_t row, int32_t column) const
@@ -324,13 +326,10 @@ int32_t TCodeEdit::PrevCharColumn(int32_t row, int32_t column) const
         return 0;
     const std::string& line = lines_[row];
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    for (int32_t k = 1; k <= 4 && column - k >= 0; ++k) {
-        const int32_t start = column - k;
-        if (IsUtf8Continuation(p[start]))
-            continue;
-        return start + Utf8SequenceLength(p + start, line.size() - size_t(start)) == column ? start : column - 1;
-    }
-    return column - 1;
+    if (line.empty())
+        return 0;
+    const size_t before = std::min(size_t(column), line.size()) - 1;
+    return int32_t(PageCharStart(page_, p, before > 3 ? before - 3 : 0, before, line.size()));
 }
 
 // ---- caret, selection, scrolling ----
@@ -517,7 +516,31 @@ void TCodeEdit::TypeText(const std::string& text)
 {
     if (ReadOnly)
         return;
-    ReplaceRange(SelStart(), SelEnd(), text);
+    if (const std::optional<std::string> bytes = PageBytes(text))
+        ReplaceRange(SelStart(), SelEnd(), *bytes);
+}
+
+std::optional<std::string> TCodeEdit::PageBytes(const std::string& text) const
+{
+    if (!IsEightBit(page_))
+        return text;
+    char32_t missing = 0;
+    if (std::optional<TPageBytes> bytes = TextToPage(text, page_, false, &missing))
+        return std::move(*bytes).TakeBytes();
+    std::string shown;
+    AppendUtf8(shown, missing);
+    Dialogs().MessageDlgFmt("The character \"%s\" (U+%.4x) cannot be written in this document's code page (%s).",
+                            {shown, int64_t(missing), std::string(CodePageName(page_))}, mtError, Btn(mbOK), 0);
+    return std::nullopt;
+}
+
+void TCodeEdit::SetCodePage(TCodePage page)
+{
+    if (page == page_)
+        return;
+    page_ = page;
+    MeasureLines(0, lines_.Count());
+    viewport()->update();
 }
 
 void TCodeEdit::DeleteForward()
@@ -552,7 +575,7 @@ void TCodeEdit::DeleteBackward()
 void TCodeEdit::CopyToClipboard()
 {
     if (HasSelection())
-        QApplication::clipboard()->setText(BytesToQString(SelText()));
+        QApplication::clipboard()->setText(PageBytesToQString(SelText(), page_));
 }
 
 void TCodeEdit::CutToClipboard()
@@ -567,8 +590,10 @@ void TCodeEdit::PasteFromClipboard()
     if (ReadOnly)
         return;
     const QString text = QApplication::clipboard()->text();
-    if (!text.isEmpty())
-        ReplaceRange(SelStart(), SelEnd(), QStringToBytes(text));
+    if (text.isEmpty())
+        return;
+    if (const std::optional<std::string> bytes = PageBytes(QStringToBytes(text)))
+        ReplaceRange(SelStart(), SelEnd(), *bytes);
 }
 
 void TCodeEdit::MoveSelectionTo(int64_t offset)
@@ -774,7 +799,7 @@ QPoint TCodeEdit::PositionAt(QPoint point) const
     int32_t at = 0;
     for (size_t i = 0; i < line.size();) {
         int length = 1;
-        const int width = p[i] == '\t' ? tabSize_ : ShownCharColumns(p + i, line.size() - i, length);
+        const int width = p[i] == '\t' ? tabSize_ : PageCharColumns(page_, p + i, line.size() - i, length);
         if (exact < at + width / 2.0)
             return {int(i), row};
         at += width;
@@ -850,17 +875,17 @@ void TCodeEdit::mouseDoubleClickEvent(QMouseEvent* event)
     size_t start = size_t(at.x()), end = size_t(at.x());
     int length = 1;
     // The pointer may stand just behind the word's last character.
-    if (end < line.size() && IsWordChar(line, end, length)) {
+    if (end < line.size() && IsWordChar(page_, line, end, length)) {
     } else if (start > 0) {
         start = size_t(PrevCharColumn(at.y(), int32_t(start)));
         end = start;
     }
-    if (end < line.size() && IsWordChar(line, end, length)) {
-        while (end < line.size() && IsWordChar(line, end, length))
+    if (end < line.size() && IsWordChar(page_, line, end, length)) {
+        while (end < line.size() && IsWordChar(page_, line, end, length))
             end += size_t(length);
         while (start > 0) {
             const size_t before = size_t(PrevCharColumn(at.y(), int32_t(start)));
-            if (!IsWordChar(line, before, length))
+            if (!IsWordChar(page_, line, before, length))
                 break;
             start = before;
         }
@@ -975,7 +1000,7 @@ void TCodeEdit::PaintText(QPainter& painter, const std::string& text, int y, int
         char32_t c = U' ';
         int width = tabSize_;
         if (p[i] != '\t') {
-            c = ShownCharAt(p + i, text.size() - i, length);
+            c = PageCharAt(page_, p + i, text.size() - i, length);
             width = CharColumns(c);
         }
         if (column + width > fromColumn) {

@@ -3,11 +3,13 @@
 // selected text, and dropped files handed to the owner.
 #pragma once
 #include "integrations/compare/code_lines.h"
+#include "platform/codepage.h"
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -47,6 +49,10 @@ public:
     bool WantTabs = false;
     int TabSize() const { return tabSize_; }
     void SetTabSize(int size);
+    // The code page the lines' bytes are in: what a byte shows, how far the caret steps, what the clipboard
+    // gives and takes. Text typed or pasted is written in it; a character it lacks is refused.
+    TCodePage CodePage() const { return page_; }
+    void SetCodePage(TCodePage page);
 
     // The caret: x the byte column in its line, y the row.
     QPoint CaretPos() const { return {caretCol_, caretRow_}; }
@@ -148,7 +154,11 @@ private:
     void PaintText(QPainter& painter, const std::string& text, int y, int32_t fromColumn, int32_t toColumn);
     void PaintGutter(QPainter& painter, int height, bool focused);
 
+    // Text in the program's form as the lines' bytes; none (told to the user) when the page lacks a character.
+    std::optional<std::string> PageBytes(const std::string& text) const;
+
     TLines lines_;
+    TCodePage page_ = TCodePage::Utf8;
     uint32_t color_;
     bool autoLineNum_ = true;
     int gutterWidth_ = 0;

@@ -1,6 +1,7 @@
 // What the compare window needs of the main window, which implements it: its text documents and its
 // open dialog.
 #pragma once
+#include "platform/codepage.h"
 #include <QIcon>
 #include <functional>
 #include <optional>
@@ -12,8 +13,9 @@ struct TCompareDocument {
     std::string FileName; // empty for a document without one
     bool Modified = false;
     QIcon Icon;           // of its file profile
-    // Its text with LF line ends, read when it is loaded.
+    // Its text with LF line ends, read when it is loaded, in its code page.
     std::function<std::string()> Text;
+    TCodePage Page = TCodePage::Utf8;
 };
 
 class TCompareHost {

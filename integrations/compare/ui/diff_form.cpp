@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -643,11 +644,11 @@ void TDiffForm::LoadDocument(const TCompareDocument& document, const std::string
     ClearSides();
     if (host_)
         if (const std::optional<TCompareDocument> active = host_->ActiveTextDocument())
-            LoadSide(active->Text ? active->Text() : std::string(), active->FileName, true);
+            LoadSide(active->Text ? active->Text() : std::string(), active->FileName, true, active->Page);
     if (fromDisk)
-        LoadSideFromFile(document.FileName, false);
+        LoadSideFromFile(document.FileName, false, document.Page);
     else
-        LoadSide(document.Text ? document.Text() : std::string(), caption, false);
+        LoadSide(document.Text ? document.Text() : std::string(), caption, false, document.Page);
 }
 
 void TDiffForm::SetTabSize(int size)
@@ -658,7 +659,7 @@ void TDiffForm::SetTabSize(int size)
 
 // ---- loading ----
 
-void TDiffForm::LoadSideText(TSide& side, std::string text, bool right)
+void TDiffForm::LoadSideText(TSide& side, std::string text, bool right, TCodePage page)
 {
     compared_ = false;
     coupled_ = false;
@@ -667,6 +668,7 @@ void TDiffForm::LoadSideText(TSide& side, std::string text, bool right)
     side.Text = std::move(text);
     side.Lines = SplitDiffLines(side.Text);
     TCodeEdit* pane = right ? CodeEditRight : CodeEditLeft;
+    pane->SetCodePage(page);
     pane->SetColor(kPaneColor);
     pane->SetAutoLineNum(true);
     const bool both = !left_.Lines.empty() && !right_.Lines.empty();
@@ -695,7 +697,7 @@ void TDiffForm::LoadSideText(TSide& side, std::string text, bool right)
     }
 }
 
-void TDiffForm::LoadSide(const std::string& text, const std::string& name, bool right)
+void TDiffForm::LoadSide(const std::string& text, const std::string& name, bool right, TCodePage page)
 {
     QLabel* caption = right ? Label_Caption_Right : Label_Caption_Left;
     QLabel* info = right ? Label_Info_Right : Label_Info_Left;
@@ -706,10 +708,10 @@ void TDiffForm::LoadSide(const std::string& text, const std::string& name, bool 
         caption->setText(BytesToQString(name));
         info->setText(BytesToQString(Phrases().Translate("current")));
     }
-    LoadSideText(right ? right_ : left_, text, right);
+    LoadSideText(right ? right_ : left_, text, right, page);
 }
 
-void TDiffForm::LoadSideFromFile(const std::string& fileName, bool right)
+void TDiffForm::LoadSideFromFile(const std::string& fileName, bool right, std::optional<TCodePage> page)
 {
     if (fileName.empty() || !std::filesystem::is_regular_file(fileName))
         return;
@@ -720,7 +722,8 @@ void TDiffForm::LoadSideFromFile(const std::string& fileName, bool right)
     }
     (right ? Label_Caption_Right : Label_Caption_Left)->setText(BytesToQString(fileName));
     (right ? Label_Info_Right : Label_Info_Left)->setText(BytesToQString(FileTimeText(FileAge(fileName))));
-    LoadSideText(right ? right_ : left_, std::move(bytes), right);
+    const TCodePage filePage = page ? *page : CodePageOfBytes(bytes);
+    LoadSideText(right ? right_ : left_, std::move(bytes), right, filePage);
 }
 
 void TDiffForm::ClearSides()
@@ -933,7 +936,9 @@ void TDiffForm::CaretPtChange(TCodeEdit& pane)
     Act_merge->setEnabled(compared_ && row < left.Count() && left.GetLineObj(row).Color != kPaneColor);
     if (compared_ && row < left.Count() && row < right.Count()) {
         const int tab = CodeEditLeft->TabSize();
-        std::string upper = ExpandTabs(left[row], tab), lower = ExpandTabs(right[row], tab);
+        // Compared and drawn as the characters each side's page makes of its bytes.
+        std::string upper = ExpandTabs(PageToText(left[row], CodeEditLeft->CodePage()), tab);
+        std::string lower = ExpandTabs(PageToText(right[row], CodeEditRight->CodePage()), tab);
         if (!upper.empty() && !lower.empty() && upper != lower) {
             ImageLineDiff->Build(std::move(upper), std::move(lower), CodeEditLeft->font(),
                                  {uint32_t(clWindow), AddColor, ChangeColor, DeleteColor});
@@ -1072,6 +1077,9 @@ void TDiffForm::Act_mergeExecute()
         ++last;
     if (right.Count() <= last || right.GetLineObj(first).Color != color || right.GetLineObj(last).Color != color)
         return;
+    const std::optional<std::vector<std::string>> rows = MergedRows(first, last);
+    if (!rows)
+        return;
     CodeEditLeft->SetSelection(left.LineStart(first), left.LineStart(last) + left.LineLength(last));
     for (int32_t i = first; i <= last; ++i) {
         if (left.GetLineObj(i).Number == 0) {
@@ -1080,10 +1088,36 @@ void TDiffForm::Act_mergeExecute()
             right.GetLineObj(i).Modified = false;
             right.GetLineObj(i).Number = 0;
         } else {
-            right.Put(i, left[i]);
+            right.Put(i, (*rows)[size_t(i - first)]);
         }
     }
     CodeEditRight->viewport()->update();
+}
+
+std::optional<std::vector<std::string>> TDiffForm::MergedRows(int32_t first, int32_t last) const
+{
+    const TLines& left = CodeEditLeft->Lines();
+    const TCodePage from = CodeEditLeft->CodePage(), to = CodeEditRight->CodePage();
+    std::vector<std::string> rows;
+    for (int32_t i = first; i <= last; ++i) {
+        const bool ascii = std::all_of(left[i].begin(), left[i].end(), [](char c) { return (c & 0x80) == 0; });
+        if (from == to || ascii) {
+            rows.push_back(left[i]);
+            continue;
+        }
+        char32_t missing = 0;
+        std::optional<TPageBytes> bytes = TextToPage(PageToText(left[i], from), to, false, &missing);
+        if (!bytes) {
+            std::string shown;
+            AppendUtf8(shown, missing);
+            Dialogs().MessageDlgFmt(
+                "The character \"%s\" (U+%.4x) cannot be written in this document's code page (%s).",
+                {shown, int64_t(missing), std::string(CodePageName(to))}, mtError, Btn(mbOK), 0);
+            return std::nullopt;
+        }
+        rows.push_back(std::move(*bytes).TakeBytes());
+    }
+    return rows;
 }
 
 // ---- the buttons ----

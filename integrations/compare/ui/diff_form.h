@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,14 +103,15 @@ public:
     explicit TDiffForm(TCompareHost* host, TWindowPlacementRec* placement, QWidget* parent = nullptr);
     ~TDiffForm() override;
 
-    // Fills one side with the text's lines (an empty text empties it); once both sides have lines they
-    // are compared and the caret goes to the first change.
-    void LoadSide(const std::string& text, const std::string& name, bool right);
+    // Fills one side with the text's lines (an empty text empties it), bytes in page; once both sides have
+    // lines they are compared and the caret goes to the first change.
+    void LoadSide(const std::string& text, const std::string& name, bool right, TCodePage page = TCodePage::Utf8);
     // The file's lines, captioned with its name and time; a file that cannot be read leaves the side empty.
-    void LoadSideFromFile(const std::string& fileName, bool right);
+    // Its bytes are in page, or without one in the page an editor would read them in.
+    void LoadSideFromFile(const std::string& fileName, bool right, std::optional<TCodePage> page = std::nullopt);
     void SetTabSize(int size);
 
-    // After OK: the right pane's text with LF line ends.
+    // After OK: the right pane's text with LF line ends, in the right side's page.
     const std::string& ResultText() const { return result_; }
     bool Compared() const { return compared_; }
     int ChangeCount() const { return diff_.ChangeCount(); }
@@ -182,7 +184,9 @@ private:
     void BuildLayout();
     void BuildLoadMenus();
     void ApplySplitterShare();
-    void LoadSideText(TSide& side, std::string text, bool right);
+    void LoadSideText(TSide& side, std::string text, bool right, TCodePage page);
+    // The left pane's rows first to last as the right side's bytes; none (told) when its page lacks a letter.
+    std::optional<std::vector<std::string>> MergedRows(int32_t first, int32_t last) const;
     void ClearSides();
     void Compare();
     void BuildPanes();

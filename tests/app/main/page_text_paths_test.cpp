@@ -5,8 +5,17 @@
 #include "app/main/main_actions.h"
 #include "app/main/main_script_host.h"
 #include "app/main/text_commands.h"
+#include "app/main/assist_panels.h"
+#include "app/main/assist_windows.h"
+#include "assist/taginsp/widgets/html_tag_inspector.h"
+#include "integrations/compare/ui/code_edit.h"
+#include "integrations/compare/ui/diff_form.h"
 #include "platform/codepage.h"
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
 #include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -74,15 +83,28 @@ struct PagePathsTest : MainWindowTest {
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(&E(), &release);
     }
-    void Type(const std::string& utf8)
+    void Type(const std::string& utf8) { TypeInto(E(), utf8); }
+    // Each character as the key that gives it (QTest's clicks are ASCII only).
+    static void TypeInto(QWidget& target, const std::string& utf8)
     {
-        for (const QChar c : QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
-            Key(0, Qt::NoModifier, QString(c));
+        for (const QChar c : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&target, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&target, &release);
+        }
     }
     std::string Saved()
     {
         A().Act_FileSave->trigger();
         return bmtest::ReadFileBytes(w->FileName());
+    }
+    // Accented letters typed into HTML text stay letters, not entities (Options menu).
+    void TypeLettersAsTheyAre()
+    {
+        if (A().Act_Opt_ReplaceEntities->isChecked())
+            A().Act_Opt_ReplaceEntities->trigger();
+        ASSERT_FALSE(A().Act_Opt_ReplaceEntities->isChecked());
     }
     void DragSelectionTo(int32_t offset)
     {
@@ -105,7 +127,36 @@ struct TPath {
     const char* Name;
     std::function<void(PagePathsTest&)> Act;
     std::function<std::string(const TPage&)> Expected; // the page's text after it (UTF-8)
+    int Steps = 1;                                     // the undo steps it makes
 };
+
+// Runs action once on the compare window when it is shown modally.
+class TCompareWindowScript {
+public:
+    explicit TCompareWindowScript(std::function<void(TDiffForm&)> action) : action_(std::move(action))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* diff = qobject_cast<TDiffForm*>(QApplication::activeModalWidget());
+            if (!diff || diff == seen_ || !diff->isVisible())
+                return;
+            seen_ = diff;
+            action_(*diff);
+        });
+        timer_.start(10);
+    }
+
+private:
+    std::function<void(TDiffForm&)> action_;
+    QTimer timer_;
+    TDiffForm* seen_ = nullptr;
+};
+
+// The page's text with "x" typed at the end of its include's line.
+std::string WithIncludeX(const TPage& p)
+{
+    std::string text = PageText(p, kWords);
+    return text.insert(text.size() - 1, "x");
+}
 
 std::string Tab(PagePathsTest& t) { return std::string(size_t(t.E().TabDefault()), ' '); }
 
@@ -136,7 +187,8 @@ const std::vector<TPath>& Paths()
              t.Caret(t.BodyEnd());
              t.Key(Qt::Key_V, Qt::ControlModifier);
          },
-         [](const TPage& p) { return PageText(p, "Fu\xC3\x9F\xE2\x80\xA6 \xC3\x89\xC2\xBBGru\xC3\x9F\xE2\x80\x9C "); }},
+         [](const TPage& p) { return PageText(p, "Fu\xC3\x9F\xE2\x80\xA6 \xC3\x89\xC2\xBBGru\xC3\x9F\xE2\x80\x9C "); },
+         2}, // the cut and the paste
         {"drag inside the editor",
          [](PagePathsTest& t) {
              t.Select(t.BodyStart(), t.At(" ", size_t(t.BodyStart())) + 1);
@@ -184,6 +236,80 @@ const std::vector<TPath>& Paths()
              t.form->Scripts->RunScriptFile(file, "JScript");
          },
          [](const TPage& p) { return PageText(p, kWords) + "x"; }},
+        {"Show Diff, a block merged back from the file",
+         [](PagePathsTest& t) {
+             // The body's line changed, then merged back from the file; a letter typed afterwards.
+             t.Caret(t.BodyEnd());
+             t.Type("\xE2\x82\xAC");
+             bool shown = false;
+             TCompareWindowScript script([&](TDiffForm& diff) {
+                 shown = true;
+                 // Both sides in the document's page: the file's line shows and copies as its letters.
+                 EXPECT_EQ(diff.CodeEditLeft->CodePage(), t.E().Store().CodePage());
+                 diff.CodeEditLeft->setFocus();
+                 diff.CodeEditLeft->SetCaretPos(0, 1);
+                 diff.CodeEditLeft->SetSelection(diff.CodeEditLeft->Lines().LineStart(1),
+                                                 diff.CodeEditLeft->Lines().LineStart(2) - 2);
+                 diff.CodeEditLeft->CopyToClipboard();
+                 EXPECT_EQ(QApplication::clipboard()->text(),
+                           QString::fromUtf8("\t<p title=\"" + kWords + "\">" + kWords + "</p>"));
+                 diff.CodeEditLeft->SetCaretPos(0, 1);
+                 QTest::mouseClick(diff.ToolBar->widgetForAction(diff.Act_merge), Qt::LeftButton);
+                 QTest::mouseClick(diff.BtnOk, Qt::LeftButton);
+             });
+             t.w->Act_ShowDiff->trigger();
+             EXPECT_TRUE(shown);
+             t.Caret(t.At("<!--/esi file-->") + int32_t(std::string("<!--/esi file-->").size()));
+             t.Type("x");
+         },
+         WithIncludeX, 3},
+        {"an auto-replace of an accented word",
+         [](PagePathsTest& t) {
+             t.TypeLettersAsTheyAre();
+             t.E().SettingsInUse().AutoReplace().AddReplacement("caf\xC3\xA8", "caf\xC3\xA9 \xC3\x9F\xE2\x80\x9C");
+             t.Caret(t.BodyEnd());
+             t.Type(" caf\xC3\xA8");
+             t.Key(Qt::Key_Space, Qt::NoModifier, " ");
+         },
+         [](const TPage& p) { return PageText(p, kWords + " caf\xC3\xA9 \xC3\x9F\xE2\x80\x9C "); },
+         3}, // the word, its blank, and the replacement
+
+        {"a code template with an accented name",
+         [](PagePathsTest& t) {
+             t.TypeLettersAsTheyAre();
+             t.E().SettingsInUse().Templates().AddTemplate("caf\xC3\xA9", "a word", "Stra\xC3\x9F" "e \xC3\x89\xC2\xBB");
+             t.Caret(t.BodyEnd());
+             t.Type(" caf\xC3\xA9");
+             t.Key(Qt::Key_Control, Qt::ControlModifier);
+             t.Key(Qt::Key_J, Qt::ControlModifier, QString(QChar(10)));
+         },
+         [](const TPage& p) { return PageText(p, kWords + " Stra\xC3\x9F" "e \xC3\x89\xC2\xBB"); }, 2},
+        {"the tag inspector's row edited",
+         [](PagePathsTest& t) {
+             t.Caret(t.At("<p") + 2);
+             TAssistPanels& panels = *t.form->AssistPanels;
+             TAssistWindows::ShowSheet(panels.TabAssist_TagInspector);
+             TInspectorGrid& grid = panels.HTMLTagInspector->Grid();
+             QApplication::processEvents();
+             const auto rows = grid.findItems("class", Qt::MatchExactly, 0);
+             ASSERT_FALSE(rows.isEmpty());
+             // The row is made current first: the grid opens an editor wherever its current row moves.
+             grid.setCurrentItem(rows.front(), 1);
+             grid.setFocus();
+             grid.editItem(rows.front(), 1);
+             QApplication::processEvents();
+             auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+             ASSERT_NE(line, nullptr);
+             PagePathsTest::TypeInto(*line, "S\xC3\xBC\xC3\x9F\xE2\x80\x9C");
+             QTest::keyClick(line, Qt::Key_Return);
+             QApplication::processEvents();
+         },
+         [](const TPage& p) {
+             // The new attribute goes last; the title's bytes stay as they were.
+             std::string text = PageText(p, kWords);
+             return text.insert(text.find(kWords + "\">") + kWords.size() + 1,
+                                " class=\"S\xC3\xBC\xC3\x9F\xE2\x80\x9C\"");
+         }},
         {"the whole text written back with a letter added",
          [](PagePathsTest& t) { t.w->SetDocumentText(t.w->GetDocumentText() + "x"); },
          [](const TPage& p) { return PageText(p, kWords) + "x"; }},
@@ -213,12 +339,10 @@ TEST_P(PagePaths, WriteTheDocumentsPageAndUndoAndRedoComeBack)
     EXPECT_EQ(changed, Encoded(expected, page.Codec)) << path.Name;
     for (const std::string& text : dialogs.Texts)
         EXPECT_TRUE(text.find("code page") == std::string::npos && text != "unseen") << text;
-    w->Act_EditUndo->trigger();
-    if (std::string(path.Name) == "cut and paste")
-        w->Act_EditUndo->trigger(); // the cut and the paste are two steps
+    for (int i = 0; i < path.Steps; ++i)
+        w->Act_EditUndo->trigger();
     EXPECT_EQ(Saved(), original) << path.Name << ": undone";
-    w->Act_EditRedo->trigger();
-    if (std::string(path.Name) == "cut and paste")
+    for (int i = 0; i < path.Steps; ++i)
         w->Act_EditRedo->trigger();
     EXPECT_EQ(Saved(), changed) << path.Name << ": redone";
 }

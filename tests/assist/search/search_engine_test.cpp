@@ -135,7 +135,8 @@ TEST(SearchEngine, EachTextIsMatchedInItsCodePage)
     struct Case { TSearchSettings settings; std::string text; TCodePage page; size_t found; };
     const Case cases[] = {
         {Plain("caf\xC3\xA9"), "caf\xE9 caf\xC3\xA9", TCodePage::Windows1252, 1},
-        {Plain("caf\xC3\xA9"), "caf\xE9 caf\xC3\xA9", TCodePage::Utf8, 1},
+        // A UTF-8 text shows its stray byte E9 as "é", and the search finds what it shows.
+        {Plain("caf\xC3\xA9"), "caf\xE9 caf\xC3\xA9", TCodePage::Utf8, 2},
         {Plain("CAF\xC3\x89", false), "caf\xE9 Caf\xC9", TCodePage::Windows1252, 2},
         {Plain("\xC5\x91"), "\xF5 &#337;", TCodePage::Windows1252, 0}, // the page cannot hold it
         {Regex("caf[\xC3\xA9\xC3\xA8]"), "caf\xE8 cafe", TCodePage::Windows1252, 1},
@@ -150,6 +151,61 @@ TEST(SearchEngine, EachTextIsMatchedInItsCodePage)
         EXPECT_EQ(searcher.Search(c.text, group, counters, true, nullptr, c.page), TTextEnd::Done) << c.text;
         EXPECT_EQ(group.Count(), c.found) << c.settings.Pattern << " in " << c.text;
     }
+}
+
+// A UTF-8 text with stray Latin-1 bytes: the window shows each as its Windows-1252 character, and the search
+// finds what it shows, at the bytes it stands on.
+TEST(SearchEngine, StrayBytesOfAUtf8TextAreTheCharactersShown)
+{
+    TSearchSettings words = Plain("na\xC3\xAFve");
+    words.WholeWords = true;
+    TSearchSettings startOffset = Plain("na\xC3\xAFve");
+    startOffset.StartOffset = 5; // 1-based: past the first
+    struct Case {
+        TSearchSettings Settings;
+        std::string Text;
+        std::vector<TFound> Found;
+    };
+    const Case cases[] = {
+        {Plain("na\xC3\xAFve"), "na\xEFve na\xC3\xAFve", {{1, 5}, {7, 6}}},
+        {Plain("NA\xC3\xAFVE", false), "x\x80 Na\xEFve", {{4, 5}}},
+        {Plain("\xE2\x82\xAC"), "5 \x80 \xE2\x82\xAC", {{3, 1}, {5, 3}}},
+        {Regex("na.ve"), "na\xEFve", {{1, 5}}},
+        {Regex("[\xC3\xA0-\xC3\xBF]+"), "\xE9\xE8t\xC3\xA9", {{1, 2}, {4, 2}}},
+        {words, "xna\xEFve na\xEFve", {{8, 5}}},
+        {startOffset, "na\xEFve na\xEFve", {{7, 5}}},
+    };
+    for (const Case& c : cases) {
+        TTextSearcher searcher(c.Settings);
+        TMatchGroupCollection groups;
+        TMatchGroupCollectionItem& group = groups.Add("/t");
+        TSearchCounters counters;
+        searcher.Search(c.Text, group, counters, true, nullptr, TCodePage::Utf8);
+        std::vector<TFound> found;
+        for (size_t i = 0; i < group.Count(); ++i) {
+            const TMatchCollectionItem& m = *group.Items(i);
+            found.push_back({m.SelStart, m.SelLength});
+            EXPECT_EQ(m.Str(), std::string_view(c.Text).substr(size_t(m.SelStart - 1), size_t(m.SelLength)));
+        }
+        EXPECT_EQ(found, c.Found) << c.Settings.Pattern << " in " << c.Text;
+    }
+
+    // The line a row shows and the sub-matches are the text's own bytes; a replacement writes only the match.
+    TSearchSettings s = Regex("(na.ve)");
+    s.RegExReplace = true;
+    s.ReplaceText = "<$1>";
+    const std::string text = "caf\xE9\nun na\xEFve \xE0 dire";
+    TSearched found(s, text);
+    ASSERT_EQ(found.Group.Count(), 1u);
+    const TMatchCollectionItem& m = *found.Group.Items(0);
+    EXPECT_EQ(m.SelLine, 2);
+    EXPECT_EQ(m.LineIn(text), "un na\xEFve \xE0 dire");
+    EXPECT_EQ(m.SelCol(), 3);
+    EXPECT_EQ(m.SubPatterns(), (std::vector<std::string>{"na\xEFve"}));
+    TSearchCounters counters;
+    std::string out;
+    ASSERT_TRUE(ApplyReplacements(s, found.Group, text, out, counters));
+    EXPECT_EQ(out, "caf\xE9\nun <na\xEFve> \xE0 dire");
 }
 
 TEST(SearchEngine, SubMatchesUpToTheHighestThatTookPart)

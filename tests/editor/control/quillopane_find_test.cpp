@@ -3,10 +3,12 @@
 #include "editor_checks.h"
 #include "editor/control/quillopane_messages.h"
 #include "editor/core/search/re_parser.h"
+#include "platform/codepage.h"
 #include "test_support.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -211,6 +213,44 @@ TEST(QuillopaneFind, ReplaceAsksAndAllReplacesTheRestWithoutAsking)
         EXPECT_EQ(f.dialogs.LastX, d->pos().x() - 10) << c.name;
         EXPECT_EQ(f.dialogs.LastY, d->pos().y() - 10) << c.name;
     }
+}
+
+// A byte of a UTF-8 text that is no part of a sequence shows as its Windows-1252 letter: the find and the
+// replace take it for that letter, and a replacement writes only over the match.
+TEST(QuillopaneFind, AStrayByteOfAUtf8TextIsTheLetterItShows)
+{
+    // A page that says it is UTF-8 stays UTF-8 with its stray bytes.
+    const std::string head = "<meta charset=\"utf-8\">";
+    Finder f(head + "na\xEFve \xE9t\xE9 na\xC3\xAFve");
+    ASSERT_EQ(f.e.Store().CodePage(), TCodePage::Utf8);
+    QDialog* d = f.Open(0, nullptr, true);
+    const auto type = [d](const char* field, const char* utf8) {
+        auto* edit = d->findChild<QLineEdit*>(field);
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        for (const QChar c : QString::fromUtf8(utf8)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    type("FindText", "na\xC3\xAFve");
+    type("ReplaceText", "na\xC3\xAF" "f");
+    Finder::Click(d, "FindNext");
+    EXPECT_EQ(Marked(f.e), head + "[na\xEFve]^ \xE9t\xE9 na\xC3\xAFve");
+    Finder::Click(d, "FindNext");
+    EXPECT_EQ(Marked(f.e), head + "na\xEFve \xE9t\xE9 [na\xC3\xAFve]^");
+    f.e.SetSel(0, 0, false);
+    Finder::Click(d, "ReplaceAll");
+    EXPECT_EQ(f.e.Store().GetText(), head + "na\xC3\xAF" "f \xE9t\xE9 na\xC3\xAF" "f");
+    f.e.Undo();
+    EXPECT_EQ(f.e.Store().GetText(), head + "na\xEFve \xE9t\xE9 na\xC3\xAFve");
+    // Asked one by one, each match is its own bytes.
+    f.dialogs.Answers = {mrYes, mrYes};
+    f.e.SetSel(0, 0, false);
+    type("FindText", "\xC3\xA9t\xC3\xA9");
+    type("ReplaceText", "\xC3\xA9t\xC3\xA9!");
+    Finder::Click(d, "Replace");
+    EXPECT_EQ(f.e.Store().GetText(), head + "na\xEFve \xC3\xA9t\xC3\xA9! na\xC3\xAFve");
 }
 
 TEST(QuillopaneFind, SearchMessageWithoutADialog)

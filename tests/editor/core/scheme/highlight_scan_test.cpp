@@ -202,6 +202,20 @@ std::string ManyStatesText()
     return text;
 }
 
+// Lines longer than a row, moved on a character at a time, so that the rows end before, on and after the
+// end characters that the tokens below take in: an entity's ";" after its handler, a tag's ">".
+std::string IncludedEndsText()
+{
+    std::string text = "&amp; x&; & y <b>t</b><> <open\r&end;<a\r&ab\r";
+    for (int shift = 0; shift < 10; ++shift) {
+        std::string line(size_t(shift), ' ');
+        while (line.size() < 2700)
+            line += "&amp;x<i>";
+        text += line + "\r";
+    }
+    return text + "&nbsp";
+}
+
 std::vector<TRowReadCase> RowReadCases()
 {
     return {
@@ -222,6 +236,12 @@ std::vector<TRowReadCase> RowReadCases()
         {"NumberTails",
          "%%tokens 1 '[0-9]' 24 ? '%' 1\r 2 '[a-z]' '[a-z]' ? '[^a-z]' 0\r 3 '#' 24 '[;]' 0\r",
          "12.5e-3% 0x1e+5 7e+ 9%% #ab; #; 3\r4e\r1e-\r5 x1.2.3abc%\r7"},
+        // Group loops that take their end in: a keyword's handler and a token record, each also failing
+        // on a line end, and ended by the end of the text.
+        {"EndsTakenIn",
+         "%%words '&' '' 1\r%%handlers 1 '[a-z]' ? ';' 1\r"
+         "%%tokens 2 '<' '[^>\\n]' ? '>' 1\r 3 '[a-z]' '[a-z]' ? '[^a-z]' 0\r",
+         IncludedEndsText()},
         {"CaseInsensitiveWords",
          "%%language case = __insensitive\r%%words 'Begin' '[^a-z]' 1 'END' '' 2\r"
          "%%tokens 3 '[A-Za-z]' '[A-Za-z]' ? '[^A-Za-z]' 0\r",

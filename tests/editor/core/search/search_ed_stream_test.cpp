@@ -1,6 +1,7 @@
 #include "editor/core/search/search_ed_stream.h"
 #include "editor/core/text/ed_stream.h"
 #include "editor/core/text/plain_store_view.h"
+#include "platform/codepage.h"
 #include "platform/strutil.h"
 #include <gtest/gtest.h>
 #include <random>
@@ -186,6 +187,98 @@ TEST(SearchEdStreamTest, LongTextsAndLongPatterns)
         size_t backward = top < 0 ? std::string::npos : text.rfind(pattern, size_t(top));
         int32_t expectBackward = backward == std::string::npos ? len : int32_t(backward);
         EXPECT_EQ(Search(view, table, pattern, {.Backward = true, .Start = start}), expectBackward) << "n " << n;
+    }
+}
+
+// In a UTF-8 text a byte that is no part of a sequence is the Windows-1252 character the window shows, and
+// a pattern holding that character finds it: the match covers the byte alone.
+TEST(SearchEdStreamTest, StrayBytesOfAUtf8TextMatchTheCharactersShown)
+{
+    struct Case {
+        const char* Text;
+        const char* Pattern;
+        TSearch Search;
+        int32_t Start, End;
+    };
+    const Case cases[] = {
+        {"a na\xEFve", "na\xC3\xAFve", {}, 2, 7},
+        {"na\xC3\xAFve na\xEFve", "na\xC3\xAFve", {.Start = 1}, 7, 12},
+        {"NA\xEFVE", "na\xC3\xAFve", {.CaseSensitive = false}, 0, 5},
+        {"x \x80 y", "\xE2\x82\xAC", {}, 2, 3},
+        {"na\xEFve na\xEFve", "na\xC3\xAFve", {.Backward = true, .Start = 9}, 0, 5},
+        {"na\xEFve na\xEFve", "na\xC3\xAFve", {.Backward = true, .Start = 10}, 6, 11},
+        {"xna\xEFve na\xEFve", "na\xC3\xAFve", {.WholeWord = true}, 7, 12},
+        {"na\xEFve", "na\xC3\xAFve", {.Limit = 3}, -1, -1}, // it runs past the limit
+        // The valid sequence C3 AF is one character; its first byte alone is no "ï".
+        {"\xC3\xAF", "\xC3\x83", {}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        TPlainStoreView view;
+        view.SetRawText(c.Text);
+        ASSERT_EQ(view.Store().CodePage(), TCodePage::Utf8);
+        TSkipTable table;
+        const int32_t limit = c.Search.Limit >= 0 ? c.Search.Limit : view.Store().TextLength() - 1;
+        auto stream = CreateEdStreamAt(&view, 0);
+        int32_t end = -1;
+        const int32_t at = SearchEdStream(&view, *stream, limit, table, c.Search.WholeWord, c.Search.CaseSensitive,
+                                          c.Search.Backward, c.Search.Start, c.Pattern, &end);
+        if (c.Start < 0) {
+            EXPECT_EQ(at, limit + 1) << c.Text;
+        } else {
+            EXPECT_EQ(at, c.Start) << c.Text;
+            EXPECT_EQ(end, c.End) << c.Text;
+        }
+    }
+}
+
+// Texts mixing stray bytes and sequences across the search's windows, against a search of the text as shown.
+TEST(SearchEdStreamTest, StrayBytesAgreeWithTheShownTextOnRandomTexts)
+{
+    std::mt19937 rng(77);
+    const char* const pieces[] = {"a", "b", " ", "\xEF", "\xC3\xAF", "\x80", "\xE2\x82\xAC", "\xC3"};
+    const char* const letters[] = {"a", "b", "\xC3\xAF", "\xE2\x82\xAC"};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int count = int(rng() % 1500);
+        for (int i = 0; i < count; ++i)
+            text += pieces[rng() % 8];
+        std::string pattern;
+        for (int i = 0, n = 1 + int(rng() % 4); i < n; ++i)
+            pattern += letters[rng() % 4];
+        pattern += letters[2 + rng() % 2]; // beyond ASCII
+        const int32_t len = int32_t(text.size());
+        TSearch s;
+        s.Backward = rng() % 2;
+        s.Start = len ? int32_t(rng() % uint32_t(len)) : 0;
+        s.Limit = rng() % 3 == 0 && len ? int32_t(rng() % uint32_t(len)) : len - 1;
+
+        const TShownUtf8 shown(text);
+        const std::string& all = shown.Changed() ? shown.Text() : text;
+        const int32_t end = std::min(s.Limit + 1, len);
+        int32_t expected = s.Limit + 1, expectedEnd = -1;
+        for (size_t q = all.find(pattern); q != std::string::npos; q = all.find(pattern, q + 1)) {
+            const int32_t ds = int32_t(shown.ToBytes(q)), de = int32_t(shown.ToBytes(q + pattern.size()));
+            if (de > end)
+                continue;
+            if (!s.Backward && ds >= s.Start) {
+                expected = ds, expectedEnd = de;
+                break;
+            }
+            if (s.Backward && de <= s.Start + 1)
+                expected = ds, expectedEnd = de;
+        }
+        TPlainStoreView view;
+        view.SetRawText(text);
+        TSkipTable table;
+        auto stream = CreateEdStreamAt(&view, 0);
+        int32_t foundEnd = -1;
+        const int32_t at = SearchEdStream(&view, *stream, s.Limit, table, false, true, s.Backward, s.Start, pattern,
+                                          &foundEnd);
+        ASSERT_EQ(at, expected) << "round " << round << " start " << s.Start << " limit " << s.Limit << " backward "
+                                << s.Backward;
+        if (expectedEnd >= 0) {
+            ASSERT_EQ(foundEnd, expectedEnd) << "round " << round;
+        }
     }
 }
 

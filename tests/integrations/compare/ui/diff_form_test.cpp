@@ -9,6 +9,8 @@
 #include "tests/integrations/compare/code_text.h"
 #include "tests/integrations/compare/gnu_diff.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -761,6 +763,76 @@ TEST_F(DiffFormTest, OpenFileLoadsTheLeftSide)
     host.Chosen.reset();
     Click(form->Act_OpenFile);
     EXPECT_TRUE(form->Compared());
+}
+
+// A Windows-1252 document and its file: each side shows, copies, steps and takes typing as the letters of
+// its page (DF 93 is "ß“", two letters, never one UTF-8 character), the character view compares those
+// letters, and a merged block goes back as the document's bytes.
+TEST_F(DiffFormTest, EachSideShowsAndMergesInItsPage)
+{
+    bmtest::TempDir dir;
+    bmtest::TRecordingDialogs dialogs;
+    const std::string file = dir.file("page.html");
+    bmtest::WriteFileBytes(file, "a\nGru\xDF\x93 Fu\xDF\x85\nc\n");
+    Show();
+    form->LoadSide("a\nGru\xDF\x85 Fu\xDF\x85\nc\n", file, true, TCodePage::Windows1252);
+    form->LoadSideFromFile(file, false, TCodePage::Windows1252);
+    ASSERT_TRUE(form->Compared());
+    EXPECT_EQ(Left().CodePage(), TCodePage::Windows1252);
+    EXPECT_EQ(Right().CodePage(), TCodePage::Windows1252);
+    ASSERT_EQ(Left().CaretPos().y(), 1);
+    std::vector<std::string> shown;
+    for (const TCharView::TCell& cell : form->ImageLineDiff->Cells())
+        shown.push_back(form->ImageLineDiff->CellText(cell, true) + "/" + form->ImageLineDiff->CellText(cell, false));
+    EXPECT_EQ(shown, (std::vector<std::string>{"G/G", "r/r", "u/u", "\xC3\x9F/\xC3\x9F", "\xE2\x80\x9C/\xE2\x80\xA6", " / ",
+                                               "F/F", "u/u", "\xC3\x9F/\xC3\x9F", "\xE2\x80\xA6/\xE2\x80\xA6"}));
+
+    Left().SetSelection(Left().Lines().LineStart(1), Left().Lines().LineStart(1) + 5);
+    Left().CopyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("Gru\xC3\x9F\xE2\x80\x9C"));
+
+    // The caret steps a letter a byte; "€" typed is its byte 80, "ő" the page lacks is refused and told.
+    FocusPane(Right(), 1);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(&Right(), Qt::Key_Right);
+    EXPECT_EQ(Right().CaretPos(), QPoint(4, 1));
+    for (const char* letter : {"\xE2\x82\xAC", "\xC5\x91"}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(letter));
+        QApplication::sendEvent(&Right(), &press);
+    }
+    EXPECT_EQ(Right().Lines()[1], "Gru\xDF\x80\x85 Fu\xDF\x85");
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    EXPECT_NE(dialogs.Texts[0].find("U+0151"), std::string::npos) << dialogs.Texts[0];
+
+    FocusPane(Left(), 1);
+    Click(form->Act_merge);
+    EXPECT_EQ(Right().Lines()[1], "Gru\xDF\x93 Fu\xDF\x85");
+    QTest::mouseClick(form->BtnOk, Qt::LeftButton);
+    EXPECT_EQ(form->ResultText(), "a\nGru\xDF\x93 Fu\xDF\x85\nc\n");
+}
+
+// A file in another page than the document's is shown in its own and merged in the document's; a letter
+// the document's page lacks keeps the block from being merged.
+TEST_F(DiffFormTest, ABlockFromAnotherPageIsWrittenInTheDocumentsPage)
+{
+    bmtest::TempDir dir;
+    bmtest::TRecordingDialogs dialogs;
+    const std::string file = dir.file("other.html");
+    bmtest::WriteFileBytes(file, "a\nGru\xC3\x9F\xE2\x80\x9C\nc\n\xC5\x91\n");
+    Show();
+    form->LoadSide("a\nGruss\nc\nd\n", "doc", true, TCodePage::Windows1252);
+    form->LoadSideFromFile(file, false);
+    EXPECT_EQ(Left().CodePage(), TCodePage::Utf8);
+    FocusPane(Left(), 1);
+    Click(form->Act_merge);
+    EXPECT_EQ(Right().Lines()[1], "Gru\xDF\x93");
+    EXPECT_TRUE(dialogs.Texts.empty());
+    FocusPane(Left(), 3);
+    Click(form->Act_merge);
+    EXPECT_EQ(Right().Lines()[3], "d");
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    QTest::mouseClick(form->BtnOk, Qt::LeftButton);
+    EXPECT_EQ(form->ResultText(), "a\nGru\xDF\x93\nc\nd\n");
 }
 
 TEST_F(DiffFormTest, SplitterKeepsItsShare)
