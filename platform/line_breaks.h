@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A line break as the editor counts them: CR LF and LF CR are one break each, a lone CR or LF another.
 enum class TLineBreak : uint8_t { None, LF, CRLF, CR, LFCR };
@@ -25,3 +26,14 @@ constexpr TLineBreak FileLineBreak(TLineBreak own, bool unix)
 std::string_view LineBreakBytes(TLineBreak form);
 // Text with LF line breaks, every LF written as a break of the form.
 std::string WithLineBreaks(std::string_view lfText, TLineBreak form);
+
+// A stretch of a text with LF line breaks replaced: Length characters at At by Text (LF line breaks too).
+struct TTextSplice {
+    size_t At = 0;
+    size_t Length = 0;
+    std::string Text;
+};
+// bytes (line breaks in any form, a CR LF or LF CR pair one break) with stretches of their LF text replaced,
+// the splices in order and apart: what no splice replaced keeps its bytes, each line end as it was; a line
+// break in a splice's text is written as form. Splices past the text's end are left out.
+std::string SpliceKeepingLineBreaks(std::string_view bytes, const std::vector<TTextSplice>& splices, TLineBreak form);

@@ -251,6 +251,10 @@ THTMLChildForm::~THTMLChildForm()
     Editor->removeEventFilter(this);
     Editor->OnChange = nullptr;
     Editor->OnTextChange = nullptr;
+    Editor->OnReadEnd = nullptr;
+    Editor->OnEditWaiting = nullptr;
+    if (Editor->OnLoadProgress)
+        LoadDone();
     Editor->OnGutterClick = nullptr;
     Editor->OnTripleClick = nullptr;
     Editor->OnFilesDropped = nullptr;
@@ -281,6 +285,10 @@ void THTMLChildForm::SetUpEditor()
     Editor->SetMonoPrint(false);
     Editor->SetRightMargin(80);
     Editor->SetSaveFormat(sfTEXT);
+    // Each line is written back with the end it was read with; the save format is that of new lines.
+    Editor->SetKeepLineEnds(true);
+    // A large file shows its first screen at once; the rest comes behind it.
+    Editor->SetReadBehind(true);
     Editor->SetScrollBars(ssBoth);
     Editor->SetSelLineStyle(lsCRLF);
     Editor->SetSelTextColor(0xFFFFFF);
@@ -289,6 +297,8 @@ void THTMLChildForm::SetUpEditor()
     Editor->SetWordWrap(true);
     Editor->SetWrapAtColumn(0);
     Editor->OnChange = [this](TCustomQuillopane& sender) { EditorChange(sender); };
+    Editor->OnReadEnd = [this](TCustomQuillopane&) { ReadEnded(); };
+    Editor->OnEditWaiting = [this](TCustomQuillopane&) { EditWaiting(); };
     Editor->OnTextChange = [this](TCustomQuillopane& sender, int32_t start, int32_t extent) {
         EditorTextChange(sender, start, extent);
     };
@@ -436,27 +446,32 @@ bool THTMLChildForm::CanShowDiff() const
 
 bool THTMLChildForm::LoadFromFile(const std::string& fileName)
 {
-    // The main window hears how far a long read came, and may end it.
-    Editor->OnLoadProgress = [](int64_t read, int64_t total) {
+    // The read of a file still going on gives way to this one: its progress ends here.
+    if (Editor->ReadingRest())
+        LoadDone();
+    // The main window hears how far a long read came, and may end it; it hears of the end when the rest of
+    // a large file has been read behind the first screen.
+    Editor->OnLoadProgress = [this](int64_t read, int64_t total) {
+        if (Editor->ReadingRest())
+            AdjustGutter();
         TDocumentHost* host = DocumentHost();
         return !host || host->LoadProgress(read, total);
     };
     struct Ended {
-        TQuillopane& editor;
+        THTMLChildForm& form;
         ~Ended()
         {
-            editor.OnLoadProgress = nullptr;
-            if (TDocumentHost* host = DocumentHost())
-                host->LoadEnded();
+            if (!form.Editor->ReadingRest())
+                form.LoadDone();
         }
-    } ended{*Editor};
+    } ended{*this};
     try {
         const std::string name = ExpandDocFileName(fileName);
         Editor->LoadFromFile(name);
         lineBreak_ = Editor->LoadedLineBreak();
-        // The store keeps one form of line end: a program or an archive would come back from a save with
-        // its CR and LF bytes rewritten, so it is shown but never written.
+        // A program or an archive is shown, but a text editor's save is never the way it is written.
         readOnly_ = !IsTextFile(name) && HasControlBytes(name);
+        partial_ = false;
         Editor->SetReadOnly(readOnly_);
         Editor->SetPrintTitle(name);
         SetFileName(name);
@@ -482,6 +497,49 @@ bool THTMLChildForm::LoadFromFile(const std::string& fileName)
         Dialogs().MessageDlg("Can not load document!", mtError, Btn(mbOK), 0);
     }
     return false;
+}
+
+void THTMLChildForm::LoadDone()
+{
+    Editor->OnLoadProgress = nullptr;
+    if (TDocumentHost* host = DocumentHost())
+        host->LoadEnded();
+}
+
+void THTMLChildForm::ReadEnded()
+{
+    LoadDone();
+    if (lineBreak_ == TLineBreak::None)
+        lineBreak_ = Editor->LoadedLineBreak();
+    AdjustGutter();
+    if (waitShown_) {
+        waitShown_ = false;
+        if (TDocumentHost* host = DocumentHost())
+            host->ShowStatusText({});
+    }
+    // The whole file read: the sum of its bytes is known now, and the keeper of unsaved text takes the
+    // file with it as its base (no edit came before: edits wait for the read's end).
+    if (Editor->ReadError().empty()) {
+        RememberRead(Editor->FileIdentity());
+        if (TDocumentHost* host = DocumentHost())
+            host->DocumentLoaded(this);
+    }
+    if (Editor->ReadError().empty() || Editor->ReadCancelled())
+        return;
+    // What was read stays to be read, but it is not the file: it is never written over it.
+    partial_ = readOnly_ = true;
+    Editor->SetReadOnly(true);
+    Dialogs().MessageDlgFmt("The rest of \"%s\" could not be read: %s", {FileName(), Editor->ReadError()}, mtError,
+                            Btn(mbOK), 0);
+    TellReadOnlyStatus();
+}
+
+void THTMLChildForm::EditWaiting()
+{
+    waitShown_ = true;
+    if (TDocumentHost* host = DocumentHost())
+        host->ShowStatusText(Translator().TranslateFmt(
+            "\"%s\" is still being read: editing waits until the whole file is read.", {FileName()}));
 }
 
 TSaveFormat THTMLChildForm::ChosenSaveFormat() const
@@ -528,15 +586,19 @@ bool THTMLChildForm::RefusedAsReadOnly(const std::string& fileName)
                                                  own.st_dev == other.st_dev && own.st_ino == other.st_ino);
     if (!same)
         return false;
-    Dialogs().MessageDlgFmt("\"%s\" is not a text file and is open read-only: Save as writes its text to another file.",
-                            {FileName()}, mtInformation, Btn(mbOK), 0);
+    Dialogs().MessageDlgFmt(
+        partial_ ? Phrase("\"%s\" could not be read whole and is open read-only: Save as writes the part read to another file.")
+                 : Phrase("\"%s\" is not a text file and is open read-only: Save as writes its text to another file."),
+        {FileName()}, mtInformation, Btn(mbOK), 0);
     return true;
 }
 
 void THTMLChildForm::TellReadOnlyStatus()
 {
     if (TDocumentHost* host = DocumentHost(); host && readOnly_)
-        host->ShowStatusText(Translator().TranslateFmt("Read-only: \"%s\" is not a text file.", {FileName()}));
+        host->ShowStatusText(Translator().TranslateFmt(partial_ ? Phrase("Read-only: \"%s\" could not be read whole.")
+                                                                : Phrase("Read-only: \"%s\" is not a text file."),
+                                                       {FileName()}));
 }
 
 bool THTMLChildForm::Save()
@@ -906,6 +968,9 @@ bool EditsFit(const std::vector<TKeptEdit>& edits, int64_t length)
 
 bool THTMLChildForm::PutBackKeptText(const TKeptText& kept, std::string& why)
 {
+    // The edits were made in the whole text: a file still being read is read to its end first (one that
+    // cannot be is then read-only).
+    Editor->FinishReading();
     if (readOnly_) {
         why = "the document is open read-only";
         return false;
@@ -957,6 +1022,8 @@ bool THTMLChildForm::PutBackKeptText(const TKeptText& kept, std::string& why)
 
 TPageBytes THTMLChildForm::GetDocumentBytes()
 {
+    // The whole text: the rest of a file still being read comes first.
+    Editor->FinishReading();
     return TPageBytes(StoreToLF(Editor->Store().GetText()), Editor->Store().CodePage());
 }
 
@@ -969,7 +1036,8 @@ void THTMLChildForm::SetDocumentBytes(const TPageBytes& bytes)
         return;
     }
     // Only the stretch that differs is written: the bytes around it stay as they are, and so does a text
-    // written back unchanged (no edit at all).
+    // written back unchanged (no edit at all). The rest of a file still being read comes first.
+    Editor->FinishReading();
     const std::string wanted = NormalizeTextForStore(bytes.Bytes());
     const std::string have = Editor->Store().GetText();
     const size_t most = std::min(wanted.size(), have.size());
@@ -988,8 +1056,14 @@ void THTMLChildForm::SetDocumentBytes(const TPageBytes& bytes)
     if (const size_t lead = PageCharStart(bytes.Page(), p, 0, end, have.size()); lead != end)
         end = lead + size_t(PageCharLength(bytes.Page(), p + lead, have.size() - lead));
     const size_t wantedEnd = wanted.size() - (have.size() - end);
+    // Where the stretch holds as many lines as before (lines changed, none added or taken away), each keeps
+    // the line end it was read with.
+    const std::string_view was(have.data() + start, end - start), becomes(wanted.data() + start, wantedEnd - start);
+    const std::string ends = std::count(was.begin(), was.end(), '\r') == std::count(becomes.begin(), becomes.end(), '\r')
+                                 ? Editor->Store().LineEndForms(int32_t(start), int32_t(end - start))
+                                 : std::string();
     Editor->SetSel(int32_t(start), int32_t(end), false);
-    Editor->ReplaceSelection(TPageBytes(wanted.substr(start, wantedEnd - start), bytes.Page()), ugDocument);
+    Editor->ReplaceSelection(TPageBytes(std::string(becomes), bytes.Page()), ugDocument, ends);
     SetState(dsModified, true);
 }
 

@@ -289,6 +289,14 @@ private:
     bool readOnly_ = false;
     // The first line break of the file the text was read from or last written to; None: the option decides.
     TLineBreak lineBreak_ = TLineBreak::None;
+    // The file could not be read whole: the part read is open read-only.
+    bool partial_ = false;
+    // The status bar says that editing waits for the rest of the file.
+    bool waitShown_ = false;
+    // The read of the file is over (the main window's progress ends), its rest read or not.
+    void LoadDone();
+    void ReadEnded();
+    void EditWaiting();
     std::unique_ptr<TPreviewPage> previewPage_;
     QTimer* bytesLook_ = nullptr;
     // The look at the bytes: one at a time, on a thread of its own; busy until it ended.

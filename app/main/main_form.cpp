@@ -73,8 +73,11 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -122,6 +125,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent) : QMainWindow(parent
     ProgramDir = AddTrailingDelimiter(programDir);
     UserDataDir = ProgramDir;
     startFolder_ = AddTrailingDelimiter(QFile::encodeName(QDir::currentPath()).toStdString());
+    measureLog_ = qgetenv("BRINDLEMARK_MEASURE_LOG").toStdString();
 
     Keeper = std::make_unique<TDocumentKeeper>(this);
     Keeper->SessionFiles = [this] { return SessionFiles(); };
@@ -722,6 +726,33 @@ void TMainForm::OpenCommandLineFiles()
 {
     OpenFiles(StartUpOptions->Files);
     ReportNames(kMissingFiles, StartUpOptions->Missing);
+    MeasureFirstScreen();
+}
+
+void TMainForm::MeasureLine(const std::string& what) const
+{
+    if (measureLog_.empty())
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::ofstream(measureLog_, std::ios::app) << int64_t(now.tv_sec) * 1000000000 + now.tv_nsec << ' ' << what << '\n';
+}
+
+void TMainForm::MeasureFirstScreen()
+{
+    auto* window = qobject_cast<THTMLChildForm*>(MDIArea->activeSubWindow());
+    if (measureLog_.empty() || !window)
+        return;
+    // The end of the first paint of the document's rows: the screen the user sees first.
+    auto painted = std::make_shared<bool>(false);
+    window->Editor->OnAfterPaint = [this, painted](TCustomQuillopane& editor, QPainter&) {
+        if (*painted || editor.LineCount() == 0)
+            return;
+        *painted = true;
+        MeasureLine("painted rows " + std::to_string(editor.TopRow()) + "-" +
+                    std::to_string(editor.TopRow() + editor.VisibleRows()) + " of " + std::to_string(editor.LineCount()) +
+                    (editor.ReadingRest() ? ", the rest still being read" : ", the whole file read"));
+    };
 }
 
 void TMainForm::WMOpenCommandLine(const std::string& text)
@@ -796,6 +827,7 @@ bool TMainForm::LoadProgress(int64_t read, int64_t total)
 
 void TMainForm::LoadEnded()
 {
+    MeasureLine("loaded");
     if (loadShownAt_ > 0 && MainProgressBar) {
         MainProgressBar->setValue(0);
         MainProgressBar->repaint();

@@ -333,6 +333,12 @@ private:
     std::set<std::string> settingsNotKeptTold_;
     QElapsedTimer loadClock_;  // since the running load began
     qint64 loadShownAt_ = 0;
+    // For measuring a start from outside: $BRINDLEMARK_MEASURE_LOG names a file that hears, with the
+    // monotonic clock's nanoseconds, when the start's document first painted its screen and when each load
+    // ended. Empty when unset.
+    std::string measureLog_;
+    void MeasureLine(const std::string& what) const;
+    void MeasureFirstScreen();
 };
 
 // The one main window while it exists, else nullptr.

@@ -126,11 +126,11 @@ TBatchOutcome RefreshFileIncludes(const std::string& file, const TIncludeRefresh
     // Written back whole, a binary file would be damaged; a NUL anywhere makes one.
     if (HasNul(text) || !IsTextBytes(text))
         return TBatchOutcome::boFailed;
-    const TLineBreak own = FirstLineBreak(text);
-    const int count = EsiUpdateDates(text) + EsiIncludeFiles(text, folder, root, &refused);
+    // The lines outside the blocks keep their own ends; a block's new lines take the file's first one.
+    const TLineBreak own = FileLineBreak(FirstLineBreak(text), how.UnixLineBreaks);
+    const int count = EsiUpdateDates(text) + EsiIncludeFiles(text, folder, root, &refused, own);
     if (count == 0)
         return TBatchOutcome::boUnchanged;
-    text = WithLineBreaks(NormalizeLineBreaks(text), FileLineBreak(own, how.UnixLineBreaks));
     return SaveTextFile(text, target) ? TBatchOutcome::boChanged : TBatchOutcome::boFailed;
 }
 

@@ -510,12 +510,14 @@ TRecheck RecheckGroup(TTextSearcher& searcher, const TMatchGroupCollectionItem& 
 }
 
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
-                       std::string& out, TSearchCounters& counters, const TTextPage& page, bool* missing)
+                       std::string& out, TSearchCounters& counters, const TTextPage& page, bool* missing,
+                       std::vector<TTextSplice>* splices)
 {
     // Written in the page once; each match's sub-matches then go in as the bytes they are.
     const std::optional<TPageBytes> replace = TextToPage(settings.ReplaceText, page.Page, page.References);
     const bool expand = settings.RegEx && settings.RegExReplace;
     std::string result;
+    std::vector<TTextSplice> made;
     size_t copied = 0;
     bool replaced = false;
     int64_t count = 0;
@@ -534,7 +536,10 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
                 *missing = true;
             return false;
         }
-        result += expand ? ExpandReplacePattern(replace->Bytes(), m) : replace->Bytes();
+        const std::string bytes = expand ? ExpandReplacePattern(replace->Bytes(), m) : replace->Bytes();
+        result += bytes;
+        if (splices)
+            made.push_back({at, length, bytes});
         copied = at + length;
         replaced = true;
         ++count;
@@ -543,6 +548,8 @@ bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollect
         return false;
     result.append(text.substr(copied));
     out = std::move(result);
+    if (splices)
+        *splices = std::move(made);
     counters.MatchesReplaced += count;
     return true;
 }

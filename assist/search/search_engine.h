@@ -3,6 +3,7 @@
 #include "assist/search/byte_scan.h"
 #include "assist/search/match_groups.h"
 #include "platform/codepage.h"
+#include "platform/line_breaks.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -132,7 +133,8 @@ TTextPage FilePageOf(const std::string& fileName, std::string_view bytes);
 // The group's matches replaced in text, the text the group was found in: a match whose text is no longer
 // at its place stays. Counts each match handed to replacement. True when one was replaced; out is then
 // the new text, and counters count the matches replaced. The replacements are written in the text's page;
-// a replacement the page cannot hold leaves the text as it was (false, with missing set when given).
+// a replacement the page cannot hold leaves the text as it was (false, with missing set when given). splices,
+// when given, gets each stretch replaced with what took its place.
 bool ApplyReplacements(const TSearchSettings& settings, const TMatchGroupCollectionItem& group, std::string_view text,
                        std::string& out, TSearchCounters& counters, const TTextPage& page = {},
-                       bool* missing = nullptr);
+                       bool* missing = nullptr, std::vector<TTextSplice>* splices = nullptr);

@@ -181,7 +181,7 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
     }
     bool missing = false;
     TSearchCounters counted;
-    if (!ApplyReplacements(request_.Settings, group, text, out, counted, page_, &missing)) {
+    if (!ApplyReplacements(request_.Settings, group, text, out, counted, page_, &missing, &splices_)) {
         if (missing)
             result_.Left.emplace_back(name, TLeftReason::CodePage);
         return false;
@@ -194,15 +194,16 @@ bool TSearchRun::Replace(const TMatchGroupCollectionItem& group, std::string_vie
 }
 
 void TSearchRun::WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
-                           std::string_view newText, std::function<void()> written)
+                           std::function<void()> written)
 {
     if (file.Binary()) {
         result_.Skipped.push_back(name);
         return;
     }
-    // The file keeps its own line ends; the box decides only for one that had no line break.
-    const std::string out =
-        WithLineBreaks(newText, FileLineBreak(FirstLineBreak(file.Bytes()), request_.Settings.UnixLineBreaks));
+    // Every line keeps its own line end; a new line takes the file's first one, and the box decides only
+    // for a file that had no line break.
+    const std::string out = SpliceKeepingLineBreaks(
+        file.Bytes(), splices_, FileLineBreak(FirstLineBreak(file.Bytes()), request_.Settings.UnixLineBreaks));
     if (out == file.Bytes()) {
         written();
         return;
@@ -302,7 +303,7 @@ bool TSearchRun::SearchFile(const std::string& name, const TFileId& id,
     const bool goOn = SearchText(name, file_.Text(), false, false, group);
     int64_t count = 0;
     if (ReplacesInScan() && Replace(*group, file_.Text(), replaced, &target, count))
-        WriteBack(name, target, file_, replaced, [this, group, count] {
+        WriteBack(name, target, file_, [this, group, count] {
             written_.insert(group);
             result_.Counters.MatchesReplaced += count;
         });
@@ -764,7 +765,7 @@ void TSearchRun::ReplaceGroups()
         }
         page_ = FilePageOf(group->Filename, file_.Text());
         if (Recheck(*searcher, *group, file_.Text(), fresh) && Replace(fresh, file_.Text(), replaced, &target, count))
-            WriteBack(group->Filename, target, file_, replaced, [this, group, count] {
+            WriteBack(group->Filename, target, file_, [this, group, count] {
                 written_.insert(group);
                 result_.Counters.MatchesReplaced += count;
             });

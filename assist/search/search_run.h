@@ -144,7 +144,7 @@ private:
                     TMatchGroupCollectionItem*& group);
     // The group's matches replaced in text; false (the file named in Left when it must be left as it was)
     // when nothing is to change. target becomes the path to write: the real path inside the group's root.
-    // replaced gets the number of matches replaced in out.
+    // replaced gets the number of matches replaced in out, splices_ the stretches replaced.
     bool Replace(const TMatchGroupCollectionItem& group, std::string_view text, std::string& out, std::string* target,
                  int64_t& replaced);
     // The group searched again in text (RecheckGroup): false, the file named in Left, when its matches
@@ -153,9 +153,10 @@ private:
                  TMatchGroupCollectionItem& fresh);
     // The group's name now leads through a link to another file than the one searched.
     bool SwappedForLink(const TMatchGroupCollectionItem& group, const TFileId& now) const;
-    // Writes a file's new text; written is called (now, or when the run's writes are finished) once it is.
+    // Writes a file with the stretches of splices_ replaced, every other byte kept; written is called (now, or
+    // when the run's writes are finished) once it is.
     void WriteBack(const std::string& name, const std::string& target, const TSearchFileText& file,
-                   std::string_view newText, std::function<void()> written);
+                   std::function<void()> written);
     // The batched writes on disk and told.
     void FinishWrites();
     // The window whose file this is (the same file, or the same name where either is unknown); nullptr when none.
@@ -176,6 +177,7 @@ private:
     TSearchFileText file_;
     std::string root_; // the real folder files of this run may be written in ("" for no limit)
     TTextPage page_; // how the text searched now is written
+    std::vector<TTextSplice> splices_; // what the last Replace replaced
     std::unique_ptr<TMatchGroupCollectionItem> scratch_; // the group of the file being searched
     std::unique_ptr<TSafeFileBatch> batch_;
     std::set<const TMatchGroupCollectionItem*> written_; // groups whose files were written

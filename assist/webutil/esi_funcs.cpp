@@ -83,7 +83,7 @@ int EsiUpdateDates(std::string& text, const QDateTime& now)
 }
 
 int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const std::string& siteRoot,
-                    std::vector<std::string>* refused)
+                    std::vector<std::string>* refused, TLineBreak form)
 {
     static constexpr std::string_view marker = "<!--esi file=\"", endMarker = "<!--/esi file-->";
     std::error_code ec;
@@ -115,7 +115,9 @@ int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const 
             continue;
         }
         // The file is in a page of its own; the text takes it in the program's form.
-        const std::string included = TextOfBytes(ReadStreamText(*file));
+        std::string included = TextOfBytes(ReadStreamText(*file));
+        if (form != TLineBreak::None)
+            included = WithLineBreaks(NormalizeLineBreaks(included), form);
         text.replace(b.contentStart, b.contentEnd - b.contentStart, included);
         from = b.contentStart + included.size() + endMarker.size();
         ++count;

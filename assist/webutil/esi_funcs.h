@@ -1,5 +1,6 @@
 // Edit-side include comments (date blocks, file blocks, preview address) and whole-file text reading and writing.
 #pragma once
+#include "platform/line_breaks.h"
 #include "platform/streams.h"
 #include <QDateTime>
 #include <cstdint>
@@ -13,9 +14,9 @@ int EsiUpdateDates(std::string& text, const QDateTime& now = QDateTime::currentD
 // being a link relative to documentFolder. Nothing happens when that folder does not exist. A file whose
 // real path (links followed, "../" resolved) lies outside siteRoot (empty: documentFolder) is not read:
 // its block stays and its path goes to refused. text is in the program's form; each file is read in its
-// own page.
+// own page. The included text's line breaks are written as form (None: as its file has them).
 int EsiIncludeFiles(std::string& text, const std::string& documentFolder, const std::string& siteRoot = {},
-                    std::vector<std::string>* refused = nullptr);
+                    std::vector<std::string>* refused = nullptr, TLineBreak form = TLineBreak::None);
 // The real path of path (every link followed) when it is folder's real path or lies below it; "" when it
 // lies elsewhere or either cannot be resolved.
 std::string RealPathInside(const std::string& path, const std::string& folder);

@@ -4,6 +4,7 @@
 // and ratio (here / peer: above 1 this editor is slower), and a table of all rows closes the run.
 //
 // Run it from the build tree:  build/bin/bench_qscintilla_peer_bench [--benchmark_filter=Keystroke] [--here-only]
+#include "bench/heap_held.h"
 #include "bench/quillopane_bench_support.h"
 #include "editor/control/quillopane.h"
 #include "editor/core/text/row_pool.h"
@@ -13,6 +14,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -239,8 +242,9 @@ TQuillopaneParser& PhpScheme()
 class THere : public TEditorUnderTest {
 public:
     // The font comes with the scheme's settings, as it does in the program.
-    THere()
+    explicit THere(bool readBehind)
     {
+        editor_.SetReadBehind(readBehind);
         editor_.SetParser(1, &PhpScheme());
         editor_.installEventFilter(&keyRows_);
         keyRows_.Editor = &editor_;
@@ -293,10 +297,15 @@ public:
     QAbstractScrollArea* Area() override { return &editor_; }
     void OpenFile(const QString& path) override
     {
-        // The file's bytes as they are, its quickest way in (read() goes through a QString).
+        // The file's bytes as they are, its quickest way in (read() goes through a QString), and no undo step
+        // that keeps a copy of them, as an editor loads a file.
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, file.readAll().constData());
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, file.readAll().constData());
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+        editor_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     }
     void SetText(const std::string& text) override
     {
@@ -310,11 +319,13 @@ private:
     QsciLexerHTML lexer_;
 };
 
-std::unique_ptr<TEditorUnderTest> Make(bool peer)
+// This editor reads a file whole unless readBehind, as the program reads it: the first part, then the rest
+// behind the first screen.
+std::unique_ptr<TEditorUnderTest> Make(bool peer, bool readBehind = false)
 {
     if (peer)
         return std::make_unique<TPeer>();
-    return std::make_unique<THere>();
+    return std::make_unique<THere>(readBehind);
 }
 
 // Both editors with one text, shown.
@@ -394,33 +405,90 @@ void Alternate(benchmark::State& state, TPair& pair, Measure measure)
     }
 }
 
-void BM_Open100MbToFirstScreen(benchmark::State& state)
+// The first screen of a file of the given MB, from the open until its paint has ended: this editor as the
+// program has it, showing the first screen once the first part is read and reading the rest behind it, the
+// peer reading the whole file first. Printed beside it, this editor's figure over its figure at 1 MB (when
+// that size ran first in the run): the first screen should not grow with the file.
+std::map<int64_t, double>& FirstScreenMs()
 {
-    static const TTextFile file(PhpProgram(size_t(100) << 20, 1));
+    static std::map<int64_t, double> ms;
+    return ms;
+}
+
+void BM_OpenToFirstScreen(benchmark::State& state)
+{
+    const int64_t mb = state.range(0);
+    const TTextFile file(PhpProgram(size_t(mb) << 20, 1));
     TPair pair, kernel;
-    double poolMb = 0;
     Alternate(state, pair, [&](bool peer) {
-        auto editor = Make(peer);
+        auto editor = Make(peer, true);
         editor->Show();
-        const size_t held = rowpool::HeldBytes();
         const double system = SystemMs();
         const auto start = TClock::now();
         editor->OpenFile(file.path);
         FlushPaint(editor->Widget());
         const double ms = MsSince(start);
         kernel.Add(peer, SystemMs() - system);
-        if (!peer)
-            poolMb = double(rowpool::HeldBytes() - held) / double(1 << 20);
+        if (!peer && editor->Painted.Paints == 0)
+            state.SkipWithError("nothing was painted");
         return ms;
     });
-    // What the rows took from the system, and the part of the time the kernel spent for the thread (fresh
-    // pages above all, whose cost on a virtual machine varies much from run to run).
-    state.counters["rows_mb"] = poolMb;
-
-    pair.Report(state, "open 100 MB of PHP until the first screen is painted");
+    const std::string work = "open " + std::to_string(mb) + " MB of PHP until the first screen is painted";
+    pair.Report(state, work);
     kernel.Report(state, "  of it in the kernel", "ms", "kernel_ms");
+    const double here = state.counters["here_ms"];
+    FirstScreenMs()[mb] = here;
+    if (FirstScreenMs().count(1) && FirstScreenMs()[1] > 0)
+        state.counters["here_over_1mb"] = here / FirstScreenMs()[1];
 }
-BENCHMARK(BM_Open100MbToFirstScreen)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstScreen)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// HTML in lines of 31 bytes, four kinds of markup and text in turn.
+std::string ShortHtmlLines(size_t bytes)
+{
+    const char* const lines[] = {"<p class=\"abc\">lorem ipsum</p>\n", "<td>cell</td><td>cell 222</td>\n",
+                                 "  <a href=\"x.html\">link</a>   \n", "text text text text text text \n"};
+    std::string text;
+    text.reserve(bytes + 64);
+    for (size_t i = 0; text.size() < bytes; ++i)
+        text += lines[i % 4];
+    return text;
+}
+
+// What each editor holds for 100 MB read whole (and highlighted to its end when asked), in bytes per byte of
+// the file: the heap's blocks and this editor's row pool once the work is done, and the most the process held
+// meanwhile above what it held before (its peak resident bytes; the file read in too).
+void BM_MemoryOnceLoaded100Mb(benchmark::State& state)
+{
+    const bool html = state.range(0) == 1, highlighted = state.range(1) == 1;
+    const TTextFile file(html ? ShortHtmlLines(size_t(100) << 20) : PhpProgram(size_t(100) << 20, 1));
+    const double size = double(QFileInfo(file.path).size());
+    TPair held, peak;
+    Alternate(state, held, [&](bool peer) {
+        malloc_trim(0);
+        const size_t before = HeapInUse(), residentBefore = ResidentBytes();
+        const bool reset = ResetPeakResident();
+        double perByte = 0;
+        {
+            auto editor = Make(peer, false);
+            editor->OpenFile(file.path);
+            if (highlighted)
+                editor->HighlightAll();
+            perByte = double(HeapInUse() - before) / size;
+            peak.Add(peer, reset ? double(PeakResidentBytes() - residentBefore) / size : 0);
+        }
+        malloc_trim(0);
+        return perByte;
+    });
+    const std::string what = html ? "100 MB of HTML in lines of 31 bytes" : "100 MB of PHP";
+    held.Report(state, "memory held once " + what + (highlighted ? " is read and highlighted" : " is read"), "B/byte");
+    peak.Report(state, "  the peak meanwhile", "B/byte", "peak_per_byte");
+}
+BENCHMARK(BM_MemoryOnceLoaded100Mb)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"html", "highlighted"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // "/" typed after the opening tag, then the "*" that makes the rest of the text a comment is timed; both
 // are taken away again untimed.

@@ -620,6 +620,8 @@ void TCustomQuillopane::ShowDocument(std::shared_ptr<TTextStore> document)
 {
     if (!document || document == doc_)
         return;
+    // The file being read is the document's, whole, before another one is shown.
+    FinishReading();
     {
         TFlagScope quiet(redraw_, false);
         doc_->DetachView(this);
@@ -650,6 +652,56 @@ void TCustomQuillopane::StoreEdited(int32_t position, int32_t deleted, int32_t i
     capsCaretRow_ = -1;
     changeFlags_ |= cfRepaintAll;
     viewport()->update();
+}
+
+namespace {
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Drop:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Counts an input event for as long as it is handled.
+class TInputScope {
+public:
+    TInputScope(int32_t& count, const QEvent& event) : count_(count), by_(IsUserInput(event.type()) ? 1 : 0)
+    {
+        count_ += by_;
+    }
+    ~TInputScope() { count_ -= by_; }
+    TInputScope(const TInputScope&) = delete;
+    TInputScope& operator=(const TInputScope&) = delete;
+
+private:
+    int32_t& count_;
+    int32_t by_;
+};
+
+} // namespace
+
+bool TCustomQuillopane::event(QEvent* event)
+{
+    const TInputScope input(userInput_, *event);
+    return QAbstractScrollArea::event(event);
+}
+
+bool TCustomQuillopane::viewportEvent(QEvent* event)
+{
+    const TInputScope input(userInput_, *event);
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TCustomQuillopane::ApplyShownDocument()

@@ -14,6 +14,7 @@
 #include "editor/core/text/undo_stack.h"
 #include "platform/file_identity.h"
 #include "platform/line_breaks.h"
+#include "platform/streams.h"
 #include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QPixmap>
@@ -36,7 +37,6 @@ class TQuillopaneFonts;
 class TQuillopaneParser;
 class TQuillopaneStrings;
 struct THighlightResume;
-class TStream;
 class QTimer;
 class TKeyboardActionContoller;
 struct TKeyCommand;
@@ -63,8 +63,9 @@ public:
     void SetSelection(int32_t anchor, int32_t caret) override { SetSel(anchor, caret, true); }
     // One step of undo group `group`, then the end of the edit cycle.
     void ReplaceSelection(std::string_view text, int32_t group) override;
-    // The same with bytes of the document's page in the store's form, taken as they are.
-    void ReplaceSelection(const TPageBytes& bytes, int32_t group);
+    // The same with bytes of the document's page in the store's form, taken as they are; ends are the forms
+    // of their line ends (TTextStore::InsertText), kept by undo and redo.
+    void ReplaceSelection(const TPageBytes& bytes, int32_t group, std::string_view ends = {});
     const TQP_Settings* Settings() { return settingsInUse_; }
     // The tab stops in use, counting the characters of the document's page.
     TTabStops PagedTabStops() const
@@ -91,6 +92,8 @@ public:
     void Relayout() override { RefreshLayout(); }
     // Another editor of the document edited it: caret, selection and drop offsets follow the text.
     void StoreEdited(int32_t position, int32_t deleted, int32_t inserted) override;
+    // Rows of the file being read came behind the text: their cut, their colours and the scroll bars follow.
+    void StoreAppended(int32_t position, int32_t inserted) override;
     void TokensNeeded(int32_t end) override { FinishTokensTo(end); }
 
     // ---- the control's own virtual operations ----
@@ -375,7 +378,8 @@ public:
     // Written beside the file and renamed over it; on failure the file, the text and the undo log stay.
     void SaveToFile(const std::string& fileName);
     // The bytes SaveToStream writes, the undo log untouched: the text as a save would write it, for a copy
-    // kept on the side. False when the stream took less than it was given.
+    // kept on the side. False when the stream took less than it was given, or when the rest of a file still
+    // being read could not be read (nothing is written then: a part is never taken for the text).
     bool WriteSaveForm(TStream& stream);
     // An edit kept on the side put back: the store's bytes start..end replaced by storeText (no normalising),
     // as an undo step of its own. False, changing nothing, when start..end does not lie in the text.
@@ -383,12 +387,41 @@ public:
     // The selection (or start..end) rendered in a mode of message 0xC07: 0 plain, 1 CR LF, 8 LF, 16 LF CR,
     // 2 RTF, 4 HTML. Returns the bytes written; complete turns false when the stream took less than it was given.
     int64_t WriteSelection(int32_t mode, TStream& stream);
-    int64_t WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete = nullptr);
+    // keptEnds: a line end read in another form than the text's first break is written in that form.
+    int64_t WriteRange(int32_t mode, TStream& stream, int32_t start, int32_t end, bool* complete = nullptr,
+                       bool keptEnds = false);
     bool Loading() const { return loading_; }
-    // The form the first line break of the text last loaded had; None when it had none.
+    // The form the first line break of the text last loaded had; None when it had none (or none is read yet).
     TLineBreak LoadedLineBreak() const { return loadedBreak_; }
+    // With ReadBehind, LoadFromFile shows a file once its first screen is read: the rest is read from the
+    // event loop in slices (before the layout and highlighting slices) and comes behind the text, which can
+    // meanwhile be read, scrolled as far as it goes, searched and copied. An edit from the keyboard or the
+    // mouse meanwhile is refused (OnEditWaiting tells of it); any other edit, a save and GetText read the
+    // rest first (FinishReading).
+    bool ReadBehind() const { return readBehind_; }
+    void SetReadBehind(bool on) { readBehind_ = on; }
+    // The rest of a file is still being read.
+    bool ReadingRest() const { return bool(behind_); }
+    int64_t BytesRead() const;
+    int64_t BytesExpected() const;
+    // Reads the rest now, telling OnLoadProgress after each piece; false when the read stopped short of the
+    // end (the handler's answer, or ReadError).
+    bool FinishReading();
+    // One slice of the read; true while more remain. SetReadAllowance bounds the first part and the slices
+    // by bytes instead of by the screen and time (the read goes in pieces of the slice's size, at least 16 kB).
+    bool ReadSlice();
+    void SetReadAllowance(int64_t firstBytes, int64_t sliceBytes);
+    // Why the last read of a file ended before the file did ("" when it did not): the text is then the part read.
+    const std::string& ReadError() const { return readError_; }
+    // The read ended because OnLoadProgress answered no.
+    bool ReadCancelled() const { return readCancelled_; }
+    // The read of the rest came to its end (ReadError tells whether the whole file was read).
+    TNotifyEvent OnReadEnd;
+    // An edit from the keyboard or the mouse was refused: the rest of the file is still being read.
+    TNotifyEvent OnEditWaiting;
     // What the file was when LoadFromFile read it or SaveToFile wrote it last, with the sum of the bytes
-    // that passed (none when they were not the whole file).
+    // that passed (none when they were not the whole file; a file read behind its first screen has its sum
+    // once the read reached its end).
     const TFileIdentity& FileIdentity() const { return fileIdentity_; }
 
     // ---- the document, shared or own ----
@@ -493,6 +526,10 @@ public:
     void SetSelLineStyle(TSelLineStyle style) { doc_->SetSelLineStyle(style); }
     TSaveFormat SaveFormat() const { return saveFormat_; }
     void SetSaveFormat(TSaveFormat format) { saveFormat_ = format; }
+    // A plain save writes each line end read in another form than the text's first break in the form it was
+    // read with; the save format's break is then the form of the others and of every line end made here.
+    bool KeepLineEnds() const { return keepLineEnds_; }
+    void SetKeepLineEnds(bool on) { keepLineEnds_ = on; }
     TQP_ClipFormats ClipCopyFormats() const { return clipCopyFormats_; }
     void SetClipCopyFormats(TQP_ClipFormats formats) { clipCopyFormats_ = formats; }
     bool KeepUndoOnSaveFile() const { return keepUndoOnSaveFile_; }
@@ -610,6 +647,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Input from the keyboard and the mouse is counted, so that an edit knows it comes from the user.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
     // Window-message handlers with Qt events behind them.
     void Resized();
@@ -619,9 +659,10 @@ protected:
     void FontChanged();
     void FilesDropped(const std::vector<std::string>& files, QPoint at);
 
-    // The editing primitives under the undo log: store-form text, no normalising.
-    void InsertStoreText(std::string_view text);
-    void ReplaceRange(int32_t start, int32_t end, std::string_view storeText);
+    // The editing primitives under the undo log: store-form text, no normalising; ends are the forms of its
+    // line ends (TTextStore::InsertText).
+    void InsertStoreText(std::string_view text, std::string_view ends = {});
+    void ReplaceRange(int32_t start, int32_t end, std::string_view storeText, std::string_view ends = {});
     void RewrapRows(int32_t firstRow, int32_t lastRow);
     void NoteEditedRow(int32_t row);
     // After an edit of rows firstRow..lastRow: a new cut of their lines under word wrap or when long.
@@ -634,6 +675,8 @@ private:
         TQP_SelectionPair Before;
         std::optional<std::string> OldText;
         std::optional<std::string> NewText;
+        std::string OldEnds; // the forms of the old text's line ends (TTextStore::LineEndForms)
+        std::string NewEnds; // and of the new text's
     };
     TLineLayout::TWrapRule MakeWrapRule();
     TLineLayout::TRowOrigin RowOrigin() const;
@@ -692,26 +735,57 @@ private:
     void SettingsPropertyChanged();
     void RememberWrapSettings();
     void OpenUndoBlock(const TQP_SelectionPair& before, std::optional<std::string> oldText,
-                       std::optional<std::string> newText);
+                       std::optional<std::string> newText, std::string oldEnds = {}, std::string newEnds = {});
     void CloseUndoBlock(int32_t editType);
     void PushEditBlock(const TQP_SelectionPair& before, const std::optional<std::string>& oldText,
-                       const std::optional<std::string>& newText, const TQP_SelectionPair& after);
+                       const std::optional<std::string>& newText, const TQP_SelectionPair& after,
+                       const std::string& oldEnds = {}, const std::string& newEnds = {});
     void PushGroupRecords(int32_t id, int32_t value);
     void FailUndoLog(const char* message);
     // One step of undo (back) or redo; true while the group it is in goes on.
     bool ReplayStep(TUndoStack& stack, bool back, bool& inGroup);
     void Replay(bool back);
-    void ReplaceSelectionCore(std::string_view storeText);
-    void ReplaceSelectionInGroup(std::string_view storeText, int32_t group);
-    void ReplaceSelectionRaw(std::string_view storeText);
+    void ReplaceSelectionCore(std::string_view storeText, std::string_view ends = {});
+    void ReplaceSelectionInGroup(std::string_view storeText, int32_t group, std::string_view ends = {});
+    void ReplaceSelectionRaw(std::string_view storeText, std::string_view ends = {});
     void IndentLines(int32_t count, const std::string& fill, bool indent);
     int32_t LogicalLineStart(int32_t offset);
     int32_t NextLogicalLineStart(int32_t lineStart);
     std::string StoreFormOf(std::string_view text) const;
     // DocumentBytes in place: text is pointed at buffer when it changes; false when it was refused.
     bool EnterText(std::string_view& text, std::string& buffer);
-    // The code page of the text just loaded, from one walk over its rows.
-    void DecideCodePage();
+    // The code page of the text just loaded, from one walk over its rows (those of a read still going on
+    // are fed to the check as they come).
+    void FeedCodePageCheck(TUtf8Check& check, const TLineNode* from);
+    void DecideCodePage(const TUtf8Check& check);
+    // Whether an edit may begin: not read-only, and no rest of a file to be read (an edit from the user is
+    // then refused and told, any other one reads the rest first).
+    bool EditAllowed();
+    // The text from a stream; with behind, only the first part when more follows (the read goes on in slices).
+    // whole hears when the read ended, true when it reached the stream's end.
+    void LoadRows(std::unique_ptr<TStream> owned, TStream& stream, bool behind,
+                  std::function<void(bool whole)> ended = {});
+    // The read's rows taken in behind the text; the end of the read.
+    void TakeReadRows(TRowChain chain);
+    void EndRead(std::string error);
+    // The rest of a file being read: the file, its reader and the check of its bytes for the code page.
+    struct TReadBehindState {
+        std::unique_ptr<TStream> File;
+        TStoreReader Reader;
+        TUtf8Check Check;
+        std::function<void(bool whole)> Ended;
+        TReadBehindState(std::unique_ptr<TStream> file, TStream& stream, int32_t piece)
+            : File(std::move(file)), Reader(stream, piece)
+        {
+        }
+    };
+    std::unique_ptr<TReadBehindState> behind_;
+    bool readBehind_ = false;
+    int64_t readFirstBytes_ = 0;  // 0: the first screen
+    int64_t readSliceBytes_ = 0;  // 0: slices by time
+    std::string readError_;
+    bool readCancelled_ = false;
+    int32_t userInput_ = 0;       // input events being handled
     void ApplyShownDocument();
 
     // Painting and printing: the screen's renderer; each printout makes its own.
@@ -895,6 +969,7 @@ private:
     TCursor hyperCursor_ = crDefault;
     TCursor cursor_ = crIBeam;
     TSaveFormat saveFormat_ = sfTEXT;
+    bool keepLineEnds_ = false;
     TLineBreak loadedBreak_ = TLineBreak::None;
     TFileIdentity fileIdentity_;
     TQP_ClipFormats clipCopyFormats_ = qpTEXT | qpRTF;

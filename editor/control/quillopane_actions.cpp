@@ -194,11 +194,11 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         Perform(WM_COPY, 0, 0);
         break;
     case ecDeleteChar:
-        if (!readOnly_)
+        if (EditAllowed())
             DeleteCharacter(true);
         break;
     case ecDeleteLastChar:
-        if (readOnly_)
+        if (!EditAllowed())
             break;
         if (mode && sel_.BeyondEnd() && empty)
             ExecuteAction(ecLeft, 0, false);
@@ -209,7 +209,7 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
     case ecPaste:
     case ecBlockIndent:
     case ecBlockUnindent: {
-        if (readOnly_)
+        if (!EditAllowed())
             break;
         const bool clipboard = code == ecCut || code == ecPaste;
         if (clipboard)
@@ -229,7 +229,7 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         Repaint();
         break;
     case ecDeleteLine:
-        if (readOnly_ || !empty || !at.Row || afterFinalCR)
+        if (!empty || !at.Row || afterFinalCR || !EditAllowed())
             break;
         sel_.SetBeyondEnd(false);
         sel_.Set(*doc_, at.RowStart, at.RowStart + at.Row->Length);
@@ -237,16 +237,16 @@ void TCustomQuillopane::ExecuteAction(int32_t code, int32_t /*value*/, bool exte
         sel_.SetVirtualColumn(DisplayColumn(sel_.Caret()));
         break;
     case ecUndo:
-        if (!readOnly_)
+        if (EditAllowed())
             Perform(EM_UNDO, 0, 0);
         break;
     case ecRedo:
-        if (!readOnly_)
+        if (EditAllowed())
             Perform(QM_REDO, 0, 0);
         break;
     case ecDeleteLastWord:
     case ecDeleteWord: {
-        if (readOnly_)
+        if (!EditAllowed())
             break;
         const bool back = code == ecDeleteLastWord;
         const int32_t target = back ? std::max(0, WordLeftPosition()) : WordRightPosition();

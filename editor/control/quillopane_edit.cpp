@@ -113,6 +113,21 @@ std::string TCustomQuillopane::StoreFormOf(std::string_view text) const
     return NormalizeTextForStore(text);
 }
 
+bool TCustomQuillopane::EditAllowed()
+{
+    if (readOnly_)
+        return false;
+    if (!behind_)
+        return true;
+    // Typing waits for the whole text; what a program asks for reads it first.
+    if (userInput_ > 0) {
+        if (OnEditWaiting)
+            OnEditWaiting(*this);
+        return false;
+    }
+    return FinishReading() && !readOnly_;
+}
+
 bool TCustomQuillopane::EnterText(std::string_view& text, std::string& buffer)
 {
     // A UTF-8 document takes the text as it is: no copy of a large one.
@@ -146,7 +161,7 @@ std::optional<std::string> TCustomQuillopane::DocumentBytes(std::string_view tex
 
 void TCustomQuillopane::DeleteSelection()
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     const int32_t length = doc_->TextLength();
     const int32_t start = std::clamp(std::min(sel_.Anchor(), sel_.Caret()), 0, length);
@@ -174,7 +189,7 @@ void TCustomQuillopane::DeleteSelection()
 
 int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return 0;
     if (n >= 0 && size_t(n) < text.size())
         text = text.substr(0, size_t(n));
@@ -188,7 +203,7 @@ int32_t TCustomQuillopane::InsertText(std::string_view text, int32_t n)
     return int32_t(stored.size());
 }
 
-void TCustomQuillopane::InsertStoreText(std::string_view text)
+void TCustomQuillopane::InsertStoreText(std::string_view text, std::string_view ends)
 {
     if (text.empty())
         return;
@@ -197,7 +212,7 @@ void TCustomQuillopane::InsertStoreText(std::string_view text)
     const int32_t row = doc_->FirstLine() ? doc_->RowFromChar(at) : 0;
     {
         TStoreEditScope editing(editingStore_);
-        doc_->InsertText(at, text);
+        doc_->InsertText(at, text, ends);
     }
     sel_.Set(*doc_, sel_.Anchor(), at + int32_t(text.size()));
     NoteEditedRow(row);
@@ -208,7 +223,7 @@ void TCustomQuillopane::InsertStoreText(std::string_view text)
     RewrapEdited(row, doc_->RowFromChar(sel_.Caret()));
 }
 
-void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text)
+void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text, std::string_view ends)
 {
     const int32_t start = std::min(sel_.Anchor(), sel_.Caret());
     const int32_t end = std::max(sel_.Anchor(), sel_.Caret());
@@ -219,20 +234,21 @@ void TCustomQuillopane::ReplaceSelectionRaw(std::string_view text)
             changeFlags_ |= cfRepaintAll;
     }
     sel_.Collapse(*doc_, std::min(start, doc_->TextLength()));
-    InsertStoreText(text);
+    InsertStoreText(text, ends);
     sel_.Collapse(*doc_, sel_.Caret());
     sel_.SetRememberedColumn(DisplayColumn(sel_.Caret()));
 }
 
-void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_view storeText)
+void TCustomQuillopane::ReplaceRange(int32_t start, int32_t end, std::string_view storeText, std::string_view ends)
 {
     sel_.Set(*doc_, start, end);
-    ReplaceSelectionRaw(storeText);
+    ReplaceSelectionRaw(storeText, ends);
 }
 
 bool TCustomQuillopane::ApplyStoreEdit(int32_t start, int32_t end, std::string_view storeText)
 {
-    if (readOnly_ || start < 0 || end < start || end > doc_->TextLength())
+    // The offsets are those of the whole text: the rest of a file still being read comes first.
+    if (!EditAllowed() || start < 0 || end < start || end > doc_->TextLength())
         return false;
     sel_.Set(*doc_, start, end);
     ReplaceSelectionCore(storeText);
@@ -241,14 +257,14 @@ bool TCustomQuillopane::ApplyStoreEdit(int32_t start, int32_t end, std::string_v
 
 void TCustomQuillopane::ReplaceSelection(std::string_view text)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     std::string buffer;
     if (EnterText(text, buffer))
         ReplaceSelectionCore(StoreFormOf(text));
 }
 
-void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
+void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText, std::string_view ends)
 {
     BeginUndoGroup(ugReplaceSelection);
     // The group and the elementary block close on every path.
@@ -271,13 +287,17 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
     if (!openBlock_ && !undoRunning_ && logging_) {
         const auto [start, end] = NormalizeRange({sel_.Anchor(), sel_.Caret()});
         std::optional<std::string> old;
-        if (start < end)
+        std::string oldEnds;
+        if (start < end) {
             old = doc_->GetText(start, end - start);
+            oldEnds = doc_->LineEndForms(start, end - start);
+        }
         OpenUndoBlock({sel_.Anchor(), sel_.Caret()}, std::move(old),
-                      text.empty() ? std::nullopt : std::optional<std::string>(text));
+                      text.empty() ? std::nullopt : std::optional<std::string>(text), std::move(oldEnds),
+                      std::string(ends));
         close.opened = true;
     }
-    ReplaceSelectionRaw(text);
+    ReplaceSelectionRaw(text, ends);
     if (close.opened && openBlock_) {
         CloseUndoBlock(1);
         close.opened = false;
@@ -287,25 +307,25 @@ void TCustomQuillopane::ReplaceSelectionCore(std::string_view storeText)
 
 void TCustomQuillopane::ReplaceSelection(std::string_view text, int32_t group)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     std::string buffer;
     if (EnterText(text, buffer))
         ReplaceSelectionInGroup(text, group);
 }
 
-void TCustomQuillopane::ReplaceSelection(const TPageBytes& bytes, int32_t group)
+void TCustomQuillopane::ReplaceSelection(const TPageBytes& bytes, int32_t group, std::string_view ends)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     // Bytes of another page cross into this one as text.
     if (bytes.Page() != doc_->CodePage())
         ReplaceSelection(PageToText(bytes), group);
     else
-        ReplaceSelectionInGroup(bytes.Bytes(), group);
+        ReplaceSelectionInGroup(bytes.Bytes(), group, ends);
 }
 
-void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t group)
+void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t group, std::string_view ends)
 {
     BeginUndoGroup(group);
     struct End {
@@ -313,7 +333,7 @@ void TCustomQuillopane::ReplaceSelectionInGroup(std::string_view text, int32_t g
         int32_t group;
         ~End() { e.EndUndoGroup(group); }
     } end{*this, group};
-    ReplaceSelectionCore(text);
+    ReplaceSelectionCore(text, ends);
     changeFlags_ |= cfCaret | cfText;
     ScrollCaretIntoView(sel_.Caret());
     DoChange();
@@ -352,6 +372,7 @@ std::string TCustomQuillopane::Fill(int32_t from, int32_t to)
 
 void TCustomQuillopane::Clear()
 {
+    FinishReading();
     {
         TFlagScope quiet(redraw_, false);
         {
@@ -402,7 +423,7 @@ int32_t TCustomQuillopane::NextLogicalLineStart(int32_t lineStart)
 
 void TCustomQuillopane::BlockIndent(int32_t count, bool useTab)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     if (count == 0)
         count = IndentStep();
@@ -414,7 +435,7 @@ void TCustomQuillopane::BlockIndent(int32_t count, bool useTab)
 
 void TCustomQuillopane::BlockUnindent(int32_t count)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     if (count == 0)
         count = settingsInUse_->HasOption(qpoUseTAB) ? 1 : IndentStep();
@@ -524,6 +545,7 @@ std::string TCustomQuillopane::GetSelText()
 
 std::string TCustomQuillopane::GetText()
 {
+    FinishReading();
     TMemoryStream out;
     WriteRange(SelLineStyle() == lsCRLF ? 1 : 0, out, 0, doc_->TextLength());
     return std::move(out.Data());

@@ -161,7 +161,7 @@ void TCustomQuillopane::Copy()
 
 void TCustomQuillopane::Cut()
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     BeginUndoGroup(ugCut);
     struct End {
@@ -175,7 +175,7 @@ void TCustomQuillopane::Cut()
 
 void TCustomQuillopane::Paste()
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data)
@@ -324,7 +324,7 @@ bool TCustomQuillopane::DropText(std::string text, uint32_t effect, uint32_t sou
     // Own text dropped into itself goes nowhere; a move onto its own edge would change nothing either.
     if (own && selStart < selEnd && ((at > selStart && at < selEnd) || (move && (at == selStart || at == selEnd))))
         return false;
-    if (readOnly_)
+    if (!EditAllowed())
         return false;
     BeginUndoGroup(ugDragDrop);
     if (move && own) {
@@ -361,7 +361,8 @@ void TCustomQuillopane::StartSelectionDrag()
     data->setText(PageBytesToQString(plain.DataString(), doc_->CodePage()));
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data);
-    const Qt::DropActions actions = readOnly_ ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction);
+    // Text that may not be edited is only copied out.
+    const Qt::DropActions actions = readOnly_ || behind_ ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction);
     dragging_ = true;
     droppedHere_ = false;
     Qt::DropAction result = Qt::IgnoreAction;

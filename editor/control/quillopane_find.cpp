@@ -343,6 +343,9 @@ void TCustomQuillopane::ReplaceEvent(bool all)
     TFindReplaceDialog* dialog = st.Replace.data();
     if (!dialog)
         return;
+    // The matches are those of the whole text: the rest of a file still being read comes first.
+    if (ReadingRest() && !FinishReading())
+        return;
     st.LastText = dialog->FindText();
     st.LastFlags = dialog->Flags() | (st.RegExpr ? qfRegExpr : 0);
     const std::string pattern = PageText(*doc_, st.LastText);

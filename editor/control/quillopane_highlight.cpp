@@ -306,8 +306,10 @@ void TCustomQuillopane::ScheduleSlice()
                 ScheduleSlice();
                 return;
             }
-            // The rows' cut comes before their colours.
-            if (LayoutPending() ? LayoutSlice() || PassPending() || dirtyRow_ >= 0 : HighlightSlice())
+            // The rest of a file comes first, the rows' cut before their colours.
+            if (ReadingRest() ? ReadSlice() || LayoutPending() || PassPending() || dirtyRow_ >= 0
+                : LayoutPending() ? LayoutSlice() || PassPending() || dirtyRow_ >= 0
+                                  : HighlightSlice())
                 ScheduleSlice();
         });
         sliceTimer_ = new QTimer(this);

@@ -260,7 +260,7 @@ int32_t TCustomQuillopane::MeasureIndent()
 
 void TCustomQuillopane::TypeText(std::string_view text)
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     TGroupScope group(*this, ugTyping);
     changeFlags_ |= cfCaret | cfText | cfUserEdit;
@@ -298,7 +298,7 @@ void TCustomQuillopane::TypeText(std::string_view text)
 
 void TCustomQuillopane::TabToColumn()
 {
-    if (readOnly_)
+    if (!EditAllowed())
         return;
     const int32_t c = CaretDisplayColumn();
     int32_t target = NextTabColumn(c);

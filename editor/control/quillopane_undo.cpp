@@ -20,13 +20,14 @@ void PushRecord(TUndoStack& stack, int32_t kind, int32_t value, int32_t data, in
     stack.PushRecord(std::move(record));
 }
 
-void PushTextRecord(TUndoStack& stack, const std::optional<std::string>& text)
+void PushTextRecord(TUndoStack& stack, const std::optional<std::string>& text, const std::string& ends = {})
 {
     auto record = std::make_unique<TUndoRecord>();
     record->Kind = ukText;
     if (text) {
         record->Text = *text;
         record->HasText = true;
+        record->Ends = ends;
     }
     stack.PushRecord(std::move(record));
 }
@@ -108,11 +109,11 @@ void TCustomQuillopane::FailUndoLog(const char* message)
 }
 
 void TCustomQuillopane::OpenUndoBlock(const TQP_SelectionPair& before, std::optional<std::string> oldText,
-                                      std::optional<std::string> newText)
+                                      std::optional<std::string> newText, std::string oldEnds, std::string newEnds)
 {
     if (openBlock_)
         FailUndoLog("Bad transaction log entry");
-    openBlock_ = UndoBlock{1, before, std::move(oldText), std::move(newText)};
+    openBlock_ = UndoBlock{1, before, std::move(oldText), std::move(newText), std::move(oldEnds), std::move(newEnds)};
 }
 
 void TCustomQuillopane::CloseUndoBlock(int32_t editType)
@@ -121,11 +122,13 @@ void TCustomQuillopane::CloseUndoBlock(int32_t editType)
         FailUndoLog("Bad transaction log entry");
     const UndoBlock block = std::move(*openBlock_);
     openBlock_.reset();
-    PushEditBlock(block.Before, block.OldText, block.NewText, {sel_.Anchor(), sel_.Caret()});
+    PushEditBlock(block.Before, block.OldText, block.NewText, {sel_.Anchor(), sel_.Caret()}, block.OldEnds,
+                  block.NewEnds);
 }
 
 void TCustomQuillopane::PushEditBlock(const TQP_SelectionPair& before, const std::optional<std::string>& oldText,
-                                      const std::optional<std::string>& newText, const TQP_SelectionPair& after)
+                                      const std::optional<std::string>& newText, const TQP_SelectionPair& after,
+                                      const std::string& oldEnds, const std::string& newEnds)
 {
     // A replacement that changed nothing leaves no step to undo.
     if (!oldText && !newText)
@@ -133,8 +136,8 @@ void TCustomQuillopane::PushEditBlock(const TQP_SelectionPair& before, const std
     TUndoStack& stack = doc_->UndoStack();
     PushRecord(stack, ukMarker, umBlock, 1, 0);
     PushRecord(stack, ukSelection, 0, before.Anchor, before.Caret);
-    PushTextRecord(stack, oldText);
-    PushTextRecord(stack, newText);
+    PushTextRecord(stack, oldText, oldEnds);
+    PushTextRecord(stack, newText, newEnds);
     PushRecord(stack, ukSelection, 0, after.Anchor, after.Caret);
     PushRecord(stack, ukMarker, umBlock, 1, 0);
     stack.TrimToLimit();
@@ -238,10 +241,12 @@ bool TCustomQuillopane::ReplayStep(TUndoStack& stack, bool back, bool& inGroup)
     const TUndoRecord& before = *r[0];
     const TUndoRecord& after = *r[3];
     if (back) {
-        ReplaceRange(std::min(before.Data, before.Extra), std::max(after.Data, after.Extra), TextOf(*r[1]));
+        ReplaceRange(std::min(before.Data, before.Extra), std::max(after.Data, after.Extra), TextOf(*r[1]),
+                     r[1]->Ends);
         SetSel(before.Data, before.Extra, false);
     } else {
-        ReplaceRange(std::min(before.Data, before.Extra), std::max(before.Data, before.Extra), TextOf(*r[2]));
+        ReplaceRange(std::min(before.Data, before.Extra), std::max(before.Data, before.Extra), TextOf(*r[2]),
+                     r[2]->Ends);
         SetSel(after.Data, after.Extra, false);
     }
     return inGroup;
@@ -277,7 +282,7 @@ void TCustomQuillopane::Replay(bool back)
 {
     const std::shared_ptr<TUndoStack> keep = doc_->SharedUndoStack();
     TUndoStack& stack = *keep;
-    if (readOnly_ || (back ? stack.Count() == 0 : stack.IsAtTop()))
+    if ((back ? stack.Count() == 0 : stack.IsAtTop()) || !EditAllowed())
         return;
     openBlock_.reset();
     {
@@ -373,7 +378,7 @@ void TCustomQuillopane::UndoRedoTo(TUndoStack::Entry* entry)
 {
     const std::shared_ptr<TUndoStack> keep = doc_->SharedUndoStack();
     TUndoStack& stack = *keep;
-    if (!entry || readOnly_)
+    if (!entry || !EditAllowed())
         return;
     bool cursorPassed = false;
     bool found = false;

@@ -31,21 +31,24 @@ int32_t TSelectionState::NextCharPos(const TTextStore& store, int32_t offset)
 
 int32_t TSelectionState::PrevCharPos(const TTextStore& store, int32_t offset)
 {
-    return offset <= 0 ? 0 : CharStartAtOrBefore(store, std::min(offset, store.TextLength()) - 1);
+    const int32_t start = store.TextStart();
+    return offset <= start ? start : CharStartAtOrBefore(store, std::min(offset, store.TextLength()) - 1);
 }
 
 void TSelectionState::Set(const TTextStore& store, int32_t anchor, int32_t caret)
 {
     const int32_t length = store.TextLength();
-    anchor_ = CharStartAtOrBefore(store, std::clamp(anchor, 0, length));
-    caret_ = CharStartAtOrBefore(store, std::clamp(caret, 0, length));
+    const int32_t start = store.TextStart();
+    anchor_ = CharStartAtOrBefore(store, std::clamp(anchor, start, length));
+    caret_ = CharStartAtOrBefore(store, std::clamp(caret, start, length));
 }
 
 void TSelectionState::Limit(const TTextStore& store)
 {
     const int32_t length = store.TextLength();
-    anchor_ = std::clamp(anchor_, 0, length);
-    caret_ = std::clamp(caret_, 0, length);
+    const int32_t start = store.TextStart();
+    anchor_ = std::clamp(anchor_, start, length);
+    caret_ = std::clamp(caret_, start, length);
 }
 
 void TSelectionState::Reset()

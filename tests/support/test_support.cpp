@@ -106,6 +106,15 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     return process.exitCode();
 }
 
+std::string GitDiffCounts(const std::string& a, const std::string& b)
+{
+    std::string out;
+    if (RunProgram("git", {"-c", "core.autocrlf=false", "diff", "--no-index", "--numstat", a, b}, out) < 0)
+        return "git did not run";
+    const size_t tab = out.find('\t');
+    return tab == std::string::npos ? out : out.substr(0, out.find('\t', tab + 1));
+}
+
 TOpenFileLimit::TOpenFileLimit(unsigned long soft)
 {
     rlimit old{};

@@ -134,4 +134,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& folder = {}, const std::map<std::string, std::string>& env = {},
                bool mergeErrors = false);
 
+// The lines git's own diff counts as added and deleted between two files ("1\t1": one line changed), line
+// ends compared as bytes; "" for the same bytes.
+std::string GitDiffCounts(const std::string& a, const std::string& b);
+
 } // namespace bmtest

@@ -133,6 +133,21 @@ void TRowChain::Add(TLineNode* node)
     MaxLength = std::max(MaxLength, node->Length);
 }
 
+void TRowChain::Append(TRowChain&& more)
+{
+    if (!more.First)
+        return;
+    more.First->Prev = Last;
+    if (Last)
+        Last->Next = more.First;
+    else
+        First = more.First;
+    Last = more.Last;
+    Count += more.Count;
+    MaxLength = std::max(MaxLength, more.MaxLength);
+    more = TRowChain();
+}
+
 int32_t TRowBuilder::Cut(const char* text, int32_t length, bool final)
 {
     int32_t pos = 0;

@@ -2,6 +2,7 @@
 #pragma once
 #include "editor/core/base/state_set.h"
 #include "editor/core/text/row_pool.h"
+#include "platform/line_breaks.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,10 @@ constexpr uint16_t lfResumeHighlight = 16;
 // The row's last token runs on into the next row: where that token ends the row's bytes do not say, so
 // equal bytes here say nothing of the rows after it.
 constexpr uint16_t lfEndsInToken = 32;
+// Bits 6-8: the form a row's line end was read with (a TLineBreak) where it is not the text's own form (its
+// first line break); 0 for the own form and for every line end made here, which a save writes in that form.
+constexpr uint16_t lfEndForm = 0x1C0;
+constexpr int kEndFormShift = 6;
 // Row marks: bits 0-9 numbered bookmarks, bit 12 continuation of the row before.
 constexpr uint16_t lmContinuation = 4096;
 constexpr uint16_t lmBookmarks = 0x03FF;
@@ -48,7 +53,7 @@ private:
 // A row and its text share one block of the row pool, and its token bytes take one more once it is
 // highlighted; a row's text never changes (an edit puts new rows in place of old ones). The text follows
 // the node, so that a text of millions of short rows pays no pointer for it: the node takes 24 bytes (32
-// where links are pointers); the flags use bits 0-5 only, so 16 bits hold them.
+// where links are pointers); the flags use bits 0-8 only, so 16 bits hold them.
 struct TLineNode {
     // Reads as the pointer to the row's text (Length characters and a NUL), which starts where the node ends.
     struct TInlineText {
@@ -67,6 +72,9 @@ struct TLineNode {
     [[no_unique_address]] TInlineText Text;
 
     bool EndsInCR() const { return Length > 0 && Text[Length - 1] == '\r'; }
+    // The form its line end was read with, None for the text's own form.
+    TLineBreak EndForm() const { return TLineBreak((Flags & lfEndForm) >> kEndFormShift); }
+    void SetEndForm(TLineBreak form) { Flags = uint16_t((Flags & ~lfEndForm) | (uint16_t(form) << kEndFormShift)); }
     std::string_view View() const { return std::string_view(Text, size_t(Length)); }
 };
 static_assert(sizeof(TLineNode) == (sizeof(rowpool::TBlockRef) == 4 ? 24 : 32));
@@ -99,6 +107,8 @@ struct TRowChain {
     int32_t MaxLength = 0;
     // Links the unlinked row at the end, counted.
     void Add(TLineNode* node);
+    // Links the rows of another chain at the end; it is then empty.
+    void Append(TRowChain&& more);
 };
 
 // Builds a row chain from store-form text that arrives in pieces; a row may span pieces.

@@ -75,6 +75,9 @@ public:
     // is 0, the old length, the new length). Every view of the store hears of every edit, so editors that
     // share a document keep their carets and selections on the text they stood on.
     virtual void StoreEdited(int32_t /*position*/, int32_t /*deleted*/, int32_t /*inserted*/) {}
+    // Rows of a text still being read came behind its end (at position, inserted characters): nothing of
+    // what stood before moved.
+    virtual void StoreAppended(int32_t /*position*/, int32_t /*inserted*/) {}
 
     // Events of the store's lists, delivered to the editor that attached the store last.
     virtual void CustomBookmarkFreed(const std::string& /*name*/) {}

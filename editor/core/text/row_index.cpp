@@ -94,6 +94,49 @@ void TRowIndex::RebuildTree()
         topBit_ *= 2;
 }
 
+void TRowIndex::PushChunk()
+{
+    chunks_.emplace_back();
+    chunks_.back().Blocks.reserve(kChunkBlocks);
+    // Node n of the tree sums chunks (n - lowest bit, n]: the new chunk is empty, so the nodes below it.
+    const size_t n = chunks_.size();
+    TCounts sum;
+    for (size_t j = n - 1; j > n - LowestBit(n); j -= LowestBit(j))
+        sum += tree_[j];
+    tree_.push_back(sum);
+    if (topBit_ == 0)
+        topBit_ = 1;
+    while (topBit_ * 2 <= n)
+        topBit_ *= 2;
+}
+
+void TRowIndex::Append(TLineNode* first, int32_t rows)
+{
+    if (!first || rows <= 0)
+        return;
+    if (chunks_.empty()) {
+        Build(first, rows);
+        return;
+    }
+    const int32_t blocks = (rows + kBlockRows - 1) / kBlockRows;
+    TLineNode* row = first;
+    TCounts delta;
+    for (int32_t k = 0; k < blocks && row; ++k) {
+        if (chunks_.back().Blocks.size() >= kChunkBlocks) {
+            AddToTree(chunks_.size() - 1, delta);
+            delta = TCounts();
+            PushChunk();
+        }
+        TChunk& chunk = chunks_.back();
+        chunk.Blocks.push_back(CutBlock<TBlock>(row, RowsOfBlock(k, blocks, rows)));
+        const TCounts& count = chunk.Blocks.back().Count;
+        chunk.Count += count;
+        total_ += count;
+        delta += count;
+    }
+    AddToTree(chunks_.size() - 1, delta);
+}
+
 void TRowIndex::AddToTree(size_t chunk, const TCounts& delta)
 {
     for (size_t i = chunk + 1; i < tree_.size(); i += LowestBit(i))

@@ -62,6 +62,9 @@ public:
     // chain; after is the row behind them (nil at the end), which starts the replaced place when there are
     // no new rows.
     void Replace(int32_t index, const TRowCounts& old, TLineNode* first, const TRowCounts& added, TLineNode* after);
+    // The rows rows from first on were linked behind the last row (a text still being read): they get blocks
+    // and chunks of their own, in O(rows + log n) and no walk of what was there.
+    void Append(TLineNode* first, int32_t rows);
 
     int32_t RowCount() const { return total_.Rows; }
     int32_t TextLength() const { return total_.Chars; }
@@ -117,6 +120,8 @@ private:
     // Splits a chunk that grew too large and drops or merges one that shrank; true when chunks came or went.
     bool Rebalance(size_t chunk);
     void RebuildTree();
+    // A new empty chunk at the end, with its node of the tree.
+    void PushChunk();
     void AddToTree(size_t chunk, const TCounts& delta);
 
     std::vector<TChunk> chunks_;

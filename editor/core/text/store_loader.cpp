@@ -135,65 +135,95 @@ bool FindRawRow(const char* text, int32_t avail, bool final, TRawRow& row)
 struct TChainOwner {
     TRowChain chain;
     ~TChainOwner() { FreeLineNodes(chain.First); }
+    TRowChain Release()
+    {
+        TRowChain done = chain;
+        chain = TRowChain();
+        return done;
+    }
 };
 
 } // namespace
 
-TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress, TLineBreak* firstBreak)
-{
-    // The file is read in large pieces straight into one buffer; each row is found in it with its line end,
-    // TABs and high bytes in one scan and copied once, into a block carved in text order.
-    static_assert(kLoadPiece > 2 * (kMaxRowLength + 4));
-    std::unique_ptr<char[]> buffer(new char[size_t(kLoadPiece)]);
-    // What a stream that knows its size (a file) holds, for the progress.
-    int64_t expected = 0;
-    try {
-        expected = std::max<int64_t>(0, stream.Remaining());
-    } catch (const std::exception&) {
-        expected = 0;
-    }
-    rowpool::TRun run;
-    TChainOwner built;
-    TRowChain& chain = built.chain;
-    int64_t total = 0;
-    int64_t read = 0;
+// What a read keeps between its pieces: the buffer with the start of a row not yet whole, and the run its
+// rows are carved from, so that they lie in the order of the text.
+struct TStoreReader::TState {
+    TStream& stream;
+    int32_t piece;
+    std::unique_ptr<char[]> buffer{new char[size_t(piece)]};
     int32_t have = 0;
     bool final = false;
     bool continuation = false;
-    TLineBreak first = TLineBreak::None;
-    while (!final) {
+    rowpool::TRun run;
+    TState(TStream& s, int32_t bytes) : stream(s), piece(bytes) {}
+};
+
+TStoreReader::TStoreReader(TStream& stream, int32_t pieceBytes)
+{
+    // A piece holds more than a row and its line end, with a whole UTF-8 sequence past it.
+    constexpr int32_t kLeast = 16 << 10;
+    static_assert(kLeast > 2 * (kMaxRowLength + 4) && kLoadPiece >= kLeast);
+    state_ = std::make_unique<TState>(stream, std::clamp(pieceBytes, kLeast, kLoadPiece));
+    // What a stream that knows its size (a file) holds, for the progress.
+    try {
+        expected_ = std::max<int64_t>(0, stream.Remaining());
+    } catch (const std::exception&) {
+        expected_ = 0;
+    }
+    // Known at once, before a row is made.
+    if (expected_ >= std::numeric_limits<int32_t>::max())
+        throw EQuillopane("Text too large to load");
+}
+
+TStoreReader::~TStoreReader() = default;
+
+TRowChain TStoreReader::ReadOn(int pieces)
+{
+    // The file is read in large pieces straight into one buffer; each row is found in it with its line end,
+    // TABs and high bytes in one scan and copied once, into a block carved in text order.
+    TChainOwner built;
+    if (ended_)
+        return {};
+    TState& st = *state_;
+    TRowChain& chain = built.chain;
+    int64_t total = stored_;
+    for (int piece = 0; piece < std::max(pieces, 1) && !st.final; ++piece) {
         // The buffer is filled before rows are cut from it: a stream that hands out little at a time
         // would else have the same unfinished row looked at again after every read.
-        while (have < kLoadPiece) {
-            const int64_t n = stream.Read(buffer.get() + have, kLoadPiece - have);
+        while (st.have < st.piece) {
+            const int64_t n = st.stream.Read(st.buffer.get() + st.have, st.piece - st.have);
             if (n <= 0) {
-                final = true;
+                st.final = true;
                 break;
             }
-            have += int32_t(n);
-            read += n;
+            st.have += int32_t(n);
+            read_ += n;
         }
-        const char* text = buffer.get();
+        const char* text = st.buffer.get();
         int32_t pos = 0;
         TRawRow raw;
-        while (pos < have && FindRawRow(text + pos, have - pos, final, raw)) {
+        while (pos < st.have && FindRawRow(text + pos, st.have - pos, st.final, raw)) {
             const int32_t stored = raw.n + (raw.ended ? 1 : 0);
-            auto* node = new (run.Allocate(sizeof(TLineNode) + size_t(stored) + 1)) TLineNode;
+            auto* node = new (st.run.Allocate(sizeof(TLineNode) + size_t(stored) + 1)) TLineNode;
             std::memcpy(node->Text, text + pos, size_t(raw.n));
+            node->Flags = lfChanged | lfRepaint;
             if (raw.ended) {
                 node->Text[raw.n] = '\r';
                 // The row's raw line end is still in the buffer, its pair's second half with it.
-                if (first == TLineBreak::None)
-                    first = LineBreakAt(text[pos + raw.n], raw.used > raw.n + 1 ? text[pos + raw.n + 1] : '\0');
+                const TLineBreak form =
+                    LineBreakAt(text[pos + raw.n], raw.used > raw.n + 1 ? text[pos + raw.n + 1] : '\0');
+                if (first_ == TLineBreak::None)
+                    first_ = form;
+                else if (form != first_)
+                    node->SetEndForm(form);
             }
             node->Text[stored] = '\0';
             node->Length = stored;
-            node->Flags = lfChanged | lfRepaint;
             if (raw.special)
                 node->Flags |= lfHasTab;
-            if (continuation)
+            if (st.continuation)
                 node->Marks = lmContinuation;
-            continuation = !raw.ended;
+            st.continuation = !raw.ended;
             chain.Add(node);
             total += stored;
             if (total >= std::numeric_limits<int32_t>::max())
@@ -201,16 +231,29 @@ TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgre
             pos += raw.used;
         }
         // What is left is shorter than a row and its line end: it goes before the next piece.
-        std::memmove(buffer.get(), text + pos, size_t(have - pos));
-        have -= pos;
+        std::memmove(st.buffer.get(), text + pos, size_t(st.have - pos));
+        st.have -= pos;
+    }
+    stored_ = total;
+    if (st.final && st.have == 0) {
+        ended_ = true;
+        state_.reset();
+    }
+    return built.Release();
+}
+
+TRowChain ReadRowsFromStream(TStream& stream, int32_t& length, const TLoadProgress& progress, TLineBreak* firstBreak)
+{
+    TStoreReader reader(stream);
+    TChainOwner built;
+    while (!reader.Ended()) {
+        built.chain.Append(reader.ReadOn());
         // A read that reached the end is kept whatever the answer: nothing is left to save.
-        if (progress && !progress(read, expected) && !final)
+        if (progress && !progress(reader.BytesRead(), reader.BytesExpected()) && !reader.Ended())
             throw ELoadCancelled("Load cancelled");
     }
-    length = int32_t(total);
+    length = reader.Stored();
     if (firstBreak)
-        *firstBreak = first;
-    TRowChain done = chain;
-    chain = TRowChain();
-    return done;
+        *firstBreak = reader.FirstBreak();
+    return built.Release();
 }

@@ -295,18 +295,64 @@ int32_t TTextStore::RowStart(int32_t index) const
 }
 
 void TTextStore::ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                             std::string_view text, uint16_t firstMarks, const TEditShift& shift)
+                             std::string_view text, uint16_t firstMarks, const TEditShift& shift, std::string_view ends)
 {
     ReplaceRowsWith(first, last, firstStart, firstIndex, BuildRows(text.data(), int32_t(text.size())),
-                    int32_t(text.size()), firstMarks, shift);
+                    int32_t(text.size()), firstMarks, shift, ends);
 }
+
+namespace {
+
+// The old rows' line ends that an edit kept go in text order to the new rows' line ends that were not
+// inserted, which the rows were rebuilt from: so each keeps the form it was read with. Inserted ones take
+// ends in their order.
+void CarryEndForms(TLineNode* first, TLineNode* after, int32_t firstStart, TLineNode* chain, int32_t position,
+                   int32_t deleted, int32_t inserted, std::string_view ends)
+{
+    TLineNode* to = chain;
+    int32_t toStart = firstStart;
+    size_t insertedEnds = 0;
+    // The next new row with a line end that was there before the edit.
+    const auto nextKept = [&]() -> TLineNode* {
+        for (; to; toStart += to->Length, to = to->Next) {
+            if (!to->EndsInCR())
+                continue;
+            const int32_t at = toStart + to->Length - 1;
+            if (at >= position && at < position + inserted) {
+                to->SetEndForm(insertedEnds < ends.size() ? TLineBreak(ends[insertedEnds]) : TLineBreak::None);
+                ++insertedEnds;
+                continue;
+            }
+            TLineNode* kept = to;
+            toStart += to->Length;
+            to = to->Next;
+            return kept;
+        }
+        return nullptr;
+    };
+    int32_t fromStart = firstStart;
+    for (TLineNode* p = first; p && p != after; fromStart += p->Length, p = p->Next) {
+        if (!p->EndsInCR())
+            continue;
+        const int32_t at = fromStart + p->Length - 1;
+        if (at >= position && at < position + deleted)
+            continue;
+        if (TLineNode* kept = nextKept())
+            kept->SetEndForm(p->EndForm());
+    }
+    while (TLineNode* rest = nextKept())
+        rest->SetEndForm(TLineBreak::None);
+}
+
+} // namespace
 
 void TTextStore::ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
                                  TRowChain chain, int32_t chainLength, uint16_t firstMarks,
-                                 const TEditShift& shift)
+                                 const TEditShift& shift, std::string_view ends)
 {
     TLineNode* before = first ? static_cast<TLineNode*>(first->Prev) : nullptr;
     TLineNode* after = last ? static_cast<TLineNode*>(last->Next) : nullptr;
+    CarryEndForms(first, after, firstStart, chain.First, shift.Position, shift.Deleted, shift.Inserted, ends);
     TRowCounts old;
     uint16_t bookmarkBits = firstMarks & lmBookmarks;
     // Where the numbered bookmarks of the old rows stand after the edit; their columns are counted again
@@ -402,14 +448,14 @@ void TTextStore::RelayoutRows(TLineNode* first, TLineNode* last, int32_t firstSt
     ReplaceRowsWith(first, last, firstStart, firstIndex, chain, length, first->Marks, TEditShift{});
 }
 
-void TTextStore::InsertText(int32_t position, std::string_view text)
+void TTextStore::InsertText(int32_t position, std::string_view text, std::string_view ends)
 {
     if (text.empty())
         return;
     position = std::clamp(position, 0, textLength_);
     int32_t count = int32_t(text.size());
     if (!firstLine_) {
-        ReplaceRows(nullptr, nullptr, 0, 0, text, 0, {});
+        ReplaceRows(nullptr, nullptr, 0, 0, text, 0, {position, 0, count}, ends);
     } else {
         TRowPosition at = RowAt(position);
         TLineNode* row = at.Row;
@@ -419,7 +465,7 @@ void TTextStore::InsertText(int32_t position, std::string_view text)
         composite.append(row->Text, size_t(offset));
         composite.append(text);
         composite.append(row->Text + offset, size_t(row->Length - offset));
-        ReplaceRows(row, row, at.RowStart, at.RowIndex, composite, row->Marks, {position, 0, count});
+        ReplaceRows(row, row, at.RowStart, at.RowIndex, composite, row->Marks, {position, 0, count}, ends);
     }
     bookmarks_.TextInserted(count, position);
     if (markList_)
@@ -458,6 +504,56 @@ void TTextStore::DeleteText(int32_t position, int32_t count)
     if (markList_)
         markList_->TextDeleted(position, position + count);
     NotifyViews(position, count, 0);
+}
+
+std::string TTextStore::LineEndForms(int32_t position, int32_t count) const
+{
+    std::string forms;
+    size_t named = 0;
+    position = std::max(position, 0);
+    const int32_t end = std::min(textLength_, position + std::max(count, 0));
+    if (position >= end)
+        return forms;
+    TRowPosition at = RowAt(position);
+    for (TLineNode* row = at.Row; row && at.RowStart < end; at.RowStart += row->Length, row = row->Next) {
+        const int32_t cr = at.RowStart + row->Length - 1;
+        if (!row->EndsInCR() || cr < position || cr >= end)
+            continue;
+        forms += char(row->EndForm());
+        if (row->EndForm() != TLineBreak::None)
+            named = forms.size();
+    }
+    forms.resize(named);
+    return forms;
+}
+
+void TTextStore::AppendRows(TRowChain chain)
+{
+    if (!chain.First)
+        return;
+    int32_t length = 0;
+    for (TLineNode* p = chain.First; p; p = p->Next)
+        length += p->Length;
+    const int32_t position = textLength_;
+    if (TLineNode* last = lineCount_ > 0 ? index_.RowByIndex(lineCount_ - 1).Row : nullptr) {
+        last->Next = chain.First;
+        chain.First->Prev = last;
+    } else {
+        chain.First->Prev = nullptr;
+        chain.First->Marks = 0;
+        firstLine_ = currentLine_ = chain.First;
+        currentStart_ = currentIndex_ = 0;
+    }
+    chain.Last->Next = nullptr;
+    index_.Append(chain.First, chain.Count);
+    lineCount_ += chain.Count;
+    textLength_ += length;
+    maxLineLength_ = std::max(maxLineLength_, chain.MaxLength);
+    TextChanged(position, length);
+    const std::vector<TQuillopaneView*> views = views_;
+    for (TQuillopaneView* view : views)
+        if (std::find(views_.begin(), views_.end(), view) != views_.end())
+            view->StoreAppended(position, length);
 }
 
 void TTextStore::ReplaceAll(TRowChain chain, int32_t chainLength, const std::function<void()>& tick)
@@ -504,6 +600,16 @@ void TTextStore::LoadRawText(std::string_view raw)
     for (TLineNode* p = chain.First; p; p = p->Next)
         length += p->Length;
     ReplaceAll(chain, length);
+}
+
+int32_t TTextStore::TextStart() const
+{
+    // A row never ends inside a UTF-8 sequence, so a mark that begins the text lies in the first row.
+    const TLineNode* first = firstLine_;
+    return codePage_ == TCodePage::Utf8 && first && first->Length >= 3 &&
+                   std::memcmp(first->Text, "\xEF\xBB\xBF", 3) == 0
+               ? 3
+               : 0;
 }
 
 std::string TTextStore::GetText() const

@@ -84,6 +84,9 @@ public:
     // The code page of the text's bytes, decided when it is loaded; whatever enters the text is written in it.
     TCodePage CodePage() const { return codePage_; }
     void SetCodePage(TCodePage page) { codePage_ = page; }
+    // Where the text proper starts: after the byte order mark that begins a UTF-8 text, which stays first
+    // (the caret never stands before it), else 0.
+    int32_t TextStart() const;
 
     // The rows are the store's own: they change only through the editing primitives below, which keep the
     // counts and the row index. The longest length can be set back (after a relayout).
@@ -138,9 +141,16 @@ public:
 
     // Editing primitives: text in store form inserted at position, or count characters deleted there.
     // Rows are rebuilt with BuildRows around the change, the index follows in O(log n) plus the rows
-    // rebuilt; bookmarks, range marks and line markers follow.
-    void InsertText(int32_t position, std::string_view text);
+    // rebuilt; bookmarks, range marks and line markers follow. Every line end outside the change keeps the
+    // form it was read with; the line ends of inserted text take ends (one TLineBreak a CR, as LineEndForms
+    // gives them; the text's own form for those it does not name).
+    void InsertText(int32_t position, std::string_view text, std::string_view ends = {});
     void DeleteText(int32_t position, int32_t count);
+    // The forms the line ends of count characters at position were read with, one byte (a TLineBreak) for
+    // each CR there up to the last one not in the text's own form; empty when all are in it.
+    std::string LineEndForms(int32_t position, int32_t count) const;
+    // Rows of a text still being read, linked behind the last row; views hear of them through StoreAppended.
+    void AppendRows(TRowChain chain);
     // Replaces the whole text (store form) and clears every bookmark and mark, as loading does.
     void SetText(std::string_view text);
     // The same for rows built elsewhere (a loader's chain of `length` characters), taken over by the store;
@@ -169,9 +179,10 @@ private:
         }
     };
     void ReplaceRows(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                     std::string_view text, uint16_t firstMarks, const TEditShift& shift);
+                     std::string_view text, uint16_t firstMarks, const TEditShift& shift, std::string_view ends = {});
     void ReplaceRowsWith(TLineNode* first, TLineNode* last, int32_t firstStart, int32_t firstIndex,
-                         TRowChain chain, int32_t chainLength, uint16_t firstMarks, const TEditShift& shift);
+                         TRowChain chain, int32_t chainLength, uint16_t firstMarks, const TEditShift& shift,
+                         std::string_view ends = {});
     void ReplaceAll(TRowChain chain, int32_t chainLength, const std::function<void()>& tick = {});
     void PointListsAt(TQuillopaneView* view);
     void NotifyViews(int32_t position, int32_t deleted, int32_t inserted);

@@ -4,7 +4,7 @@ int64_t TUndoRecord::PushSize() const
 {
     switch (Kind) {
     case ukText:
-        return int64_t(Text.size());
+        return int64_t(Text.size() + Ends.size());
     case ukStream:
         return int64_t(sizeof(TMemoryStream)) + (Stream ? Stream->GetSize() : 0);
     default:

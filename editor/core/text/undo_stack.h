@@ -104,6 +104,7 @@ struct TUndoRecord {
     int32_t Extra = 0;      // selection end for a selection record
     std::string Text;       // kind 1 (HasText false stands for a nil text)
     bool HasText = false;
+    std::string Ends;       // kind 1: the forms its line ends were read with (TTextStore::LineEndForms)
     std::unique_ptr<TMemoryStream> Stream; // kind 4
     uint64_t Serial = 0;    // given at push; tells records apart even when memory is reused
 

@@ -53,6 +53,8 @@ public:
     // gives and takes. Text typed or pasted is written in it; a character it lacks is refused.
     TCodePage CodePage() const { return page_; }
     void SetCodePage(TCodePage page);
+    // Text in the program's form as the lines' bytes; none (told to the user) when the page lacks a character.
+    std::optional<std::string> PageBytes(const std::string& text) const;
 
     // The caret: x the byte column in its line, y the row.
     QPoint CaretPos() const { return {caretCol_, caretRow_}; }
@@ -153,9 +155,6 @@ private:
     void PaintRow(QPainter& painter, int32_t row, int width, bool focused);
     void PaintText(QPainter& painter, const std::string& text, int y, int32_t fromColumn, int32_t toColumn);
     void PaintGutter(QPainter& painter, int height, bool focused);
-
-    // Text in the program's form as the lines' bytes; none (told to the user) when the page lacks a character.
-    std::optional<std::string> PageBytes(const std::string& text) const;
 
     TLines lines_;
     TCodePage page_ = TCodePage::Utf8;

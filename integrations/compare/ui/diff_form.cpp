@@ -1105,17 +1105,10 @@ std::optional<std::vector<std::string>> TDiffForm::MergedRows(int32_t first, int
             rows.push_back(left[i]);
             continue;
         }
-        char32_t missing = 0;
-        std::optional<TPageBytes> bytes = TextToPage(PageToText(left[i], from), to, false, &missing);
-        if (!bytes) {
-            std::string shown;
-            AppendUtf8(shown, missing);
-            Dialogs().MessageDlgFmt(
-                "The character \"%s\" (U+%.4x) cannot be written in this document's code page (%s).",
-                {shown, int64_t(missing), std::string(CodePageName(to))}, mtError, Btn(mbOK), 0);
+        std::optional<std::string> bytes = CodeEditRight->PageBytes(PageToText(left[i], from));
+        if (!bytes)
             return std::nullopt;
-        }
-        rows.push_back(std::move(*bytes).TakeBytes());
+        rows.push_back(std::move(*bytes));
     }
     return rows;
 }

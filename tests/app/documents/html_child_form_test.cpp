@@ -4,6 +4,7 @@
 #include "editor/core/text/breakpoints.h"
 #include "editor/core/text/plain_store_view.h"
 #include "platform/safe_file.h"
+#include "platform/streams.h"
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -102,8 +103,8 @@ TEST_F(TextWindowTest, LoadFailureSaysWhyAndLeavesTheWindowUnnamed)
     EXPECT_EQ(w->windowTitle(), "Untitled1");
 }
 
-// A file keeps the line ends it was read with, its first line break deciding, whatever the option says:
-// typed into, saved, undone and redone, opened again and saved again, byte for byte.
+// A file keeps the line ends it was read with, each line its own and a new line the first break's form,
+// whatever the option says: typed into, saved, undone and redone, opened again and saved again, byte for byte.
 TEST_F(TextWindowTest, AFileKeepsItsOwnLineEndsWhateverTheOption)
 {
     struct Case {
@@ -112,9 +113,9 @@ TEST_F(TextWindowTest, AFileKeepsItsOwnLineEndsWhateverTheOption)
         const char* saved; // after "one" and RETURN typed at its start
     };
     const Case cases[] = {
-        {"lf.txt", "two\nthree\r\n", "one\ntwo\nthree\n"},
-        {"crlf.php", "two\r\nthree\n", "one\r\ntwo\r\nthree\r\n"},
-        {"cr.txt", "two\rthree\r\n", "one\rtwo\rthree\r"},
+        {"lf.txt", "two\nthree\r\n", "one\ntwo\nthree\r\n"},
+        {"crlf.php", "two\r\nthree\n", "one\r\ntwo\r\nthree\n"},
+        {"cr.txt", "two\rthree\r\n", "one\rtwo\rthree\r\n"},
         {"lfcr.txt", "two\n\rthree\n\r", "one\n\rtwo\n\rthree\n\r"},
     };
     for (const bool unix : {false, true}) {
@@ -209,6 +210,138 @@ TEST_F(TextWindowTest, ALineFeedFileStaysLineFeedWithTheDefaultOptions)
     Type(*w, "x");
     ASSERT_TRUE(w->Save());
     EXPECT_EQ(bmtest::ReadFileBytes(file), "xone\ntwo\nthree\n");
+}
+
+namespace {
+
+// cmp's exit code for two files: 0 for the same bytes.
+int Cmp(const std::string& a, const std::string& b)
+{
+    std::string out;
+    return bmtest::RunProgram("cmp", {"-s", a, b}, out);
+}
+
+} // namespace
+
+// Files of mixed line ends: one line typed into, saved; two lines replaced as a folder replace writes an open
+// window's text back, saved; both undone, saved. Each save differs from the bytes before only on the lines changed,
+// and the last is the file again, as cmp and git's diff see them; RETURN typed makes a line of the file's
+// first form and leaves the line it split with its own end.
+TEST_F(TextWindowTest, EachLineKeepsItsOwnEndThroughTypingAFolderReplaceAndUndo)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"crlf-then-lf.js", "one\r\ntwo\r\nthree\nfour\nfive\n"},
+        {"lf-then-crlf.js", "one\ntwo\nthree\r\nfour\r\nfive\n"},
+        {"lone-cr.html", "one\ntwo\rthree\nfour\rfive\n"},
+        {"lf-cr.php", "one\r\ntwo\n\rthree\r\nfour\n\rfive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File(c.name, c.bytes);
+        const std::string before = File(std::string("before-") + c.name, c.bytes);
+        THTMLChildForm* w = Open(file);
+        w->Editor->setFocus();
+        w->GotoLineCol(3, 1);
+        QTest::keyClicks(w->Editor, "X");
+        ASSERT_TRUE(w->Save());
+        std::string expected = c.bytes;
+        expected.insert(expected.find("three"), "X");
+        EXPECT_EQ(bmtest::ReadFileBytes(file), expected);
+        EXPECT_EQ(bmtest::GitDiffCounts(before, file), "1\t1");
+
+        bmtest::WriteFileBytes(before, expected);
+        std::string text = w->GetDocumentText();
+        text.replace(text.find("four"), 4, "FOUR");
+        text.replace(text.find("two"), 3, "TWO");
+        w->SetDocumentText(text);
+        ASSERT_TRUE(w->Save());
+        expected.replace(expected.find("four"), 4, "FOUR");
+        expected.replace(expected.find("two"), 3, "TWO");
+        EXPECT_EQ(bmtest::ReadFileBytes(file), expected);
+        EXPECT_EQ(bmtest::GitDiffCounts(before, file), "2\t2");
+
+        // Undone, redone and undone again: the same bytes each way.
+        w->act_edit_undo();
+        w->act_edit_undo();
+        ASSERT_TRUE(w->Save());
+        bmtest::WriteFileBytes(before, c.bytes);
+        EXPECT_EQ(Cmp(before, file), 0) << bmtest::ReadFileBytes(file);
+        w->act_edit_redo();
+        w->act_edit_redo();
+        ASSERT_TRUE(w->Save());
+        EXPECT_EQ(bmtest::ReadFileBytes(file), expected);
+        w->act_edit_undo();
+        w->act_edit_undo();
+        ASSERT_TRUE(w->Save());
+        EXPECT_EQ(Cmp(before, file), 0) << bmtest::ReadFileBytes(file);
+
+        // A new line in the middle of the third.
+        w->GotoLineCol(3, 3);
+        QTest::keyClick(w->Editor, Qt::Key_Return);
+        ASSERT_TRUE(w->Save());
+        expected = c.bytes;
+        expected.insert(expected.find("three") + 2, std::string(LineBreakBytes(FirstLineBreak(c.bytes))));
+        EXPECT_EQ(bmtest::ReadFileBytes(file), expected);
+        w->close();
+    }
+}
+
+// A large file opens at its first screen with the rest read behind it: a key typed meanwhile changes nothing
+// and the status bar says why; the read's end clears that, and then the whole file is there, highlighted as a
+// file read at once is, and keys edit it.
+TEST_F(TextWindowTest, ALargeFileOpensAtItsFirstScreenAndAKeyWaitsForTheRestWithAReason)
+{
+    std::string text = "<html>\n";
+    for (int n = 0; text.size() < (1 << 20); ++n)
+        text += "<p>" + std::to_string(n) + "</p><?php echo $v" + std::to_string(n) + "; // n ?>\n";
+    const std::string file = File("large.php", text);
+    THTMLChildForm* w = Open(file);
+    ASSERT_TRUE(w->Editor->ReadingRest());
+    EXPECT_EQ(w->FileName(), file);
+    EXPECT_EQ(w->Editor->GetLine(1), text.substr(7, text.find('\n', 7) - 7));
+    QTest::keyClick(w->Editor, Qt::Key_X);
+    ASSERT_FALSE(host.Status.empty());
+    EXPECT_EQ(host.Status.back(), "\"" + file + "\" is still being read: editing waits until the whole file is read.");
+    EXPECT_FALSE(Modified(*w));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Editor->ReadingRest() && !w->Editor->PassPending(); }, 60000));
+    EXPECT_EQ(host.Status.back(), "");
+    EXPECT_TRUE(dialogs.Texts.empty());
+    EXPECT_EQ(w->GetDocumentText(), text);
+    TPlainStoreView reference;
+    reference.SetRawText(text);
+    THighlightScan(schemes.FindByName("PHP")->Scheme(), reference).HighlightAll();
+    EXPECT_EQ(StoredTokenBytes(*w->Editor), StoredTokenBytes(reference));
+    QTest::keyClick(w->Editor, Qt::Key_X);
+    EXPECT_TRUE(Modified(*w));
+    EXPECT_EQ(w->GetDocumentText(), "x" + text);
+}
+
+// A save, or the bytes a save would write, while the rest of a large file is read: the whole file, its own
+// line ends and all, never the part read so far.
+TEST_F(TextWindowTest, ASaveWhileALargeFileIsReadWritesTheWholeFile)
+{
+    std::string text;
+    for (int n = 0; text.size() < (1 << 20); ++n)
+        text += "<p>" + std::to_string(n) + "</p>" + (n % 3 == 1 ? "\r\n" : "\n");
+    const std::string file = File("large.html", text);
+    THTMLChildForm* w = Open(file);
+    ASSERT_TRUE(w->Editor->ReadingRest());
+    ASSERT_TRUE(w->Save());
+    EXPECT_FALSE(w->Editor->ReadingRest());
+    const std::string saved = bmtest::ReadFileBytes(file);
+    EXPECT_TRUE(saved == text) << saved.size() << " bytes saved of " << text.size();
+    w->close();
+
+    w = Open(file);
+    ASSERT_TRUE(w->Editor->ReadingRest());
+    TMemoryStream bytes;
+    EXPECT_TRUE(w->WriteKeptBytes(bytes));
+    EXPECT_TRUE(bytes.DataString() == text) << bytes.GetSize() << " bytes of " << text.size();
 }
 
 // A file that fails the text test and holds control bytes (a NUL, controls other than TAB, CR and LF)

@@ -410,6 +410,8 @@ TEST_F(DocumentsTest, SixDigitLineNumbersFitTheGutterAndTheStatusBar)
     Start();
     form->resize(1000, 700);
     THTMLChildForm* text = OpenText("log.txt", std::string(610929, '\n') + "end");
+    // The file is large enough to be read behind its first screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->Editor->ReadingRest(); }, 60000));
     ASSERT_EQ(text->Editor->LineCount(), 610930);
     // A gutter font whose digits are wider than the eight pixels the gutter gives each by default.
     TQP_FontData font = text->Editor->GutterFont();

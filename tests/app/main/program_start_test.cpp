@@ -12,6 +12,7 @@
 #include "settings/ini_file.h"
 #include <QLocalServer>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -841,12 +842,25 @@ TEST_F(SessionEndTest, ALogoutWithFiftyModifiedPagesAndOneOf200MBKeepsEveryText)
     }
     expected[untouched] = "<p>untouched</p>\n";
     // The large page opens with the program; each of the others is handed over by a later start, comes
-    // to the front and is typed into.
-    auto program = RunOnDisplay({untouched, big});
+    // to the front and is typed into. The large page is typed into once the rest of it has been read behind
+    // its first screen (a key waits till then): the program's measure log says when each load ended.
+    const std::string measured = work + "/measure.log";
+    std::map<std::string, std::string> env = x.Environment();
+    env["XDG_STATE_HOME"] = state;
+    env["BRINDLEMARK_MEASURE_LOG"] = measured;
+    auto program = Run({untouched, big}, env);
     const auto open = [&](size_t count) {
         return QTest::qWaitFor([&] { return KeptSession().size() == count; }, 300000);
     };
     ASSERT_TRUE(open(2)) << Said();
+    const auto loads = [&] {
+        const std::string log = std::filesystem::exists(measured) ? bmtest::ReadFileBytes(measured) : std::string();
+        size_t n = 0;
+        for (size_t at = log.find(" loaded\n"); at != std::string::npos; at = log.find(" loaded\n", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads() >= 2; }, 300000)) << Said();
     ASSERT_TRUE(x.Focused("Brindlemark"));
     {
         TMachineLoad load(work, 4);

@@ -53,6 +53,11 @@ struct SessionTest : MainWindowTest {
         window->Editor->setFocus();
         QTest::keyClicks(window->Editor, chars);
     }
+    // The rest of a large file read behind its first screen: keys edit from then on.
+    static bool ReadWhole(THTMLChildForm* window)
+    {
+        return window && QTest::qWaitFor([&] { return !window->Editor->ReadingRest(); }, 60000);
+    }
     // What is kept now, by file name (the last first): each document's bytes where it is kept whole.
     std::vector<std::pair<std::string, TKeptText>> Kept()
     {
@@ -321,6 +326,7 @@ TEST_F(SessionTest, ALargeDocumentIsKeptAsItsEditsOverItsFileAndComesBackByteFor
     const std::string big = File("big.html", lines);
     Start({big});
     THTMLChildForm* window = Text(0);
+    ASSERT_TRUE(ReadWhole(window));
     Type(window, "top ");
     QTest::keyClick(window->Editor, Qt::Key_Return);
     QTest::keyClick(window->Editor, Qt::Key_End, Qt::ControlModifier);
@@ -348,6 +354,52 @@ TEST_F(SessionTest, ALargeDocumentIsKeptAsItsEditsOverItsFileAndComesBackByteFor
     EXPECT_EQ(Bytes(Text(0)), expected);
 }
 
+// A large file still being read behind its first screen: a key waits and leaves nothing to keep, an edit a
+// program makes reads the rest first and is kept at its place in the whole file, and the next start puts the
+// edits back over that file while it is being read again, byte for byte.
+TEST_F(SessionTest, ADocumentStillBeingReadIsKeptOverItsWholeFileAndPutBackWhileReadAgain)
+{
+    std::string lines;
+    for (int i = 0; lines.size() <= (3 << 20); ++i)
+        lines += "<p>line " + std::to_string(i) + "</p>" + (i % 5 == 2 ? "\n" : "\r\n");
+    const std::string big = File("read.html", lines);
+    Start({big});
+    THTMLChildForm* window = Text(0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Editor->ReadingRest());
+    Type(window, "k");
+    EXPECT_FALSE(window->HasState(dsModified));
+    form->Keeper->KeepNow(true);
+    EXPECT_TRUE(Kept().empty());
+
+    window->Editor->SetSel(3, 3, false);
+    window->SetSelectedText("program ");
+    EXPECT_FALSE(window->Editor->ReadingRest());
+    QTest::keyClick(window->Editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->Editor, "end");
+    std::string expected = lines;
+    expected.insert(3, "program ");
+    expected += "end";
+    ASSERT_TRUE(Bytes(window) == expected);
+    ASSERT_TRUE(KeptWithin([&] { return Kept().size() == 1 && Kept()[0].second.Edits.size() == 2; }));
+    EXPECT_TRUE(Kept()[0].second.Head.FileBase);
+    form->EndSession();
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(bmtest::ReadFileBytes(big), lines);
+
+    // The offer comes while the file is read again.
+    TBoxDialogs boxes;
+    bool readingAtOffer = false;
+    boxes.During = [&] { readingAtOffer = Text(0) && Text(0)->Editor->ReadingRest(); };
+    boxes.Answers = {mrYes};
+    Start();
+    EXPECT_TRUE(readingAtOffer);
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_TRUE(Text(0)->HasState(dsModified));
+    const std::string back = Bytes(Text(0));
+    EXPECT_TRUE(back == expected) << back.size() << " bytes, not " << expected.size();
+}
+
 // While a large document is open its file is changed on disk (a pull): its edits could no longer be made
 // again over that file, so it is kept whole. The next start says the file changed since, and "Show" puts
 // the text back and shows the differences with the file.
@@ -358,6 +410,7 @@ TEST_F(SessionTest, AFileChangedOnDiskSinceItsTextWasKeptIsSaidAndShowComparesWi
         lines += "<p>line " + std::to_string(i) + "</p>\n";
     const std::string big = File("big.html", lines);
     Start({big});
+    ASSERT_TRUE(ReadWhole(Text(0)));
     Type(Text(0), "mine ");
     ASSERT_TRUE(KeptWithin([&] { return Kept().size() == 1 && Kept()[0].second.Head.FileBase; }));
     const std::string pulled = "<p>pulled</p>\n" + lines;
@@ -420,6 +473,7 @@ TEST_F(SessionTest, AnEditUndoneAfterAPullKeepsTheFileAsTheWindowReadIt)
         const std::string big = File("big.html", lines);
         Start({big});
         THTMLChildForm* window = Text(0);
+        ASSERT_TRUE(ReadWhole(window));
         const TFileIdentity read = window->FileIdentity();
         ASSERT_TRUE(read.Exists && read.HasSum);
         if (pulled)

@@ -217,27 +217,27 @@ TEST(BatchRefresh, TwoDateBlocksAndOneFileBlockCountOnce)
     EXPECT_EQ(ReadFileBytes(page).find("old"), std::string::npos);
 }
 
-// A refreshed file is written with its own line ends, the included text taking them too; a file without a
-// line break takes [Editor] UnixLineBreaks.
+// A refreshed file keeps each line's own end; the included text takes the end of the file's first line, and a
+// file without a line break takes [Editor] UnixLineBreaks.
 TEST(BatchRefresh, AFileKeepsItsOwnLineEnds)
 {
     RefreshSite s;
     WriteFileBytes(s.site + "lines.inc", "M1\r\nM2\n");
     const std::string block = RefreshSite::Block("../lines.inc");
-    const std::string refreshed = "<!--esi file=\"../lines.inc\"-->M1|M2|<!--/esi file-->";
-    struct Case {
+    const auto refreshed = [](const std::string& end) {
+        return "<!--esi file=\"../lines.inc\"-->M1" + end + "M2" + end + "<!--/esi file-->";
+    };
+    const struct Case {
         std::string before;
         bool unix;
-        const char* written; // the page's line break, for each "|" in the text expected
-    };
-    // A mixed page is written whole in the form of its first break, as a save writes it.
-    const Case cases[] = {
-        {"A\n" + block + "\r\nB", false, "\n"},
-        {"A\r\n" + block + "\nB", true, "\r\n"},
-        {"A\r" + block + "\rB", true, "\r"},
-        {"A\n\r" + block + "\n\rB", true, "\n\r"},
-        {"A" + block + "B", true, "\n"},
-        {"A" + block + "B", false, "\r\n"},
+        std::string after;
+    } cases[] = {
+        {"A\n" + block + "\r\nB", false, "A\n" + refreshed("\n") + "\r\nB"},
+        {"A\r\n" + block + "\nB", true, "A\r\n" + refreshed("\r\n") + "\nB"},
+        {"A\r" + block + "\rB", true, "A\r" + refreshed("\r") + "\rB"},
+        {"A\n\r" + block + "\r\nB", true, "A\n\r" + refreshed("\n\r") + "\r\nB"},
+        {"A" + block + "B", true, "A" + refreshed("\n") + "B"},
+        {"A" + block + "B", false, "A" + refreshed("\r\n") + "B"},
     };
     const std::string page = s.pages + "p.html";
     for (const Case& c : cases) {
@@ -246,11 +246,7 @@ TEST(BatchRefresh, AFileKeepsItsOwnLineEnds)
         how.UnixLineBreaks = c.unix;
         std::vector<std::string> refused;
         EXPECT_EQ(RefreshFileIncludes(page, how, refused), TBatchOutcome::boChanged) << c.before;
-        const bool broken = c.before[1] != '<';
-        std::string expected = broken ? "A|" + refreshed + "|B" : "A" + refreshed + "B";
-        for (size_t at = expected.find('|'); at != std::string::npos; at = expected.find('|', at))
-            expected.replace(at, 1, c.written);
-        EXPECT_EQ(ReadFileBytes(page), expected) << c.before;
+        EXPECT_EQ(ReadFileBytes(page), c.after) << c.before;
     }
 }
 

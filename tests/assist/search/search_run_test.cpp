@@ -345,15 +345,16 @@ TEST(SearchRun, ReplaceWritesOnlyChangedFiles)
     bmtest::WriteFileBytes(dir.file("b.txt"), "two\n");
     TRunner run;
     const TSearchRunResult& result = run(Replacing("one", "1", false), dir.path().string());
-    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("a.txt")), "1\r\ntwo 1\r\n");
+    EXPECT_EQ(bmtest::ReadFileBytes(dir.file("a.txt")), "1\r\ntwo 1\n");
     EXPECT_EQ(bmtest::ReadFileBytes(dir.file("b.txt")), "two\n");
     EXPECT_EQ(result.Counters.FilesSearched, 2);
     EXPECT_EQ(result.Counters.MatchesFound, 2);
     EXPECT_EQ(result.Counters.MatchesReplaced, 2);
 }
 
-// A folder replace, and the walk over the groups of closed files, write each file with its own line ends
-// (its first line break decides); "Unix style line breaks" decides only for a file that had none.
+// A folder replace, and the walk over the groups of closed files, write each line with its own line end and
+// a line break of the replacement in the file's first form; "Unix style line breaks" decides only for a file
+// that had none.
 TEST(SearchRun, ReplaceWritesEachFileWithItsOwnLineEnds)
 {
     struct Case {
@@ -363,8 +364,8 @@ TEST(SearchRun, ReplaceWritesEachFileWithItsOwnLineEnds)
         const char* other; // and off
     };
     const Case cases[] = {
-        {"lf.txt", "one\ntwo one\r\n", "uno\nun\ntwo uno\nun\n", nullptr},
-        {"crlf.php", "one\r\ntwo one\n", "uno\r\nun\r\ntwo uno\r\nun\r\n", nullptr},
+        {"lf.txt", "one\ntwo one\r\n", "uno\nun\ntwo uno\nun\r\n", nullptr},
+        {"crlf.php", "one\r\ntwo one\n", "uno\r\nun\r\ntwo uno\r\nun\n", nullptr},
         {"cr.txt", "one\rtwo one\r", "uno\run\rtwo uno\run\r", nullptr},
         {"lfcr.txt", "one\n\rtwo one\n\r", "uno\n\run\n\rtwo uno\n\run\n\r", nullptr},
         {"none.txt", "two one", "two uno\nun", "two uno\r\nun"},
@@ -399,6 +400,35 @@ TEST(SearchRun, ReplaceWritesEachFileWithItsOwnLineEnds)
     }
 }
 
+// Files of mixed line ends, one line of each replaced by a folder replace: git's diff finds that line
+// changed and no other, and the bytes are the file's with that line's text replaced.
+TEST(SearchRun, AFolderReplaceChangesOnlyTheLinesItReplaces)
+{
+    const std::string cases[] = {
+        "one\r\ntwo\r\nthree\nfour\nfive\n",
+        "one\ntwo\nthree\r\nfour\r\nfive\n",
+        "one\ntwo\rthree\nfour\rfive\n",
+        "one\r\ntwo\n\rthree\r\nfour\n\rfive",
+    };
+    bmtest::TempDir dir, before;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        bmtest::WriteFileBytes(dir.file(std::to_string(i) + ".txt"), cases[i]);
+        bmtest::WriteFileBytes(before.file(std::to_string(i) + ".txt"), cases[i]);
+    }
+    TSearchSettings s = Replacing("four", "4", true);
+    s.Masks = {"*.*"};
+    TRunner run;
+    EXPECT_TRUE(run(s, dir.path().string()).Failed.empty());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = std::to_string(i) + ".txt";
+        std::string expected = cases[i];
+        expected.replace(expected.find("four"), 4, "4");
+        EXPECT_EQ(bmtest::ReadFileBytes(dir.file(name)), expected);
+        EXPECT_EQ(bmtest::GitDiffCounts(before.file(name), dir.file(name)), "1\t1");
+    }
+}
+
 // A folder of more files than one group of twins: the batched writes give each file the bytes that
 // writing it on its own gives, leave no twin behind and take every written file's group off the list.
 TEST(SearchRun, AReplaceOverAFolderWritesWhatSingleSavesWriteAndLeavesNoTwin)
@@ -428,7 +458,7 @@ TEST(SearchRun, AReplaceOverAFolderWritesWhatSingleSavesWriteAndLeavesNoTwin)
     for (const auto& [name, bytes] : files)
         ASSERT_EQ(bmtest::ReadFileBytes((batched.path() / name).string()), bmtest::ReadFileBytes((single.path() / name).string()))
             << name;
-    EXPECT_EQ(bmtest::ReadFileBytes((batched.path() / "f1.txt").string()), "1 line 1\nand 1 more\n");
+    EXPECT_EQ(bmtest::ReadFileBytes((batched.path() / "f1.txt").string()), "1 line 1\nand 1 more\r\n");
 }
 
 // ---- faults ----

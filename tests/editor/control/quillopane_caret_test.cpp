@@ -450,3 +450,40 @@ TEST(QuillopaneCaret, RowsOfOffsets)
     EXPECT_EQ(e.RowByIndex(7).RowIndex, 1) << "the last row for a larger index";
     EXPECT_EQ(e.RowByIndex(0).RowStart, 0);
 }
+
+// In a UTF-8 text that begins with a byte order mark the caret's first position is after the mark: Ctrl+Home,
+// Home, a click at the start of the first row, Left and Backspace there, and selecting to the end with Delete keep
+// it first, so that what is typed and saved comes behind it. In an 8-bit page those bytes are text.
+TEST(QuillopaneCaret, TheFirstPositionIsAfterAByteOrderMark)
+{
+    ShownEditor shown;
+    TQuillopane& e = shown.e;
+    const std::string bom = "\xEF\xBB\xBF";
+    SetStoreText(e, bom + "abc\ndef\n");
+    EXPECT_EQ(e.GetSel().Caret, 3) << "after the load";
+    QTest::keyClick(&e, Qt::Key_Down);
+    QTest::keyClick(&e, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(e.GetSel().Caret, 3);
+    QTest::keyClick(&e, Qt::Key_Left);
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    QTest::keyClicks(&e, "x");
+    EXPECT_EQ(e.Store().GetText(), bom + "xabc\rdef\r");
+    QTest::keyClick(&e, Qt::Key_End);
+    QTest::keyClick(&e, Qt::Key_Home);
+    EXPECT_EQ(e.GetSel().Caret, 3);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, QPoint(e.TextLeft() + 1, e.LineHeight() / 2));
+    EXPECT_EQ(e.GetSel().Caret, 3);
+    QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&e, Qt::Key_Delete);
+    QTest::keyClicks(&e, "new");
+    EXPECT_EQ(e.Store().GetText(), bom + "new");
+    e.SetSaveFormat(sfUNIX);
+    TMemoryStream out;
+    e.SaveToStream(&out);
+    EXPECT_EQ(out.DataString(), bom + "new");
+
+    SetStoreText(e, "\xEF\xBB\xBF\xE9t\xE9\n");
+    ASSERT_EQ(e.Store().CodePage(), TCodePage::Windows1252);
+    QTest::keyClick(&e, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(e.GetSel().Caret, 0) << "three characters of the page";
+}

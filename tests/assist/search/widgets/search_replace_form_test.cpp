@@ -3,6 +3,7 @@
 #include "assist/search/widgets/search_replace_form.h"
 #include "assist/search/widgets/search_result_list.h"
 #include "assist/search/widgets/sr_progress_form.h"
+#include "platform/codepage.h"
 #include <QApplication>
 #include <filesystem>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include "platform/codepage.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,6 +266,26 @@ TEST_F(SearchFormTest, ReplaceInOpenedFilesWithoutConfirmation)
     EXPECT_EQ(fake.Shown.MatchesFound, 2);
     EXPECT_EQ(fake.Shown.MatchesReplaced, 2);
     EXPECT_TRUE(fake.Main.isEnabled());
+}
+
+// An open UTF-8 page with stray Latin-1 bytes: the dialog finds the letters the window shows for them, and
+// its replace writes the replacement over each match's bytes alone.
+TEST_F(SearchFormTest, AStrayByteOfAnOpenUtf8PageIsTheLetterItShows)
+{
+    const std::string head = "<meta charset=\"utf-8\">";
+    THTMLChildForm* a = Open(File("a.html", head + "na\xEFve \xE9t\xE9 na\xC3\xAFve"));
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->Editor->Store().CodePage(), TCodePage::Utf8);
+    form->SetWhere(swOpenFiles);
+    form->FindHistoryBox->setEditText(QString::fromUtf8("na\xC3\xAFve"));
+    form->ReplHistoryBox->setEditText(QString::fromUtf8("na\xC3\xAF" "f"));
+    form->cb_opt_confirmreplace->setChecked(false);
+    dialogs.Answers = {mrOk};
+    form->btn_replaceClick();
+    RunAndWait();
+    EXPECT_EQ(fake.Shown.MatchesFound, 2);
+    EXPECT_EQ(fake.Shown.MatchesReplaced, 2);
+    EXPECT_EQ(a->GetDocumentBytes().Bytes(), head + "na\xC3\xAF" "f \xE9t\xE9 na\xC3\xAF" "f");
 }
 
 TEST_F(SearchFormTest, DefinedFolderThroughTheChooserWithItsFilter)

@@ -103,7 +103,8 @@ std::vector<TRowSeen> Rows(const TRowChain& chain)
     for (TLineNode* p = chain.First; p; p = p->Next) {
         EXPECT_EQ(p->Text[p->Length], '\0');
         EXPECT_EQ(p->Next ? static_cast<TLineNode*>(p->Next->Prev) : chain.Last, p);
-        rows.push_back({std::string(p->Text, size_t(p->Length)), p->Flags, p->Marks});
+        // The forms of the line ends are the reader's own (the test below).
+        rows.push_back({std::string(p->Text, size_t(p->Length)), uint16_t(p->Flags & ~lfEndForm), p->Marks});
     }
     return rows;
 }
@@ -197,4 +198,49 @@ TEST(StoreLoader, ProgressIsToldAndCanEndTheRead)
     TRowChain kept = ReadRowsFromStream(small, length, [](int64_t, int64_t) { return false; });
     EXPECT_EQ(length, 10);
     FreeLineNodes(kept.First);
+}
+
+// Each row keeps the form its line end was read in where it is not the text's first (None there), also
+// where a pair is split between pieces of the stream or between the reader's pieces; the rows of the parts
+// the reader hands out one after another are the rows of the whole.
+TEST(StoreLoader, EachRowKeepsTheFormItsLineEndWasReadIn)
+{
+    using namespace loaderpieces;
+    using LB = TLineBreak;
+    struct Case {
+        std::string raw;
+        std::vector<LB> forms; // of the rows that end in CR, in order
+    };
+    std::vector<Case> cases = {
+        {"a\r\nb\nc\rd\n\re\r\nf", {LB::None, LB::LF, LB::CR, LB::LFCR, LB::None}},
+        {"a\nb\r\nc\n", {LB::None, LB::CRLF, LB::None}},
+        {"a\rb\r\r\nc", {LB::None, LB::None, LB::CRLF}},
+        {"\n\r\n\r\r\n", {LB::None, LB::None, LB::CRLF}},
+        {"no break", {}},
+    };
+    // A pair across the reader's own piece.
+    Case across{std::string(16384 - 1, 'p') + "\r\n" + "q\nr\r\n", {LB::None, LB::LF, LB::None}};
+    cases.push_back(across);
+    for (const Case& c : cases) {
+        for (const std::vector<int64_t>& pieces : std::vector<std::vector<int64_t>>{{1 << 30}, {1}, {2, 3}}) {
+            TPiecesStream stream(c.raw, pieces);
+            TStoreReader reader(stream, 16384);
+            TRowChain chain;
+            while (!reader.Ended())
+                chain.Append(reader.ReadOn());
+            std::vector<LB> forms;
+            for (TLineNode* p = chain.First; p; p = p->Next)
+                if (p->EndsInCR())
+                    forms.push_back(p->EndForm());
+            EXPECT_EQ(forms, c.forms) << c.raw.substr(0, 40) << " pieces " << pieces[0];
+            EXPECT_EQ(reader.FirstBreak(), FirstLineBreak(c.raw));
+            EXPECT_EQ(reader.Stored(), int32_t(NormalizeTextForStore(c.raw).size()));
+            TMemoryStream whole(c.raw);
+            int32_t length = 0;
+            const TRowChain expected = ReadRowsFromStream(whole, length);
+            EXPECT_TRUE(Rows(chain) == Rows(expected));
+            FreeLineNodes(expected.First);
+            FreeLineNodes(chain.First);
+        }
+    }
 }

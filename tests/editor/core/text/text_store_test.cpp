@@ -571,3 +571,154 @@ TEST(TextStore, LoadingRawTextInPiecesEqualsNormalisingItWhole)
             ASSERT_EQ(a->Length, b->Length);
     }
 }
+
+namespace {
+
+// The text and the form of every line end, one TLineBreak a CR, as a plain model of what the store keeps.
+struct TEndsModel {
+    std::string Text;
+    std::string Ends;
+
+    size_t EndsBefore(size_t pos) const { return size_t(std::count(Text.begin(), Text.begin() + std::ptrdiff_t(pos), '\r')); }
+    void Insert(size_t pos, const std::string& text, const std::string& ends)
+    {
+        const size_t crs = size_t(std::count(text.begin(), text.end(), '\r'));
+        std::string forms = ends.substr(0, std::min(ends.size(), crs));
+        forms.resize(crs, char(TLineBreak::None));
+        Ends.insert(EndsBefore(pos), forms);
+        Text.insert(pos, text);
+    }
+    void Erase(size_t pos, size_t n)
+    {
+        const size_t from = EndsBefore(pos);
+        Ends.erase(from, EndsBefore(pos + n) - from);
+        Text.erase(pos, n);
+    }
+    // As LineEndForms gives them: up to the last one not in the own form.
+    std::string Named() const
+    {
+        const size_t last = Ends.find_last_not_of(char(TLineBreak::None));
+        return last == std::string::npos ? std::string() : Ends.substr(0, last + 1);
+    }
+};
+
+// A row split in two where it is long enough: a new cut of the same text, as word wrap makes one.
+void SplitRow(TTextStore& store, int32_t index, int32_t at)
+{
+    const TRowPosition row = store.RowByIndex(index);
+    if (!row.Row || row.Row->Length < 2)
+        return;
+    at = 1 + at % (row.Row->Length - 1);
+    // Not inside a UTF-8 sequence: the cut stays where it is then.
+    if ((static_cast<unsigned char>(row.Row->Text[at]) & 0xC0) == 0x80)
+        return;
+    TRowChain chain;
+    chain.Add(NewLineNode(row.Row->Text, at));
+    TLineNode* second = NewLineNode(row.Row->Text + at, row.Row->Length - at);
+    second->Marks = lmContinuation;
+    chain.Add(second);
+    store.RelayoutRows(row.Row, row.Row, row.RowStart, row.RowIndex, chain);
+}
+
+} // namespace
+
+// Every line end keeps the form it was read with through inserts (those of inserted text take the forms
+// given), deletes that join lines and take line ends away, and new cuts of the rows; the model says where
+// each form must be.
+TEST(TextStore, LineEndsKeepTheirFormsThroughEveryEdit)
+{
+    std::mt19937 rng(5150);
+    TTextStore store;
+    TEndsModel model;
+    const char alphabet[] = "ab\r\r\xC3\xA9";
+    for (int step = 0; step < 3000; ++step) {
+        const int op = int(rng() % 7);
+        if (model.Text.empty() || op < 4) {
+            const int32_t pos = int32_t(rng() % (model.Text.size() + 1));
+            std::string piece, ends;
+            const size_t n = rng() % 12 == 0 ? 2000 + rng() % 3000 : 1 + rng() % 12;
+            for (size_t i = 0; i < n; ++i)
+                piece += alphabet[rng() % (sizeof alphabet - 1)];
+            // Inserted text names a form for some of its line ends, as undo puts deleted ones back.
+            for (size_t k = rng() % 6; k > 0; --k)
+                ends += char(rng() % 5);
+            store.InsertText(pos, piece, ends);
+            model.Insert(size_t(pos), piece, ends);
+        } else if (op < 6) {
+            const int32_t pos = int32_t(rng() % model.Text.size());
+            const int32_t n = std::min<int32_t>(int32_t(1 + rng() % (rng() % 10 == 0 ? 4000 : 20)),
+                                                int32_t(model.Text.size()) - pos);
+            store.DeleteText(pos, n);
+            model.Erase(size_t(pos), size_t(n));
+        } else {
+            SplitRow(store, int32_t(rng() % uint32_t(std::max(1, store.LineCount()))), int32_t(rng() % 3000));
+        }
+        ASSERT_EQ(store.LineEndForms(0, store.TextLength()), model.Named()) << "step " << step;
+        if (step % 50 == 0) {
+            ASSERT_EQ(store.GetText(), model.Text) << "step " << step;
+            // A stretch in the middle names the forms of its own line ends.
+            const size_t from = model.Text.size() / 3, n = model.Text.size() / 3;
+            TEndsModel part{model.Text.substr(from, n), model.Ends.substr(model.EndsBefore(from),
+                                                                          model.EndsBefore(from + n) - model.EndsBefore(from))};
+            ASSERT_EQ(store.LineEndForms(int32_t(from), int32_t(n)), part.Named()) << "step " << step;
+        }
+    }
+}
+
+// Rows that come behind the text while it is being read give the store and its index what one text of
+// all of them gives, across many blocks and chunks; what stood before does not move.
+TEST(TextStore, RowsAppendedBehindTheTextEqualTheWholeText)
+{
+    std::string whole;
+    for (int line = 0; whole.size() < 200000; ++line)
+        whole += "line " + std::to_string(line) + (line % 7 == 0 ? std::string(2500, 'w') : std::string()) + "\r";
+    TTextStore reference;
+    reference.SetText(whole);
+
+    TTextStore store;
+    std::mt19937 rng(8);
+    // The first part ends where a row of the whole text ends, as every part the reader hands out does.
+    size_t at = size_t(reference.RowAt(3000).RowStart);
+    TRowChain first = BuildRows(whole.data(), int32_t(at));
+    store.SetRows(first, int32_t(at));
+    TLineNode* firstRow = store.FirstLine();
+    while (at < whole.size()) {
+        size_t end = std::min(whole.size(), at + 1 + rng() % 12000);
+        const TRowPosition cut = reference.RowAt(int32_t(end));
+        end = end == whole.size() ? end : size_t(cut.RowStart);
+        if (end <= at)
+            end = size_t(reference.RowAt(int32_t(at)).RowStart + reference.RowAt(int32_t(at)).Row->Length);
+        TRowChain part = BuildRows(whole.data() + at, int32_t(end - at));
+        // A part that starts inside a line continues it.
+        if (part.First && whole[at - 1] != '\r')
+            part.First->Marks = lmContinuation;
+        store.AppendRows(part);
+        at = end;
+        ASSERT_NO_FATAL_FAILURE(CheckIndex(store, false, true)) << at;
+    }
+    EXPECT_EQ(store.FirstLine(), firstRow);
+    EXPECT_EQ(store.GetText(), whole);
+    EXPECT_EQ(store.MaxLineLength(), reference.MaxLineLength());
+    ASSERT_NO_FATAL_FAILURE(CheckChain(store));
+    // And it takes edits as any text does.
+    store.DeleteText(10, 50000);
+    reference.DeleteText(10, 50000);
+    EXPECT_EQ(RowsOf(store), RowsOf(reference));
+    ASSERT_NO_FATAL_FAILURE(CheckIndex(store, false, true));
+}
+
+// A UTF-8 text that begins with a byte order mark keeps it first: the text proper starts behind it. In an
+// 8-bit page the same bytes are three characters of the text.
+TEST(TextStore, AByteOrderMarkStaysBeforeTheTextProper)
+{
+    TTextStore store;
+    store.SetText("\xEF\xBB\xBFhello\r");
+    EXPECT_EQ(store.TextStart(), 3);
+    store.SetCodePage(TCodePage::Windows1252);
+    EXPECT_EQ(store.TextStart(), 0);
+    store.SetCodePage(TCodePage::Utf8);
+    for (const char* text : {"hello", "\xEF\xBB", "", "\xEF\xBB\xBE!"}) {
+        store.SetText(text);
+        EXPECT_EQ(store.TextStart(), 0) << text;
+    }
+}
