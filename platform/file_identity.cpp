@@ -88,9 +88,7 @@ TFileIdentity StampIdentity(const std::string& path)
     return identity;
 }
 
-namespace {
-
-bool SumOfFile(const std::string& path, uint64_t& value)
+bool SumOfFile(const std::string& path, uint64_t& value, const std::atomic<bool>* stop)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -99,6 +97,11 @@ bool SumOfFile(const std::string& path, uint64_t& value)
     std::string buffer(size_t(1) << 20, '\0');
     bool ok = true;
     for (;;) {
+        if (stop && stop->load()) {
+            ok = false;
+            errno = EINTR;
+            break;
+        }
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -117,9 +120,7 @@ bool SumOfFile(const std::string& path, uint64_t& value)
     return ok;
 }
 
-} // namespace
-
-bool SummedIdentity(const std::string& path, TFileIdentity& identity)
+bool SummedIdentity(const std::string& path, TFileIdentity& identity, const std::atomic<bool>* stop)
 {
     identity = StampIdentity(path);
     if (!identity.Exists) {
@@ -127,7 +128,7 @@ bool SummedIdentity(const std::string& path, TFileIdentity& identity)
         return false;
     }
     uint64_t value = 0;
-    if (!SumOfFile(path, value))
+    if (!SumOfFile(path, value, stop))
         return false;
     filecache::TFileStamp after;
     if (!filecache::StampOf(path, after) || after != identity.Stamp) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/file_cache.h"
 #include "platform/streams.h"
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,9 +60,12 @@ struct TFileIdentity {
 
 // The identity of the file at path now, stamp only (no file: Exists false).
 TFileIdentity StampIdentity(const std::string& path);
+// The sum of the bytes of the file at path, read whole; false when it cannot be read, or when stop (where
+// given) was raised before the read reached the end.
+bool SumOfFile(const std::string& path, uint64_t& value, const std::atomic<bool>* stop = nullptr);
 // With the sum of its bytes, read whole; false (with errno) when it cannot be read or changed while it was
-// read (the stamps before and after differ).
-bool SummedIdentity(const std::string& path, TFileIdentity& identity);
+// read (the stamps before and after differ), or stop was raised.
+bool SummedIdentity(const std::string& path, TFileIdentity& identity, const std::atomic<bool>* stop = nullptr);
 
 // identity (stamped before the bytes passed, for a read; after them, for a write) takes the sum of what
 // passed when that was the whole file: as many bytes as it holds, and for a read a file still as stamped.

@@ -1,38 +1,7 @@
 #include "kept_text_writer.h"
 #include "kept_text.h"
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <utility>
-#include <unistd.h>
-
-namespace {
-
-// The sum of the file at path while stop stays false; false when it could not be read whole.
-bool InterruptibleSum(const std::string& path, const std::atomic<bool>& stop, uint64_t& value)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    TContentSum sum;
-    std::string buffer(size_t(1) << 20, '\0');
-    bool ok = true;
-    while (!stop.load()) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        sum.Add(std::string_view(buffer.data(), size_t(got)));
-    }
-    ::close(fd);
-    value = sum.Value();
-    return ok && !stop.load();
-}
-
-} // namespace
 
 TKeptTextWriter::TKeptTextWriter(std::vector<std::string> folders, TReporter report)
     : folders_(std::move(folders)), report_(std::move(report))
@@ -247,7 +216,7 @@ void TKeptTextWriter::DoSum(TJob& job)
         return;
     uint64_t sum = 0;
     filecache::TFileStamp after;
-    if (!InterruptibleSum(job.Base, urgent_, sum) || !filecache::StampOf(job.Base, after) || after != job.Identity.Stamp)
+    if (!SumOfFile(job.Base, sum, &urgent_) || !filecache::StampOf(job.Base, after) || after != job.Identity.Stamp)
         return;
     std::string why;
     const std::string record = FormatKeptSum(sum);

@@ -902,7 +902,8 @@ void THTMLChildForm::LookAtBytesLater()
             // A thread that does not start leaves the look to the check before the next save.
             if (!bytesLooker_.Start([this, path, ticket, looking = bytesLooking_] {
                     TFileIdentity checked;
-                    if (SummedIdentity(path, checked))
+                    // A window that goes stops the look where it is: its end does not wait for the file.
+                    if (SummedIdentity(path, checked, &bytesLooker_.Stopping()))
                         bytesLooker_.Post(ticket, [this, path, checked] {
                             if (FileName() == path)
                                 BytesLookedAt(checked);

@@ -3,7 +3,8 @@
 // of real sizes made by the scheme tests' generator). Each editor holds the file; every iteration times,
 // by the thread's CPU time, this editor's pass over rows without token bytes and the peer's colouring of
 // a document whose styles were cleared, the two in turn. Every row prints here_mb_s, peer_mb_s and
-// speed (here's MB/s over the peer's: at least 4 is the goal), and a table closes the run.
+// speed (here's MB/s over the peer's, the median of the iterations': at least 4 is the goal), and a
+// table closes the run.
 //
 // Run it from the build tree:  build/bin/bench_highlight_peer_bench [--benchmark_filter=Css] [--here-only]
 // (--here-only leaves the peer out, for profiling this editor alone).
@@ -15,6 +16,7 @@
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
@@ -146,7 +148,17 @@ private:
 struct TRow {
     std::string Language;
     double Here = 0, Peer = 0; // MB/s
+    double Speed = 0;          // here's MB/s over the peer's
 };
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 bool hereOnly = false;
 
 std::vector<TRow>& Rows()
@@ -172,23 +184,29 @@ void BM_FullHighlighting(benchmark::State& state, const TLanguage& language)
         peer.push_back(std::make_unique<TPeerFile>(language.PeerLexer(), text));
         bytes += double(text.size());
     }
-    double hereSeconds = 0, peerSeconds = 0;
+    // Per round the files once in each editor; the medians over the rounds, so that a round that another
+    // process's load slowed does not decide the figures.
+    std::vector<double> hereRounds, peerRounds, speeds;
     int round = 0;
     for (auto _ : state) {
+        double seconds[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const bool peerTurn = (round + k) % 2 == 1;
             if (peerTurn && hereOnly)
                 continue;
             for (size_t i = 0; i < files.size(); ++i)
-                (peerTurn ? peerSeconds : hereSeconds) += peerTurn ? peer[i]->Pass() : here[i]->Pass();
+                seconds[peerTurn ? 1 : 0] += peerTurn ? peer[i]->Pass() : here[i]->Pass();
         }
+        hereRounds.push_back(seconds[0]);
+        peerRounds.push_back(seconds[1]);
+        speeds.push_back(seconds[1] / seconds[0]);
         ++round;
     }
-    const double mb = bytes * double(state.iterations()) / double(1 << 20);
-    const TRow row{language.Name, mb / hereSeconds, mb / peerSeconds};
+    const double mb = bytes / double(1 << 20);
+    const TRow row{language.Name, mb / Median(hereRounds), mb / Median(peerRounds), Median(speeds)};
     state.counters["here_mb_s"] = row.Here;
     state.counters["peer_mb_s"] = row.Peer;
-    state.counters["speed"] = row.Here / row.Peer;
+    state.counters["speed"] = row.Speed;
     state.counters["kb"] = bytes / 1024;
     Rows().push_back(row);
 }
@@ -197,7 +215,7 @@ void PrintTable()
 {
     std::printf("\n%-12s %14s %14s %10s\n", "full pass", "here MB/s", "QScintilla MB/s", "speed");
     for (const TRow& row : Rows())
-        std::printf("%-12s %14.1f %14.1f %9.2fx\n", row.Language.c_str(), row.Here, row.Peer, row.Here / row.Peer);
+        std::printf("%-12s %14.1f %14.1f %9.2fx\n", row.Language.c_str(), row.Here, row.Peer, row.Speed);
 }
 
 } // namespace
@@ -213,7 +231,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("BM_FullHighlighting/") + language.Name).c_str(),
                                      [&language](benchmark::State& state) { BM_FullHighlighting(state, language); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(hereOnly ? 200 : 20);
+            ->Iterations(hereOnly ? 200 : 41);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

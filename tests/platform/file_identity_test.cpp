@@ -150,3 +150,25 @@ TEST(FileIdentity, AReadTakesTheSumOnlyOfTheWholeFileAsStamped)
         Write(path, "<p>one</p>\n");
     }
 }
+
+// A sum asked to stop (its owner goes) gives no sum rather than one of part of the file.
+TEST(FileIdentity, ASumAskedToStopGivesNone)
+{
+    bmtest::TempDir dir;
+    const std::string path = dir.file("big.html");
+    const std::string bytes(size_t(3) << 20, 'x');
+    Write(path, bytes);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        const std::atomic<bool> stop{stopped};
+        uint64_t value = 0;
+        EXPECT_EQ(SumOfFile(path, value, &stop), !stopped);
+        TFileIdentity identity;
+        EXPECT_EQ(SummedIdentity(path, identity, &stop), !stopped);
+        EXPECT_EQ(identity.HasSum, !stopped);
+        if (!stopped) {
+            EXPECT_EQ(value, ContentSumOf(bytes));
+            EXPECT_EQ(identity.Sum, ContentSumOf(bytes));
+        }
+    }
+}

@@ -28,7 +28,8 @@ enum : uint8_t {
 struct TKeywordNode;
 
 // Also per token value, whatever the states, how its handler goes on after a keyword: no handler
-// (ckSingle), a group loop (ckRun, failing back to the character's plan) or other steps (ckRead).
+// (ckSingle), a group loop (ckRun, failing back to the character's plan), the number tail (ckNumber) or
+// other steps (ckRead).
 struct TCharPlan {
     uint8_t Kind = ckUnknown; // how the token reads when no keyword matches
     uint8_t Value = 0;

@@ -28,6 +28,13 @@ inline bool GroupLoop(const TSchemeFirstPart& body, const TSchemeEndPart& end)
     return !body.NotGroup && !end.NotGroup && end.GroupCount > 0;
 }
 
+// The number tail's recogniser as the body and one known group as the end.
+inline bool NumberTailLoop(const TSchemeFirstPart& body, const TSchemeEndPart& end, size_t groups)
+{
+    return body.NotGroup && !body.Custom && body.Value == rnNumberTail && !end.NotGroup && end.GroupCount == 1 &&
+           end.Groups[0] < groups;
+}
+
 } // namespace
 
 const TStateSet& TQuillopaneParser::CurrentStates() const
@@ -685,6 +692,11 @@ void TQuillopaneParser::PreparePlans()
             hp.EndFirst = h->Body.First;
             hp.Include = h->End.Include;
             hp.Classes = RunClasses(h->Body.Group, h->End.Groups[0]);
+        } else if (NumberTailLoop(h->Body, h->End, groupSets_.size())) {
+            hp.Kind = ckNumber;
+            hp.EndFirst = h->Body.First;
+            hp.Include = h->End.Include;
+            hp.Classes = RunClasses(0, h->End.Groups[0]);
         }
     }
 }
@@ -782,8 +794,7 @@ const TCharPlan& TQuillopaneParser::BuildCharPlan(TStatePlan& plan, uint8_t c)
         return cp;
     }
     const TSchemeEndPart& end = rec->End;
-    if (rec->Body.NotGroup && !rec->Body.Custom && rec->Body.Value == rnNumberTail && !end.NotGroup &&
-        end.GroupCount == 1 && end.Groups[0] < groupSets_.size()) {
+    if (NumberTailLoop(rec->Body, end, groupSets_.size())) {
         cp.Kind = ckNumber;
         cp.Value = rec->Token;
         cp.EndFirst = rec->Body.First;
@@ -923,6 +934,10 @@ int32_t TQuillopaneParser::ScanRow(TQuillopaneView* editor, TEdStream& s, uint8_
                     end += hp.Include && end >= 0 && end < limit ? 1 : 0;
                     // A failing handler leaves the character to its token record.
                     word = end != kRunFails;
+                } else if (hp.Kind == ckNumber) {
+                    end = NumberOn(text, end, limit, more, rowStart, lastValid, hp);
+                    if (end == kRunLeavesRow)
+                        break;
                 }
             }
         }

@@ -232,10 +232,11 @@ std::vector<TRowReadCase> RowReadCases()
          "%%handlers 3 '[ \\t]' ? '[^ \\t]' 0\r 2 '[x]' ? '[y]' 0\r"
          "%%tokens 4 '[a-z]' '[a-z]' ? '[^a-z]' 0\r 6 '[0-9]' '[0-9]' ? '[^0-9]' 0\r 7 '#' '[a-z#]' '[#]' 0\r",
          "ab axxy abc x  \t q12 axx\r ab\rabc  \r   axxxxxxxxxx\r   \rab ##a#b ##b #\r#"},
-        // A number's tail, with "%" in the token or ";" after it.
+        // A number's tail, with "%" in the token or ";" after it; also as the handler of a keyword.
         {"NumberTails",
+         "%%words '.' '[0-9]' 4\r%%handlers 4 24 ? '%' 1\r"
          "%%tokens 1 '[0-9]' 24 ? '%' 1\r 2 '[a-z]' '[a-z]' ? '[^a-z]' 0\r 3 '#' 24 '[;]' 0\r",
-         "12.5e-3% 0x1e+5 7e+ 9%% #ab; #; 3\r4e\r1e-\r5 x1.2.3abc%\r7"},
+         "12.5e-3% 0x1e+5 7e+ 9%% #ab; #; 3\r4e\r1e-\r5 x1.2.3abc%\r7 .5e-3% .7rem; .x .%\r.4e+\r.9"},
         // Group loops that take their end in: a keyword's handler and a token record, each also failing
         // on a line end, and ended by the end of the text.
         {"EndsTakenIn",
