@@ -32,7 +32,10 @@ std::string RunPeer(uid_t user, int tasks, const std::vector<std::string>& args)
         command.push_back(arg);
     command.insert(command.end(), args.begin(), args.end());
     std::string out;
-    const int code = bmtest::RunProgram(tasks > 0 ? "prlimit" : "setpriv", command, out, {}, {}, true);
+    // Under the limit a leak check at exit cannot start the thread it needs and would end the peer with an
+    // error of its own after the run said what it had to (its options outweigh the sanitizer's own).
+    const int code = bmtest::RunProgram(tasks > 0 ? "prlimit" : "setpriv", command, out, {},
+                                        {{"LSAN_OPTIONS", "detect_leaks=0"}}, true);
     EXPECT_EQ(code, 0) << out;
     return out;
 }

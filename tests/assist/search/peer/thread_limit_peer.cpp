@@ -10,10 +10,6 @@
 #include <string>
 #include <utility>
 
-// Under a task limit the leak check at exit cannot start the thread it needs, and would end the peer with an
-// error of its own after the run said what it had to.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
