@@ -1,9 +1,11 @@
 // Plain and expression searches over arbitrary bytes and patterns: no crash, and every result holds what a
 // result promises (ascending, non-overlapping matches inside the text whose Str is the text at SelStart,
 // SelLine the LFs before it plus one, the match inside its line text at SelCol). A case-sensitive plain
-// search replaced by its own pattern gives the text back.
+// match shows as its pattern shows (a UTF-8 text's stray byte is the letter shown for it); replaced by its
+// own pattern where each match is the pattern's bytes, it gives the text back.
 // Input: one byte of option bits, one byte of pattern length, the pattern, the text.
 #include "assist/search/search_engine.h"
+#include "platform/codepage.h"
 #include "platform/regexpr.h"
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +19,20 @@ void Check(bool condition)
 {
     if (!condition)
         __builtin_trap();
+}
+
+std::string Shown(std::string_view bytes)
+{
+    const TShownUtf8 shown(bytes);
+    return shown.Changed() ? shown.Text() : std::string(bytes);
+}
+
+bool EachIsThePattern(const TSearchSettings& s, const TMatchGroupCollectionItem& group)
+{
+    for (size_t i = 0; i < group.Count(); ++i)
+        if (group.Items(i)->Str() != s.Pattern)
+            return false;
+    return true;
 }
 
 void CheckGroup(const TSearchSettings& s, std::string_view text, const TMatchGroupCollectionItem& group)
@@ -42,7 +58,7 @@ void CheckGroup(const TSearchSettings& s, std::string_view text, const TMatchGro
         Check(line.size() <= length + 2 * 4 * kLineContext);
         Check(m.SubCount() <= size_t(TRegExpr::kMaxGroups));
         if (!s.RegEx && s.CaseSensitive)
-            Check(m.Str() == s.Pattern);
+            Check(Shown(m.Str()) == Shown(s.Pattern));
         (void)MakeDisplayText(line, 50);
         (void)ExpandReplacePattern(s.Pattern, m);
     }
@@ -80,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         group.SetSourceText(searched);
         Check(counters.MatchesFound == int64_t(group.Count()));
         CheckGroup(s, text, group);
-        if (!s.RegEx && s.CaseSensitive) {
+        if (!s.RegEx && s.CaseSensitive && EachIsThePattern(s, group)) {
             s.ReplaceText = s.Pattern;
             std::string out;
             if (ApplyReplacements(s, group, text, out, counters))
