@@ -128,8 +128,11 @@ void TakeRecords(std::string_view in, TKeptText& kept)
             return;
         }
         if (kind == kSumKind) {
-            kept.Head.Over.Sum = TakeNumber(in.substr(kRecordHead));
-            kept.Head.Over.HasSum = kept.Head.Over.Exists;
+            // A sum means something only for a file the head names.
+            if (kept.Head.Over.Exists) {
+                kept.Head.Over.Sum = TakeNumber(in.substr(kRecordHead));
+                kept.Head.Over.HasSum = true;
+            }
         } else {
             kept.Edits.push_back({TKeptEdit::TKind(kind), int64_t(at), kind == TKeptEdit::Delete ? int64_t(count) : 0,
                                   std::string(in.substr(kRecordHead, size_t(payload)))});
