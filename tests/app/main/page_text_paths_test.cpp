@@ -1,6 +1,8 @@
 // Every way text goes into a document and back writes it in the document's page: in an 8-bit page a byte
 // pair that happens to be UTF-8 stays two characters. The saved bytes are checked against Python's codecs.
 #include "main_window.h"
+#include "python_codec.h"
+#include "compare_script.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
 #include "app/main/main_script_host.h"
@@ -27,17 +29,6 @@
 using namespace mainwin;
 
 namespace pagepaths {
-
-// The text in a page's bytes, as Python's codec for it writes them.
-std::string Encoded(const std::string& utf8, const char* codec)
-{
-    std::string out;
-    EXPECT_EQ(bmtest::RunProgram("python3",
-                                 {"-c", "import sys\nsys.stdout.buffer.write(sys.argv[1].encode(sys.argv[2]))", utf8, codec},
-                                 out, {}, {{"LC_ALL", "C.UTF-8"}, {"PYTHONUTF8", "1"}}),
-              0);
-    return out;
-}
 
 struct TPage {
     const char* Name;
@@ -67,11 +58,11 @@ struct PagePathsTest : MainWindowTest {
     int32_t At(const std::string& text, size_t from = 0)
     {
         const std::string bytes = w->GetDocumentBytes().Bytes();
-        const size_t at = bytes.find(Encoded(text, page.Codec), from);
+        const size_t at = bytes.find(PythonEncoded(text, page.Codec), from);
         EXPECT_NE(at, std::string::npos) << text;
         return int32_t(at);
     }
-    int32_t After(const std::string& text, size_t from = 0) { return At(text, from) + int32_t(Encoded(text, page.Codec).size()); }
+    int32_t After(const std::string& text, size_t from = 0) { return At(text, from) + int32_t(PythonEncoded(text, page.Codec).size()); }
     int32_t BodyStart() { return After(kWords + "\">"); }
     int32_t BodyEnd() { return At("</p>"); }
     void Caret(int32_t at) { E().SetSel(at, at, true); }
@@ -128,27 +119,6 @@ struct TPath {
     std::function<void(PagePathsTest&)> Act;
     std::function<std::string(const TPage&)> Expected; // the page's text after it (UTF-8)
     int Steps = 1;                                     // the undo steps it makes
-};
-
-// Runs action once on the compare window when it is shown modally.
-class TCompareWindowScript {
-public:
-    explicit TCompareWindowScript(std::function<void(TDiffForm&)> action) : action_(std::move(action))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* diff = qobject_cast<TDiffForm*>(QApplication::activeModalWidget());
-            if (!diff || diff == seen_ || !diff->isVisible())
-                return;
-            seen_ = diff;
-            action_(*diff);
-        });
-        timer_.start(10);
-    }
-
-private:
-    std::function<void(TDiffForm&)> action_;
-    QTimer timer_;
-    TDiffForm* seen_ = nullptr;
 };
 
 // The page's text with "x" typed at the end of its include's line.
@@ -324,8 +294,8 @@ TEST_P(PagePaths, WriteTheDocumentsPageAndUndoAndRedoComeBack)
     const TPath& path = Paths()[std::get<0>(GetParam())];
     page = kPages[std::get<1>(GetParam())];
     // The fragment is Windows-1252 without a declaration, whatever page takes it.
-    File("inc.html", Encoded(kInclude, "cp1252") + "\n");
-    const std::string original = Encoded(PageText(page, kWords), page.Codec);
+    File("inc.html", PythonEncoded(kInclude, "cp1252") + "\n");
+    const std::string original = PythonEncoded(PageText(page, kWords), page.Codec);
     Start();
     form->OpenFile(File("page.html", original));
     w = qobject_cast<THTMLChildForm*>(form->MDIArea->currentSubWindow());
@@ -336,7 +306,7 @@ TEST_P(PagePaths, WriteTheDocumentsPageAndUndoAndRedoComeBack)
     if (!path.Expected) // the tab of the body's line, and nothing else
         expected.replace(expected.find('\t'), 1, Tab(*this));
     const std::string changed = Saved();
-    EXPECT_EQ(changed, Encoded(expected, page.Codec)) << path.Name;
+    EXPECT_EQ(changed, PythonEncoded(expected, page.Codec)) << path.Name;
     for (const std::string& text : dialogs.Texts)
         EXPECT_TRUE(text.find("code page") == std::string::npos && text != "unseen") << text;
     for (int i = 0; i < path.Steps; ++i)

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "python_codec.h"
 #include "app/documents/html_child_form.h"
 #include "app/main/main_actions.h"
 #include "app/main/single_instance.h"
@@ -727,17 +728,6 @@ TEST_F(SearchCommandsTest, AnEightBitPageIsSearchedAndReplacedAsItShows)
 }
 
 namespace {
-
-// The text in a page's bytes, as Python's codec for it writes them.
-std::string PythonEncoded(const std::string& utf8, const char* codec)
-{
-    std::string out;
-    EXPECT_EQ(bmtest::RunProgram("python3",
-                                 {"-c", "import sys\nsys.stdout.buffer.write(sys.argv[1].encode(sys.argv[2]))", utf8, codec},
-                                 out, {}, {{"LC_ALL", "C.UTF-8"}, {"PYTHONUTF8", "1"}}),
-              0);
-    return out;
-}
 
 } // namespace
 
